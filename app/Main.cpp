@@ -576,7 +576,6 @@ void TFormMain::BuildView()
     TabControl1->SetCloseButton(true);
     TabControl1->setToolTip(QStringLiteral(
         "Click: Tab Change\nAlt+Click: Tab Change without Block On/Off\nDarg: Move\nCtrl+Drag: Copy"));
-    TabControl1->OnModified = [this](TKvTabControl*) { EnableSave(); };
     layout->addWidget(TabControl1);
 
     ScrollBox1 = new QScrollArea(central);

@@ -17,13 +17,6 @@ void JoinLegendModel(TFormMain& main)
 {
     TAnnotations& legend = main.Project.Annotations();
     TAnnotations::THooks& hooks = legend.Hooks;
-    main.Tabs.LegendSwitches = [&legend](int grid) {
-        return legend.LegendOnList(static_cast<TLegendKind>(grid));
-    };
-    main.Tabs.SetLegendSwitches = [&legend](int grid, const QString& list) {
-        if (!list.isEmpty())
-            legend.ApplyLegendOnList(static_cast<TLegendKind>(grid), list);
-    };
     hooks.DrawRow = [&main, &legend](TLegendKind kind, int row) {
         if (main.Image1->Picture.isNull())
             return;

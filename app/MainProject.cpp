@@ -128,14 +128,14 @@ void TMainProjectHost::ProjectDropped()
     m_main.ShowNoProject();
 }
 
-void TMainProjectHost::CaptureGraph(TSettingHis& his)
+void TMainProjectHost::DrawGraph()
 {
-    m_main.Tabs.CaptureTab(his);
+    m_main.ActionDrawExecute(true);
 }
 
-void TMainProjectHost::ShowCurrentTab()
+bool TMainProjectHost::AltHeld()
 {
-    m_main.Tabs.TabControl1Change();
+    return m_main.Tabs.AltHeld();
 }
 
 void TMainProjectHost::DataRead(bool draw)
@@ -160,7 +160,7 @@ void TMainProjectHost::ProjectRenamed()
     m_main.UpdateCaption();
 }
 
-bool TMainProjectHost::CaptureCurrentTab()
+bool TMainProjectHost::TabSettled()
 {
     return m_main.Tabs.CanLeaveTab();
 }

@@ -22,13 +22,13 @@ public:
     void ClearView() override;
     void ProjectBound() override;
     void ProjectDropped() override;
-    void CaptureGraph(TSettingHis& his) override;
-    void ShowCurrentTab() override;
+    void DrawGraph() override;
+    bool AltHeld() override;
     void DataRead(bool draw) override;
     void InvalidateGraph() override;
     void ProjectClean() override;
     void ProjectRenamed() override;
-    bool CaptureCurrentTab() override;
+    bool TabSettled() override;
 
     void SetStatusText(const QString& text) override;
     void SetSplashPath(const QString& path) override;

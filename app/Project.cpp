@@ -54,6 +54,8 @@ TProject::TProject()
     m_checks[CheckIndex(TMainCheck::SoftGrayScale)] = false;
     m_model.SetInvalidValueCheck(&DrawOption.InvalidValueCheck);
     Tabs.OnChange = [this] { Notify(TProjectChange::Tabs); };
+    // A tab the user adds, deletes, moves, renames or chooses is saved with the project.
+    Tabs.OnEdited = [this] { SetModified(true); };
     FollowOwnRows();
 }
 
@@ -175,6 +177,64 @@ TGraphView TProject::GraphView()
 }
 
 // ---------------------------------------------------------------------------------------------
+// The graph tabs
+
+void TProject::CaptureTab(TSettingHis& his) const
+{
+    m_model.CaptureSettingHis(his, Checked(TMainCheck::ShowXAxis));
+    his.BlockLeft = File.BlockLeft;
+    his.BlockTop = File.BlockTop;
+    his.ShowBlock = Checked(TMainCheck::BlockShow) ? 1 : 0;
+    his.LegendOnText = m_annotations.LegendOnList(TLegendKind::Text);
+    his.LegendOnArrow = m_annotations.LegendOnList(TLegendKind::Arrow);
+    his.LegendOnFile = m_annotations.LegendOnList(TLegendKind::File);
+    his.TitleU = DrawOption.Title1;
+    his.TitleL = DrawOption.Title2;
+    his.splitRatio = File.SplitRatio;
+}
+
+void TProject::ApplyTab(TSettingHis& his, bool blocks, bool altHeld)
+{
+    if (his.IsEmpty())
+        return;
+    SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
+    // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
+    m_model.ApplySettingHis(his, blocks, Checked(TMainCheck::ScaleEveryTab) != altHeld);
+    File.BlockLeft = his.BlockLeft;
+    File.BlockTop = his.BlockTop;
+    if (his.ShowBlock >= 0)
+        SetChecked(TMainCheck::BlockShow, his.ShowBlock != 0);
+    // An on-list the tab does not hold leaves the annotations' switches as they are.
+    for (const auto& [kind, list] : {std::pair{TLegendKind::Text, his.LegendOnText},
+                                     std::pair{TLegendKind::Arrow, his.LegendOnArrow},
+                                     std::pair{TLegendKind::File, his.LegendOnFile}}) {
+        if (!list.isEmpty())
+            m_annotations.ApplyLegendOnList(kind, list);
+    }
+    DrawOption.Title1 = his.TitleU;
+    DrawOption.Title2 = his.TitleL;
+    SetSplitRatio(std::clamp(his.splitRatio, 0, 100));
+}
+
+void TProject::CaptureCurrentTab()
+{
+    if (TSettingHis* his = Tabs.Setting(Tabs.Current()))
+        CaptureTab(*his);
+}
+
+void TProject::ApplyCurrentTab()
+{
+    TSettingHis* his = Tabs.Setting(Tabs.Current());
+    if (his == nullptr || his->IsEmpty())
+        return;
+    const bool alt = m_host != nullptr && m_host->AltHeld();
+    ApplyTab(*his, !alt, alt);
+    m_model.ApplyPaperSize();
+    if (m_host != nullptr)
+        m_host->DrawGraph();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Opening and closing
 
 bool TProject::IsProjectFile(const QString& path, bool quiet)
@@ -282,10 +342,9 @@ void TProject::ReadSections(bool fromProjectFile)
 
 void TProject::LoadTabs(bool fromProjectFile)
 {
-    // Tabs without a record of their own start as the graph the window shows.
+    // Tabs without a record of their own start as the graph stands.
     TSettingHis fresh;
-    if (m_host != nullptr)
-        m_host->CaptureGraph(fresh);
+    CaptureTab(fresh);
     if (!fromProjectFile) {
         Tabs.Clear();
         Tabs.SetCount(1, fresh);
@@ -295,8 +354,7 @@ void TProject::LoadTabs(bool fromProjectFile)
         Tabs.Read(File.Ini, fresh, File.SplitRatio, *m_model.StrGridAxis, m_model.Evaluator());
     if (showXAxis >= 0)
         SetChecked(TMainCheck::ShowXAxis, showXAxis != 0);
-    if (m_host != nullptr)
-        m_host->ShowCurrentTab();
+    ApplyCurrentTab();
 }
 
 bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion mode)
@@ -437,9 +495,12 @@ bool TProject::Save(const QString& newPath, bool withSender)
     TProjectHost& host = m_host != nullptr ? *m_host : fallback;
     // An equation still being typed is saved as it stands in the box.
     Model().TakePendingEdits();
-    // The current tab's record is brought up to date first; when that is refused the file
-    // would hold the tab as it was, and the user is told.
-    const bool captured = host.CaptureCurrentTab();
+    // The current tab's record is brought up to date first, so the saved tab draws what the
+    // project draws; when the window refuses that the file holds the tab as it was, and the
+    // user is told.
+    const bool captured = host.TabSettled();
+    if (captured)
+        CaptureCurrentTab();
     TProjectWriter sections(*this);
     QString error;
     const bool saved = newPath.isEmpty() ? File.Save(sections, Tabs.Current(), withSender, &error)

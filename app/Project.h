@@ -83,11 +83,11 @@ public:
     virtual void ProjectBound() {}
     // A project that failed half-way is gone: no tabs, the plain caption.
     virtual void ProjectDropped() {}
-    // The graph as the window shows it now, into a snapshot (a new tab starts as a copy of
-    // it); nothing without a window.
-    virtual void CaptureGraph(TSettingHis& his) { (void)his; }
-    // The current tab's snapshot into the graph the window shows, and drawn.
-    virtual void ShowCurrentTab() {}
+    // The current tab was put into the graph: the view draws it.
+    virtual void DrawGraph() {}
+    // Whether Alt is held at this moment: a tab chosen then keeps the block switches and
+    // reverses the choice of putting its scales into the axis table.
+    virtual bool AltHeld() { return false; }
     // Data was read: the commands that need data, and with draw a drawing of the page.
     virtual void DataRead(bool draw) { (void)draw; }
     // The page on the view no longer shows the project.
@@ -96,8 +96,9 @@ public:
     virtual void ProjectClean() {}
     // The project's name or folder changed.
     virtual void ProjectRenamed() {}
-    // Brings the current tab's record up to date before a save; false when it could not.
-    virtual bool CaptureCurrentTab() { return true; }
+    // Whether the graph may be taken into the current tab now (the window ends a tab name
+    // being typed; a drag in the middle of a change refuses).
+    virtual bool TabSettled() { return true; }
 
     // What data reading asks of the window.
     virtual void SetStatusText(const QString& text) { (void)text; }
@@ -154,6 +155,18 @@ public:
     // Recent project files, newest first.
     TStringList ProjectHistory;
     TStringList TagList;
+    // The graph as the project holds it now, into a snapshot: the axes and the layout the
+    // model draws, the block list, the annotations switched on, the titles and the split ratio
+    // (a new tab starts as a copy of it).
+    void CaptureTab(TSettingHis& his) const;
+    // A snapshot back into the graph; with blocks, the blocks are switched as it lists them;
+    // with altHeld, the choice of putting its scales into the axis table is reversed. A
+    // snapshot without an X row changes nothing.
+    void ApplyTab(TSettingHis& his, bool blocks, bool altHeld);
+    // The current tab's snapshot brought up to date with the graph.
+    void CaptureCurrentTab();
+    // The current tab's snapshot into the graph, as choosing the tab puts it, and drawn.
+    void ApplyCurrentTab();
     // The page's shape: width / height, and the paper width in mm.
     double PageAspect = 0.7070707070707071;
     int PaperWidth = 210;

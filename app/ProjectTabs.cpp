@@ -61,6 +61,13 @@ void TProjectTabs::Changed()
         OnChange();
 }
 
+void TProjectTabs::Edited()
+{
+    Changed();
+    if (OnEdited && !m_quiet)
+        OnEdited();
+}
+
 TSettingHis* TProjectTabs::Setting(int index) const
 {
     if (index < 0 || index >= Count())
@@ -84,7 +91,7 @@ void TProjectTabs::Insert(int index, const QString& name, const TSettingHis& set
         m_current = index;
     else if (index <= m_current)
         ++m_current;
-    Changed();
+    Edited();
 }
 
 void TProjectTabs::Remove(int index)
@@ -94,7 +101,7 @@ void TProjectTabs::Remove(int index)
     m_tabs.erase(m_tabs.begin() + index);
     if (index < m_current || m_current >= Count())
         --m_current;
-    Changed();
+    Edited();
 }
 
 void TProjectTabs::Move(int from, int to)
@@ -105,7 +112,7 @@ void TProjectTabs::Move(int from, int to)
     m_tabs.erase(m_tabs.begin() + from);
     m_tabs.insert(m_tabs.begin() + to, std::move(tab));
     m_current = MovedRowIndex(m_current, from, to);
-    Changed();
+    Edited();
 }
 
 void TProjectTabs::Rename(int index, const QString& name)
@@ -113,7 +120,7 @@ void TProjectTabs::Rename(int index, const QString& name)
     if (index < 0 || index >= Count() || m_tabs[static_cast<size_t>(index)].Name == name)
         return;
     m_tabs[static_cast<size_t>(index)].Name = name;
-    Changed();
+    Edited();
 }
 
 void TProjectTabs::SetCurrent(int index)
@@ -121,7 +128,7 @@ void TProjectTabs::SetCurrent(int index)
     if (index < 0 || index >= Count() || index == m_current)
         return;
     m_current = index;
-    Changed();
+    Edited();
 }
 
 void TProjectTabs::Clear()

@@ -72,6 +72,9 @@ public:
 
     // Called after every change of the list, its names or its current tab.
     std::function<void()> OnChange;
+    // Called after a change the user makes to the tabs (a tab added, deleted, moved, renamed or
+    // chosen), which the project keeps; not after a read, a reset or a clear.
+    std::function<void()> OnEdited;
 
 private:
     struct TTab
@@ -80,6 +83,7 @@ private:
         std::unique_ptr<TSettingHis> Setting;
     };
     void Changed();
+    void Edited();
     template <class F> void ForEachSetting(F f)
     {
         for (TTab& tab : m_tabs)

@@ -178,6 +178,9 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
             }
             // Text with nothing in it reads no data, whatever earlier reads left on the page.
             done = problem.isEmpty() && HoldsText(payload) && m_project.Model().BlockRowCount() > 1;
+            // The blocks read are the project's now, saved with it as a file's are.
+            if (done)
+                m_project.MarkProjectModified();
             if (!problem.isEmpty())
                 m_status.SetStatusText(QStringLiteral("Remote data text: ") + problem.replace(u'\n', u' '));
             if (CursorIsFree())

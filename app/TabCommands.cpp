@@ -137,43 +137,11 @@ TSettingHis* TTabCommands::TabSetting(int index) const
     return m_project.Tabs.Setting(index);
 }
 
-void TTabCommands::CaptureTab(TSettingHis& his)
-{
-    m_project.Model().CaptureSettingHis(his, m_project.Checked(TMainCheck::ShowXAxis));
-    his.BlockLeft = m_project.File.BlockLeft;
-    his.BlockTop = m_project.File.BlockTop;
-    his.ShowBlock = m_project.Checked(TMainCheck::BlockShow) ? 1 : 0;
-    if (LegendSwitches) {
-        his.LegendOnText = LegendSwitches(0);
-        his.LegendOnArrow = LegendSwitches(1);
-        his.LegendOnFile = LegendSwitches(2);
-    }
-    his.TitleU = m_project.DrawOption.Title1;
-    his.TitleL = m_project.DrawOption.Title2;
-    his.splitRatio = m_project.File.SplitRatio;
-}
-
 void TTabCommands::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
 {
     if (his.IsEmpty())
         return;
-    m_project.SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
-    // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
-    const bool alt = KeyModifiers().testFlag(Qt::AltModifier);
-    m_project.Model().ApplySettingHis(his, blocks, m_project.Checked(TMainCheck::ScaleEveryTab) != alt);
-    m_project.File.BlockLeft = his.BlockLeft;
-    m_project.File.BlockTop = his.BlockTop;
-    if (his.ShowBlock >= 0)
-        m_project.SetChecked(TMainCheck::BlockShow, his.ShowBlock != 0);
-    if (SetLegendSwitches) {
-        SetLegendSwitches(0, his.LegendOnText);
-        SetLegendSwitches(1, his.LegendOnArrow);
-        SetLegendSwitches(2, his.LegendOnFile);
-    }
-    m_project.DrawOption.Title1 = his.TitleU;
-    m_project.DrawOption.Title2 = his.TitleL;
-    // The slider shows the ratio without moving: no redraw of its own.
-    m_project.SetSplitRatio(std::clamp(his.splitRatio, 0, 100));
+    m_project.ApplyTab(his, blocks, AltHeld());
     if (redraw) {
         m_project.Model().ApplyPaperSize();
         m_view.ActionDrawExecute(true);
@@ -190,16 +158,13 @@ void TTabCommands::TabControl1Changing(bool& allowChange)
         allowChange = false;
         return;
     }
-    if (TSettingHis* his = TabSetting(m_bar.TabBar().TabIndex()))
-        CaptureTab(*his);
+    m_project.CaptureCurrentTab();
 }
 
 void TTabCommands::TabControl1Change()
 {
-    const int index = m_bar.TabBar().TabIndex();
-    m_project.Tabs.SetCurrent(index);
-    if (TSettingHis* his = TabSetting(index))
-        ApplyTab(*his, true, !KeyModifiers().testFlag(Qt::AltModifier));
+    m_project.Tabs.SetCurrent(m_bar.TabBar().TabIndex());
+    m_project.ApplyCurrentTab();
 }
 
 void TTabCommands::TabControl1TabClosing(int, bool& allowClose)
@@ -223,7 +188,7 @@ void TTabCommands::TabControl1TabAdded(int index, const QString& name)
 {
     // A new tab starts as a copy of the graph shown.
     TSettingHis his;
-    CaptureTab(his);
+    m_project.CaptureTab(his);
     const bool hadCurrent = m_project.Tabs.Current() >= 0;
     m_project.Tabs.Insert(index, name, his);
     if (KeyModifiers().testFlag(Qt::ControlModifier) && hadCurrent) {

@@ -43,9 +43,10 @@ public:
 
     // The snapshot of tab `index`; null outside the tabs.
     TSettingHis* TabSetting(int index) const;
-    // The live graph into a snapshot, and a snapshot back into the live graph.
-    void CaptureTab(TSettingHis& his);
+    // A snapshot back into the project's graph, with the keys held now, and drawn when asked.
     void ApplyTab(TSettingHis& his, bool redraw, bool blocks);
+    // Whether Alt is held at this moment.
+    bool AltHeld() const { return KeyModifiers().testFlag(Qt::AltModifier); }
     void TabControl1Changing(bool& allowChange);
     void TabControl1Change();
     void TabControl1TabClosing(int index, bool& allowClose);
@@ -57,11 +58,6 @@ public:
     void ActionTabExecute();
     // The keys held at this moment (Alt, Ctrl change what tab commands do); tests set their own.
     std::function<Qt::KeyboardModifiers()> KeyModifiers;
-
-    // The annotation window's switch columns (0 texts, 1 arrows, 2 image files) as comma text;
-    // unset, snapshots keep what they hold.
-    std::function<QString(int grid)> LegendSwitches;
-    std::function<void(int grid, const QString& onList)> SetLegendSwitches;
 
 private:
     // What the tab bar is doing while the project's tabs change: carrying out itself what it

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -656,6 +657,32 @@ void TKvStrGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState st
 }
 
 // ---- keyboard and mouse ----------------------------------------------------------------------
+
+bool TKvStrGrid::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && (Options() & goEditing) && !(Options() & goRowSelect)) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = press->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        const bool ctrl = mods == Qt::ControlModifier || (mods == (Qt::ControlModifier | Qt::AltModifier) &&
+                                                          press->key() == Qt::Key_C);
+        switch (press->key()) {
+        case Qt::Key_A:
+        case Qt::Key_C:
+        case Qt::Key_D:
+        case Qt::Key_V:
+        case Qt::Key_X:
+        case Qt::Key_Z:
+            if (ctrl) {
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return TStringGrid::event(event);
+}
 
 void TKvStrGrid::KeyDown(int& key, TShiftState shift)
 {

@@ -184,6 +184,9 @@ protected:
     // the record.
     void UndoRecordEdited(const TGridRect& cells);
     void KeyDown(int& key, TShiftState shift) override;
+    // In cell editing the grid's own Ctrl keys (select all, copy, fill down, paste, cut, undo)
+    // act on its cells before any shortcut of the window around it.
+    bool event(QEvent* event) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;

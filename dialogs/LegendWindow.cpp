@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -101,6 +102,11 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
     Model.Hooks.CurrentRowChanged = [this](TLegendKind kind, TRowReveal reveal) {
         ShowCurrentRow(*Grids[static_cast<size_t>(kind)], Model.CurrentRow(kind), reveal);
     };
+    // Shown only: the box follows a value the user did not set here (a project opened).
+    Model.Hooks.NoShowChanged = [this] {
+        const QSignalBlocker quiet(CheckBoxNoShowLg);
+        CheckBoxNoShowLg->setChecked(Model.NoShow);
+    };
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { FormActivate(); });
     PageControl1->setCurrentIndex(static_cast<int>(TLegendKind::File));
@@ -115,6 +121,7 @@ TLegendWindow::~TLegendWindow()
             SaveGridColWidths(*m_settings, *Grids[i], WindowSection, WidthKeys[i], true);
     }
     Model.Hooks.CurrentRowChanged = nullptr;
+    Model.Hooks.NoShowChanged = nullptr;
 }
 
 void TLegendWindow::BuildGrid(int index, const QString& caption)

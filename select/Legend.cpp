@@ -316,7 +316,10 @@ void TAnnotations::ReadLegends(const TMemIniFile& ini)
     // Whatever the caller did before, no font of the rows being replaced may stay behind.
     ClearLegends();
     ReleaseFont(1);
+    const bool noShow = NoShow;
     NoShow = ini.ReadBool(TextSection, QStringLiteral("NoShow"), false);
+    if (NoShow != noShow && Hooks.NoShowChanged)
+        Hooks.NoShowChanged();
     TStringGridModel& text = *StrGridText;
     RestoreCurrentRow(TLegendKind::Text, LoadGridCells(ini, text, TextSection, 1, false));
     for (int r = 1; r < text.RowCount(); ++r) {

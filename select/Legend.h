@@ -88,6 +88,9 @@ public:
         // The current row of a table was put somewhere (CurrentRow): a grid that shows the table
         // shows it there too.
         std::function<void(TLegendKind kind, TRowReveal reveal)> CurrentRowChanged;
+        // "NoShow All" took another value (the user's switch or a project read): a box that
+        // shows it shows the new one.
+        std::function<void()> NoShowChanged;
     };
     THooks Hooks;
 

@@ -46,6 +46,8 @@ void TAnnotations::SetNoShow(bool noShow)
     if (NoShow == noShow)
         return;
     NoShow = noShow;
+    if (Hooks.NoShowChanged)
+        Hooks.NoShowChanged();
     MarkModified();
 }
 

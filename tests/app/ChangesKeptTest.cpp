@@ -8,11 +8,14 @@
 #include "app/Main.h"
 #include "app/OptionDlg.h"
 #include "controls/KvStrGrid.h"
+#include "controls/KvTabControl.h"
+#include "draw/RectCells.h"
 #include "dialogs/EditDlg.h"
 #include "dialogs/EditWidgets.h"
 #include "dialogs/FormatFileDlg.h"
 #include "dialogs/LegendWindow.h"
 #include "dialogs/SelectWindow.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "select/DrawOption.h"
 #include "select/Legend.h"
@@ -27,6 +30,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -35,20 +40,7 @@ namespace {
 
 using kvtest::ProgramRun;
 
-TLegendWindow* LegendWindowOf(TFormMain& main)
-{
-    for (QDockWidget* dock : main.findChildren<QDockWidget*>()) {
-        if (auto* window = dynamic_cast<TLegendWindow*>(dock))
-            return window;
-    }
-    return nullptr;
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using kvtest::FileBytes;
 
 // The first line in which two saved projects differ, for the failure message.
 std::string FirstDifference(const QByteArray& before, const QByteArray& after)
@@ -85,21 +77,35 @@ void TypeIntoCell(TKvStrGrid& grid, int col, int row, const QString& text)
     EXPECT_TRUE(grid.Options() & goRowSelect) << "Alt+E gives whole rows again";
 }
 
-// The saved project without what only says where the user looked: the selection window's page
-// and the current rows of the axis and annotation tables. Choosing a page or a row is no change
-// of the document and marks nothing. (The current layout row is the layout drawn: it stays.)
+// The saved project without what only says where the user looked: the selection window's page,
+// the current rows of the axis and annotation tables, and where the view's last drawing put
+// each text and image annotation on the screen (its hit rectangle, in the view's pixels, which
+// a zoom or a window of another size moves). Choosing a page or a row, zooming, resizing are no
+// change of the document and mark nothing. (The current layout row is the layout drawn: it
+// stays.)
 QByteArray WithoutViewState(const QByteArray& saved)
 {
     QByteArray out;
     QByteArray section;
-    for (const QByteArray& line : saved.split('\n')) {
+    for (QByteArray line : saved.split('\n')) {
         const QByteArray trimmed = line.trimmed();
         if (trimmed.startsWith('['))
             section = trimmed;
         const bool view = (section == "[Select Form]" && trimmed.startsWith("ActivePage=")) ||
                           (section != "[Draw Format]" && trimmed.startsWith("Current="));
-        if (!view)
-            out += line + '\n';
+        if (view)
+            continue;
+        const qsizetype equals = trimmed.indexOf('=');
+        bool numbered = false;
+        trimmed.left(equals).toInt(&numbered);
+        if ((section == "[Legend Text]" || section == "[Legend File]") && numbered && equals > 0) {
+            TStringList cells;
+            cells.SetCommaText(QString::fromUtf8(trimmed.mid(equals + 1)));
+            for (int col = 8; col <= 11 && col < cells.Count(); ++col)
+                cells.SetStrings(col, QString());
+            line = trimmed.left(equals + 1) + cells.CommaText().toUtf8();
+        }
+        out += line + '\n';
     }
     return out;
 }
@@ -151,6 +157,24 @@ protected:
             EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
         }
     }
+
+    // A command on a freshly saved project, with every window it opens given `answer` (a file
+    // chooser cancelled): marked exactly when the next save writes other bytes.
+    void ExpectCommandKeptOrUntouched(TFormMain& main, QAction* item, int answer)
+    {
+        const QByteArray before = SaveNow(main);
+        DialogSeam::Reset();
+        DialogSeam::PushAnswers({answer, answer, answer, answer});
+        FileChooserSeam::Reset();
+        for (int i = 0; i < 4; ++i)
+            FileChooserSeam::PushAnswer({});
+        if (item->isEnabled())
+            item->trigger();
+        QApplication::processEvents();
+        const bool marked = main.Project.Modified();
+        const QByteArray after = SaveNow(main);
+        EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
+    }
 };
 
 // Cells typed into the annotation window's tables and the selection window's tables are kept,
@@ -159,7 +183,7 @@ TEST_F(ChangesKept, ACellTypedIntoADocumentGrid)
 {
     ProjectName = QStringLiteral("sensors.kvx");
     Run([&](TFormMain& main) {
-        TLegendWindow* legend = LegendWindowOf(main);
+        TLegendWindow* legend = AnnotationWindow;
         ASSERT_NE(legend, nullptr);
         TSelectWindow& select = *SelectWindow;
         TAnnotations& notes = main.Project.Annotations();
@@ -200,6 +224,8 @@ TEST_F(ChangesKept, ACellTypedIntoADocumentGrid)
                 {"layout title", [&] { TypeIntoCell(selectPage(2), TDrawFormatRow::Title, 1, "LAYOUT EDIT"); }, true},
                 {"a tag typed", [&] { TypeIntoCell(selectPage(1), TBlockRow::TagName, 1, "CUT ME"); }, true},
                 {"Ctrl+X in cell editing", [&] { cellKey(Qt::Key_X); }, true},
+                {"Ctrl+Z in cell editing takes the cut back", [&] { cellKey(Qt::Key_Z); }, true},
+                {"Ctrl+Z again cuts it again", [&] { cellKey(Qt::Key_Z); }, true},
                 {"Ctrl+X on an empty cell", [&] { cellKey(Qt::Key_X); }, false},
             });
         const QByteArray saved = FileBytes(Dir.File(ProjectName));
@@ -292,6 +318,178 @@ TEST_F(ChangesKept, ARemoteOpenThatReadsNoRow)
                                               EXPECT_FALSE(main.Remote.HandleCopyData(1001, kvtest::Utf16(heading)));
                                           },
                                           false}});
+    });
+}
+
+// What the user does on the tab bar (a tab added, renamed by typing, chosen with the mouse,
+// moved, closed with its button) is kept; a name typed as it was, a click on the tab shown and
+// a close answered No change nothing.
+TEST_F(ChangesKept, TheTabBar)
+{
+    Run([&](TFormMain& main) {
+        TKvTabControl& bar = *main.TabControl1;
+        const auto rename = [&](const QString& name) {
+            return [&bar, &main, name] {
+                main.Actions.ActionRenameTab->trigger();
+                QLineEdit* editor = bar.EditWindow();
+                ASSERT_NE(editor, nullptr);
+                ASSERT_TRUE(editor->isVisibleTo(&bar));
+                editor->selectAll();
+                QTest::keyClicks(editor, name);
+                QTest::keyClick(editor, Qt::Key_Return);
+            };
+        };
+        const auto click = [&bar](int index) {
+            return [&bar, index] {
+                const QRect tab = bar.tabRect(index);
+                QTest::mouseClick(&bar, Qt::LeftButton, {}, tab.center() - QPoint(tab.width() / 4, 0));
+            };
+        };
+        const auto closeButton = [&bar](int answer) {
+            return [&bar, answer] {
+                // The button shows on the tab under the pointer.
+                QTest::mouseMove(&bar, bar.tabRect(bar.TabIndex()).center());
+                QApplication::processEvents();
+                auto* button = bar.findChild<QToolButton*>(QStringLiteral("CloseButton"));
+                ASSERT_NE(button, nullptr);
+                ASSERT_TRUE(button->isVisible());
+                DialogSeam::Reset();
+                DialogSeam::PushAnswer(answer);
+                button->click();
+                EXPECT_EQ(DialogSeam::ShownTexts().value(0), QStringLiteral("Delete this Tab?"));
+            };
+        };
+        ExpectEachKeptOrUntouched(
+            main, {
+                      {"Insert Tab (After)", [&] { main.Actions.ActionInsTabAfter->trigger(); }, true},
+                      {"renamed by typing", rename(QStringLiteral("Second")), true},
+                      {"the same name typed", rename(QStringLiteral("Second")), false},
+                      {"the first tab clicked", click(0), true},
+                      {"the tab shown clicked", click(0), false},
+                      {"Move to Backward", [&] { main.Actions.ActionBackwardTab->trigger(); }, true},
+                      {"close button, No", closeButton(mrNo), false},
+                      {"close button, Yes", closeButton(mrYes), true},
+                  });
+        EXPECT_EQ(bar.TabCount(), 1);
+        EXPECT_EQ(main.Project.Tabs.Count(), 1);
+        EXPECT_EQ(main.Project.Tabs.Name(0), QStringLiteral("Second"));
+    });
+}
+
+// A drag on the view of the user's mouse, with a button and keys, from one point to another.
+void DragOn(QWidget* widget, Qt::MouseButton button, QPoint from, QPoint to,
+            Qt::KeyboardModifiers release = Qt::NoModifier)
+{
+    QTest::mousePress(widget, button, {}, from);
+    for (const QPoint at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, button, release, to);
+}
+
+// The mouse on the view: an element (the title, an annotation, the block list) dragged to
+// another place is kept; one dropped where it was, a zoom frame, a scroll of the view are no
+// change.
+TEST_F(ChangesKept, DragsOnTheView)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    Run([&](TFormMain& main) {
+        TAnnotations& notes = main.Project.Annotations();
+        const auto titleAt = [&main] {
+            const TRect title = main.View.HitRects.TitleRect[0];
+            EXPECT_FALSE(title.IsEmpty());
+            return QPoint(title.Left + 2, title.Top + 2);
+        };
+        const auto textAt = [&notes] {
+            TRect box;
+            ReadRectCells(notes.StrGridText->Rows(1), box, 0);
+            EXPECT_FALSE(box.IsEmpty());
+            return QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+        };
+        const auto redraw = [&main] { main.ActionDrawExecute(true); };
+        ASSERT_TRUE(main.Actions.BlockShow->isChecked());
+        ExpectEachKeptOrUntouched(
+            main, {
+                      {"the title dragged",
+                       [&] {
+                           const QPoint at = titleAt();
+                           DragOn(main.Image1, Qt::RightButton, at, at + QPoint(0, 40));
+                       },
+                       true},
+                      {"the title dropped where it was",
+                       [&] {
+                           const QPoint at = titleAt();
+                           DragOn(main.Image1, Qt::RightButton, at, at);
+                       },
+                       false},
+                      {"an annotation dragged",
+                       [&] {
+                           redraw();
+                           const QPoint at = textAt();
+                           DragOn(main.Image1, Qt::RightButton, at, at + QPoint(30, 20));
+                       },
+                       true},
+                      {"the block list dragged",
+                       [&] {
+                           ASSERT_TRUE(main.ImageB->isVisible());
+                           DragOn(main.ImageB, Qt::RightButton, QPoint(4, 4), QPoint(44, 24));
+                       },
+                       true},
+                      {"a zoom frame",
+                       [&] {
+                           DragOn(main.Image1, Qt::LeftButton, QPoint(100, 100), QPoint(400, 250));
+                           EXPECT_TRUE(main.View.RestoreView) << "the view zoomed";
+                       },
+                       false},
+                      {"the zoomed view scrolled",
+                       [&] {
+                           QScrollBar* bar = main.ScrollBox1->verticalScrollBar();
+                           bar->setValue(bar->maximum() / 2);
+                       },
+                       false},
+                  });
+    });
+}
+
+// The commands other processes send: a save with the project reopened after it and an export
+// of the tab shown leave nothing to save; data text read into the project is kept, and so is the
+// tab an export of another tab shows. (The save comes first: the text read is in no file, and a
+// project reopened after it draws without it.)
+TEST_F(ChangesKept, RemoteCommands)
+{
+    Run([&](TFormMain& main) {
+        const QString png = Dir.File(QStringLiteral("page.png"));
+        main.Actions.ActionInsTabAfter->trigger();
+        ASSERT_EQ(main.TabControl1->TabCount(), 2);
+        ExpectEachKeptOrUntouched(
+            main, {
+                      {"save, then this project opened again",
+                       [&] {
+                           EXPECT_TRUE(
+                               main.Remote.HandleCopyData(1002, kvtest::Utf16(main.Project.File.Path())));
+                       },
+                       false},
+                      {"data text",
+                       [&] {
+                           EXPECT_TRUE(main.Remote.HandleCopyData(
+                               4, "Time,Level\n2024/05/01 00:00,3\n2024/05/01 06:00,4\n2024/05/01 12:00,5\n"));
+                       },
+                       true},
+                      {"export of the tab shown",
+                       [&] {
+                           const int shown = main.TabControl1->TabIndex();
+                           EXPECT_TRUE(main.Remote.HandleCopyData(1100 + shown, kvtest::Utf16(png)));
+                       },
+                       false},
+                      {"export of the other tab",
+                       [&] {
+                           const int other = 1 - main.TabControl1->TabIndex();
+                           EXPECT_TRUE(main.Remote.HandleCopyData(1100 + other, kvtest::Utf16(png)));
+                           EXPECT_EQ(main.TabControl1->TabIndex(), other);
+                       },
+                       true},
+                  });
     });
 }
 
@@ -420,10 +618,7 @@ TEST_F(ChangesKept, EveryMenuItem)
     const QByteArray settings = FileBytes(Dir.File(QStringLiteral("Kurvex.ini")));
     for (const int answer : {int(mrCancel), int(mrOk)}) {
         SCOPED_TRACE(answer == mrOk ? "answered OK" : "answered Cancel");
-        // Each pass starts from the sample and the settings as they came.
-        Dir.Write(QStringLiteral("Kurvex.ini"), settings);
-        ASSERT_TRUE(QFile::remove(Dir.File(ProjectName)));
-        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + ProjectName, Dir.File(ProjectName)));
+        RestoreSample(settings);
         Run([&](TFormMain& main) {
             // Items that end the program or put another project in this one's place.
             const QStringList elsewhere = {QStringLiteral("ActionExit"), QStringLiteral("ActionCloseKVX"),
@@ -443,18 +638,7 @@ TEST_F(ChangesKept, EveryMenuItem)
             }
             for (const auto& [name, item] : items) {
                 SCOPED_TRACE(name);
-                const QByteArray before = SaveNow(main);
-                DialogSeam::Reset();
-                DialogSeam::PushAnswers({answer, answer, answer, answer});
-                FileChooserSeam::Reset();
-                for (int i = 0; i < 4; ++i)
-                    FileChooserSeam::PushAnswer({});
-                if (item->isEnabled())
-                    item->trigger();
-                QApplication::processEvents();
-                const bool marked = main.Project.Modified();
-                const QByteArray after = SaveNow(main);
-                EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
+                ExpectCommandKeptOrUntouched(main, item, answer);
                 if (!main.isVisible() || !main.Project.File.IsBound())
                     break;
             }
@@ -471,12 +655,10 @@ TEST_F(ChangesKept, EveryCommandOfTheToolWindows)
     const QByteArray settings = FileBytes(Dir.File(QStringLiteral("Kurvex.ini")));
     for (const int answer : {int(mrCancel), int(mrOk)}) {
         SCOPED_TRACE(answer == mrOk ? "answered OK" : "answered Cancel");
-        Dir.Write(QStringLiteral("Kurvex.ini"), settings);
-        ASSERT_TRUE(QFile::remove(Dir.File(ProjectName)));
-        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + ProjectName, Dir.File(ProjectName)));
+        RestoreSample(settings);
         Run([&](TFormMain& main) {
             TSelectWindow& select = *SelectWindow;
-            TLegendWindow& legend = *LegendWindowOf(main);
+            TLegendWindow& legend = *AnnotationWindow;
             select.show();
             legend.show();
             struct TPage
@@ -513,18 +695,7 @@ TEST_F(ChangesKept, EveryCommandOfTheToolWindows)
                 for (const auto& [name, item] : items) {
                     SCOPED_TRACE(name);
                     page.Show();
-                    const QByteArray before = SaveNow(main);
-                    DialogSeam::Reset();
-                    DialogSeam::PushAnswers({answer, answer, answer, answer});
-                    FileChooserSeam::Reset();
-                    for (int i = 0; i < 4; ++i)
-                        FileChooserSeam::PushAnswer({});
-                    if (item->isEnabled())
-                        item->trigger();
-                    QApplication::processEvents();
-                    const bool marked = main.Project.Modified();
-                    const QByteArray after = SaveNow(main);
-                    EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
+                    ExpectCommandKeptOrUntouched(main, item, answer);
                 }
             }
 

@@ -1,41 +1,49 @@
 // A project reads the same in every locale: each sample project, edited in the axis editor and
-// saved where numbers are written with a decimal comma and dates day first, is reopened where
-// they are written otherwise and draws the same page, pixel for pixel.
+// saved by a program started in one locale, is reopened by programs started in each of the
+// others, and a project saved in any locale draws the same page, pixel for pixel, as the one
+// saved where it is drawn. Each program runs in a process of its own whose environment names
+// its locale, as a user's program starts: the locale is the process's, read once at start.
 #include "tests/app/ProgramRun.h"
 #include "tests/support/RemoteClient.h"
 
 #include "app/Main.h"
+#include "data/CellValue.h"
 #include "dialogs/EditDlg.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/ui/GridModel.h"
+#include "select/GraphTables.h"
 #include "select/Select.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
-#include <iterator>
+#include <iostream>
+#include <map>
 #include <vector>
 
 namespace {
 
 using kvtest::ProgramRun;
 
-class LocaleRoundTrip : public ProgramRun,
-                        public ::testing::WithParamInterface<const char*>
+// The locales the round trip runs in, as LC_ALL and LANG name them.
+const char* const Locales[] = {"C", "en_US.UTF-8", "en_GB.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"};
+
+// What a step run in a process of its own is told by the test that starts it.
+constexpr const char* StepVar = "KURVEX_LOCALE_STEP";       // "save" or "draw"
+constexpr const char* SampleVar = "KURVEX_LOCALE_SAMPLE";   // the sample project's file name
+constexpr const char* ProjectsVar = "KURVEX_LOCALE_PROJECTS"; // saved projects to draw, by lines
+constexpr const char* OutVar = "KURVEX_LOCALE_OUT";         // the saved project, or the pictures' folder
+
+// A decimal number as this process's locale writes it: the user types it so.
+QString LocaleDecimal(double value)
 {
-protected:
-    // The page as the export command writes it, of the project Run opens.
-    QImage ExportedPage(TFormMain& main, const QString& name)
-    {
-        const QString png = Dir.File(name);
-        QFile::remove(png);
-        EXPECT_TRUE(main.Remote.HandleCopyData(1100, kvtest::Utf16(png))) << name.toStdString();
-        return QImage(png);
-    }
-};
+    return QString::number(value).replace(u'.', FormatSettings.DecimalSeparator);
+}
 
 // Opens the axis editor on an axis and has `edit` change the dialog before OK.
 void EditAxis(TFormMain& main, const QString& axisItem, const std::function<void(TEditDlg&)>& edit)
@@ -61,64 +69,184 @@ void EditAxis(TFormMain& main, const QString& axisItem, const std::function<void
     EXPECT_EQ(DialogSeam::Shown().size(), 1u) << DialogSeam::ShownTexts().join(u'|').toStdString();
 }
 
-// The same edits typed where numbers have a point and dates are month first (C), where dates
-// are day first (en_GB) and where numbers have a decimal comma (de_DE), each saved there: the
-// files draw the same page in every locale. (A page's date labels follow the locale it is drawn in,
-// so the pages of one locale are compared with each other.)
-TEST_P(LocaleRoundTrip, AProjectSavedInOneLocaleDrawsTheSameInEvery)
+// One step of the round trip, run only as a process of its own that the test below starts.
+class LocaleRoundTripStep : public ProgramRun
 {
-    const QString sample = QString::fromLatin1(GetParam());
-    const struct
+protected:
+    void SetUp() override
     {
-        const char* Locale;
-        const char* Factor;
-    } edits[] = {{"C", "1.8"}, {"en_GB", "1.8"}, {"de_DE", "1,8"}};
-    for (const auto& e : edits) {
-        SCOPED_TRACE(std::string("saved under ") + e.Locale);
-        ProjectName = QString::fromLatin1(e.Locale) + u'-' + sample;
-        ASSERT_TRUE(QFile::copy(Dir.File(sample), Dir.File(ProjectName)));
-        TScopedFormatSettings settings(FormatSettingsForLocale(
-            std::string(e.Locale) == "C" ? QLocale::c() : QLocale(QString::fromLatin1(e.Locale))));
+        ProgramRun::SetUp();
+        // The code page and the number and date conventions are this process's locale's, as
+        // the program's start takes them.
+        SetAnsiCodePageOverride(0);
+        InitFormatSettingsFromLocale();
+    }
+    void TearDown() override
+    {
+        FormatSettings = m_settings;
+        ProgramRun::TearDown();
+    }
+
+private:
+    TFormatSettings m_settings = FormatSettings;
+};
+
+TEST_F(LocaleRoundTripStep, DISABLED_InTheLocaleOfThisProcess)
+{
+    const QString step = qEnvironmentVariable(StepVar);
+    const QString out = qEnvironmentVariable(OutVar);
+    if (step == QStringLiteral("save")) {
+        ProjectName = qEnvironmentVariable(SampleVar);
         Run([&](TFormMain& main) {
             // Each tab keeps scales of its own: the axis table is what the project reads them
             // from.
             if (main.Actions.ActionScaleTab->isChecked())
                 main.Actions.ActionScaleTab->trigger();
-            // The X axis' limits fixed as the editor shows them in this locale, and a scale
-            // typed the way this locale writes numbers.
+            // The X axis' limits fixed as the editor shows them in this locale (a time axis
+            // shows dates), and a scale typed the way this locale writes numbers.
             EditAxis(main, QStringLiteral("&X Axis"), [](TEditDlg& dialog) {
                 dialog.JvCheckBoxMin->setChecked(false);
                 dialog.JvCheckBoxMax->setChecked(false);
                 dialog.JvCheckBoxPitch->setChecked(false);
             });
             EditAxis(main, QStringLiteral("Y&1 Axis"), [&](TEditDlg& dialog) {
-                dialog.EditScaleA->setText(QString::fromLatin1(e.Factor));
+                dialog.EditScaleA->setText(LocaleDecimal(1.8));
                 dialog.EditScaleB->setText(QStringLiteral("32"));
             });
             ASSERT_TRUE(main.Project.Modified());
             main.Actions.ActionSaveKVX->trigger();
             ASSERT_FALSE(main.Project.Modified());
         });
+        QFile::remove(out);
+        ASSERT_TRUE(QFile::copy(Dir.File(ProjectName), out));
+        return;
     }
-    for (const char* locale : {"C", "en_US", "en_GB", "de_DE", "ja_JP"}) {
-        SCOPED_TRACE(std::string("drawn under ") + locale);
-        TScopedFormatSettings settings(FormatSettingsForLocale(
-            std::string(locale) == "C" ? QLocale::c() : QLocale(QString::fromLatin1(locale))));
-        SetAnsiCodePageOverride(std::string(locale) == "ja_JP" ? CodePages::ShiftJis : CodePages::Western);
-        std::vector<QImage> pages;
-        for (const auto& e : edits) {
-            ProjectName = QString::fromLatin1(e.Locale) + u'-' + sample;
-            Run([&](TFormMain& main) {
-                pages.push_back(ExportedPage(main, QStringLiteral("%1 %2.png").arg(QString::fromLatin1(locale), ProjectName)));
-                EXPECT_FALSE(main.Project.Modified());
-            });
-        }
-        ASSERT_EQ(pages.size(), std::size(edits));
-        ASSERT_FALSE(pages[0].isNull());
-        for (size_t i = 1; i < pages.size(); ++i)
-            EXPECT_TRUE(pages[0].convertToFormat(QImage::Format_ARGB32) ==
-                        pages[i].convertToFormat(QImage::Format_ARGB32))
-                << "the project saved under " << edits[i].Locale << " draws another page";
+    ASSERT_EQ(step, QStringLiteral("draw"));
+    for (const QString& project : qEnvironmentVariable(ProjectsVar).split(u'\n', Qt::SkipEmptyParts)) {
+        SCOPED_TRACE(project.toStdString());
+        // Beside the sample's data, as it was saved.
+        ProjectName = QFileInfo(project).fileName();
+        QFile::remove(Dir.File(ProjectName));
+        ASSERT_TRUE(QFile::copy(project, Dir.File(ProjectName)));
+        Run([&](TFormMain& main) {
+            // The scale typed in whatever locale reads as the number it was.
+            const TGraphModel& model = main.Project.Model();
+            const int y1 = model.RowY[0];
+            ASSERT_GE(y1, 0);
+            const QStringList row = model.StrGridAxis->RowCells(y1);
+            EXPECT_DOUBLE_EQ(StrToValue(row.value(TAxisRow::Factor), 0, model.Evaluator()), 1.8) << row.join(u',').toStdString();
+            EXPECT_DOUBLE_EQ(StrToValue(row.value(TAxisRow::Offset), 0, model.Evaluator()), 32) << row.join(u',').toStdString();
+            const QString png = out + u'/' + QFileInfo(project).completeBaseName() + QStringLiteral(".png");
+            QFile::remove(png);
+            EXPECT_TRUE(main.Remote.HandleCopyData(1100, kvtest::Utf16(png)));
+            EXPECT_FALSE(main.Project.Modified());
+        });
+    }
+}
+
+class LocaleRoundTrip : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override { kvtest::EnsureApp(); }
+
+    // The folder holding the locales this system lacks, made from the system's locale
+    // sources; empty when it holds none.
+    QString m_madeLocales;
+    kvtest::TempDir Dir;
+
+    // Whether a program can start in the locale: the system has it, or it is made here.
+    // Otherwise the reason.
+    QString MakeLocale(const QString& locale)
+    {
+        if (locale == QStringLiteral("C"))
+            return QString();
+        QProcess list;
+        list.start(QStringLiteral("locale"), {QStringLiteral("-a")});
+        const auto plain = [](QString name) { return name.toLower().remove(u'-'); };
+        if (list.waitForFinished(kvtest::CeilingMs) &&
+            plain(QString::fromLocal8Bit(list.readAllStandardOutput())).split(u'\n').contains(plain(locale)))
+            return QString();
+        const QString folder = Dir.File(QStringLiteral("locales"));
+        QDir().mkpath(folder);
+        const QStringList parts = locale.split(u'.');
+        QProcess make;
+        make.start(QStringLiteral("localedef"),
+                   {QStringLiteral("-i"), parts.value(0), QStringLiteral("-f"), parts.value(1),
+                    folder + u'/' + locale});
+        if (!make.waitForStarted(kvtest::CeilingMs))
+            return QStringLiteral("the system lacks it, and localedef is not there to make it");
+        make.waitForFinished(kvtest::CeilingMs);
+        if (!QFileInfo(folder + u'/' + locale).isDir())
+            return QStringLiteral("the system lacks it, and localedef could not make it: ") +
+                   QString::fromLocal8Bit(make.readAllStandardError()).simplified();
+        m_madeLocales = folder;
+        return QString();
+    }
+
+    // Runs one step of the round trip in a program whose process is started in `locale`.
+    void RunStep(const QString& locale, const std::map<const char*, QString>& step)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("LANG"), locale);
+        env.remove(QStringLiteral("LANGUAGE"));
+        if (!m_madeLocales.isEmpty())
+            env.insert(QStringLiteral("LOCPATH"), m_madeLocales);
+        for (const auto& [name, value] : step)
+            env.insert(QString::fromLatin1(name), value);
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=LocaleRoundTripStep.DISABLED_InTheLocaleOfThisProcess"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForFinished(kvtest::CeilingMs)) << "the step did not end";
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+};
+
+TEST_P(LocaleRoundTrip, AProjectSavedInOneLocaleDrawsTheSameInEvery)
+{
+    const QString sample = QString::fromLatin1(GetParam());
+    std::vector<QString> locales;
+    for (const char* name : Locales) {
+        const QString locale = QString::fromLatin1(name);
+        const QString missing = MakeLocale(locale);
+        if (missing.isEmpty())
+            locales.push_back(locale);
+        else
+            std::cout << "[ SKIPPED  ] locale " << name << ": " << missing.toStdString() << '\n';
+    }
+    if (locales.size() < 2)
+        GTEST_SKIP() << "fewer than two locales to go between";
+
+    QStringList saved;
+    for (const QString& locale : locales) {
+        SCOPED_TRACE("saved under " + locale.toStdString());
+        const QString path = Dir.File(locale + u'-' + sample);
+        RunStep(locale, {{StepVar, QStringLiteral("save")}, {SampleVar, sample}, {OutVar, path}});
+        ASSERT_TRUE(QFileInfo::exists(path));
+        saved.append(path);
+    }
+    for (const QString& locale : locales) {
+        SCOPED_TRACE("drawn under " + locale.toStdString());
+        const QString pictures = Dir.File(QStringLiteral("drawn under ") + locale);
+        ASSERT_TRUE(QDir().mkpath(pictures));
+        RunStep(locale, {{StepVar, QStringLiteral("draw")}, {ProjectsVar, saved.join(u'\n')}, {OutVar, pictures}});
+        // The project saved where it is drawn is the page every other one must draw.
+        const auto page = [&](const QString& savedUnder) {
+            return QImage(pictures + u'/' + QFileInfo(Dir.File(savedUnder + u'-' + sample)).completeBaseName() +
+                          QStringLiteral(".png"))
+                .convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage own = page(locale);
+        ASSERT_FALSE(own.isNull());
+        for (const QString& other : locales)
+            EXPECT_TRUE(page(other) == own) << "the project saved under " << other.toStdString()
+                                            << " draws another page";
     }
 }
 

@@ -71,6 +71,13 @@ inline std::vector<std::pair<QString, QMenu*>> ReachableMenus(TFormMain& main)
     return menus;
 }
 
+// A file's bytes; none when it cannot be read.
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The program as its entry runs it, from the start-up sequence on, with its settings, the
 // desktop folders and the per-user run-time folder in a folder of the test's own; the sample
 // projects and their data are copied there and one (ProjectName) is opened from the command
@@ -113,6 +120,7 @@ protected:
         ASSERT_EQ(RunStartUp(start), ContinueStart);
         RunProgramWindows(start, [&](TFormMain& main, TToolWindows& tools) {
             SelectWindow = &tools.Select;
+            AnnotationWindow = &tools.Legend;
             main.CommandLine =
                 openSample ? QStringList{Dir.File(ProjectName)} : QStringList{};
             main.resize(1100, 720);
@@ -129,12 +137,24 @@ protected:
             DialogSeam::PushAnswer(mrNo);
             main.close();
             SelectWindow = nullptr;
+            AnnotationWindow = nullptr;
             return 0;
         });
     }
 
-    // The selection window of the program Run runs, while the body runs.
+    // The selection and annotation windows of the program Run runs, while the body runs.
     TSelectWindow* SelectWindow = nullptr;
+    TLegendWindow* AnnotationWindow = nullptr;
+
+    // The sample project Run opens and the settings file put back as they came: each pass of a
+    // test that runs the program several times starts from the same files.
+    void RestoreSample(const QByteArray& settings)
+    {
+        Dir.Write(QStringLiteral("Kurvex.ini"), settings);
+        ASSERT_TRUE(QFile::remove(Dir.File(ProjectName)));
+        ASSERT_TRUE(
+            QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + ProjectName, Dir.File(ProjectName)));
+    }
 
     // The sample project Run opens.
     QString ProjectName = QStringLiteral("sample.kvx");

@@ -132,16 +132,19 @@ TEST_F(ProjectTabsWithoutWindow, ASavedProjectReopensWithTheSameTabsInOrder)
     ASSERT_EQ(project.Tabs.Count(), 1);
     TProjectTabs& tabs = project.Tabs;
     tabs.Rename(0, QStringLiteral("gone"));
-    tabs.Insert(1, QStringLiteral("volts"), Graph(5, 6, 2, "V", 2.5));
-    tabs.Insert(2, QStringLiteral("amps"), Graph(5, 7, 1, "A", 1.0));
-    tabs.Insert(3, QStringLiteral("ohms"), Graph(5 + HiddenAxisMarker, 8, 3, "R", 4.0));
+    // Rows among the equation rows A to E, which every project has.
+    tabs.Insert(1, QStringLiteral("volts"), Graph(1, 2, 2, "V", 2.5));
+    tabs.Insert(2, QStringLiteral("amps"), Graph(1, 3, 1, "A", 1.0));
+    tabs.Insert(3, QStringLiteral("ohms"), Graph(1 + HiddenAxisMarker, 4, 3, "R", 4.0));
     ASSERT_TRUE(project.Save());
     // Deleted, moved and renamed after the first save: the second save holds the list as it
     // is now, not what the first left in the file.
     tabs.Remove(0);
     tabs.Move(1, 0);
     tabs.Rename(2, QStringLiteral("resistance"));
-    tabs.SetCurrent(1);
+    // The tab chosen is put into the graph; the save takes the graph back into it.
+    tabs.SetCurrent(2);
+    project.ApplyCurrentTab();
     ASSERT_TRUE(project.Save());
 
     TProject reopened;
@@ -151,7 +154,7 @@ TEST_F(ProjectTabsWithoutWindow, ASavedProjectReopensWithTheSameTabsInOrder)
     EXPECT_TRUE(reopenedHost.Errors.isEmpty());
     const TProjectTabs& back = reopened.Tabs;
     ASSERT_EQ(back.Count(), 3);
-    EXPECT_EQ(back.Current(), 1);
+    EXPECT_EQ(back.Current(), 2);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const TSettingHis& was = *tabs.Setting(i);
@@ -166,7 +169,7 @@ TEST_F(ProjectTabsWithoutWindow, ASavedProjectReopensWithTheSameTabsInOrder)
     }
     EXPECT_EQ(back.Name(0), QStringLiteral("amps"));
     EXPECT_EQ(back.Name(2), QStringLiteral("resistance"));
-    // The last tab's X axis is hidden: the switch says so.
+    // The tab shown hides its X axis: the switch says so.
     EXPECT_FALSE(reopened.Checked(TMainCheck::ShowXAxis));
     // The tabs read are told once, not once per tab.
     EXPECT_EQ(reopenedHost.TabsTold, 1);
@@ -189,18 +192,25 @@ TEST_F(ProjectTabsWithoutWindow, ABrokenTabRecordTakesNothingFromTheProjectBefor
     TTabsHost host;
     Install(project, host);
     ASSERT_TRUE(project.Open(first, false, false));
-    // This host has no graph to capture: a new tab starts empty.
-    const TSettingHis fresh;
-    project.Tabs.Insert(0, QStringLiteral("volts"), Graph(5, 6, 2, "V", 2.5));
+    project.Tabs.Insert(0, QStringLiteral("volts"), Graph(1, 2, 2, "V", 2.5));
+    project.Tabs.SetCurrent(0);
+    project.ApplyCurrentTab();
     ASSERT_TRUE(project.Save());
     ASSERT_TRUE(project.Open(second, false, false));
+    // The same file opened with no project before it.
+    TProject alone;
+    ASSERT_TRUE(alone.Open(second, false, false));
     ASSERT_EQ(project.Tabs.Count(), 1);
+    ASSERT_EQ(alone.Tabs.Count(), 1);
     const TSettingHis& tab = *project.Tabs.Setting(0);
+    const TSettingHis& fresh = *alone.Tabs.Setting(0);
     EXPECT_EQ(tab.ScaleX.Row, 5);
     EXPECT_EQ(tab.DrawFormat, fresh.DrawFormat);
     EXPECT_EQ(tab.ScaleY[0].Row, fresh.ScaleY[0].Row);
     EXPECT_EQ(tab.ScaleY[0].Factor, fresh.ScaleY[0].Factor);
     EXPECT_EQ(tab.BlockLeft, fresh.BlockLeft);
+    EXPECT_EQ(tab.TitleU, fresh.TitleU);
+    EXPECT_NE(tab.TitleU, QStringLiteral("V"));
 }
 
 } // namespace

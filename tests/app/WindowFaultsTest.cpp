@@ -2,6 +2,7 @@
 // window's placement and the editor's fields do right after the user's action, without a page
 // change or a restart in between.
 #include "tests/app/ProgramRun.h"
+#include "tests/support/RemoteClient.h"
 
 #include "app/Main.h"
 #include "app/OptionDlg.h"
@@ -36,15 +37,6 @@ namespace {
 
 using kvtest::ProgramRun;
 
-TLegendWindow* LegendWindowOf(TFormMain& main)
-{
-    for (QDockWidget* dock : main.findChildren<QDockWidget*>()) {
-        if (auto* window = dynamic_cast<TLegendWindow*>(dock))
-            return window;
-    }
-    return nullptr;
-}
-
 // Double click on a data row of the window's page, as the user does it.
 void DoubleClickRow(TKvStrGrid& grid, int row)
 {
@@ -60,7 +52,7 @@ TEST_F(ProgramRun, AnAddedAnnotationIsUsableAtOnceOnItsPage)
 {
     Run([&](TFormMain& main) {
         main.Actions.ActionLegendWindow->trigger();
-        TLegendWindow* window = LegendWindowOf(main);
+        TLegendWindow* window = AnnotationWindow;
         ASSERT_NE(window, nullptr);
         // The text page is shown while it has no row: it is disabled until a row comes.
         window->PageControl1->setCurrentIndex(int(TLegendKind::Text));
@@ -506,6 +498,41 @@ TEST_F(ProgramRun, AFitWidthPageFollowsTheViewWhenTheDockedWindowComesAndGoes)
         ASSERT_FALSE(SelectWindow->isFloating());
         runSteps(main, {{"shown after a start without it",
                          [](TFormMain& m) { m.Actions.ActionSelectWindow->trigger(); }, TWidth::Narrower}});
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The annotation window's "NoShow All" box shows the project opened, whichever the program
+// showed before: the user who unticks it gets the annotations back, and the project keeps that.
+TEST_F(ProgramRun, TheNoShowBoxShowsTheProjectOpened)
+{
+    QByteArray hidden = kvtest::FileBytes(Dir.File(QStringLiteral("sensors.kvx")));
+    ASSERT_TRUE(hidden.contains("NoShow=0\r\nCount=3"));
+    hidden.replace("NoShow=0\r\nCount=3", "NoShow=1\r\nCount=3");
+    const QString hiding = Dir.Write(QStringLiteral("hiding.kvx"), hidden);
+    Run([&](TFormMain& main) {
+        QCheckBox& box = *AnnotationWindow->CheckBoxNoShowLg;
+        ASSERT_FALSE(box.isChecked());
+        const struct
+        {
+            const char* Name;
+            QString Path;
+            bool NoShow;
+        } opened[] = {{"hiding", hiding, true}, {"showing", Dir.File(ProjectName), false}};
+        for (const auto& o : opened) {
+            SCOPED_TRACE(o.Name);
+            ASSERT_TRUE(main.Remote.HandleCopyData(1001, kvtest::Utf16(o.Path)));
+            EXPECT_EQ(main.Project.Annotations().NoShow, o.NoShow);
+            EXPECT_EQ(box.isChecked(), o.NoShow);
+            EXPECT_FALSE(main.Project.Modified()) << "showing the value opened is no change";
+        }
+        ASSERT_TRUE(main.Remote.HandleCopyData(1001, kvtest::Utf16(hiding)));
+        box.click();
+        EXPECT_FALSE(main.Project.Annotations().NoShow);
+        EXPECT_TRUE(main.Project.Modified());
     });
 }
 

@@ -3,6 +3,7 @@
 // names the layout the model draws and keeps each tab's own annotation choice.
 #include "app/Project.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "tests/app/ProjectPage.h"
 #include "tests/support/TestSupport.h"
@@ -75,6 +76,62 @@ TEST_F(WindowlessProject, TheTabsFollowTheRowsThatMove)
     const std::unique_ptr<TProject> reopened = Open(QStringLiteral("sensors.kvx"));
     EXPECT_EQ(reopened->Model().CurrentRow(TGraphTable::Pos), other);
     EXPECT_EQ(reopened->Model().StrGridPos->RowCells(other), model.StrGridPos->RowCells(other));
+}
+
+// The layout chosen is the one the saved tab draws: the save takes the graph into the tab shown,
+// window or none.
+TEST_F(WindowlessProject, TheSavedTabNamesTheLayoutTheModelDraws)
+{
+    const std::unique_ptr<TProject> project = Open(QStringLiteral("sensors.kvx"));
+    TGraphModel& model = project->Model();
+    ASSERT_GE(model.StrGridPos->RowCount(), 3);
+    const int other = model.CurrentRow(TGraphTable::Pos) == 1 ? 2 : 1;
+    model.SetCurrentRow(TGraphTable::Pos, other);
+    ASSERT_EQ(model.CurrentRow(TGraphTable::Pos), other);
+    const QString drawn = apptest::DrawProjectPage(*project);
+    ASSERT_TRUE(project->Save());
+
+    const TMemIniFile saved(Dir.File(QStringLiteral("sensors.kvx")));
+    TStringList history;
+    history.SetCommaText(saved.ReadString(QStringLiteral("Tabs"), QStringLiteral("History0"), QString()));
+    ASSERT_GT(history.Count(), 2);
+    EXPECT_EQ(history[2], QString::number(other)) << history.CommaText().toStdString();
+    const std::unique_ptr<TProject> reopened = Open(QStringLiteral("sensors.kvx"));
+    EXPECT_EQ(reopened->Model().CurrentRow(TGraphTable::Pos), other);
+    EXPECT_EQ(apptest::DrawProjectPage(*reopened).toStdString(), drawn.toStdString());
+}
+
+// What the user does to the tabs is kept with the project, with or without a window; a name
+// given again or the tab shown chosen again changes nothing.
+TEST_F(WindowlessProject, AnEditOfTheTabsMarksTheProject)
+{
+    const std::unique_ptr<TProject> project = Open(QStringLiteral("sensors.kvx"));
+    TProjectTabs& tabs = project->Tabs;
+    TSettingHis graph;
+    project->CaptureTab(graph);
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Do;
+        bool Marks;
+    } edits[] = {
+        {"add", [&] { tabs.Insert(1, QStringLiteral("second"), graph); }, true},
+        {"rename", [&] { tabs.Rename(1, QStringLiteral("volts")); }, true},
+        {"rename to the same name", [&] { tabs.Rename(1, QStringLiteral("volts")); }, false},
+        {"choose", [&] { tabs.SetCurrent(1); }, true},
+        {"choose the tab shown", [&] { tabs.SetCurrent(1); }, false},
+        {"move", [&] { tabs.Move(1, 0); }, true},
+        {"delete", [&] { tabs.Remove(1); }, true},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.Name);
+        project->SetModified(false);
+        e.Do();
+        EXPECT_EQ(project->Modified(), e.Marks);
+    }
+    // Opening a project is no edit.
+    const std::unique_ptr<TProject> reopened = Open(QStringLiteral("sensors.kvx"));
+    EXPECT_FALSE(reopened->Modified());
 }
 
 } // namespace
