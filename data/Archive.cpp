@@ -17,7 +17,12 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <chrono>
+#include <map>
+
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -228,8 +233,197 @@ void DropKeptMember()
     KeptMember = {};
 }
 
+namespace {
+
+// Members smaller than this are inflated whole before they are read: the read would hardly
+// wait less.
+constexpr qint64 StreamedFromBytes = qint64(8) << 20;
+
+} // namespace
+
+// The extractions under way, by the path of their file. At the end of the program none is left
+// running.
+struct TExtractionRegistry
+{
+    std::mutex Mutex;
+    std::map<QString, std::shared_ptr<TMemberExtraction>> UnderWay;
+    ~TExtractionRegistry()
+    {
+        for (auto& [path, extraction] : UnderWay)
+            if (extraction->Thread.joinable())
+                extraction->Thread.join();
+    }
+};
+
+namespace {
+
+TExtractionRegistry& Extractions()
+{
+    static TExtractionRegistry registry;
+    return registry;
+}
+
+// Opens the file an extraction writes, once it is there: the member's own name, or while the
+// library writes it under a private name of its making in the fresh folder (only this
+// extraction writes there), that one. An extraction that ends without either leaves no file
+// open, and its failure to say why.
+void OpenWrittenFile(TMemberExtraction& state, const QString& fresh, const QString& path)
+{
+    const QByteArray target = QFile::encodeName(path);
+    std::unique_lock lock(state.Mutex);
+    for (;;) {
+        int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            const QStringList written =
+                QDir(fresh).entryList({QStringLiteral(".unlha-*")}, QDir::Files | QDir::Hidden | QDir::System);
+            if (!written.isEmpty())
+                fd = ::open(QFile::encodeName(fresh + QLatin1Char('/') + written.first()).constData(),
+                            O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
+        if (fd >= 0) {
+            state.Fd = fd;
+            return;
+        }
+        if (state.Done)
+            return;
+        state.Changed.wait_for(lock, std::chrono::milliseconds(1));
+    }
+}
+
+// Starts inflating a .zip member into fresh/bare on a thread of its own and answers it, once
+// its file is there; null when the member is not one to read while it is inflated (small, not
+// found, refused by its bounds: the whole extraction then says why).
+std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, const QString& member,
+                                                      const QString& fresh, const QString& path)
+{
+    qint64 size = 0;
+    {
+        TZipReader zip;
+        if (!zip.Open(archive))
+            return nullptr;
+        const int index = zip.Find(member);
+        const std::unique_ptr<TZipEntryReader> entry = index >= 0 ? zip.OpenEntry(index) : nullptr;
+        if (!entry)
+            return nullptr;
+        size = entry->Size();
+    }
+    if (size < StreamedFromBytes)
+        return nullptr;
+    auto extraction = std::make_shared<TMemberExtraction>();
+    extraction->Size = size;
+    TMemberExtraction* const state = extraction.get();
+    state->Thread = std::thread([state, archive, fresh, member] {
+        QString reason;
+        const bool done = ExtractZipEntries(archive, fresh, member, &reason);
+        {
+            std::lock_guard lock(state->Mutex);
+            state->Done = true;
+            if (!done)
+                state->Failure = ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason);
+        }
+        state->Changed.notify_all();
+    });
+    OpenWrittenFile(*state, fresh, path);
+    return extraction;
+}
+
+// Starts extracting an .lzh member into fresh/bare on a thread of its own, the library loaded
+// for as long as it runs, and answers it once its file is there; null when the member is not
+// one to read while it is extracted (small, not listed, no library: the whole extraction then
+// says why).
+std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver, const QString& archive,
+                                                      const QString& member, const QString& fresh,
+                                                      const QString& path)
+{
+    auto library = std::make_shared<TLhaLibrary>(archiver.EntryPrefix);
+    if (!library->Complete())
+        return nullptr;
+    qint64 size = -1;
+    {
+        const std::u16string name = archive.toStdU16String();
+        UNLHA_HARC handle = library->OpenArchive(nullptr, name.c_str(), UNLHA_MODE_LIST);
+        if (handle == nullptr)
+            return nullptr;
+        TUnlhaMemberRecord record;
+        for (int rc = library->FindFirst(handle, u"*.*", &record); rc == 0;
+             rc = library->FindNext(handle, &record)) {
+            record.FileName[sizeof record.FileName / sizeof(char16_t) - 1] = 0;
+            if (QString::fromUtf16(record.FileName) == member) {
+                size = record.OriginalSize;
+                break;
+            }
+        }
+        library->CloseArchive(handle);
+    }
+    if (size < StreamedFromBytes)
+        return nullptr;
+    auto extraction = std::make_shared<TMemberExtraction>();
+    extraction->Size = size;
+    TMemberExtraction* const state = extraction.get();
+    const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
+                         QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') + QuotedArgument(member);
+    state->Thread = std::thread([state, library, line, member]() mutable {
+        const std::u16string text = line.toStdU16String();
+        const int result = library->Command(nullptr, text.c_str(), nullptr, 0);
+        library.reset();
+        {
+            std::lock_guard lock(state->Mutex);
+            state->Done = true;
+            if (result != 0) {
+                const QString reason = LhaFailureText(result);
+                state->Failure = ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason);
+            }
+        }
+        state->Changed.notify_all();
+    });
+    OpenWrittenFile(*state, fresh, path);
+    return extraction;
+}
+
+} // namespace
+
+bool TMemberExtraction::Wait(QString& reason)
+{
+    std::unique_lock lock(Mutex);
+    if (!Done)
+        Changed.wait_for(lock, std::chrono::milliseconds(2));
+    reason = Failure;
+    return !Done;
+}
+
+std::shared_ptr<TMemberExtraction> MemberUnderExtraction(const QString& path)
+{
+    TExtractionRegistry& registry = Extractions();
+    std::lock_guard lock(registry.Mutex);
+    const auto it = registry.UnderWay.find(path);
+    return it != registry.UnderWay.end() ? it->second : nullptr;
+}
+
+bool FinishMemberExtraction(const QString& path, QString* reason)
+{
+    std::shared_ptr<TMemberExtraction> extraction;
+    {
+        TExtractionRegistry& registry = Extractions();
+        std::lock_guard lock(registry.Mutex);
+        const auto it = registry.UnderWay.find(path);
+        if (it == registry.UnderWay.end())
+            return true;
+        extraction = it->second;
+        registry.UnderWay.erase(it);
+    }
+    if (extraction->Thread.joinable())
+        RunYielding([&] { extraction->Thread.join(); });
+    if (extraction->Fd >= 0) {
+        ::close(extraction->Fd);
+        extraction->Fd = -1;
+    }
+    if (reason != nullptr)
+        *reason = extraction->Failure;
+    return extraction->Failure.isEmpty();
+}
+
 bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder,
-                          TMessageSink* messages)
+                          TMessageSink* messages, bool whileRead)
 {
     // The copy kept from a look just before is taken when it is of this member and the archive
     // has not changed since; any other extraction lets it go.
@@ -258,6 +452,35 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     }
 
     bool extracted = false;
+    const QString path = fresh + QLatin1Char('/') + bare;
+    // A text member of a project's own type is never read, so never streamed.
+    if (whileRead && ExtractFileExt(bare).compare(QLatin1String(".kvx"), Qt::CaseInsensitive) != 0) {
+        std::shared_ptr<TMemberExtraction> extraction =
+            archiver.IsZip() ? StartZipExtraction(archive, member, fresh, path)
+                             : StartLhaExtraction(archiver, archive, member, fresh, path);
+        if (extraction != nullptr) {
+            {
+                TExtractionRegistry& registry = Extractions();
+                std::lock_guard lock(registry.Mutex);
+                registry.UnderWay[path] = extraction;
+            }
+            // A member that failed before its file came is said as the whole extraction says it.
+            bool failedEarly = false;
+            {
+                std::lock_guard lock(extraction->Mutex);
+                failedEarly = extraction->Fd < 0;
+            }
+            if (!failedEarly) {
+                member = path;
+                return true;
+            }
+            QString reason;
+            FinishMemberExtraction(path, &reason);
+            ShowError(messages, reason.isEmpty() ? ExtractFailedText(member) : reason);
+            RemoveExtractionFolder(fresh);
+            return false;
+        }
+    }
     if (archiver.IsZip()) {
         QString reason;
         {
@@ -292,7 +515,6 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
             ShowError(messages, ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
         }
     }
-    const QString path = fresh + QLatin1Char('/') + bare;
     // Success also means the file is there: a library that answers 0 without writing it is
     // no success.
     if (extracted && !QFileInfo(path).isFile()) {
@@ -311,6 +533,7 @@ void DeleteExtractedMember(const QString& path)
 {
     if (path.isEmpty())
         return;
+    FinishMemberExtraction(path, nullptr);
     QFile::remove(path);
     const QString folder = QFileInfo(path).absolutePath();
     if (ExtractionFolders.contains(folder) && QDir().rmdir(folder))

@@ -3,6 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 class TLibraryLoader;
 class TMessageSink;
 
@@ -39,8 +44,39 @@ bool SplitArchivePath(QString& reference, QString& archive);
 // temporary folder), so the extraction can neither replace a file already there nor be
 // removed later together with somebody else's file. On success member becomes the full path
 // of the extracted file. Failures tell `messages` why (missing library, failed extraction).
+//
+// With `whileRead` a big .zip member is inflated on a thread of its own while the caller reads
+// it: the call returns as soon as the file is there, the in-place text read takes its bytes as
+// they come (MemberUnderExtraction), and whoever reads the file otherwise first waits for the
+// whole member (FinishMemberExtraction). Only a text read asks for it.
 bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder,
-                          TMessageSink* messages);
+                          TMessageSink* messages, bool whileRead = false);
+
+// A member still being extracted while it is read: its size as the archive declares it (the
+// file's size once it is whole), and how the extraction stands.
+struct TMemberExtraction
+{
+    qint64 Size = 0;
+    // Waits a moment for more bytes: until the extraction ends, or briefly while it goes on.
+    // False once it has ended; `reason` then says why it failed, empty when it did not.
+    bool Wait(QString& reason);
+
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Done = false;
+    QString Failure; // why the extraction failed, in words for the user
+    std::thread Thread;
+    // The file being written, open for reading: the member's own name, or the private name an
+    // archive library writes under before it gives the whole member its name.
+    int Fd = -1;
+};
+
+// The extraction under way of the file at path (ExtractArchiveMember with whileRead), or null.
+std::shared_ptr<TMemberExtraction> MemberUnderExtraction(const QString& path);
+
+// Waits until the extraction of the file at path has ended (at once when there is none); false,
+// with why in `reason`, when it failed: the file is then not the whole member.
+bool FinishMemberExtraction(const QString& path, QString* reason);
 
 // Keeps an extracted member (path, as ExtractArchiveMember gave it) for the next extraction of
 // the same member from the same, unchanged archive, which takes it instead of unpacking the
@@ -48,8 +84,9 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
 void KeepExtractedMember(const QString& path, const QString& archive, const QString& member);
 void DropKeptMember();
 
-// Deletes an extracted member and the fresh folder ExtractArchiveMember made for it. Only a
-// folder this run made for an extraction is removed, and only once it is empty.
+// Deletes an extracted member and the fresh folder ExtractArchiveMember made for it, once its
+// extraction has ended. Only a folder this run made for an extraction is removed, and only once
+// it is empty.
 void DeleteExtractedMember(const QString& path);
 
 enum class TListResult

@@ -342,7 +342,7 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
 
     const QString member = archive.isEmpty() ? QString() : path;
     if (!archive.isEmpty()) {
-        if (!ExtractArchiveMember(path, archive, QString(), context.Messages))
+        if (!ExtractArchiveMember(path, archive, QString(), context.Messages, IsTextFileType(format.Type)))
             return flags;
     } else {
         format.DataFileName = path;

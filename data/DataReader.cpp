@@ -246,11 +246,25 @@ bool HoldsNoText(const TTextLines& lines)
     return true;
 }
 
+// An archive member may still be inflated while the in-place read takes its bytes: every other
+// read of it waits for the whole member, and one that could not be extracted whole is no read.
+void FinishMember(const TReadState& s)
+{
+    if (s.MemberName.isEmpty() || s.Source != DataSources::File)
+        return;
+    QString reason;
+    if (!FinishMemberExtraction(s.Path, &reason))
+        throw EReadError(reason);
+}
+
 // The text types: the lines of the source, less the title line and the dummy lines.
 void ReadTextSource(TReadState& s)
 {
-    // Most data files are plain ASCII and read straight from their bytes.
-    if (ReadTextFileInPlace(s)) {
+    // Most data files are plain ASCII and read straight from their bytes; an archive member is
+    // whole once that read has ended.
+    const bool inPlace = ReadTextFileInPlace(s);
+    FinishMember(s);
+    if (inPlace) {
         // An extracted member goes right after the read, and the format dialog shows its lines
         // later: their start is kept while the copy is there, not the whole member again.
         if (!s.MemberName.isEmpty())
@@ -286,6 +300,8 @@ void ReadTextSource(TReadState& s)
 
 void ReadByType(TReadState& s)
 {
+    if (!IsTextFileType(s.Format->Type))
+        FinishMember(s);
     switch (s.Format->Type) {
     case DataFileTypes::FixedColumns:
     case DataFileTypes::Comma:

@@ -1,5 +1,7 @@
 #include "data/InPlaceReader.h"
 
+#include "data/Archive.h"
+
 #include "data/CellValue.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
@@ -15,11 +17,13 @@
 
 #include <QLatin1StringView>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -147,6 +151,13 @@ public:
     // Only a regular file has an end to read to: a named pipe would wait for a writer.
     bool Open(const QString& path)
     {
+        // An archive member still being extracted is read as it comes, to the size it will have.
+        m_growing = MemberUnderExtraction(path);
+        if (m_growing != nullptr) {
+            m_fd = m_growing->Fd >= 0 ? ::fcntl(m_growing->Fd, F_DUPFD_CLOEXEC, 0) : -1;
+            m_size = m_growing->Size;
+            return m_fd >= 0;
+        }
         m_fd = OpenRegularFile(path);
         struct stat st
         {
@@ -198,12 +209,24 @@ public:
             return count;
         }
         qint64 got = 0;
+        bool ended = m_growing == nullptr;
         while (got < count) {
             const ssize_t n =
                 ::pread(m_fd, to.data() + at + got, static_cast<std::size_t>(count - got), from + got);
-            if (n <= 0)
+            if (n > 0) {
+                got += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            // Bytes the extraction has not written yet: waited for, until it ends; after its
+            // end one more look takes what it wrote last.
+            if (ended)
                 break;
-            got += n;
+            QString failure;
+            ended = !m_growing->Wait(failure);
+            if (!failure.isEmpty())
+                throw EReadError(failure);
         }
         to.resize(at + static_cast<std::size_t>(got));
         return got;
@@ -211,6 +234,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::shared_ptr<TMemberExtraction> m_growing;
     const char* m_memory = nullptr;
     qint64 m_size = 0;
 };

@@ -8,7 +8,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
 #include <span>
 #include <vector>
 
@@ -251,17 +253,30 @@ void DrawMark(TDrawPass& pass, QPoint point, int kind, int size)
     DrawMarkAt(pass, *pass.DrawCanvas, ToDeviceX(pass, point.x()), ToDeviceY(pass, point.y()), kind, size);
 }
 
-void DrawMarks(TDrawPass& pass, std::span<const QPoint> points, int kind, int size)
+namespace {
+
+// The image a canvas paints pixel for pixel with opaque colours, or null: only there are a
+// mark's pixels the same wherever it is drawn, and a later mark's pixels hide an earlier one's.
+QImage* OpaqueTarget(TCanvas* canvas)
 {
-    if (points.empty())
-        return;
-    TCanvas* canvas = pass.DrawCanvas;
     auto* device = canvas != nullptr ? dynamic_cast<TPainterDevice*>(canvas->Device()) : nullptr;
     QImage* target =
         device != nullptr && canvas->Pen.Mode == TPenMode::pmCopy ? device->WholePixelImage() : nullptr;
     const bool opaqueFormat = target != nullptr && (target->format() == QImage::Format_RGB32 ||
                                                     target->format() == QImage::Format_ARGB32 ||
                                                     target->format() == QImage::Format_ARGB32_Premultiplied);
+    return opaqueFormat ? target : nullptr;
+}
+
+} // namespace
+
+void DrawMarks(TDrawPass& pass, std::span<const QPoint> points, int kind, int size)
+{
+    if (points.empty())
+        return;
+    TCanvas* canvas = pass.DrawCanvas;
+    QImage* target = OpaqueTarget(canvas);
+    const bool opaqueFormat = target != nullptr;
     const int reach = canvas != nullptr ? MarkReach(*canvas, pass.DrawScale, size) : 0;
     const auto eachOnItsOwn = [&] {
         for (const QPoint& p : points)
@@ -333,4 +348,120 @@ void DrawMarks(TDrawPass& pass, std::span<const QPoint> points, int kind, int si
         }
     }
     pass.LastPenPoint = points.back();
+}
+
+bool TMarkRun::Continues(int kind, int size) const
+{
+    const TCanvas& canvas = *m_pass.DrawCanvas;
+    return m_canvas == &canvas && m_kind == kind && m_size == size && m_pen == canvas.Pen &&
+           m_brush == canvas.Brush && m_clipped == canvas.HasClipRect() &&
+           (!m_clipped || m_clip == canvas.ClipRect()) && m_scale == m_pass.DrawScale &&
+           m_origin == m_pass.DrawOrigin;
+}
+
+void TMarkRun::Add(std::span<const QPoint> points, int kind, int size)
+{
+    if (points.empty())
+        return;
+    TCanvas* canvas = m_pass.DrawCanvas;
+    if (canvas == nullptr || OpaqueTarget(canvas) == nullptr) {
+        Flush();
+        DrawMarks(m_pass, points, kind, size);
+        m_pass.LastPenPoint = points.back();
+        return;
+    }
+    if (!m_points.empty() && !Continues(kind, size))
+        Flush();
+    if (m_points.empty()) {
+        m_kind = kind;
+        m_size = size;
+        m_canvas = canvas;
+        m_pen = canvas->Pen;
+        m_brush = canvas->Brush;
+        m_clipped = canvas->HasClipRect();
+        m_clip = m_clipped ? canvas->ClipRect() : TRect();
+        m_scale = m_pass.DrawScale;
+        m_origin = m_pass.DrawOrigin;
+    }
+    m_points.insert(m_points.end(), points.begin(), points.end());
+    ++m_blocks;
+    m_pass.LastPenPoint = points.back();
+}
+
+void TMarkRun::Flush()
+{
+    if (m_points.empty())
+        return;
+    TCanvas& canvas = *m_canvas;
+    std::vector<QPoint> points;
+    points.swap(m_points);
+    const int blocks = m_blocks;
+    m_blocks = 0;
+    // Drawn on the canvas, at the scale and with the tools the marks were added with; the pass,
+    // the canvas and the pen's last point are left as they were.
+    TCanvas* const current = m_pass.DrawCanvas;
+    const double scale = m_pass.DrawScale;
+    const QPoint origin = m_pass.DrawOrigin;
+    const TPen pen = canvas.Pen;
+    const TBrush brush = canvas.Brush;
+    const QPoint last = m_pass.LastPenPoint;
+    const bool clipped = canvas.HasClipRect();
+    const TRect clip = clipped ? canvas.ClipRect() : TRect();
+    const bool otherClip = clipped != m_clipped || clip != m_clip;
+    const auto setClip = [&](bool on, const TRect& rect) {
+        if (on)
+            canvas.SetClipRect(rect);
+        else
+            canvas.ResetClipRect();
+    };
+    if (otherClip)
+        setClip(m_clipped, m_clip);
+    m_pass.DrawCanvas = &canvas;
+    m_pass.DrawScale = m_scale;
+    m_pass.DrawOrigin = m_origin;
+    // Each block's marks come with one a pixel already; of several blocks' marks on one pixel
+    // only the last is drawn.
+    if (blocks > 1) {
+        std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+        std::vector<std::int64_t> xs(points.size()), ys(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            xs[i] = ToDeviceX(m_pass, points[i].x());
+            ys[i] = ToDeviceY(m_pass, points[i].y());
+            minX = std::min(minX, xs[i]);
+            maxX = std::max(maxX, xs[i]);
+            minY = std::min(minY, ys[i]);
+            maxY = std::max(maxY, ys[i]);
+        }
+        const auto width = std::uint64_t(maxX - minX) + 1, height = std::uint64_t(maxY - minY) + 1;
+        std::vector<bool> keep(points.size(), false);
+        if (width * height <= std::max<std::uint64_t>(std::uint64_t(1) << 22, 4 * points.size())) {
+            // The last point on each pixel of a grid over the marks' pixels, walked from the end.
+            std::vector<bool> seen(std::size_t(width * height), false);
+            for (std::size_t i = points.size(); i-- > 0;) {
+                const std::size_t at = std::size_t(std::uint64_t(ys[i] - minY) * width + std::uint64_t(xs[i] - minX));
+                keep[i] = !seen[at];
+                seen[at] = true;
+            }
+        } else {
+            std::unordered_set<std::uint64_t> seen;
+            for (std::size_t i = points.size(); i-- > 0;)
+                keep[i] = seen.insert((std::uint64_t(std::uint32_t(xs[i])) << 32) | std::uint32_t(ys[i])).second;
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (keep[i])
+                points[kept++] = points[i];
+        points.resize(kept);
+    }
+    canvas.Pen = m_pen;
+    canvas.Brush = m_brush;
+    DrawMarks(m_pass, points, m_kind, m_size);
+    canvas.Pen = pen;
+    canvas.Brush = brush;
+    m_pass.DrawCanvas = current;
+    m_pass.DrawScale = scale;
+    m_pass.DrawOrigin = origin;
+    m_pass.LastPenPoint = last;
+    if (otherClip)
+        setClip(clipped, clip);
 }

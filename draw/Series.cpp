@@ -1268,9 +1268,9 @@ int MarkThreads(const TDrawPass& pass, const TBlockPoints& points)
 // gave it, which is the number the points noted one after another leave. False, with nothing
 // drawn, when the grid would be too big or a point falls outside it (a map that does not grow
 // with the page).
-bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int column,
-                           const TDrawAxis& axis, const TPointMap& map, const TClipArea& area, int kind,
-                           int size, bool& drawn)
+bool DrawLastMarksOnPixels(TDrawPass& pass, TMarkRun& run, const TGraphView& view, const TBlockRowData& block,
+                           int column, const TDrawAxis& axis, const TPointMap& map, const TClipArea& area,
+                           int kind, int size, bool& drawn)
 {
     const int ax = map.DeviceX(area.Left), bx = map.DeviceX(area.Right);
     const int ay = map.DeviceY(area.Top), by = map.DeviceY(area.Bottom);
@@ -1369,7 +1369,7 @@ bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlock
         points.At(int(entry.first - 1), x, y);
         marks.push_back(map.PixelPage(x, y, area));
     }
-    DrawMarks(pass, marks, kind, size);
+    run.Add(marks, kind, size);
     // The grid's page point lands where the exact one does; the very last point's exact page
     // point is the pen's afterwards.
     if (drawn)
@@ -1381,6 +1381,8 @@ bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlock
 
 void DrawBlockMarks(TDrawPass& pass, const TGraphView& view, int k)
 {
+    // The marks of blocks drawn alike in a row go down as one run.
+    TMarkRun run(pass);
     int kind = 0, size = 0;
     const auto begin = [&](const TBlockRowData& block) {
         if (!StrictCell(pass, block, TBlockRow::Mk, kind) || !StrictCell(pass, block, TBlockRow::MkSz, size))
@@ -1399,6 +1401,7 @@ void DrawBlockMarks(TDrawPass& pass, const TGraphView& view, int k)
         }
         TDrawAxis z;
         if (!right && LoadBubbleAxis(view, block, kind, z)) {
+            run.Flush();
             // A double circle would not read as one bubble: it becomes a hollow circle.
             const int bubbleKind = kind == 5 ? HollowCircleMark : kind;
             const int width = IntCell(block.Cells, TBlockRow::MkW, 0);
@@ -1417,7 +1420,7 @@ void DrawBlockMarks(TDrawPass& pass, const TGraphView& view, int k)
         const TPointMap map(pass, axis, view.InvalidValueCheck);
         const TClipArea area = PanelClipArea(pass, axis);
         bool drawn = false;
-        if (!DrawLastMarksOnPixels(pass, view, block, column, axis, map, area, kind, size, drawn)) {
+        if (!DrawLastMarksOnPixels(pass, run, view, block, column, axis, map, area, kind, size, drawn)) {
             std::vector<QPoint> points;
             ForEachPoint(pass, view, block, column, axis, [&](double x, double y) {
                 const QPoint p = map.Page(x, y);
@@ -1431,7 +1434,7 @@ void DrawBlockMarks(TDrawPass& pass, const TGraphView& view, int k)
                 for (std::size_t i = 0; i < points.size(); ++i)
                     if (last[i])
                         marks.push_back(points[i]);
-                DrawMarks(pass, marks, kind, size);
+                run.Add(marks, kind, size);
                 pass.LastPenPoint = points.back();
             }
         }

@@ -83,6 +83,63 @@ def make_station_csv(path, rows, named, seed=11):
         f.writelines(lines)
 
 
+LZH_CRC = None
+
+
+def lzh_crc16(path):
+    """CRC-16 (reflected 0xA001) of a file as .lzh archives store it, by a small C helper built
+    once in the work folder: a Python loop over hundreds of megabytes would take minutes."""
+    global LZH_CRC
+    if LZH_CRC is None:
+        work = os.path.dirname(path)
+        src, exe = os.path.join(work, "lzhcrc.c"), os.path.join(work, "lzhcrc")
+        if not os.path.exists(exe):
+            with open(src, "w") as f:
+                f.write("#include <stdio.h>\nint main(int c,char**v){unsigned t[256];for(unsigned i=0;i<256;i++){"
+                        "unsigned r=i;for(int k=0;k<8;k++)r=r&1?(r>>1)^0xA001:r>>1;t[i]=r;}FILE*f=fopen(v[1],\"rb\");"
+                        "if(!f)return 1;static unsigned char b[1<<20];unsigned crc=0;size_t n;while((n=fread(b,1,sizeof b,f))>0)"
+                        "for(size_t i=0;i<n;i++)crc=t[(crc^b[i])&0xFF]^(crc>>8);printf(\"%u\\n\",crc);return 0;}\n")
+            subprocess.run(["cc", "-O2", "-o", exe, src], check=True)
+        LZH_CRC = exe
+    return int(subprocess.run([LZH_CRC, path], check=True, capture_output=True, text=True).stdout)
+
+
+def make_lzh(archive, member_path):
+    """An .lzh archive of one stored (-lh0-) member with a level-2 header: the copy an archiver
+    keeps of a file it cannot shrink, and the one kind of member this script can write."""
+    name = os.path.basename(member_path).encode()
+    size = os.path.getsize(member_path)
+    crc = lzh_crc16(member_path)
+    ext = struct.pack("<H", 3 + len(name)) + b"\x01" + name
+    body = (b"-lh0-" + struct.pack("<IIIBB", size, size, 1700000000, 0x20, 2) + struct.pack("<H", crc) + b"U"
+            + ext + struct.pack("<H", 0))
+    header = struct.pack("<H", 2 + len(body)) + body
+    with open(archive + ".part", "wb") as out, open(member_path, "rb") as src:
+        out.write(header)
+        shutil.copyfileobj(src, out, 1 << 20)
+        out.write(b"\0")
+    os.replace(archive + ".part", archive)
+
+
+def make_zip(archive, member_path):
+    """A .zip archive of one deflated member at zlib's default level, as archivers write it."""
+    import zipfile
+    with zipfile.ZipFile(archive + ".part", "w", zipfile.ZIP_DEFLATED, allowZip64=True) as z:
+        z.write(member_path, os.path.basename(member_path))
+    os.replace(archive + ".part", archive)
+
+
+def make_crlf(path, lf_path):
+    """The same lines with CR LF line ends, as a Windows logger writes them."""
+    with open(lf_path, "rb") as src, open(path + ".part", "wb") as out:
+        while True:
+            chunk = src.read(1 << 24)
+            if not chunk:
+                break
+            out.write(chunk.replace(b"\n", b"\r\n"))
+    os.replace(path + ".part", path)
+
+
 def set_section(src, name, body):
     """The project text with the body of section [name] replaced."""
     src, n = re.subn(r"\[%s\]\n(.*?)(?=\n\[|\Z)" % re.escape(name),
@@ -123,8 +180,9 @@ def write_project(template, data_name, path, csv_block_col, blocks, axis_rows, t
 
 def make_station_project(template, data_name, path, named):
     """A project over a station file: time on X, temperature on Y1, pressure on Y2, read with the
-    block-name column (the sample's format) or from the same file without it."""
-    base = os.path.splitext(data_name)[0]
+    block-name column (the sample's format) or from the same file without it. `data_name` may
+    name an archive's member ("archive|member")."""
+    base = os.path.splitext(os.path.basename(data_name.split("|")[-1]))[0]
     block = f"{base}(North)" if named else base
     shift = 1 if named else 0
     station = "North" if named else ""
@@ -341,6 +399,10 @@ def main():
     ap.add_argument("--named-rows", type=int, nargs="*", default=[1000000, 10000000],
                     help="rows of the race of a file with a block-name column against one without")
     ap.add_argument("--only-named", action="store_true", help="race only the files with and without block names")
+    ap.add_argument("--format-rows", type=int, nargs="*", default=[10000000],
+                    help="rows of the race of each text format (one name, CR LF, .zip, .lzh) against the plain file")
+    ap.add_argument("--format-runs", type=int, default=5, help="runs a figure of the formats race")
+    ap.add_argument("--only-formats", action="store_true", help="race only the text formats")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), f"kurvex-bench-{os.getuid()}"))
     ap.add_argument("--keep", default=os.path.join(ROOT, "build", "bench", "pages"),
                     help="folder for the pictures of the last run, side by side")
@@ -349,10 +411,15 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     display = Display()
     try:
+        if args.only_formats:
+            race_formats(args)
+            return
         if not args.only_named:
             race(args)
         if args.named_rows:
             race_named(args)
+        if args.format_rows and not args.only_named:
+            race_formats(args)
     finally:
         display.close()
 
@@ -400,6 +467,63 @@ def race_named(args):
             for kind in ("plain", "named"):
                 shutil.copy(os.path.join(args.work, f"kurvex_{kind}{rows}.png"),
                             os.path.join(args.keep, f"kurvex_{kind}{rows}.png"))
+        sys.stdout.flush()
+
+
+FORMATS = ("plain", "named", "crlf", "zip", "lzh")
+
+
+def race_formats(args):
+    """Each text format against the plain file of the same values: the station file with one
+    block name in a name column, with CR LF line ends, as the deflated member of a .zip and as
+    the stored member of an .lzh; whole processes, interleaved (each kind leads in turn), time
+    and peak memory."""
+    template = os.path.join(ROOT, "samples", "sample.kvx")
+    print(f"formats: each against the plain station file; {os.cpu_count()} cores; {load()} at the start")
+    for rows in args.format_rows:
+        runs = args.format_runs
+        plain = os.path.join(args.work, f"plain{rows}.csv")
+        named = os.path.join(args.work, f"named{rows}.csv")
+        for path, is_named in ((plain, False), (named, True)):
+            if not os.path.exists(path):
+                make_station_csv(path, rows, is_named)
+        # In a folder of its own, so that its block is named as the plain file's and the pages compare.
+        os.makedirs(os.path.join(args.work, "crlf"), exist_ok=True)
+        crlf = os.path.join(args.work, "crlf", f"plain{rows}.csv")
+        zipped = os.path.join(args.work, f"zip{rows}.zip")
+        lzh = os.path.join(args.work, f"lzh{rows}.lzh")
+        for path, make in ((crlf, make_crlf), (zipped, make_zip), (lzh, make_lzh)):
+            if not os.path.exists(path):
+                make(path, plain)
+        data = {"plain": os.path.basename(plain), "named": os.path.basename(named), "crlf": crlf,
+                "zip": f"{zipped}|{os.path.basename(plain)}", "lzh": f"{lzh}|{os.path.basename(plain)}"}
+        projects = {}
+        for kind in FORMATS:
+            projects[kind] = os.path.join(args.work, f"format_{kind}{rows}.kvx")
+            make_station_project(template, data[kind], projects[kind], kind == "named")
+        times = {k: [] for k in FORMATS}
+        peaks = {k: [] for k in FORMATS}
+        loads = []
+        for run in range(runs):
+            order = FORMATS[run % len(FORMATS):] + FORMATS[:run % len(FORMATS)]
+            for kind in order:
+                out = os.path.join(args.work, f"kurvex_format_{kind}{rows}.png")
+                elapsed, peak = run_kurvex(args.kurvex, projects[kind], out, args.work)
+                times[kind].append(elapsed)
+                peaks[kind].append(peak)
+            loads.append(os.getloadavg()[0])
+        med = {k: statistics.median(v) for k, v in times.items()}
+        mem = {k: statistics.median(v) for k, v in peaks.items()}
+        print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
+              f" plain {med['plain']:.3f} s ({mem['plain']:.0f} MiB)")
+        for kind in FORMATS[1:]:
+            t, m = med[kind] / med["plain"], mem[kind] / mem["plain"]
+            print(f"          {kind:>5} {med[kind]:.3f} s ({mem[kind]:.0f} MiB): time {t:.2f}x, memory {m:.2f}x;"
+                  f" aims <= 1.2x: time {'met' if t <= 1.2 else 'NOT met'}, memory {'met' if m <= 1.2 else 'NOT met'}")
+        # Every format must draw the page the plain file draws.
+        same = [k for k in FORMATS[1:] if open(os.path.join(args.work, f"kurvex_format_{k}{rows}.png"), "rb").read()
+                == open(os.path.join(args.work, f"kurvex_format_plain{rows}.png"), "rb").read()]
+        print(f"          pages the same bytes as the plain file's: {', '.join(same) or 'none'}")
         sys.stdout.flush()
 
 

@@ -145,4 +145,46 @@ void BM_PageLoggerTenMillionRows(benchmark::State& state)
 }
 BENCHMARK(BM_PageLoggerTenMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The logger's ten million rows (or a million) cut into blocks of ten rows, as a file that names
+// a new block every ten rows reads: every block a mark on each point (what a new block gets),
+// argument 1 a line through them as well. Two panels, A4 portrait at 96 dpi.
+void SmallBlocksPage(benchmark::State& state, int rows)
+{
+    constexpr int RowsABlock = 10;
+    EnsureApplication();
+    const std::unique_ptr<TGraphModel> model = TwoPanelModel();
+    std::vector<double> cells(3);
+    std::uint32_t seed = 7;
+    for (int b = 0; b * RowsABlock < rows; ++b) {
+        TDoubleTbl* table = model->RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(),
+                                                 QStringLiteral("s%1").arg(b), false);
+        for (int i = b * RowsABlock; i < std::min(rows, (b + 1) * RowsABlock); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = double(seed >> 8) / double(1u << 24) - 0.5;
+            cells[0] = std::round(i) / 10;
+            cells[1] =
+                std::round((20 + 5 * std::sin(i * 2 * 3.141592653589793 / (rows / 5)) + noise) * 1000) / 1000;
+            cells[2] = std::round((50 + 3 * noise) * 100) / 100;
+            table->AddRow(cells);
+        }
+        table->Recalc(-1);
+    }
+    const QString flags = state.range(0) ? QStringLiteral("7") : QStringLiteral("5");
+    for (int row = 1; row < model->StrGridBlock->RowCount(); ++row)
+        model->StrGridBlock->SetCells(TBlockRow::dSW, row, flags);
+    DrawPage(state, *model, 793, 1121, 21000.0);
+}
+
+void BM_PageSmallBlocks(benchmark::State& state)
+{
+    SmallBlocksPage(state, int(state.range(1)));
+}
+BENCHMARK(BM_PageSmallBlocks)
+    ->Args({0, 100000})
+    ->Args({0, 1000000})
+    ->Args({1, 1000000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "common/MessageDlg.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/LzhWriter.h"
 #include "tests/support/ZipWriter.h"
 
 #include <QDir>
@@ -42,14 +43,14 @@ protected:
         else
             qputenv("TMPDIR", FOldTmp);
     }
-    // What the program does with a reference: split, extract, read with the archive as the
-    // member argument.
+    // What the program does with a reference of a text read: split, extract (a big member
+    // while it is read), read with the archive as the member argument.
     bool ReadReference(const QString& reference)
     {
         QString member = reference;
         QString archive;
         if (!SplitArchivePath(member, archive) ||
-            !ExtractArchiveMember(member, archive, QString(), Scope.Context().Messages))
+            !ExtractArchiveMember(member, archive, QString(), Scope.Context().Messages, true))
             return false;
         ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, member, archive);
         return true;
@@ -95,6 +96,111 @@ TEST_F(ArchiveRead, ExtractedCopyGoesAlsoAfterAFailedRead)
     ASSERT_TRUE(ReadReference(kvtest::FixturePath("data", "members_lh5.lzh") + "|run1.csv"));
     ASSERT_EQ(Scope.MainWindow.Removals.size(), 1u);
     EXPECT_TRUE(TmpEntries().isEmpty());
+}
+
+// Rows of a logger's text, big enough that the member is read while it is still being extracted.
+QByteArray BigMemberText()
+{
+    QByteArray text = "time,a,b\r\n";
+    for (int i = 0; text.size() < (12 << 20); ++i)
+        text += QByteArray::number(i) + ',' + QByteArray::number(i % 977 * 0.125) + ',' +
+                QByteArray::number(-i / 3) + "\r\n";
+    return text;
+}
+
+// A big member is read while it is still being extracted: the values are those of the same
+// text as a plain file, from a deflated and a stored .zip member and a stored .lzh member, and
+// the extracted copy goes afterwards.
+TEST_F(ArchiveRead, ABigMemberReadWhileItIsExtractedGivesThePlainFilesValues)
+{
+    const QByteArray text = BigMemberText();
+    const QString plain = Work.File("log.csv");
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, plain, QString());
+    const TValues a = Scope.Selection.Column("log", 0), b = Scope.Selection.Column("log", 1);
+    ASSERT_GT(a.size(), 500000u);
+
+    struct TCase
+    {
+        const char* what;
+        QString archive;
+    };
+    kvtest::TZipWriter deflated, stored;
+    deflated.Add("data/log.csv", text);
+    stored.Add("log.csv", text, false);
+    const QString deflatedPath = Work.File("deflated.zip"), storedPath = Work.File("stored.zip");
+    ASSERT_TRUE(deflated.Save(deflatedPath));
+    ASSERT_TRUE(stored.Save(storedPath));
+    const QString lzhPath = Work.File("log.lzh");
+    {
+        QFile file(lzhPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kvtest::LzhArchive({kvtest::TLzhMember{"", "log.csv", text}}));
+    }
+    for (const auto& [what, reference] :
+         {std::pair{"deflated zip", deflatedPath + "|data/log.csv"}, std::pair{"stored zip", storedPath + "|log.csv"},
+          std::pair{"stored lzh", lzhPath + "|log.csv"}}) {
+        Scope.Selection.ClearBlocks();
+        QString member = reference, archive;
+        ASSERT_TRUE(SplitArchivePath(member, archive));
+        ASSERT_TRUE(ExtractArchiveMember(member, archive, QString(), Scope.Context().Messages, true)) << what;
+        // Handed to the read while the extraction is under way, and whole once the read ends.
+        EXPECT_NE(MemberUnderExtraction(member), nullptr) << what;
+        ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, member, archive);
+        EXPECT_EQ(MemberUnderExtraction(member), nullptr) << what;
+        EXPECT_EQ(Scope.Selection.Keys(), QStringList({"log"})) << what;
+        EXPECT_TRUE(Scope.Selection.Column("log", 0) == a) << what;
+        EXPECT_TRUE(Scope.Selection.Column("log", 1) == b) << what;
+        EXPECT_TRUE(TmpEntries().isEmpty()) << what;
+    }
+    EXPECT_TRUE(Scope.MainWindow.Removals.empty());
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+// A big member found damaged only as it is extracted (its checksum, its deflated data) is no
+// read, although its rows came in meanwhile: none of them stay, the file leaves the loaded
+// files, the user is told the member could not be extracted, and no copy is left behind.
+TEST_F(ArchiveRead, ABigMemberFoundDamagedWhileItIsReadLeavesNoRows)
+{
+    const QByteArray text = BigMemberText();
+    kvtest::TZipWriter zip;
+    zip.Add("log.csv", text);
+    QByteArray broken = zip.Bytes();
+    // Bytes in the middle of the deflated data, far from the headers at both ends.
+    for (int i = 0; i < 64; ++i)
+        broken[broken.size() / 2 + i] = char(broken[broken.size() / 2 + i] ^ 0x5A);
+    const QString zipPath = Work.File("broken.zip");
+    {
+        QFile file(zipPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(broken);
+    }
+    const QString lzhPath = Work.File("badcrc.lzh");
+    {
+        kvtest::TLzhMember member{"", "log.csv", text};
+        member.BadCrc = true;
+        QFile file(lzhPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kvtest::LzhArchive({member}));
+    }
+    for (const QString& reference : {zipPath + "|log.csv", lzhPath + "|log.csv"}) {
+        Scope.Selection.ClearBlocks();
+        Scope.MainWindow.Removals.clear();
+        DialogSeam::Reset();
+        QString member = reference, archive;
+        ASSERT_TRUE(SplitArchivePath(member, archive));
+        if (ExtractArchiveMember(member, archive, QString(), Scope.Context().Messages, true))
+            ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, member, archive);
+        for (const QString& key : Scope.Selection.Keys())
+            EXPECT_TRUE(Scope.Selection.Column(key, 0).empty()) << reference.toStdString();
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u) << reference.toStdString();
+        EXPECT_TRUE(DialogSeam::Shown().front().Text.contains(ExtractFailedText("log.csv"))) << reference.toStdString();
+        EXPECT_TRUE(TmpEntries().isEmpty()) << reference.toStdString();
+    }
 }
 
 } // namespace

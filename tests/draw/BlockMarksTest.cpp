@@ -453,4 +453,101 @@ TEST_F(BlockMarks, AFewPointsAmongManyPixelsGiveThePictureOfEveryMark)
     }
 }
 
+// A file that names a new block every few rows gives thousands of small blocks drawn alike, one
+// after another, their marks on the same pixels again and again, with now and then a block of
+// another colour or kind between them, and bubble series on the last marks, sized one by one. The
+// page is every mark of every block drawn in turn, in each block's own style; points outside the
+// plot area get none, and the pen ends on the last block's last mark.
+TEST_F(BlockMarks, ManySmallBlocksGiveThePictureOfEveryMarkDrawnInTurn)
+{
+    Page.SetBlock(Block, TBlockRow::sw, QStringLiteral("off"));
+    struct TStyle
+    {
+        int Kind, Size, Width, Colour;
+        bool Bubbles = false;
+    };
+    std::mt19937 random(75);
+    std::vector<std::vector<std::vector<double>>> blocks;
+    std::vector<TStyle> styles;
+    for (int b = 0; b < 400; ++b) {
+        std::vector<std::vector<double>> rows;
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            // Few places, so that blocks meet on pixels and overlap; now and then one outside.
+            const double x = (random() % 17 == 0) ? 130.0 : (random() % 25) * 4.0 + (random() % 3) * 1e-3;
+            const double y = 50 + (static_cast<int>(random() % 11) - 5) * 4.0;
+            // The Z values of the bubble series (0 to 10), one below the range.
+            rows.push_back({x, y, static_cast<double>(random() % 12) - 1});
+        }
+        // The last two blocks are bubble series on the marks of the block before them.
+        if (b >= 398) {
+            rows = blocks[397];
+            for (auto& r : rows)
+                r[2] = 4 + static_cast<double>(random() % 7);
+            rows.push_back({50, 50, -1}); // below the Z range: no mark
+        }
+        blocks.push_back(rows);
+        // Squares (never bubbles) for the most part.
+        TStyle style{1, 60, 20, 0x0000ff};
+        if (b % 37 == 5)
+            style.Colour = 0x00c000; // another colour between blocks drawn alike
+        if (b % 53 == 7)
+            style.Kind = 14; // a half fill
+        if (b % 61 == 9)
+            style = {2, 80, 40, 0x0000ff}; // another kind, size and outline
+        if (b >= 200 && b < 260)
+            style.Kind = 7; // a run of filled marks, then the outlines again
+        if (b >= 398)
+            style = {0, 60, 20, 0x0000ff, true}; // circles without a line: bubbles
+        styles.push_back(style);
+        const int row = Page.AddBlock(QStringLiteral("s%1").arg(b), rows);
+        Page.SetBlock(row, TBlockRow::Mk, style.Kind);
+        Page.SetBlock(row, TBlockRow::MkSz, style.Size);
+        Page.SetBlock(row, TBlockRow::MkW, style.Width);
+        Page.SetBlock(row, TBlockRow::color, style.Colour);
+    }
+    for (const int order : {0x1, 0x1 | 0x8000}) {
+        for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row)
+            if (row != Block)
+                Page.SetBlock(row, TBlockRow::dSW, order);
+        const auto blank = [](TBitmap& bitmap) {
+            bitmap.Canvas().Brush.Color = clWhite;
+            bitmap.Canvas().FillRect(TRect(0, 0, 200, 200));
+        };
+        TBitmap drawn(200, 200);
+        blank(drawn);
+        Pass.DrawScale = 0.1;
+        Pass.DrawOrigin = QPoint(0, 0);
+        Pass.DrawCanvas = &drawn.Canvas();
+        Pass.LastPenPoint = QPoint(-100, -100);
+        DrawBlockMarks(Pass, Page.View, 0);
+        const QPoint drawnLast = Pass.LastPenPoint;
+        ASSERT_FALSE(gfxtest::InkBounds(drawn.Image()).IsEmpty());
+
+        TBitmap expected(200, 200);
+        blank(expected);
+        Pass.DrawCanvas = &expected.Canvas();
+        const TClipArea area = PanelClipArea(Pass, Pass.AxisY[0]);
+        QPoint last(-100, -100);
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const TStyle& style = styles[b];
+            Pass.DrawCanvas->Pen.Color = TColor(style.Colour);
+            SetMarkBrush(Pass, style.Kind, style.Width);
+            const auto& rows = blocks[b];
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const auto& r = rows[order & 0x8000 ? rows.size() - 1 - i : i];
+                const QPoint p = DataToPoint(Pass, r[0], r[1], Pass.AxisY[0]);
+                if (style.Bubbles && r[2] < 0)
+                    continue;
+                if (OutCode(p, area) == 0) {
+                    DrawMark(Pass, p, style.Kind, style.Bubbles ? TruncToInt(style.Size * r[2] / 10) : style.Size);
+                    last = p;
+                }
+            }
+        }
+        EXPECT_TRUE(drawn.Image() == expected.Image()) << "order " << order;
+        EXPECT_EQ(drawnLast, last) << "order " << order;
+    }
+}
+
 } // namespace
