@@ -43,6 +43,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -1263,6 +1264,17 @@ TEST_F(MainWindow, TheBlockListOfElevenFirmsCoversNoLabelOrTitle)
         }
         ASSERT_FALSE(hit.YAxisRect[0].IsEmpty());
         ASSERT_FALSE(hit.TitleRect[0].IsEmpty());
+        // It stands clear of them, not where the project keeps it: a right press and release
+        // that move it nowhere leave the project's place as it was, and the project unmodified.
+        EXPECT_NE(list.topLeft(), QPoint(int(1500 * Form->View.DrawingScale + 0.5),
+                                         int(1500 * Form->View.DrawingScale + 0.5)));
+        ASSERT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
+        QTest::mousePress(Form->ImageB, Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(Form->ImageB, Qt::RightButton, {}, QPoint(5, 5));
+        EXPECT_EQ(Form->ImageB->geometry(), list);
+        EXPECT_EQ(Form->Project.File.BlockLeft, 1500);
+        EXPECT_EQ(Form->Project.File.BlockTop, 1500);
+        EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
         for (const auto& [name, box] : texts)
             if (!box.IsEmpty())
                 EXPECT_FALSE(box.ToQRect().intersects(list))
