@@ -241,9 +241,10 @@ bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, do
         if (onSheet && (y < sheet.Top || y + h > sheet.Bottom))
             continue;
         for (int x : xs) {
-            if (!fitsAcross(x) || !clear(TRect(x, y, x + w, y + h)))
-                continue;
+            // The distance first: most places are farther than the best found so far.
             const double d = distance(x, y);
+            if ((best && d >= bestDistance) || !fitsAcross(x) || !clear(TRect(x, y, x + w, y + h)))
+                continue;
             if (!best || d < bestDistance) {
                 best = QPoint(x, y);
                 bestDistance = d;
