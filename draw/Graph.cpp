@@ -249,8 +249,9 @@ std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view, const
     if (!view.BlockListAt || !(pass.DrawScale > 0))
         return std::nullopt;
     TBlockListPlacement placed;
-    const QPoint start(TruncToInt(view.BlockListAt->x() * pass.DrawScale),
-                       TruncToInt(view.BlockListAt->y() * pass.DrawScale));
+    // Rounded as the view places the list's image, so that what is said is what it shows.
+    const QPoint start(TruncToInt(view.BlockListAt->x() * pass.DrawScale + 0.5),
+                       TruncToInt(view.BlockListAt->y() * pass.DrawScale + 0.5));
     const bool shown = PlaceBlockList(pass, view, MeasureCanvas(pass), pass.DrawScale, start, texts, placed);
     const TBlockListLayout& layout = placed.Layout;
     if (!shown && layout.LeftOut > 0)
