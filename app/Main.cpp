@@ -1144,6 +1144,9 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
                                          TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     // The view keeps the page's geometry for its readout and picking, not the pass.
     View.Axes = result.Axes;
+    // The block list is placed on the page as drawn at the view's own scale, never on a zoom.
+    if (scale == 0.0)
+        View.PageTexts = result.PageTexts;
     ApplyDrawResult(result, Project.Model(), view, &View.HitRects);
     const QString& message = result.Message;
     const bool drawn = result.Drawn;
@@ -1267,31 +1270,32 @@ void TFormMain::DrawBlockImage()
 {
     ImageB->resize(0, 0);
     ImageB->EmptyPicture();
+    View.BlockListShownAt = QPoint(-1, -1);
     if (!Project.Checked(TMainCheck::BlockShow))
         return;
     const TGraphView view = CurrentGraphView();
     TDrawPass pass = ViewPass(View, Project.DrawOption);
-    TBlockListLayout layout;
+    TBlockListPlacement placed;
     {
         QImage probe(1, 1, QImage::Format_RGB32);
         TPainterDevice device(&probe);
         TCanvas canvas(&device);
-        // The list ends at the sheet's bottom, as the page drawing said.
-        if (!GetBlockListSize(pass, view, canvas, View.DrawingScale,
-                              BlockListRoom(pass, view, View.DrawingScale, Project.File.BlockTop), layout,
-                              BlockListRoomAcross(pass, view, View.DrawingScale, Project.File.BlockLeft)))
+        // Where the page drawing put it: clear of the page's texts and ended on the sheet.
+        const QPoint start(static_cast<int>(std::trunc(Project.File.BlockLeft * View.DrawingScale + 0.5)),
+                           static_cast<int>(std::trunc(Project.File.BlockTop * View.DrawingScale + 0.5)));
+        if (!PlaceBlockList(pass, view, canvas, View.DrawingScale, start, View.PageTexts, placed))
             return;
     }
     // The list floats over the page at its own place; it lies in the scrolled page, so the
     // scroll position needs no correction.
-    ImageB->move(static_cast<int>(std::trunc(Project.File.BlockLeft * View.DrawingScale + 0.5)),
-                 static_cast<int>(std::trunc(Project.File.BlockTop * View.DrawingScale + 0.5)));
-    ImageB->resize(layout.TotalWidth, layout.TotalHeight);
+    ImageB->move(placed.At);
+    View.BlockListShownAt = placed.At;
+    ImageB->resize(placed.Layout.TotalWidth, placed.Layout.TotalHeight);
     ImageB->ClearPicture();
     {
         TPainterDevice device(&ImageB->Picture);
         TCanvas canvas(&device);
-        DrawBlockList(pass, canvas, View.DrawingScale, layout, 0, 0, 0, 0);
+        DrawBlockList(pass, canvas, View.DrawingScale, placed.Layout, 0, 0, 0, 0);
     }
     ImageB->update();
 }

@@ -493,6 +493,10 @@ void TMainMouse::MoveBlockList(QPoint topLeft)
 void TMainMouse::DropBlockList(QPoint topLeft)
 {
     // The list lies in the scrolled page, so its place needs no scroll correction.
+    // Dropped where the drawing put it (which may be clear of the labels rather than where the
+    // user left it): nothing was moved.
+    if (topLeft == m_main.View.BlockListShownAt)
+        return;
     const double scale = m_main.View.DrawingScale > 0 ? m_main.View.DrawingScale : 1.0;
     const int left = static_cast<int>(std::trunc(topLeft.x() / scale + 0.5));
     const int top = static_cast<int>(std::trunc(topLeft.y() / scale + 0.5));
@@ -500,6 +504,7 @@ void TMainMouse::DropBlockList(QPoint topLeft)
         m_main.EnableSave();
     m_main.Project.File.BlockLeft = left;
     m_main.Project.File.BlockTop = top;
+    m_main.View.BlockListShownAt = topLeft;
 }
 
 void TMainMouse::HideBlockList()

@@ -127,14 +127,15 @@ void TPrintExport::Build()
             m_tabs.ApplyTab(*his, false, true);
     };
     ReapplyCurrentTab = [this] { m_tabs.TabControl1Change(); };
-    BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin) {
+    BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin,
+                              const std::vector<TRect>& pageTexts) {
         const TGraphView view = m_picture.CurrentGraphView();
         TDrawPass pass = ViewPass(m_view, m_project.DrawOption);
-        TBlockListLayout layout;
-        // The list ends at the sheet's bottom, as on the view.
-        if (GetBlockListSize(pass, view, canvas, scale, BlockListRoom(pass, view, scale, m_project.File.BlockTop),
-                             layout, BlockListRoomAcross(pass, view, scale, m_project.File.BlockLeft)))
-            DrawBlockList(pass, canvas, scale, layout, position.x(), position.y(), origin.x(), origin.y());
+        TBlockListPlacement placed;
+        // Placed as the page drawing placed it: clear of its texts, ended on the sheet.
+        if (PlaceBlockList(pass, view, canvas, scale, position, pageTexts, placed))
+            DrawBlockList(pass, canvas, scale, placed.Layout, placed.At.x(), placed.At.y(), origin.x(),
+                          origin.y());
     };
     connect(m_actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     for (QAction* action :
@@ -333,7 +334,7 @@ void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TB
     }
     DrawPageOn(*canvas, graphScale, origin);
     if (WithBlockList())
-        BlockListPainter(*canvas, blockScale, blockPosition, blockOrigin);
+        BlockListPainter(*canvas, blockScale, blockPosition, blockOrigin, PageTexts);
     if (metafileCanvas)
         metafileCanvas->Close();
 }
@@ -351,6 +352,7 @@ bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
     ApplyDrawResult(result, m_project.Model(), view, &m_view.HitRects);
+    PageTexts = result.PageTexts;
     if (!result.Drawn && !result.Message.isEmpty())
         m_messages.Tell(
             TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
@@ -361,13 +363,14 @@ void TPrintExport::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, in
 {
     DrawPageOn(canvas, scale, QPoint(0, 0));
     if (WithBlockList())
-        BlockListPainter(canvas, scale, QPoint(blockX, blockY), QPoint(0, 0));
+        BlockListPainter(canvas, scale, QPoint(blockX, blockY), QPoint(0, 0), PageTexts);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Export and the clipboard
 
-QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top)
+QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top,
+                                       const std::vector<TRect>& pageTexts)
 {
     const bool withBlockList = WithBlockList();
     if (picture.format() == QImage::Format_RGB32) {
@@ -379,7 +382,7 @@ QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
         {
             TPainterDevice device(&picture);
             TCanvas canvas(&device);
-            BlockListPainter(canvas, scale, QPoint(left, top), QPoint(0, 0));
+            BlockListPainter(canvas, scale, QPoint(left, top), QPoint(0, 0), pageTexts);
         }
         return picture;
     }
@@ -388,7 +391,7 @@ QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
     if (clip.Empty())
         return QImage();
     if (withBlockList)
-        BlockListPainter(clip.Canvas(), scale, QPoint(left, top), QPoint(0, 0));
+        BlockListPainter(clip.Canvas(), scale, QPoint(left, top), QPoint(0, 0), pageTexts);
     return clip.Image().copy();
 }
 
@@ -406,7 +409,8 @@ void TPrintExport::KMetaExecute(int tag)
     }
     if (tag == 1) {
         const QImage bitmap =
-            ComposeClipBitmap(m_picture.ViewImage().Picture, m_picture.ViewImage().size(), scale, left, top);
+            ComposeClipBitmap(m_picture.ViewImage().Picture, m_picture.ViewImage().size(), scale, left, top,
+                              m_view.PageTexts);
         if (!bitmap.isNull())
             QApplication::clipboard()->setImage(bitmap);
         return;
@@ -453,7 +457,7 @@ bool TPrintExport::ExportImage(const QString& path, bool quiet)
 }
 
 bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
-                                QString* why)
+                                QString* why, const std::vector<TRect>* pageTexts)
 {
     QString error;
     const QString ext = QFileInfo(path.toLower()).suffix();
@@ -468,7 +472,8 @@ bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, Q
         written = metafile.SaveToFile(path, &error);
     } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
                ext == QLatin1String("bmp")) {
-        const QImage bitmap = ComposeClipBitmap(std::move(picture), size, scale, left, top);
+        const QImage bitmap =
+            ComposeClipBitmap(std::move(picture), size, scale, left, top, pageTexts ? *pageTexts : m_view.PageTexts);
         if (ext == QLatin1String("png")) {
             const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
             written = SavePngFile(bitmap, path, m_project.DrawOption.PNGcompress,

@@ -3,6 +3,7 @@
 #include "app/PsetDlg.h"
 #include "app/WindowServices.h"
 #include "common/LazyWindow.h"
+#include "platform/gfx/GraphicsTypes.h"
 
 #include <QImage>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class TBitmap;
@@ -68,19 +70,28 @@ public:
     // says the system's reason, in the box or, when quiet, in why. A picture handed over
     // (moved in) takes the block list on its own pixels; a shared one (the view's) stays as
     // it is and the block list goes on a copy.
+    // The block list keeps clear of the page's texts (page units; null: those of the view's
+    // last drawing).
     bool WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
-                      QString* why = nullptr);
-    // A picture of the page (blank when null) at `size` with the block list drawn on it.
-    QImage ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top);
+                      QString* why = nullptr, const std::vector<TRect>* pageTexts = nullptr);
+    // A picture of the page (blank when null) at `size` with the block list drawn on it, clear
+    // of the page's texts (page units).
+    QImage ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top,
+                             const std::vector<TRect>& pageTexts);
     // The last export's file name (without folder) and type, for the next export of the run.
     QString ExportFileName;
     int ExportFilterIndex = 1;
     // Hooks of the tabs and the block list: a tab's snapshot applied without a redraw, the
-    // current tab applied again with one, the block list drawn at a device position with the
-    // scale and the page origin (page units) of the graph beneath it.
+    // current tab applied again with one, the block list drawn with the scale and the page
+    // origin (page units) of the graph beneath it, from its own place at that scale (position)
+    // to where it covers none of the page's texts (page units).
     std::function<void(int index)> ApplyTabForPrint;
     std::function<void()> ReapplyCurrentTab;
-    std::function<void(TCanvas& canvas, double scale, QPoint position, QPoint origin)> BlockListPainter;
+    std::function<void(TCanvas& canvas, double scale, QPoint position, QPoint origin,
+                       const std::vector<TRect>& pageTexts)>
+        BlockListPainter;
+    // The texts (page units) of the page DrawPageOn drew last.
+    std::vector<TRect> PageTexts;
 
 private:
     // Whether the block list goes with the page: the project's switch, and a painter for it.

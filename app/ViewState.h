@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <vector>
+
 // How the page stands on the main window's view: the scale and the zoom of the last drawing,
 // the page point at the view's corner, the range a zoom band chose, and what the last drawing
 // left for picking and for its messages.
@@ -39,6 +41,11 @@ struct TViewState
     // The scale, origin and axes the last drawing on the view returned, which the cursor
     // readout, picking and the next zoom read.
     TViewAxes Axes;
+    // The page's texts (page units) as the last drawing at the view's own scale placed them, which
+    // the block list keeps clear of; and where the list was last put (its image's place), so
+    // that dropping it there again changes nothing.
+    std::vector<TRect> PageTexts;
+    QPoint BlockListShownAt{-1, -1};
     // The line drawers' point buffers, kept from one drawing of the page to the next.
     TDrawScratch Scratch;
 };

@@ -388,12 +388,17 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
                 shared != nullptr ? shared->Bytes().mid(shared->Position()) : stream->ReadBytes(-1);
             int markLength = 0;
             std::optional<TEncoding> encoding = TEncoding::DetectPreamble(bytes, &markLength, false);
-            // Without a mark, well-formed UTF-8 is UTF-8 here as it is for a file of the same
-            // bytes (judged on the same first 1024 bytes that decide a file).
+            // Without a mark the text is decoded as a file of the same bytes would be, in every
+            // locale: Shift_JIS, EUC-JP and UTF-8 (also UTF-8 that starts as plain ASCII) are
+            // told by the same guess; whatever else it is stays the system's code page.
             if (!encoding) {
                 const std::string_view all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-                encoding = IsMultiByteUtf8(all.substr(0, 1024)) || AsciiStartThenUtf8(all) ? TEncoding::UTF8()
-                                                                                           : TEncoding::ANSI();
+                bool hasBom = false;
+                qsizetype guessedMark = 0;
+                const std::int32_t guessed = ClassifyTextBytes(all, hasBom, guessedMark);
+                encoding = ReadsAsciiAsBytes(guessed) && !all.empty() && !IsAsciiBytes(all.data(), bytes.size())
+                               ? TEncoding(CodePageOfTextEncoding(guessed))
+                               : TEncoding::ANSI();
             }
             // Plain ASCII text is held as its bytes, half the memory of the decoded text; the
             // encodings a stream may have all read those bytes as themselves.

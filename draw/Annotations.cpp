@@ -216,30 +216,54 @@ QPoint TitleClearOf(TDrawPass& pass, QPoint anchor, int origin, const QString& t
 
 } // namespace
 
-void DrawTitles(TDrawPass& pass, const TRect* keepClearOf)
+namespace {
+
+// An enabled or disabled title with where it stands before anything else is taken into account.
+struct TTitle
+{
+    bool Enabled;
+    const QString& Text;
+    const TFont& Font;
+    QPoint Anchor;
+    int Origin;
+};
+
+std::array<TTitle, 2> PageTitles(TDrawPass& pass)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
-    TRect* hit = IsScreenCanvas(pass) && pass.GraphHitRects ? pass.GraphHitRects->TitleRect.data() : nullptr;
     const int last = std::clamp(pass.DrawPanelCount, 1, static_cast<int>(pass.AxisY.size())) - 1;
-    struct TTitle
-    {
-        bool Enabled;
-        const QString& Text;
-        const TFont& Font;
-        QPoint Anchor;
-        int Origin;
-    };
-    const TTitle titles[2] = {
-        {option.Title1Enabled, option.Title1, option.Title1Font,
-         QPoint(AxisCenter(pass.AxisX) + option.Title1dx, pass.AxisY[0].PixelOrigin - option.Title1dy), 1},
-        {option.Title2Enabled, option.Title2, option.Title2Font,
-         QPoint(AxisCenter(pass.AxisX) + option.Title2dx,
-                pass.AxisY[static_cast<size_t>(last)].PixelOrigin +
-                    AxisLength(pass.AxisY[static_cast<size_t>(last)]) - option.Title2dy),
-         7},
-    };
+    return {TTitle{option.Title1Enabled, option.Title1, option.Title1Font,
+                   QPoint(AxisCenter(pass.AxisX) + option.Title1dx, pass.AxisY[0].PixelOrigin - option.Title1dy), 1},
+            TTitle{option.Title2Enabled, option.Title2, option.Title2Font,
+                   QPoint(AxisCenter(pass.AxisX) + option.Title2dx,
+                          pass.AxisY[static_cast<size_t>(last)].PixelOrigin +
+                              AxisLength(pass.AxisY[static_cast<size_t>(last)]) - option.Title2dy),
+                   7}};
+}
+
+} // namespace
+
+std::vector<TRect> TitleBoxes(TDrawPass& pass)
+{
+    std::vector<TRect> boxes;
+    for (const TTitle& t : PageTitles(pass)) {
+        if (!t.Enabled)
+            continue;
+        int maxWidth = -1;
+        const QPoint anchor = TitleOnSheet(pass, t.Anchor, t.Origin, t.Text, t.Font, maxWidth);
+        const TRect box = RichTextBounds(pass, anchor, t.Origin, 0, t.Text, t.Font, false, 0, maxWidth);
+        if (!box.IsEmpty())
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+void DrawTitles(TDrawPass& pass, const TRect* keepClearOf)
+{
+    TRect* hit = IsScreenCanvas(pass) && pass.GraphHitRects ? pass.GraphHitRects->TitleRect.data() : nullptr;
+    const std::array<TTitle, 2> titles = PageTitles(pass);
     for (int i = 0; i < 2; ++i) {
-        const TTitle& t = titles[i];
+        const TTitle& t = titles[static_cast<size_t>(i)];
         // A hidden title cannot be picked where it was last drawn.
         TRect rect;
         if (t.Enabled) {

@@ -52,6 +52,10 @@ bool DrawTextRow(TDrawPass& pass, const QStringList& cells, const TFont& font, T
 TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dataDir, int screenPpi,
                    const TAnnotationImages* images = nullptr);
 
+// The device boxes the enabled titles take where they stand on the sheet, before they keep
+// clear of anything.
+std::vector<TRect> TitleBoxes(TDrawPass& pass);
+
 // The enabled titles (drawing options Title1 and Title2) above panel 1 and at the foot of the
 // last panel, each whole on the page's sheet and, where the sheet has room, clear of the box
 // given (device pixels; the block list drawn over the page afterwards).

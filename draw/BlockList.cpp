@@ -13,6 +13,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <optional>
 #include <span>
@@ -142,6 +143,168 @@ bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, 
     boxHeight = layout.BoxHeight;
     totalWidth = layout.TotalWidth;
     totalHeight = layout.TotalHeight;
+    return true;
+}
+
+namespace {
+
+// The sheet of the model's chosen page layout in device pixels of the page at the scale; empty
+// when no layout is chosen.
+TRect SheetPixels(const TGraphView& view, double s)
+{
+    if (!view.Model || !(s > 0))
+        return TRect();
+    const TStringGridModel& pos = *view.Model->StrGridPos;
+    const int layoutRow = view.Model->CurrentRow(TGraphTable::Pos);
+    if (layoutRow < 1 || layoutRow >= pos.RowCount())
+        return TRect();
+    const auto paper = view.Model->PaperSize(layoutRow);
+    const double right = paper.Width * 100.0 * s;
+    const double bottom = paper.Height * 100.0 * s;
+    if (!(right < INT_MAX / 2 && bottom < INT_MAX / 2))
+        return TRect();
+    return TRect(0, 0, TruncToInt(right), TruncToInt(bottom));
+}
+
+bool Overlap(const TRect& a, const TRect& b)
+{
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// The whole image of the list with its first n entries, as GetBlockListSize reckons it.
+int ListHeight(const TDrawOption& option, double s, const TBlockListLayout& layout, std::size_t n)
+{
+    const int shadow = layout.TotalHeight - layout.BoxHeight;
+    int h = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        h = TruncToInt(h + s * option.Space2 + layout.Entries[i].Height);
+    return TruncToInt(s * 2 * option.Space + h) + shadow;
+}
+
+} // namespace
+
+bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, QPoint start,
+                    const std::vector<TRect>& keepClear, TBlockListPlacement& placed)
+{
+    const double s = scale > 0 ? scale : pass.DrawScale;
+    const TRect sheet = SheetPixels(view, s);
+    const bool onSheet = !sheet.IsEmpty();
+    // Laid out where the user put it, down to the sheet's bottom and across to its right edge.
+    TBlockListLayout full;
+    const int room = onSheet ? std::max(0, sheet.Bottom - start.y()) : INT_MAX;
+    const int across = onSheet ? std::max(0, sheet.Right - start.x()) : INT_MAX;
+    if (!GetBlockListSize(pass, view, canvas, s, room, full, across)) {
+        placed.Layout.LeftOut = full.LeftOut;
+        return false;
+    }
+    const int w = full.TotalWidth;
+    const int h = full.TotalHeight;
+    // The texts, a millimetre wider on every side: a list right against a label reads as one
+    // with it.
+    const int gap = std::max(1, TruncToInt(s * 100));
+    std::vector<TRect> texts;
+    texts.reserve(keepClear.size());
+    for (const TRect& r : keepClear)
+        texts.push_back(TRect(int(std::floor(r.Left * s)) - gap, int(std::floor(r.Top * s)) - gap,
+                              int(std::ceil(r.Right * s)) + gap, int(std::ceil(r.Bottom * s)) + gap));
+    const auto fitsAcross = [&](int x) { return !onSheet || (x >= sheet.Left && x + w <= sheet.Right); };
+    const auto clear = [&](const TRect& box) {
+        return std::none_of(texts.begin(), texts.end(), [&](const TRect& t) { return Overlap(box, t); });
+    };
+    placed.Layout = full;
+    placed.At = start;
+    if (clear(TRect(start.x(), start.y(), start.x() + w, start.y() + h)))
+        return true;
+
+    // The places worth trying: the list's own, and beside every text, on each side.
+    std::vector<int> xs{start.x()}, ys{start.y()};
+    for (const TRect& t : texts) {
+        xs.push_back(t.Right);
+        xs.push_back(t.Left - w);
+        ys.push_back(t.Bottom);
+        ys.push_back(t.Top - h);
+    }
+    if (onSheet) {
+        xs.insert(xs.end(), {sheet.Left, sheet.Right - w});
+        ys.insert(ys.end(), {sheet.Top, sheet.Bottom - h});
+    }
+    for (std::vector<int>* v : {&xs, &ys}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    const auto distance = [&](int x, int y) {
+        return std::hypot(double(x - start.x()), double(y - start.y()));
+    };
+    std::optional<QPoint> best;
+    double bestDistance = 0;
+    for (int y : ys) {
+        if (onSheet && (y < sheet.Top || y + h > sheet.Bottom))
+            continue;
+        for (int x : xs) {
+            // The distance first: most places are farther than the best found so far.
+            const double d = distance(x, y);
+            if ((best && d >= bestDistance) || !fitsAcross(x) || !clear(TRect(x, y, x + w, y + h)))
+                continue;
+            if (!best || d < bestDistance) {
+                best = QPoint(x, y);
+                bestDistance = d;
+            }
+        }
+    }
+    if (best) {
+        placed.At = *best;
+        return true;
+    }
+
+    // No place takes it whole: the one that shows the most entries, then the nearest, with the
+    // entries that end above the first text below it.
+    const TDrawOption& option = CurrentDrawOption(pass);
+    std::size_t mostShown = 0;
+    int mostRoom = 0;
+    for (int y : ys) {
+        if (onSheet && y < sheet.Top)
+            continue;
+        for (int x : xs) {
+            if (!fitsAcross(x))
+                continue;
+            int bottom = onSheet ? sheet.Bottom : INT_MAX;
+            bool startsFree = true;
+            for (const TRect& t : texts) {
+                if (t.Right <= x || x + w <= t.Left || t.Bottom <= y)
+                    continue;
+                if (t.Top <= y) {
+                    startsFree = false;
+                    break;
+                }
+                bottom = std::min(bottom, t.Top);
+            }
+            if (!startsFree)
+                continue;
+            std::size_t n = 0;
+            while (n < full.Entries.size() && y + ListHeight(option, s, full, n + 1) <= bottom)
+                ++n;
+            if (n == 0)
+                continue;
+            const double d = distance(x, y);
+            if (!best || n > mostShown || (n == mostShown && d < bestDistance)) {
+                best = QPoint(x, y);
+                bestDistance = d;
+                mostShown = n;
+                mostRoom = ListHeight(option, s, full, n);
+            }
+        }
+    }
+    if (!best) {
+        placed.Layout = TBlockListLayout();
+        placed.Layout.LeftOut = full.LeftOut + int(full.Entries.size());
+        return false;
+    }
+    // Laid out again with room for exactly those entries, and no wider than before: the same
+    // first entries, the rest counted.
+    TBlockListLayout shown;
+    GetBlockListSize(pass, view, canvas, s, mostRoom, shown, w);
+    placed.Layout = std::move(shown);
+    placed.At = *best;
     return true;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "draw/Series.h"
+#include "platform/gfx/GraphicsTypes.h"
+
+#include <QPoint>
 
 #include <climits>
 #include <vector>
@@ -58,6 +61,23 @@ bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, 
 // of the list of every listed block; false, with the sizes untouched, when no block is listed.
 bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int& boxWidth,
                       int& boxHeight, int& totalWidth, int& totalHeight);
+
+// A list placed over a drawn page: what of it shows and where its top left corner lies, in
+// device pixels of the page at the scale (without a canvas's origin).
+struct TBlockListPlacement
+{
+    TBlockListLayout Layout;
+    QPoint At;
+};
+
+// Places the list that the user put at `start` (device pixels of the page at the scale) so that
+// it covers none of the page's texts (keepClear: the boxes of its labels and titles, page
+// units) and lies on the sheet: where it stands is kept when it covers nothing; else it goes to
+// the nearest place that takes it whole; where none does, to the place that shows the most of
+// its entries, the rest counted as left out. False when no entry has room anywhere (LeftOut
+// then counts the listed blocks, 0 when none is listed).
+bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, QPoint start,
+                    const std::vector<TRect>& keepClear, TBlockListPlacement& placed);
 
 // Draws a laid-out list with its box at (left, top) on the canvas at the scale it was laid out
 // for; originX, originY is the page position (page units) of the canvas's device origin, 0 for

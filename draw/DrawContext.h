@@ -93,6 +93,9 @@ struct TDrawPass : TViewAxes
     // The device boxes of the axis labels drawn so far on this page: the labels of the next
     // panel keep clear of those of the panels above. Emptied at the start of every drawing.
     std::vector<TRect> PageLabelBoxes;
+    // Where the page drawing collects the device boxes of the texts drawn while it is set (the
+    // axes' labels and titles), which the block list keeps clear of; null collects nothing.
+    std::vector<TRect>* TextBoxSink = nullptr;
     // The rectangle of the last text, title or image drawing, device pixels.
     TRect LastTextRect;
     // Vertex list of polygons (device points); filled right before each use.

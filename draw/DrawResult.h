@@ -54,6 +54,9 @@ struct TDrawResult
     // Where the page stood and how its axes were laid out when the drawing ended: on the view
     // what its cursor readout, picking and next zoom read, until the next drawing on the view.
     TViewAxes Axes;
+    // The boxes (page units) of the axis labels and titles and of the page titles as the
+    // drawing placed them: what the block list drawn over the page keeps clear of.
+    std::vector<TRect> PageTexts;
     // The coefficients of the least-squares curves drawn, line by line.
     QStringList FitText;
 

@@ -18,7 +18,10 @@
 #include "select/Legend.h"
 #include "select/Select.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <optional>
 
@@ -230,16 +233,27 @@ QString BeyondLimitNote(const TGraphModel& model, double limit, const std::vecto
         .arg(FloatToStr(limit), parts.join(QStringLiteral(", ")));
 }
 
-// The device box the block list will take over the page, when it is drawn; the blocks it has
-// no room for on the sheet are noted.
-std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view)
+// The page box (page units) of a device box of the drawing, grown outward to whole units.
+TRect ToPageBox(const TDrawPass& pass, const TRect& r)
+{
+    const double s = pass.DrawScale;
+    const QPoint o = pass.DrawOrigin;
+    return TRect(int(std::floor((r.Left + o.x()) / s)), int(std::floor((r.Top + o.y()) / s)),
+                 int(std::ceil((r.Right + o.x()) / s)), int(std::ceil((r.Bottom + o.y()) / s)));
+}
+
+// The device box the block list will take over the page, when it is drawn, placed clear of
+// the page's texts; the blocks it has no room for are noted.
+std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view, const std::vector<TRect>& texts)
 {
     if (!view.BlockListAt || !(pass.DrawScale > 0))
         return std::nullopt;
-    TBlockListLayout layout;
-    const bool shown = GetBlockListSize(pass, view, MeasureCanvas(pass), pass.DrawScale,
-                                        BlockListRoom(pass, view, pass.DrawScale, view.BlockListAt->y()), layout,
-                                        BlockListRoomAcross(pass, view, pass.DrawScale, view.BlockListAt->x()));
+    TBlockListPlacement placed;
+    // Rounded as the view places the list's image, so that what is said is what it shows.
+    const QPoint start(TruncToInt(view.BlockListAt->x() * pass.DrawScale + 0.5),
+                       TruncToInt(view.BlockListAt->y() * pass.DrawScale + 0.5));
+    const bool shown = PlaceBlockList(pass, view, MeasureCanvas(pass), pass.DrawScale, start, texts, placed);
+    const TBlockListLayout& layout = placed.Layout;
     if (!shown && layout.LeftOut > 0)
         NoteNoRoomOnSheet(pass, QStringLiteral("the block list"));
     if (!shown)
@@ -248,8 +262,8 @@ std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view)
         NoteNoRoomOnSheet(pass, QStringLiteral("%1 of %2 entries of the block list")
                                     .arg(layout.LeftOut)
                                     .arg(layout.LeftOut + qsizetype(layout.Entries.size())));
-    const int left = ToDeviceX(pass, view.BlockListAt->x());
-    const int top = ToDeviceY(pass, view.BlockListAt->y());
+    const int left = placed.At.x() - pass.DrawOrigin.x();
+    const int top = placed.At.y() - pass.DrawOrigin.y();
     return TRect(left, top, left + layout.TotalWidth, top + layout.TotalHeight);
 }
 
@@ -306,8 +320,11 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
     }
     result.LeftOut =
         BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, ranged, hasRight));
+    // The texts of the axes, collected as they are drawn: the block list keeps clear of them.
+    std::vector<TRect> texts;
     {
         const TPreparedBlockLines prepared(pass, view, ranged, hasRight);
+        const QScopedValueRollback sink(pass.TextBoxSink, &texts);
         for (int k = 0; k < panels; ++k) {
             if (!ranged[k])
                 continue;
@@ -319,7 +336,13 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         }
     }
     pass.BorrowedRowY.fill(-1);
-    const std::optional<TRect> blockList = BlockListBox(pass, view);
+    const std::vector<TRect> titles = TitleBoxes(pass);
+    texts.insert(texts.end(), titles.begin(), titles.end());
+    if (pass.DrawScale > 0)
+        for (const TRect& t : texts)
+            if (!t.IsEmpty())
+                result.PageTexts.push_back(ToPageBox(pass, t));
+    const std::optional<TRect> blockList = BlockListBox(pass, view, result.PageTexts);
     DrawTitles(pass, blockList ? &*blockList : nullptr);
     if (view.TagShow && pass.TagQueue)
         DrawTags(pass, *pass.TagQueue);

@@ -358,5 +358,7 @@ TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const Q
         canvas.Font.SetHeight(L);
     // The canvas keeps the style the text cells would have had.
     canvas.Brush.Style = cellStyle;
+    if (pass.TextBoxSink)
+        pass.TextBoxSink->push_back(layout.Result);
     return layout.Result;
 }

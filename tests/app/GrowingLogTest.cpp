@@ -7,10 +7,12 @@
 #include "tests/app/ProgramRun.h"
 
 #include "app/Main.h"
+#include "data/Archive.h"
 #include "data/DoubleTbl.h"
 #include "data/InPlaceReader.h"
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
+#include "tests/support/LzhWriter.h"
 #include "tests/support/ZipWriter.h"
 
 #include <QByteArray>
@@ -46,6 +48,7 @@ protected:
     void TearDown() override
     {
         SetInPlaceReadLimits(0, 0);
+        SetArchiveLibrarySite(QString(), nullptr);
         ProgramRun::TearDown();
     }
 
@@ -80,6 +83,20 @@ protected:
             for (int i = 0; i < table->GetRowCount(); ++i)
                 values.push_back(table->GetValue(i, TDoubleTbl::CalcColumns + 2));
         return values;
+    }
+
+    // The sample project reads its one block from weather.csv in the archive `name`, written
+    // just now (its time ahead of the clock, as a file still being written has it).
+    void OpenNewArchive(const char* name, const QByteArray& bytes)
+    {
+        QByteArray project = ReadFile(Dir.File(QStringLiteral("sample.kvx")));
+        project.replace("csvBlockCol=6", "csvBlockCol=");
+        project.replace("0=weather.csv", QByteArray("0=") + name + "|weather.csv");
+        Dir.Write(QStringLiteral("sample.kvx"), project);
+        const QString archive = Dir.Write(QString::fromLatin1(name), bytes);
+        const qint64 ahead = QDateTime::currentSecsSinceEpoch() + 3600;
+        const timespec times[2] = {{static_cast<time_t>(ahead), 0}, {static_cast<time_t>(ahead), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(archive).constData(), times, 0), 0);
     }
 
 private:
@@ -177,22 +194,25 @@ TEST_P(GrowingLog, WithoutRereadingTheLastLineIsReadAsItStands)
     Run([&](TFormMain& main) { EXPECT_EQ(Temperatures(main, ""), (TValues{20, 21})); });
 }
 
-// An archive is read whole as it stands, however new: its member's last line is a row.
-TEST_P(GrowingLog, AnArchiveMembersLastLineIsReadAsItStands)
+// An archive is read whole as it stands, however new: its member's last line is a row, from a
+// .zip and from a .lzh alike.
+const QByteArray NewArchiveMember = "Station,Time,Temperature,Humidity,Pressure\n"
+                                    "x,2024-05-01 00:00,20,50,1000\n"
+                                    "x,2024-05-01 01:00,21,50,1000";
+
+TEST_P(GrowingLog, AZipMembersLastLineIsReadAsItStands)
 {
-    QByteArray project = ReadFile(Dir.File(QStringLiteral("sample.kvx")));
-    project.replace("csvBlockCol=6", "csvBlockCol=");
-    project.replace("0=weather.csv", "0=weather.zip|weather.csv");
-    Dir.Write(QStringLiteral("sample.kvx"), project);
     kvtest::TZipWriter zip;
-    zip.Add("weather.csv", "Station,Time,Temperature,Humidity,Pressure\n"
-                           "x,2024-05-01 00:00,20,50,1000\n"
-                           "x,2024-05-01 01:00,21,50,1000");
-    ASSERT_TRUE(zip.Save(Dir.File(QStringLiteral("weather.zip"))));
-    const qint64 ahead = QDateTime::currentSecsSinceEpoch() + 3600;
-    const timespec times[2] = {{static_cast<time_t>(ahead), 0}, {static_cast<time_t>(ahead), 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Dir.File(QStringLiteral("weather.zip"))).constData(), times, 0),
-              0);
+    zip.Add("weather.csv", NewArchiveMember);
+    OpenNewArchive("weather.zip", zip.Bytes());
+    Run([&](TFormMain& main) { EXPECT_EQ(Temperatures(main, ""), (TValues{20, 21})); });
+}
+
+TEST_P(GrowingLog, AnLzhMembersLastLineIsReadAsItStands)
+{
+    OpenNewArchive("weather.lzh", kvtest::LzhArchive({{"", "weather.csv", NewArchiveMember}}));
+    // The archive library lies in the program's folder, not in the tests'.
+    SetArchiveLibrarySite(kvtest::BinDir(), nullptr);
     Run([&](TFormMain& main) { EXPECT_EQ(Temperatures(main, ""), (TValues{20, 21})); });
 }
 

@@ -3,6 +3,8 @@
 #include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
 #include "data/DoubleTbl.h"
+#include "draw/DrawContext.h"
+#include "draw/Graph.h"
 #include "platform/gfx/Images.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
@@ -260,12 +262,18 @@ TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
     const double scale = ComputeViewSize(-1, QStringLiteral("100"), Form->logicalDpiX(),
                                          Form->Project.PaperWidth, Form->Project.PageAspect, 0, 0, 0)
                              .Scale;
+    // The list keeps clear of the texts of the page as the export draws it.
+    TBitmap page(bare.width(), bare.height());
+    TDrawPass pass;
+    pass.DrawOptionPtr = &Form->Project.DrawOption;
+    const TDrawResult drawn = DrawGraph(pass, page.Canvas(), Form->CurrentGraphView(), scale, QPoint(0, 0));
+    ASSERT_TRUE(drawn.Drawn);
     TBitmap composed;
     composed.Assign(bare);
     Form->Output.BlockListPainter(
         composed.Canvas(), scale,
         QPoint(int(Form->Project.File.BlockLeft * scale), int(Form->Project.File.BlockTop * scale)),
-        QPoint(0, 0));
+        QPoint(0, 0), drawn.PageTexts);
     const QImage expected = composed.Image().convertToFormat(QImage::Format_RGB32);
     ASSERT_NE(expected, bare) << "the sample's block list draws nothing";
     EXPECT_EQ(withList, expected);

@@ -21,6 +21,7 @@
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextLayoutCheck.h"
 #include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -1192,13 +1194,25 @@ TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
     EXPECT_GT(leftOut, 200);
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
 
-    // The list's image ends on the page, less than two of its rows above the bottom.
+    // The list's image ends on the page, over none of its texts, less than two of its rows
+    // above the first text below it (the X labels) or the sheet's bottom.
     const QRect page = Form->Image1->geometry();
     const QRect list = Form->ImageB->geometry();
     ASSERT_FALSE(list.isEmpty());
     const int row = list.height() / (400 - leftOut);
     EXPECT_LE(list.bottom(), page.bottom()) << list.bottom() << " below " << page.bottom();
-    EXPECT_GT(list.bottom() + 2 * row, page.bottom()) << list.bottom() << " far above " << page.bottom();
+    const double s = Form->View.DrawingScale;
+    int limit = page.bottom();
+    ASSERT_FALSE(Form->View.PageTexts.empty());
+    for (const TRect& t : Form->View.PageTexts) {
+        const QRect text(QPoint(int(t.Left * s), int(t.Top * s)), QPoint(int(t.Right * s), int(t.Bottom * s)));
+        EXPECT_FALSE(text.intersects(list));
+        if (text.left() <= list.right() && list.left() <= text.right() && text.top() > list.bottom())
+            limit = std::min(limit, text.top());
+    }
+    // (It keeps a millimetre from a text.)
+    EXPECT_GT(list.bottom() + 2 * row + int(std::ceil(100 * s)) + 1, limit)
+        << list.bottom() << " far above " << limit;
 
     // An exported page holds the same entries: the picture's list ends on its sheet too.
     const QString exported = Dir.File(QStringLiteral("page.emf"));
@@ -1210,6 +1224,132 @@ TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
     ASSERT_TRUE(metafile.DrawOn(canvas, TRect(0, 0, page.width(), page.height())));
     const QStringList names = device.Lines().filter(QStringLiteral("weather(S"));
     EXPECT_EQ(names.size(), 400 - leftOut) << names.join(u'\n').toStdString();
+}
+
+// Eleven firms over twenty years, the firm the block column (made up numbers in the ranges of
+// a well-known panel of investment data, up to about 1500): at its default place, 15 mm from
+// the sheet's left and top edges, the block list of eleven entries lay over the Y labels and
+// the top of the first panel. It covers no label and no title, on the view and in an export,
+// on the sample's A4 page and on a sheet of 80 x 160 mm; the entries it has no room for are
+// said in the status bar.
+TEST_F(MainWindow, TheBlockListOfElevenFirmsCoversNoLabelOrTitle)
+{
+    QStringList lines = {QStringLiteral("Station,Time,Temperature,Humidity,Pressure")};
+    for (int firm = 0; firm < 11; ++firm)
+        for (int year = 1935; year < 1955; ++year) {
+            const int t = year - 1935;
+            lines.append(QStringLiteral("Firm%1,%2-01-01 00:00,%3,%4,1011.0")
+                             .arg(firm + 1, 2, 10, QLatin1Char('0'))
+                             .arg(year)
+                             .arg(QString::number((40 + 60 * t + 37 * (t * firm % 7)) / (1.0 + firm), 'f', 1))
+                             .arg(QString::number(180 + 90 * t + 41 * firm, 'f', 1)));
+        }
+    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
+    QFile file(samples + QStringLiteral("/sample.kvx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString sample = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString vert5 = QStringLiteral("5=A4-vert5,0,5,40,25,140,45,45,45,5,45,45,210,297\n");
+    ASSERT_TRUE(sample.contains(vert5) && sample.contains(QStringLiteral("History0=Weather,6,2,")));
+    ASSERT_TRUE(sample.contains(QStringLiteral("BlockLeft=1500\nBlockTop=1500\n")));
+
+    // On the narrow sheet the list (some 70 mm wide in the sample's 14 point bold) has room
+    // beside no label: the two entries above the title are all it can show.
+    const struct
+    {
+        const char* Page;
+        int LayoutRow;
+        int LeftOut;
+    } pages[] = {{"A4", 2, 0}, {"80 x 160 mm", 6, 9}};
+    for (const auto& c : pages) {
+        SCOPED_TRACE(c.Page);
+        QString text = sample;
+        text.replace(vert5, vert5 + QStringLiteral("6=narrow,4,2,30,30,40,60,60,60,5,50,50,80,160\n"));
+        text.replace(QStringLiteral("Count=6\nCurrent=2\n"),
+                     QStringLiteral("Count=7\nCurrent=%1\n").arg(c.LayoutRow));
+        text.replace(QStringLiteral("History0=Weather,6,2,"),
+                     QStringLiteral("History0=Weather,6,%1,").arg(c.LayoutRow));
+        Dir.Write(QStringLiteral("sample.kvx"), text.toUtf8());
+        Dir.Write(QStringLiteral("weather.csv"), lines.join(u'\n').toLatin1());
+        Form.reset();
+        Start({Dir.File(QStringLiteral("sample.kvx"))});
+        DialogSeam::Reset();
+        Form->ActionDrawExecute(true);
+        ASSERT_TRUE(Form->View.GraphValid);
+        ASSERT_EQ(Form->Project.Model().StrGridBlock->RowCount(), 12);
+        // Entries that have no room clear of the texts are left out and said.
+        const QString said = Form->statusBar()->currentMessage();
+        const QRegularExpressionMatch cut =
+            QRegularExpression(QStringLiteral("(\\d+) of 11 entries of the block list\\.$")).match(said);
+        const int leftOut = cut.hasMatch() ? cut.captured(1).toInt() : 0;
+        EXPECT_EQ(leftOut, c.LeftOut) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("block list")), leftOut > 0) << said.toStdString();
+
+        // On the view: the list's image lies over none of the labels and titles drawn there.
+        const QRect list = Form->ImageB->geometry();
+        ASSERT_FALSE(list.isEmpty());
+        const TGraphHitRects& hit = Form->View.HitRects;
+        std::vector<std::pair<std::string, TRect>> texts = {
+            {"X labels", hit.XAxisRect}, {"X title", hit.XAxisTitleRect},
+            {"upper title", hit.TitleRect[0]}, {"lower title", hit.TitleRect[1]}};
+        for (int k = 0; k < 5; ++k) {
+            texts.push_back({"Y labels " + std::to_string(k + 1), hit.YAxisRect[k]});
+            texts.push_back({"Y title " + std::to_string(k + 1), hit.YAxisTitleRect[k]});
+            texts.push_back({"R labels " + std::to_string(k + 1), hit.RAxisRect[k]});
+            texts.push_back({"R title " + std::to_string(k + 1), hit.RAxisTitleRect[k]});
+        }
+        ASSERT_FALSE(hit.YAxisRect[0].IsEmpty());
+        ASSERT_FALSE(hit.TitleRect[0].IsEmpty());
+        // It stands clear of them, not where the project keeps it: a right press and release
+        // that move it nowhere leave the project's place as it was, and the project unmodified.
+        EXPECT_NE(list.topLeft(), QPoint(int(1500 * Form->View.DrawingScale + 0.5),
+                                         int(1500 * Form->View.DrawingScale + 0.5)));
+        ASSERT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
+        QTest::mousePress(Form->ImageB, Qt::RightButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(Form->ImageB, Qt::RightButton, {}, QPoint(5, 5));
+        EXPECT_EQ(Form->ImageB->geometry(), list);
+        EXPECT_EQ(Form->Project.File.BlockLeft, 1500);
+        EXPECT_EQ(Form->Project.File.BlockTop, 1500);
+        EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
+        for (const auto& [name, box] : texts)
+            if (!box.IsEmpty())
+                EXPECT_FALSE(box.ToQRect().intersects(list))
+                    << name << " at " << box.Left << "," << box.Top << " " << box.Width() << "x" << box.Height()
+                    << " under the list at " << list.x() << "," << list.y() << " " << list.width() << "x"
+                    << list.height();
+
+        // Exported: the list's box, from its eleven names back to the left end of their style
+        // samples, holds no other text.
+        const QString exported = Dir.File(QStringLiteral("page.emf"));
+        ASSERT_TRUE(Form->Output.ExportImage(exported, true));
+        TMetafile metafile;
+        ASSERT_TRUE(metafile.LoadFromFile(exported));
+        const QSize size = Form->Image1->size();
+        TRecordingDevice device(size);
+        TCanvas canvas(&device);
+        ASSERT_TRUE(metafile.DrawOn(canvas, TRect(0, 0, size.width(), size.height())));
+        const std::vector<kvtest::TRecordedText> recorded = kvtest::RecordedTexts(device.Lines());
+        QRect names;
+        int listed = 0;
+        for (const kvtest::TRecordedText& t : recorded)
+            if (t.Text.startsWith(QStringLiteral("weather(Firm"))) {
+                names = names.united(t.Box);
+                ++listed;
+            }
+        EXPECT_EQ(listed, 11 - leftOut);
+        const double scale = Form->View.DrawingScale;
+        const TDrawOption& option = Form->Project.DrawOption;
+        const QRect box = names.adjusted(-int((option.LineLen + 2 * option.Space) * scale),
+                                         -int(option.Space * scale), int(option.Space * scale),
+                                         int(option.Space * scale));
+        int others = 0;
+        for (const kvtest::TRecordedText& t : recorded) {
+            if (t.Text.startsWith(QStringLiteral("weather(Firm")) || t.Text == QLatin1String("(background)"))
+                continue;
+            ++others;
+            EXPECT_FALSE(t.Box.intersects(box)) << t.Text.toStdString() << " under the exported list";
+        }
+        EXPECT_GT(others, 10);
+    }
 }
 
 // The sample project over a millisecond of readings a tenth of a millisecond apart: the view

@@ -162,7 +162,8 @@ protected:
         Form->NSizeChangeClick(5); // 50 %
         // Whatever the start asked (the file association offer) is not this test's business.
         DialogSeam::Reset();
-        Form->Output.BlockListPainter = [this](TCanvas&, double scale, QPoint position, QPoint origin) {
+        Form->Output.BlockListPainter = [this](TCanvas&, double scale, QPoint position, QPoint origin,
+                                               const std::vector<TRect>&) {
             BlockCalls.push_back({scale, position, origin});
         };
     }

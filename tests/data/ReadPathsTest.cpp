@@ -327,8 +327,8 @@ TEST_F(ReadPaths, FixedColumnsUnderJapaneseNamesReadAlikeOnEveryPath)
         SetAnsiCodePageOverride(std::string_view(locale) == "ja_JP" ? CodePages::ShiftJis : CodePages::Western);
         for (const bool shiftJis : {false, true}) {
             SCOPED_TRACE(shiftJis ? "Shift_JIS" : "UTF-8");
-            // Sent text is UTF-8 or the system's own code page.
-            AlsoSent = !shiftJis || std::string_view(locale) == "ja_JP";
+            // Sent text is decoded as the file is, whatever the locale's code page.
+            AlsoSent = true;
             const auto bytes = [&](const QString& text) {
                 return shiftJis ? EncodeText(text, CodePages::ShiftJis) : text.toUtf8();
             };
@@ -341,32 +341,37 @@ TEST_F(ReadPaths, FixedColumnsUnderJapaneseNamesReadAlikeOnEveryPath)
     SetAnsiCodePageOverride(0);
 }
 
-// A UTF-8 file whose first KiB is plain ASCII: its later names read as UTF-8 on every path, in
-// every locale, so each block gets the same key wherever the bytes come from.
-TEST_F(ReadPaths, LateUtf8NamesReadAlikeOnEveryPath)
+// A file whose first KiB is plain ASCII, its later names in UTF-8 or in Shift_JIS: they read as
+// written on every path (sent by another process too), in every locale, so each block gets the
+// same key wherever the bytes come from.
+TEST_F(ReadPaths, LateJapaneseNamesReadAlikeOnEveryPath)
 {
     TLayout layout;
     layout.Sources = {1, 2};
     AlsoSent = true;
-    // The names after about 2 KiB, and after more than the in-place read looks at first.
-    for (const int asciiRows : {180, 450}) {
-        SCOPED_TRACE(asciiRows);
-        QByteArray text;
-        TRows expected;
-        for (int i = 0; i < asciiRows; ++i) {
-            text += "North," + QByteArray::number(i) + ",1.5\r\n";
-            expected.push_back({double(i), 1.5});
-        }
-        ASSERT_GT(text.size(), 2048);
-        for (int i = asciiRows; i < asciiRows + 10; ++i) {
-            text += QStringLiteral("東京,%1,2.5\r\n").arg(i).toUtf8();
-            expected.push_back({double(i), 2.5});
-        }
-        for (const char* locale : {"ja_JP", "en_US", "de_DE", "C"}) {
-            SCOPED_TRACE(locale);
-            TScopedFormatSettings settings(Settings(locale));
-            SetAnsiCodePageOverride(std::string_view(locale) == "ja_JP" ? CodePages::ShiftJis : CodePages::Western);
-            ExpectOnEveryPath(text, layout, expected, {QStringLiteral("North"), QStringLiteral("東京")});
+    for (const int codePage : {CodePages::Utf8, CodePages::ShiftJis}) {
+        SCOPED_TRACE(codePage);
+        // The names after about 2 KiB, and after more than the in-place read looks at first.
+        for (const int asciiRows : {180, 450}) {
+            SCOPED_TRACE(asciiRows);
+            QByteArray text;
+            TRows expected;
+            for (int i = 0; i < asciiRows; ++i) {
+                text += "North," + QByteArray::number(i) + ",1.5\r\n";
+                expected.push_back({double(i), 1.5});
+            }
+            ASSERT_GT(text.size(), 2048);
+            for (int i = asciiRows; i < asciiRows + 10; ++i) {
+                text += EncodeText(QStringLiteral("東京,%1,2.5\r\n").arg(i), codePage);
+                expected.push_back({double(i), 2.5});
+            }
+            for (const char* locale : {"ja_JP", "en_US", "de_DE", "C"}) {
+                SCOPED_TRACE(locale);
+                TScopedFormatSettings settings(Settings(locale));
+                SetAnsiCodePageOverride(std::string_view(locale) == "ja_JP" ? CodePages::ShiftJis
+                                                                            : CodePages::Western);
+                ExpectOnEveryPath(text, layout, expected, {QStringLiteral("North"), QStringLiteral("東京")});
+            }
         }
     }
     SetAnsiCodePageOverride(0);

@@ -294,9 +294,12 @@ std::vector<QRect> Frames(const QStringList& lines)
     return frames;
 }
 
-// The boxes of the block list: framed polygons that hold texts, which are no labels.
-std::vector<QRect> ListBoxes(const QStringList& lines)
+// The boxes of the block list: framed polygons that hold texts, which are no labels. The list
+// is drawn over the page: `first` is the line it starts at (the size of lines without one).
+std::vector<QRect> ListBoxes(const QStringList& lines, qsizetype* first = nullptr)
 {
+    if (first)
+        *first = lines.size();
     static const QRegularExpression framed(QStringLiteral(
         R"re(^Polygon ((?:-?\d+,-?\d+ ){4})pen\([^,]*,\d+,(?!clear)[^)]*\) brush\([^,]*,solid\))re"));
     std::vector<QRect> boxes;
@@ -309,8 +312,11 @@ std::vector<QRect> ListBoxes(const QStringList& lines)
             const QPoint at = PointOf(p);
             box = box.isNull() ? QRect(at, at) : box.united(QRect(at, at));
         }
-        if (box.width() > 40 && box.height() > 20)
+        if (box.width() > 40 && box.height() > 20) {
+            if (first && boxes.empty())
+                *first = &line - lines.data();
             boxes.push_back(box);
+        }
     }
     return boxes;
 }
@@ -687,11 +693,12 @@ TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const 
         TMetafileCanvas canvas(metafile);
         result = DrawGraph(pass, canvas, model.View, Scale, QPoint(0, 0));
         if (result.Drawn && model.View.BlockListAt) {
-            TBlockListLayout layout;
+            // Where export puts it: from its own place to one clear of the page's texts.
+            TBlockListPlacement placed;
             const QPoint at = *model.View.BlockListAt;
-            if (GetBlockListSize(pass, model.View, canvas, Scale, BlockListRoom(pass, model.View, Scale, at.y()),
-                                 layout, BlockListRoomAcross(pass, model.View, Scale, at.x())))
-                DrawBlockList(pass, canvas, Scale, layout, int(at.x() * Scale), int(at.y() * Scale), 0, 0);
+            if (PlaceBlockList(pass, model.View, canvas, Scale, QPoint(int(at.x() * Scale), int(at.y() * Scale)),
+                               result.PageTexts, placed))
+                DrawBlockList(pass, canvas, Scale, placed.Layout, placed.At.x(), placed.At.y(), 0, 0);
         }
         canvas.Close();
     }
@@ -724,7 +731,12 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
     // The labels: neither the block list's names nor the titles (of the page and of the axes,
     // written in their own font), whatever room each found.
     std::vector<TText> texts;
-    const std::vector<QRect> lists = ListBoxes(drawing.Lines);
+    qsizetype listStart = 0;
+    const std::vector<QRect> lists = ListBoxes(drawing.Lines, &listStart);
+    // (d) the block list, drawn over the page, covers none of the page's texts.
+    for (const TText& t : Texts(drawing.Lines.mid(0, listStart)))
+        if (std::any_of(lists.begin(), lists.end(), [&](const QRect& b) { return b.intersects(t.Box); }))
+            fault(QStringLiteral("\"%1\" lies under the block list").arg(t.Text));
     static const QRegularExpression title(QStringLiteral(R"(^(title\d+|Upper title of the page|Lower title of the page)$)"));
     for (const TText& t : allTexts)
         if (std::none_of(lists.begin(), lists.end(), [&](const QRect& b) { return b.intersects(t.Box); }) &&
