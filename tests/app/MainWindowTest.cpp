@@ -1310,12 +1310,14 @@ TEST_F(MainWindow, TheBlockListOfElevenFirmsCoversNoLabelOrTitle)
         EXPECT_EQ(Form->Project.File.BlockLeft, 1500);
         EXPECT_EQ(Form->Project.File.BlockTop, 1500);
         EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
-        for (const auto& [name, box] : texts)
-            if (!box.IsEmpty())
+        for (const auto& [name, box] : texts) {
+            if (!box.IsEmpty()) {
                 EXPECT_FALSE(box.ToQRect().intersects(list))
                     << name << " at " << box.Left << "," << box.Top << " " << box.Width() << "x" << box.Height()
                     << " under the list at " << list.x() << "," << list.y() << " " << list.width() << "x"
                     << list.height();
+            }
+        }
 
         // Exported: the list's box, from its eleven names back to the left end of their style
         // samples, holds no other text.
