@@ -531,27 +531,3 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     result.WriteSubCount = r.Sub != cells.SubCount;
     return TNiceRangeStatus::Ok;
 }
-
-void CollectAxisRange(const TColumnExtremes* blocks, std::size_t count, double factor, double offset,
-                      bool log, double invalidValueCheck, double& lo, double& hi)
-{
-    auto take = [&](double v) {
-        if (!(v > -invalidValueCheck && v < invalidValueCheck)) {
-            return;
-        }
-        const double x = v * factor + offset;
-        if (log && !(x > 0)) {
-            return;
-        }
-        if (x < lo) {
-            lo = x;
-        }
-        if (x > hi) {
-            hi = x;
-        }
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        take(blocks[i].Min);
-        take(blocks[i].Max);
-    }
-}
