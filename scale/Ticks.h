@@ -81,9 +81,13 @@ int LogDecadeStep(const TDrawAxis& axis, bool isX);
 // axis spans more pitches than it has millimetres (a given pitch far finer than its range) the
 // least power of ten that leaves no more majors than that, and where it spans less than one
 // and a half (a given pitch as long as the range) the tenth, hundredth, ... that gives two.
+// A time axis steps otherwise than by its Pitch only where it spans more pitches than the tick
+// lists hold (a right-hand time axis beside a panel of a given pitch far finer than its range)
+// or less than one and a half, by the same powers of ten; its majors then stand at whole
+// multiples of that step from midnight.
 double FineStepMultiple(const TDrawAxis& axis);
 // The axis value between two major ticks: Pitch, times LogDecadeStep on a logarithmic axis and
-// FineStepMultiple on a linear one.
+// FineStepMultiple on a linear or time one.
 double MajorTickStep(const TDrawAxis& axis, bool isX);
 
 // Decides, once per drawing and axis, how its labels are written: LabelExponent and
