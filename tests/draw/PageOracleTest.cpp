@@ -257,24 +257,53 @@ TEST(PageOracle, RandomRightHandRangesBesideOrdinaryPanels)
     }
 }
 
+// Seeded random pages that once failed, kept as they are drawn. Right-hand time axes beside a
+// panel of a given pitch far finer than its range, or shorter than one pitch, had no labels and
+// nothing said; data all beyond the missing marker (1e40, below the page's limit) ranged from
+// 0; offsets of 1e214 were written in scientific notation; steps of 0.2 near 1e14 stood a
+// tenth of a step off their labels. The judge read labels beside such offsets in doubles (375,
+// 4522) and held grid lines a hundredth of a step past an end for leaving the plot (6391).
+TEST(PageOracle, PagesThatFailedOnceReadTrue)
+{
+    const std::uint64_t seeds[] = {
+        375,  403,  432,  564,  730,  742,  810,  1078, 1281, 1338, 1345, 1455, 1463, 1526, 1989, 2097, 2188,
+        2278, 2705, 2715, 2740, 2776, 2781, 3179, 3472, 3592, 3642, 3703, 3735, 3831, 3908, 3915, 4386, 4394,
+        4522, 4813, 4867, 4908, 4935, 5201, 5207, 5328, 5446, 5761, 6082, 6198, 6391, 7082, 7656, 8009, 8059,
+        8090, 8139, 8349, 8402, 8463, 8802, 8866, 9003, 9136, 9390, 9417, 9465, 9474, 9495, 9501, 9816,
+    };
+    for (const std::uint64_t seed : seeds) {
+        const TPagePlan page = oracle::RandomPage(seed);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+    }
+}
+
 // Seeded random pages: linear, log and time axes, one to five panels, right-hand axes beside
 // each kind of Y, given pitches and ends, magnitudes from 1e-300 to 1e300, constants, single
 // points, dates from 1600 to 9999, sheets from 50 x 50 mm to A3; each at its first drawing and
 // the next. A failing seed prints its page as source, to be kept in the table above.
 TEST(PageOracle, RandomPagesReadTrue)
 {
-    int failed = 0;
-    // Three hundred pages take a few seconds; KURVEX_ORACLE_PAGES asks for more.
+    QStringList failed;
+    // Three hundred pages take a few seconds; KURVEX_ORACLE_PAGES asks for more, and
+    // KURVEX_ORACLE_FIRST starts elsewhere than at seed 1.
     const std::uint64_t pages = qEnvironmentVariableIsSet("KURVEX_ORACLE_PAGES")
                                     ? qEnvironmentVariable("KURVEX_ORACLE_PAGES").toULongLong()
                                     : 300;
-    for (std::uint64_t seed = 1; seed <= pages; ++seed) {
+    const std::uint64_t first = qEnvironmentVariableIsSet("KURVEX_ORACLE_FIRST")
+                                    ? qEnvironmentVariable("KURVEX_ORACLE_FIRST").toULongLong()
+                                    : 1;
+    for (std::uint64_t seed = first; seed < first + pages; ++seed) {
         const TPagePlan page = oracle::RandomPage(seed);
         const oracle::TVerdict verdict = oracle::JudgePage(page);
-        if (!verdict.Faults.isEmpty() && failed++ < 10)
+        if (verdict.Faults.isEmpty())
+            continue;
+        if (failed.size() < 10)
             ADD_FAILURE() << Report(page, verdict) << "\npage: " << oracle::PageSource(page).toStdString();
+        failed.append(QString::number(seed));
     }
-    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " pages fail, seeds "
+                                  << failed.join(u' ').toStdString();
 }
 
 } // namespace
