@@ -127,6 +127,15 @@ TEST(PageOracle, LabelsWrittenFromAnOffsetNameTheirValues)
                      Axis(akNormalAuto, Ramp(75.5899, 75.5901, 40))));
     ExpectSound(Page("offset near 5.2e-11 on Y", Axis(akNormalAuto, Ramp(0, 1, 40)),
                      Axis(akNormalAuto, Ramp(5.20001e-11, 5.20009e-11, 40))));
+    // An offset of 1.5e214 is no whole number of 10^211 in a double: it was written in
+    // scientific notation between the labels' own powers of ten, and could not be read.
+    TAxisPlan hugeX = Axis(akNormalFixed, Ramp(1.5418935850554394e+214, 1.5419580414552467e+214, 9));
+    hugeX.Min = 1.5418871394154586e+214;
+    hugeX.Max = 1.5419644870952275e+214;
+    TPagePlan huge = Page("offset near 1.5e214 on X", hugeX, Axis(akNormalAuto, Ramp(0, 1, 9)));
+    huge.PaperMm = QSize(420, 297);
+    huge.Limit = 1e305;
+    ExpectSound(huge);
 }
 
 // A log axis over one value: a value just above a power of ten, or small with a large mantissa,
