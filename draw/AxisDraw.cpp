@@ -382,9 +382,10 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
             TLabelForm form;
             form.Offset = OffsetText(offset, power);
             // Ticks this close together at this magnitude are not all apart as numbers (1e15 +
-            // 0.2 is not a double): the difference of the first is exact and the others step on
-            // from it.
-            const double start = first - offset;
+            // 0.2 is not a double): the first is taken as the multiple of the pitch it stands for
+            // (the double may lie a unit in its last place off it, 0.05 at 8e14), its difference
+            // from the offset is exact enough, and the others step on from it.
+            const double start = static_cast<double>(TickValueExtended(axis, first) - offset);
             for (int i = 0; i < n; ++i)
                 form.Texts.push_back(FormatTickLabel(axis, start + i * step, false, timeFormat));
             // A power of ten every label carries is written once too, before the offset: labels

@@ -558,24 +558,24 @@ long double OnStepGrid(double v, long double step, bool& snapped)
 
 } // namespace
 
+long double TickValueExtended(const TDrawAxis& axis, double value)
+{
+    const long double pitch = IsLogAxis(axis) || IsTimeAxis(axis) ? 0 : DecimalPitch(axis);
+    if (!(pitch > 0))
+        return value;
+    bool snapped = false;
+    const long double onPitch = OnStepGrid(value, pitch, snapped);
+    return snapped ? onPitch : OnStepGrid(value, pitch / std::max(1, axis.SubCount), snapped);
+}
+
 std::vector<int> PagePositions(const TDrawAxis& axis, const std::vector<double>& values, bool isX)
 {
     std::vector<int> positions;
     positions.reserve(values.size());
-    // Ticks at magnitudes where a step is a few units in the last place of a double (steps of
-    // 0.2 near 1e14) are the doubles nearest the values their labels name, up to a unit or two
-    // off: a tenth of a step, a label set visibly beside its tick's value. Each is placed where
-    // the whole number of pitches (or of sub-steps, for a minor tick) it stands for lies.
-    const long double pitch = IsLogAxis(axis) || IsTimeAxis(axis) ? 0 : DecimalPitch(axis);
-    const long double subStep = pitch / std::max(1, axis.SubCount);
+    // Ticks at magnitudes where a step is a few units in the last place of a double stand where
+    // the values their labels name lie, not a tenth of a step beside them.
     for (const double v : values) {
-        long double at = v;
-        if (pitch > 0) {
-            bool snapped = false;
-            at = OnStepGrid(v, pitch, snapped);
-            if (!snapped)
-                at = OnStepGrid(v, subStep, snapped);
-        }
+        const long double at = TickValueExtended(axis, v);
         positions.push_back(isX ? ValueToXExtended(axis, at) : ValueToYExtended(axis, at));
     }
     return positions;

@@ -62,8 +62,15 @@ TAxisTicks AxisTicks(const TDrawAxis& axis, bool isX);
 std::vector<double> FollowingTickValues(const TDrawAxis& axis, std::size_t count, bool isX);
 
 // The page positions of axis values through the axis mapping: x from ValueToX when isX, else y
-// from ValueToY.
+// from ValueToY. A tick value of a linear axis stands where the whole number of pitches (or of
+// sub-steps) it is lies (TickValueExtended).
 std::vector<int> PagePositions(const TDrawAxis& axis, const std::vector<double>& values, bool isX);
+// The value a tick of a linear axis stands for, in extended precision: the whole number of
+// pitches of the decimal text of the pitch (0.2, not the double nearest it), or of sub-steps,
+// nearest the double, where the double lies within the rounding of the tick arithmetic of it
+// (a few units in its last place). Near 1e14 a step of 0.2 is a dozen of those units, and the
+// doubles stand up to a unit off the multiples their labels name. Other values as they are.
+long double TickValueExtended(const TDrawAxis& axis, double value);
 
 // The page positions of TickValues into `list`, answering the value of the first major tick
 // (for a request of majors), else Min.

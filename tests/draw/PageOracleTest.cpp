@@ -270,7 +270,8 @@ TEST(PageOracle, RandomRightHandRangesBesideOrdinaryPanels)
 // panel of a given pitch far finer than its range, or shorter than one pitch, had no labels and
 // nothing said; data all beyond the missing marker (1e40, below the page's limit) ranged from
 // 0; offsets of 1e214 were written in scientific notation; steps of 0.2 near 1e14 stood a
-// tenth of a step off their labels. The judge read labels beside such offsets in doubles (375,
+// tenth of a step off their labels, and labels by 0.6 near 8e14 named the doubles a unit off
+// their ticks (24098). The judge read labels beside such offsets in doubles (375,
 // 4522) and held grid lines a hundredth of a step past an end for leaving the plot (6391).
 TEST(PageOracle, PagesThatFailedOnceReadTrue)
 {
@@ -278,7 +279,7 @@ TEST(PageOracle, PagesThatFailedOnceReadTrue)
         375,  403,  432,  564,  730,  742,  810,  1078, 1281, 1338, 1345, 1455, 1463, 1526, 1989, 2097, 2188,
         2278, 2705, 2715, 2740, 2776, 2781, 3179, 3472, 3592, 3642, 3703, 3735, 3831, 3908, 3915, 4386, 4394,
         4522, 4813, 4867, 4908, 4935, 5201, 5207, 5328, 5446, 5761, 6082, 6198, 6391, 7082, 7656, 8009, 8059,
-        8090, 8139, 8349, 8402, 8463, 8802, 8866, 9003, 9136, 9390, 9417, 9465, 9474, 9495, 9501, 9816,
+        8090, 8139, 8349, 8402, 8463, 8802, 8866, 9003, 9136, 9390, 9417, 9465, 9474, 9495, 9501, 9816, 24098,
     };
     for (const std::uint64_t seed : seeds) {
         const TPagePlan page = oracle::RandomPage(seed);

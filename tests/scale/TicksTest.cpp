@@ -537,6 +537,27 @@ TEST(TickPositions, DecimalStepsAtLargeMagnitudesStandEvenly)
     }
 }
 
+// The value a tick stands for is the multiple of the pitch's decimal text nearest its double:
+// -805074367950214.75 is the double of a tick at -805074367950214.8 by 0.6, and
+// -805074367950214.5 the sub-step it is; near the ordinary
+// magnitudes, and off the pitch's grid, a value stays as it is.
+TEST(TickValueExtended, NamesTheMultipleATickStandsFor)
+{
+    TDrawAxis axis;
+    axis.Kind = akNormalFixed;
+    axis.Pitch = 0.6;
+    axis.SubCount = 2;
+    // Within a thousandth: a long double holds these to some ten-thousandths.
+    EXPECT_NEAR(double(TickValueExtended(axis, -805074367950214.75) + 805074367950214.8L), 0, 1e-3);
+    EXPECT_NEAR(double(TickValueExtended(axis, -805074367950214.5) + 805074367950214.5L), 0, 1e-3)
+        << "a sub-step of 0.3";
+    EXPECT_EQ(static_cast<double>(TickValueExtended(axis, 1.2)), 1.2);
+    EXPECT_EQ(TickValueExtended(axis, 1.25), 1.25L);
+    axis.Kind = akLog;
+    const double decade = 2.0000000000000004;
+    EXPECT_EQ(TickValueExtended(axis, decade), static_cast<long double>(decade));
+}
+
 // A time axis spanning more of its pitches than the tick lists hold (beside a panel of a given
 // pitch far finer than its range), or less than one and a half of them, is ticked at a power of
 // ten of its pitch, in the calendar or beyond it, and every label names its own tick: a tenth
