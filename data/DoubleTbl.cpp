@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -432,11 +433,14 @@ void TDoubleTbl::RefreshExtremes(int col)
     if (col < 0 || col >= static_cast<int>(m_max.size()))
         return;
     // As GetValue gives each cell, then the validity test on that (MissingValue itself counts
-    // when the limit is set above it). Ties keep the earlier value (signed zeros).
+    // when the limit is set above it). Ties keep the earlier value (signed zeros). The running
+    // extremes start beyond every value: with the limit above MissingValue, a column whose
+    // values all lie beyond it (1e200 and up) kept MissingValue as its minimum, and its axis
+    // ran from 0 to the data.
     const double limit = *m_limit;
     const auto valid = [limit](double x) { return -limit < x && x < limit; };
-    double mx = -MissingValue;
-    double mn = MissingValue;
+    double mx = -HUGE_VAL;
+    double mn = HUGE_VAL;
     const TColumn& column = m_columns[static_cast<std::size_t>(col)];
     const auto take = [&](double cell) {
         const double v = valid(cell) ? cell : MissingValue;
@@ -463,8 +467,10 @@ void TDoubleTbl::RefreshExtremes(int col)
         for (int r = 0; r < m_rowCount; ++r)
             take(Cell(column, r));
     }
-    m_max[static_cast<std::size_t>(col)] = mx;
-    m_min[static_cast<std::size_t>(col)] = mn;
+    // A column without a valid value reports a maximum below its minimum, as a new table does.
+    const bool any = mn <= mx;
+    m_max[static_cast<std::size_t>(col)] = any ? mx : -MissingValue;
+    m_min[static_cast<std::size_t>(col)] = any ? mn : MissingValue;
 }
 
 void TDoubleTbl::RefreshAllExtremes()

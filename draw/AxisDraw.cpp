@@ -8,11 +8,13 @@
 #include "select/DrawOption.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -277,16 +279,28 @@ QString OffsetText(double o, int power)
             return sign + mantissa + QStringLiteral("*10^") + QString::number(p + int(digits.size()) - 1);
         }
     }
-    double m = a;
-    int k = 0;
-    while (m >= 10 && std::fmod(m, 10) == 0) {
-        m /= 10;
+    // The shortest digits that name the offset and the power of ten after them: divided by ten
+    // while it stays whole, 1.5e214 is no whole number of 10^211 in a double, and its text was
+    // written in scientific notation between the labels' own "*10^".
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, a, std::chars_format::scientific);
+    if (written.ec != std::errc())
+        return sign + FloatToStrF(a, ffFixed, 18, 0);
+    const std::string scientific(buffer, written.ptr);
+    const std::size_t e = scientific.find('e');
+    std::string digits = scientific.substr(0, e);
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    int k = std::stoi(scientific.substr(e + 1)) - int(digits.size()) + 1;
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
         ++k;
     }
-    if (k < 3)
+    if (k < 0)
         return sign + FloatToStrF(a, ffFixed, 18, 0);
+    if (k < 3 && digits.size() + std::size_t(k) <= 18)
+        return sign + QString::fromStdString(digits) + QString(k, QLatin1Char('0'));
     const QString power10 = QStringLiteral("10^") + QString::number(k);
-    return sign + (m == 1 ? power10 : FloatToStrF(m, ffFixed, 18, 0) + QStringLiteral("*") + power10);
+    return sign + (digits == "1" ? power10 : QString::fromStdString(digits) + QStringLiteral("*") + power10);
 }
 
 // Device pixels across a line of rich text in a font turned upright: what a title or an offset
@@ -368,9 +382,10 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
             TLabelForm form;
             form.Offset = OffsetText(offset, power);
             // Ticks this close together at this magnitude are not all apart as numbers (1e15 +
-            // 0.2 is not a double): the difference of the first is exact and the others step on
-            // from it.
-            const double start = first - offset;
+            // 0.2 is not a double): the first is taken as the multiple of the pitch it stands for
+            // (the double may lie a unit in its last place off it, 0.05 at 8e14), its difference
+            // from the offset is exact enough, and the others step on from it.
+            const double start = static_cast<double>(TickValueExtended(axis, first) - offset);
             for (int i = 0; i < n; ++i)
                 form.Texts.push_back(FormatTickLabel(axis, start + i * step, false, timeFormat));
             // A power of ten every label carries is written once too, before the offset: labels

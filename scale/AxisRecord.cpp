@@ -179,18 +179,28 @@ bool TransformValue(const TDrawAxis& axis, double& value, double invalidValueChe
     return true;
 }
 
-int32_t ValueToX(const TDrawAxis& axis, double value)
+int32_t ValueToXExtended(const TDrawAxis& axis, long double value)
 {
-    const long double x = (static_cast<long double>(value) - axis.Min) /
-                              (static_cast<long double>(axis.Max) - axis.Min) * axis.PixelLength +
-                          axis.PixelOrigin;
+    const long double x =
+        (value - axis.Min) / (static_cast<long double>(axis.Max) - axis.Min) * axis.PixelLength +
+        axis.PixelOrigin;
     return ClampPosition(x);
 }
 
-int32_t ValueToY(const TDrawAxis& axis, double value)
+int32_t ValueToYExtended(const TDrawAxis& axis, long double value)
 {
     const long double y = (static_cast<long double>(axis.Max) - value) /
                               (static_cast<long double>(axis.Max) - axis.Min) * axis.PixelLength +
                           axis.PixelOrigin;
     return ClampPosition(y);
+}
+
+int32_t ValueToX(const TDrawAxis& axis, double value)
+{
+    return ValueToXExtended(axis, static_cast<long double>(value));
+}
+
+int32_t ValueToY(const TDrawAxis& axis, double value)
+{
+    return ValueToYExtended(axis, static_cast<long double>(value));
 }

@@ -146,3 +146,7 @@ bool TransformValue(const TDrawAxis& axis, double& value, double invalidValueChe
 // -AxisCoordinateLimit.
 int32_t ValueToX(const TDrawAxis& axis, double value);
 int32_t ValueToY(const TDrawAxis& axis, double value);
+// The same for a value held in extended precision: a tick that a double cannot hold exactly
+// (a multiple of 0.2 near 1e14) is placed where the value its label names lies.
+int32_t ValueToXExtended(const TDrawAxis& axis, long double value);
+int32_t ValueToYExtended(const TDrawAxis& axis, long double value);

@@ -363,6 +363,50 @@ bool HoldsBesidePanel(double max, double min, double pitch, const TDrawAxis& y, 
     return EndsBesidePanel(max, min, pitch, y, low, high) && low <= dataLo && dataHi <= high;
 }
 
+// The smallest step of at least `least` days (a plain value on a linear axis) that the unit
+// rules give a sub-division count to, and its unit. A time step that outgrows its unit is
+// looked for in the next unit up: no hour step from 10 hours on suits the hour rule, and taken
+// as whole hours beyond the integers one of 5e9 hours passed for a leading digit of 5, a span
+// of 570,000 years beside a panel of six steps over two days of data. None (M 0) where no
+// unit has one.
+TRoundedStep SuitingStepAtLeast(bool time, long double least, TTimeUnit& unit)
+{
+    for (int tries = 0; tries < 6; ++tries) {
+        unit = time ? SearchTimeUnit(least) : TTimeUnit::None;
+        const auto suits = [&](const TRoundedStep& c) {
+            if (unit != TTimeUnit::None && !(c.Value < 2147483647.0L))
+                return false;
+            return SubCountForCandidate(unit, TruncToInt(c.Value), c.LeadingDigit) != 0;
+        };
+        const TRoundedStep step = StepAtLeast(ToUnitValue(least, unit), suits);
+        if (!time || (step.M != 0 && SearchTimeUnit(FromUnitValue(step.Value, unit)) == unit))
+            return step;
+        // The shortest step of the next unit up (days).
+        long double next = 0;
+        switch (unit) {
+        case TTimeUnit::Second:
+            next = 1.0L / 1440;
+            break;
+        case TTimeUnit::Minute:
+            next = 1.0L / 24;
+            break;
+        case TTimeUnit::Hour:
+            next = 1;
+            break;
+        case TTimeUnit::Day:
+            next = 28 * (1 + 1e-12L);
+            break;
+        case TTimeUnit::Month:
+            next = 364 * (1 + 1e-12L);
+            break;
+        default:
+            return TRoundedStep{};
+        }
+        least = std::max(least, next);
+    }
+    return TRoundedStep{};
+}
+
 // A right-hand axis spans as many of its steps as its panel's Y axis spans of Y's, its top on
 // its own step grid (ReadAxisRow). Where the range the passes chose would leave data outside
 // it so drawn (a top moved down onto the grid, or more steps than Y has), or where its search
@@ -381,12 +425,9 @@ void FitBesidePanel(TRangeSearch& r, const TDrawAxis& y)
     // The span as ranged: a single value is one unit either side of it.
     const long double span = static_cast<long double>(r.DataHi) - r.DataLo;
     const long double least = std::max(span / steps, static_cast<long double>(r.MinPitch));
-    const TTimeUnit unit = r.Time ? SearchTimeUnit(least) : TTimeUnit::None;
     const int linkedSub = r.Request.LinkedSubCount;
-    const auto suits = [&](const TRoundedStep& c) {
-        return SubCountForCandidate(unit, TruncToInt(c.Value), c.LeadingDigit) != 0;
-    };
-    TRoundedStep step = StepAtLeast(ToUnitValue(least, unit), suits);
+    TTimeUnit unit = TTimeUnit::None;
+    TRoundedStep step = SuitingStepAtLeast(r.Time, least, unit);
     for (int tries = 0; tries < 60 && step.M != 0; ++tries) {
         const double pitch = static_cast<double>(FromUnitValue(step.Value, unit));
         // The lowest top on the pitch's grid that is not below the data.
@@ -418,7 +459,7 @@ void FitBesidePanel(TRangeSearch& r, const TDrawAxis& y)
                         : SubCountForCandidate(unit, n, step.LeadingDigit);
             return;
         }
-        step = StepAtLeast(static_cast<long double>(step.Value) * (1 + 1e-9L), suits);
+        step = SuitingStepAtLeast(r.Time, FromUnitValue(step.Value, unit) * (1 + 1e-9L), unit);
     }
 }
 
@@ -530,28 +571,4 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     result.WritePitch = r.Pitch != cells.Pitch;
     result.WriteSubCount = r.Sub != cells.SubCount;
     return TNiceRangeStatus::Ok;
-}
-
-void CollectAxisRange(const TColumnExtremes* blocks, std::size_t count, double factor, double offset,
-                      bool log, double invalidValueCheck, double& lo, double& hi)
-{
-    auto take = [&](double v) {
-        if (!(v > -invalidValueCheck && v < invalidValueCheck)) {
-            return;
-        }
-        const double x = v * factor + offset;
-        if (log && !(x > 0)) {
-            return;
-        }
-        if (x < lo) {
-            lo = x;
-        }
-        if (x > hi) {
-            hi = x;
-        }
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        take(blocks[i].Min);
-        take(blocks[i].Max);
-    }
 }

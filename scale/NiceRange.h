@@ -81,16 +81,3 @@ int TimeSearchTarget(int target);
 
 TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
                            TNiceRangeResult& result);
-
-// The data range of an automatic axis from the stored extremes of the blocks that take part:
-// each extreme that is a valid value is mapped through factor and offset and, on a logarithmic
-// axis, kept only when above 0; lo and hi widen to take it. The caller seeds them with
-// +MissingValue and -MissingValue, which NiceRange refuses as automatic ends when no block
-// gave a value.
-struct TColumnExtremes
-{
-    double Min = 0;
-    double Max = 0;
-};
-void CollectAxisRange(const TColumnExtremes* blocks, std::size_t count, double factor, double offset,
-                      bool log, double invalidValueCheck, double& lo, double& hi);

@@ -7,7 +7,9 @@
 #include "scale/SubDivision.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -177,10 +179,14 @@ int LogDecadeStep(const TDrawAxis& axis, bool isX)
 
 double FineStepMultiple(const TDrawAxis& axis)
 {
-    if (IsLogAxis(axis) || IsTimeAxis(axis))
+    if (IsLogAxis(axis))
         return 1;
     const double steps = std::fabs((axis.Max - axis.Min) / axis.Pitch);
     if (!std::isfinite(steps) || !(steps > 0))
+        return 1;
+    // A time axis keeps its pitch while its ticks can be listed at all: a given hour on a
+    // month is a comb whose labels are thinned to whole hours of the day, not steps of ten.
+    if (IsTimeAxis(axis) && !(steps > MaxTickCount) && !(steps < 1.5))
         return 1;
     // One major a millimetre at most, and two on the axis at least.
     const double length = std::fabs(double(axis.PixelLength));
@@ -412,6 +418,15 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
     if (IsLogAxis(axis) && count >= 1) {
         return LogMinorTicks(axis, list, tooMany);
     }
+    // Dates beyond the calendar (years 1 to 9999) have no months or hours to tick: such an axis
+    // is ticked as plain days, which step over a pitch far finer than the range as numbers do.
+    const bool inCalendar =
+        std::min(axis.Min, axis.Max) >= -693593 && std::max(axis.Min, axis.Max) <= 2958466;
+    if (IsTimeAxis(axis) && !inCalendar) {
+        TDrawAxis days = axis;
+        days.Kind = akNormalAuto;
+        return TickSequence(days, list, count, isX, tooMany, stepChosen);
+    }
     if (count <= 1 && !stepChosen) {
         // A given pitch far finer than the axis (more steps than millimetres) is not walked step
         // by step, and one as long as the axis gives no two labels to read it by: the majors,
@@ -446,14 +461,6 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
         j0 += 1;
     long long phase = static_cast<long long>(j0 - count * std::floor(j0 / count + 0.001));
     double first = j0 * g;
-    // Dates beyond the calendar (years 1 to 9999) have no months or hours to tick: such an axis
-    // is ticked as plain days.
-    const bool inCalendar = std::min(axis.Min, axis.Max) >= -693593 && std::max(axis.Min, axis.Max) <= 2958466;
-    if (IsTimeAxis(axis) && !inCalendar && !stepChosen) {
-        TDrawAxis days = axis;
-        days.Kind = akNormalAuto;
-        return TickSequence(days, list, count, isX, tooMany);
-    }
     if (IsTimeAxis(axis)) {
         const double units = ClockUnitsPerDay(axis.Pitch);
         if (units != 0 && ClockStep(axis.Pitch, units) == 0) {
@@ -520,12 +527,56 @@ std::vector<double> FollowingTickValues(const TDrawAxis& axis, std::size_t count
     return values;
 }
 
+namespace {
+
+// The pitch of a linear axis in extended precision, read from the shortest decimal text of the
+// double (0.2, not the double nearest it); 0 where it has none.
+long double DecimalPitch(const TDrawAxis& axis)
+{
+    const double pitch = std::fabs(axis.Pitch);
+    if (!(pitch > 0) || !std::isfinite(pitch))
+        return 0;
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text - 1, pitch);
+    if (written.ec != std::errc())
+        return 0;
+    *written.ptr = '\0';
+    return std::strtold(text, nullptr);
+}
+
+// The whole number of steps nearest v, in extended precision, where v lies within the
+// rounding of a tick's arithmetic (a few units in its last place, and less than half a step)
+// of it; else v.
+long double OnStepGrid(double v, long double step, bool& snapped)
+{
+    const double lastPlace = std::nextafter(std::fabs(v), HUGE_VAL) - std::fabs(v);
+    const long double within = std::min(static_cast<long double>(2.5 * lastPlace), 0.49L * step);
+    const long double exact = std::roundl(v / step) * step;
+    snapped = std::fabs(exact - v) <= within;
+    return snapped ? exact : v;
+}
+
+} // namespace
+
+long double TickValueExtended(const TDrawAxis& axis, double value)
+{
+    const long double pitch = IsLogAxis(axis) || IsTimeAxis(axis) ? 0 : DecimalPitch(axis);
+    if (!(pitch > 0))
+        return value;
+    bool snapped = false;
+    const long double onPitch = OnStepGrid(value, pitch, snapped);
+    return snapped ? onPitch : OnStepGrid(value, pitch / std::max(1, axis.SubCount), snapped);
+}
+
 std::vector<int> PagePositions(const TDrawAxis& axis, const std::vector<double>& values, bool isX)
 {
     std::vector<int> positions;
     positions.reserve(values.size());
+    // Ticks at magnitudes where a step is a few units in the last place of a double stand where
+    // the values their labels name lie, not a tenth of a step beside them.
     for (const double v : values) {
-        positions.push_back(isX ? ValueToX(axis, v) : ValueToY(axis, v));
+        const long double at = TickValueExtended(axis, v);
+        positions.push_back(isX ? ValueToXExtended(axis, at) : ValueToYExtended(axis, at));
     }
     return positions;
 }
@@ -544,7 +595,9 @@ void PrepareTickFormat(TDrawAxis& axis)
     axis.LabelExponent = 0;
     if (IsTimeAxis(axis)) {
         using namespace TimeLabelFlags;
-        const double p = axis.Pitch;
+        // The step the labels stand at: a tenth of a five-day pitch is half a day, whose noon
+        // ticks need their time of day.
+        const double p = axis.Pitch * FineStepMultiple(axis);
         int flags = 0;
         if (p >= 364) {
             flags |= PitchYear;

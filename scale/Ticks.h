@@ -62,8 +62,15 @@ TAxisTicks AxisTicks(const TDrawAxis& axis, bool isX);
 std::vector<double> FollowingTickValues(const TDrawAxis& axis, std::size_t count, bool isX);
 
 // The page positions of axis values through the axis mapping: x from ValueToX when isX, else y
-// from ValueToY.
+// from ValueToY. A tick value of a linear axis stands where the whole number of pitches (or of
+// sub-steps) it is lies (TickValueExtended).
 std::vector<int> PagePositions(const TDrawAxis& axis, const std::vector<double>& values, bool isX);
+// The value a tick of a linear axis stands for, in extended precision: the whole number of
+// pitches of the decimal text of the pitch (0.2, not the double nearest it), or of sub-steps,
+// nearest the double, where the double lies within the rounding of the tick arithmetic of it
+// (a few units in its last place). Near 1e14 a step of 0.2 is a dozen of those units, and the
+// doubles stand up to a unit off the multiples their labels name. Other values as they are.
+long double TickValueExtended(const TDrawAxis& axis, double value);
 
 // The page positions of TickValues into `list`, answering the value of the first major tick
 // (for a request of majors), else Min.
@@ -81,9 +88,13 @@ int LogDecadeStep(const TDrawAxis& axis, bool isX);
 // axis spans more pitches than it has millimetres (a given pitch far finer than its range) the
 // least power of ten that leaves no more majors than that, and where it spans less than one
 // and a half (a given pitch as long as the range) the tenth, hundredth, ... that gives two.
+// A time axis steps otherwise than by its Pitch only where it spans more pitches than the tick
+// lists hold (a right-hand time axis beside a panel of a given pitch far finer than its range)
+// or less than one and a half, by the same powers of ten; its majors then stand at whole
+// multiples of that step from midnight.
 double FineStepMultiple(const TDrawAxis& axis);
 // The axis value between two major ticks: Pitch, times LogDecadeStep on a logarithmic axis and
-// FineStepMultiple on a linear one.
+// FineStepMultiple on a linear or time one.
 double MajorTickStep(const TDrawAxis& axis, bool isX);
 
 // Decides, once per drawing and axis, how its labels are written: LabelExponent and

@@ -11,68 +11,63 @@
 #include "select/Select.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-// On a logarithmic axis only values mapped above 0 count. While both stored extremes of a
-// block are valid and map above 0 so does every value between them; once one does not, the
-// block's positive values lie somewhere among its rows and the extremes say nothing of where,
-// so the rows are read (the one case that costs a pass over the data).
-void CollectLogRange(const TDoubleTbl& table, int col, double factor, double offset, double limit, double& lo,
-                     double& hi)
+// How an axis takes the values of its column once mapped through factor and offset: as they
+// are; only those above 0 (a logarithmic axis); or as days counted on without the break of
+// date-times before 1900, whose time of day is a negative fraction (a time axis, AxisRecord.h).
+enum class TRangeMapping
 {
-    const TColumnExtremes extremes{table.GetMin(col), table.GetMax(col)};
-    // A maximum below the minimum: the column holds no valid value.
-    if (!(extremes.Min <= extremes.Max))
-        return;
-    const auto valid = [limit](double v) { return v > -limit && v < limit; };
-    if (valid(extremes.Min) && valid(extremes.Max) && extremes.Min * factor + offset > 0 &&
-        extremes.Max * factor + offset > 0) {
-        CollectAxisRange(&extremes, 1, factor, offset, true, limit, lo, hi);
-        return;
-    }
-    const double* cell = table.ColumnCells(col);
-    if (cell == nullptr)
-        return;
-    for (int r = 0; r < table.GetRowCount(); ++r, cell += table.Stride()) {
-        const double v = *cell;
-        if (!valid(v))
-            continue;
-        const double x = v * factor + offset;
-        if (!(x > 0))
-            continue;
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
-    }
-}
+    Linear,
+    Log,
+    Time
+};
 
-// A time axis counts days on without the break of date-times before 1900, whose time of day is
-// a negative fraction (AxisRecord.h). While the mapped extremes of a block are not below 0 its
-// values are the same either way; once they are, a day's latest time is its lowest number, and
-// the rows are read for the earliest and the latest moment.
-void CollectTimeRange(const TDoubleTbl& table, int col, double factor, double offset, double limit, double& lo,
-                      double& hi)
+// Widens lo..hi to the valid values of column col of a block, mapped. Where both stored
+// extremes are valid and map in order (always on a linear axis; above 0 on a logarithmic one,
+// where every value between them then does too; not below 0 on a time axis, where the days
+// are the date-times themselves) they are the column's range. Otherwise the block's values
+// that count lie somewhere among its rows and the extremes say nothing of where: the rows are
+// read (the one case that costs a pass over the data).
+void CollectColumnRange(const TDoubleTbl& table, int col, double factor, double offset, double limit,
+                        TRangeMapping mapping, double& lo, double& hi)
 {
-    const TColumnExtremes extremes{table.GetMin(col), table.GetMax(col)};
-    if (!(extremes.Min <= extremes.Max))
+    const double min = table.GetMin(col);
+    const double max = table.GetMax(col);
+    // A maximum below the minimum: the column holds no valid value.
+    if (!(min <= max))
         return;
     const auto valid = [limit](double v) { return v > -limit && v < limit; };
-    if (valid(extremes.Min) && valid(extremes.Max) && extremes.Min * factor + offset >= 0 &&
-        extremes.Max * factor + offset >= 0) {
-        CollectAxisRange(&extremes, 1, factor, offset, false, limit, lo, hi);
+    const auto inOrder = [&](double v) {
+        const double x = v * factor + offset;
+        return valid(v) &&
+               (mapping == TRangeMapping::Linear || (mapping == TRangeMapping::Log ? x > 0 : x >= 0));
+    };
+    const auto take = [&](double v) {
+        if (!valid(v))
+            return;
+        double x = v * factor + offset;
+        if (mapping == TRangeMapping::Log && !(x > 0))
+            return;
+        if (mapping == TRangeMapping::Time)
+            x = ContinuousDays(x);
+        if (x < lo)
+            lo = x;
+        if (x > hi)
+            hi = x;
+    };
+    if (inOrder(min) && inOrder(max)) {
+        take(min);
+        take(max);
         return;
     }
     const double* cell = table.ColumnCells(col);
     if (cell == nullptr)
         return;
-    for (int r = 0; r < table.GetRowCount(); ++r, cell += table.Stride()) {
-        const double v = *cell;
-        if (!valid(v))
-            continue;
-        const double x = ContinuousDays(v * factor + offset);
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
-    }
+    for (int r = 0; r < table.GetRowCount(); ++r, cell += table.Stride())
+        take(*cell);
 }
 
 // The axis as the user knows it: its title and the column it shows.
@@ -167,8 +162,14 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
     const bool log = linked ? linkedSubCount < 0 : kind == akLog || linkedSubCount < 0;
 
     const double limit = model.InvalidValueCheck();
-    double lo = MissingValue;
-    double hi = -MissingValue;
+    const TRangeMapping mapping = log                ? TRangeMapping::Log
+                                  : IsTimeKind(kind) ? TRangeMapping::Time
+                                                     : TRangeMapping::Linear;
+    // The range starts beyond every value: started at +MissingValue and -MissingValue, it kept
+    // those as its ends wherever the limit lets values beyond them count (data of 1e200 ranged
+    // from 0).
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
     bool anyOn = false;
     const TStringGridModel& blocks = *model.StrGridBlock;
     for (int r = TBlockRow::TemplateRow + 1; r < blocks.RowCount(); ++r) {
@@ -180,16 +181,12 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         if (table == nullptr || axisRow >= table->ColCount) {
             continue;
         }
-        if (log) {
-            CollectLogRange(*table, axisRow, factor, offset, limit, lo, hi);
-            continue;
-        }
-        if (IsTimeKind(kind)) {
-            CollectTimeRange(*table, axisRow, factor, offset, limit, lo, hi);
-            continue;
-        }
-        const TColumnExtremes extremes{table->GetMin(axisRow), table->GetMax(axisRow)};
-        CollectAxisRange(&extremes, 1, factor, offset, false, limit, lo, hi);
+        CollectColumnRange(*table, axisRow, factor, offset, limit, mapping, lo, hi);
+    }
+    // No value to range over: no end, whatever the limit lets through.
+    if (!(lo <= hi)) {
+        lo = NAN;
+        hi = NAN;
     }
 
     if (!NiceAxisRange(work, intervals, linked, linkedSubCount, lo, hi, limit, message, linkedY)) {

@@ -10,8 +10,9 @@ struct TWorkingAxisRow;
 
 // The automatic range of one axis before a drawing: the smallest and the largest valid value
 // of the axis' column over the switched-on blocks of the model (the extremes each block's
-// data table keeps, and its rows only on a logarithmic axis where an extreme is not
-// positive), mapped through the row's factor and offset, handed to
+// data table keeps, and its rows only where those do not map in order: an extreme not
+// positive on a logarithmic axis, one before 1900 on a time axis), mapped through the row's
+// factor and offset, handed to
 // NiceAxisRange (AxisRows.h) together with the caller's interval target, and the chosen
 // maximum, minimum, pitch and sub-division count written into the axis-table row.
 //

@@ -404,6 +404,20 @@ TEST_F(DoubleTbl, RecalcRefreshesTheExtremesOfEveryColumn)
     EXPECT_EQ(table->GetMin(-1), M);
 }
 
+// With the limit above the missing marker, values beyond it are valid: a column of them has
+// them as its extremes, not the marker (which ranged an axis over 1e200 from 0).
+TEST_F(DoubleTbl, ExtremesOfValuesBeyondTheMissingMarkerAreTheValues)
+{
+    services.MainWindow.Limit = 1e305;
+    // column 5: all above the marker; column 6: all below its negation.
+    auto table = MakeTable({{8.4e199, -3.9e64}, {8.5e199, -4e64}});
+    table->Recalc(-1);
+    EXPECT_EQ(table->GetMin(5), 8.4e199);
+    EXPECT_EQ(table->GetMax(5), 8.5e199);
+    EXPECT_EQ(table->GetMin(6), -4e64);
+    EXPECT_EQ(table->GetMax(6), -3.9e64);
+}
+
 TEST_F(DoubleTbl, SingleColumnRecalcTouchesOnlyThatColumn)
 {
     services.Selection.Expanded = {"", "", ",3,+100", "", ""}; // C: %D+100

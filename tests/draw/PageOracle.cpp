@@ -137,48 +137,23 @@ QPoint PointOf(const QString& text)
     return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint();
 }
 
-QRect TurnedBox(QPoint p, int w, int h, int orientation)
-{
-    if (orientation == 900)
-        return QRect(p.x(), p.y() - w + 1, h, w);
-    if (orientation == 2700 || orientation == -900)
-        return QRect(p.x() - h + 1, p.y(), h, w);
-    return QRect(p.x(), p.y(), w, h);
-}
-
+// The text runs and block backgrounds of a recording, as the page layout check reads them.
 std::vector<TRun> Runs(const QStringList& lines)
 {
-    static const QRegularExpression textOut(
-        QStringLiteral(R"re(^TextOut (-?\d+,-?\d+) "((?:[^"\\]|\\.)*)" size=(\d+)x(\d+) )re"
-                       R"re(font\(".*",(-?\d+),[^,]*,[^,]*,[^,]*,(-?\d+)\))re"));
-    static const QRegularExpression background(QStringLiteral(
-        R"re(^Polygon ((?:-?\d+,-?\d+ )+)pen\([^,]*,\d+,clear,[^)]*\) brush\([^,]*,solid\))re"));
     std::vector<TRun> runs;
-    for (const QString& line : lines) {
-        const QRegularExpressionMatch b = background.match(line);
-        if (b.hasMatch()) {
-            TRun run;
-            run.Background = true;
-            for (const QString& p : b.captured(1).split(u' ', Qt::SkipEmptyParts)) {
-                const QPoint at = PointOf(p);
-                run.Box = run.Box.isNull() ? QRect(at, at) : run.Box.united(QRect(at, at));
-            }
-            runs.push_back(run);
-            continue;
-        }
-        const QRegularExpressionMatch m = textOut.match(line);
-        if (!m.hasMatch())
-            continue;
-        const int w = m.captured(3).toInt();
-        const int h = m.captured(4).toInt();
-        if (w <= 0 || h <= 0 || m.captured(2).trimmed().isEmpty())
-            continue;
+    for (const kvtest::TRecordedText& recorded : kvtest::RecordedTexts(lines)) {
         TRun run;
-        run.Text = m.captured(2);
-        run.Text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-        run.Orientation = m.captured(6).toInt();
-        run.Box = TurnedBox(PointOf(m.captured(1)), w, h, run.Orientation);
-        run.Height = std::abs(m.captured(5).toInt());
+        run.Box = recorded.Box;
+        if (recorded.Text == QLatin1String("(background)")) {
+            run.Background = true;
+        } else {
+            if (recorded.Text.trimmed().isEmpty())
+                continue;
+            run.Text = recorded.Text;
+            run.Text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+            run.Orientation = recorded.Orientation;
+            run.Height = std::abs(recorded.Height);
+        }
         runs.push_back(run);
     }
     return runs;
@@ -430,6 +405,23 @@ bool ReadOffset(QString text, double& power, double& offset)
     return true;
 }
 
+// The two or three numbers of a date ("7/13/1600", "5/2") or a time of day ("1:30:15"),
+// written apart by sep; none when there are fewer or more, or one is no number.
+std::optional<std::vector<double>> NumberFields(const QString& part, QChar sep)
+{
+    const QStringList f = part.split(sep);
+    if (f.size() < 2 || f.size() > 3)
+        return std::nullopt;
+    std::vector<double> numbers;
+    for (const QString& text : f) {
+        bool ok = false;
+        numbers.push_back(text.toDouble(&ok));
+        if (!ok)
+            return std::nullopt;
+    }
+    return numbers;
+}
+
 } // namespace
 
 double ContinuousDays(double dateTime)
@@ -447,7 +439,7 @@ TLabelReading ReadNumberLabel(const QString& text, double power, double offset)
     if (power != 0)
         v = std::stod(QString::number(v, 'g', 17).toStdString() + "e" +
                       QString::number(power, 'f', 0).toStdString());
-    return {true, v + offset};
+    return {true, static_cast<long double>(v) + offset};
 }
 
 TLabelReading ReadTimeLabel(const QString& text, double& carriedDay)
@@ -468,45 +460,30 @@ TLabelReading ReadTimeLabel(const QString& text, double& carriedDay)
     double fraction = 0;
     bool any = false;
     for (QString part : t.split(QRegularExpression(QStringLiteral(R"(\n|\s+)")), Qt::SkipEmptyParts)) {
-        if (part.contains(u'/')) {
-            const QStringList f = part.split(u'/');
-            if (f.size() < 2 || f.size() > 3)
-                return {};
-            bool ok1 = false, ok2 = false, ok3 = true;
-            const int m = f[0].toInt(&ok1);
-            const int d = f[1].toInt(&ok2);
+        const bool date = part.contains(u'/');
+        if (!date && !part.contains(u':'))
+            return {};
+        const std::optional<std::vector<double>> f = NumberFields(part, date ? u'/' : u':');
+        if (!f)
+            return {};
+        if (date) {
             int y = 0;
-            if (f.size() == 3)
-                y = f[2].toInt(&ok3);
-            else {
+            if (f->size() == 3) {
+                y = int((*f)[2]);
+            } else {
                 // A month and day without a year: the year of the label before.
                 if (!std::isfinite(carriedDay))
                     return {};
-                // Decode the carried day's year.
                 y = 1;
                 for (int step = 4096; step >= 1; step /= 2)
                     while (y + step <= 9999 && CivilDays(y + step, 1, 1) <= carriedDay)
                         y += step;
             }
-            if (!ok1 || !ok2 || !ok3)
-                return {};
-            day = CivilDays(y, m, d);
-            any = true;
-        } else if (part.contains(u':')) {
-            const QStringList f = part.split(u':');
-            if (f.size() < 2 || f.size() > 3)
-                return {};
-            bool ok1 = false, ok2 = false, ok3 = true;
-            const double h = f[0].toDouble(&ok1);
-            const double mi = f[1].toDouble(&ok2);
-            const double s = f.size() == 3 ? f[2].toDouble(&ok3) : 0;
-            if (!ok1 || !ok2 || !ok3)
-                return {};
-            fraction = (h * 3600 + mi * 60 + s) / 86400;
-            any = true;
+            day = CivilDays(y, int((*f)[0]), int((*f)[1]));
         } else {
-            return {};
+            fraction = ((*f)[0] * 3600 + (*f)[1] * 60 + (f->size() == 3 ? (*f)[2] : 0)) / 86400;
         }
+        any = true;
     }
     if (!any)
         return {};
@@ -529,7 +506,9 @@ namespace {
 struct TReadLabel
 {
     QString Text;
-    double Value = 0;
+    // Held in extended precision: a label "1297.4" beside an offset of 86133286170000 names a
+    // value that a double holds only to a tenth of its step.
+    long double Value = 0;
     double Place = 0;
 };
 
@@ -545,7 +524,7 @@ struct TReadAxis
 
     // The place of a value in the axis' space: between the labels around it, or on from the
     // nearest two.
-    double PlaceOf(double v) const
+    double PlaceOf(long double v) const
     {
         const std::size_t n = Labels.size();
         std::size_t i = 0;
@@ -554,7 +533,7 @@ struct TReadAxis
             ++i;
         const TReadLabel& a = Labels[i];
         const TReadLabel& b = Labels[i + 1];
-        return a.Place + (v - a.Value) / (b.Value - a.Value) * (b.Place - a.Place);
+        return double(a.Place + (v - a.Value) / (b.Value - a.Value) * (b.Place - a.Place));
     }
 };
 
@@ -618,7 +597,8 @@ QString Show(const TReadAxis& axis)
 {
     QStringList parts;
     for (const TReadLabel& l : axis.Labels)
-        parts.append(QStringLiteral("\"%1\"=%2@%3").arg(l.Text).arg(l.Value, 0, 'g', 10).arg(l.Place));
+        parts.append(
+            QStringLiteral("\"%1\"=%2@%3").arg(l.Text).arg(double(l.Value), 0, 'g', 10).arg(l.Place));
     return parts.join(QStringLiteral(", ")) +
            (axis.Offset.isEmpty() ? QString() : QStringLiteral(" offset \"%1\"").arg(axis.Offset));
 }
@@ -648,10 +628,10 @@ void CheckLabels(const TReadAxis& axis, double tolerance, QStringList& faults)
     }
     const double a = l.front().Place;
     const double b = l.back().Place;
-    const double va = l.front().Value;
-    const double vb = l.back().Value;
+    const long double va = l.front().Value;
+    const long double vb = l.back().Value;
     for (const TReadLabel& x : l) {
-        const double expected = a + (x.Value - va) / (vb - va) * (b - a);
+        const double expected = double(a + (x.Value - va) / (vb - va) * (b - a));
         if (std::fabs(expected - x.Place) > tolerance) {
             faults.append(QStringLiteral("%1: labels not evenly placed: \"%2\" at %3, its value belongs at %4 [%5]")
                               .arg(axis.Name, x.Text)
@@ -756,24 +736,30 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
         return;
     }
     const double tolerance = 3 + 0.003 * std::max(frames[0].width(), frames[0].height());
-    // Grid lines (the grid's grey pen) stay inside the plot areas.
+    // Grid lines (the grid's grey pen) stay inside the plot areas, or as near them as a
+    // label's place is read: a tick within a hundredth of a step beyond an end counts as the
+    // tick at that end, and its line lies that far outside.
     {
+        const int near = int(std::ceil(tolerance));
         static const QRegularExpression grid(QStringLiteral(R"(^LineTo (-?\d+,-?\d+) (-?\d+,-?\d+) pen\(clGray,)"));
         int outside = 0;
+        QString example;
         for (const QString& line : drawing.Lines) {
             const QRegularExpressionMatch m = grid.match(line);
             if (!m.hasMatch())
                 continue;
             const QPoint a = PointOf(m.captured(1));
             const QPoint b = PointOf(m.captured(2));
-            if (std::none_of(frames.begin(), frames.end(), [&](const QRect& f) {
-                    const QRect area = f.adjusted(-3, -3, 3, 3);
-                    return area.contains(a) && area.contains(b);
-                }))
-                ++outside;
+            if (std::none_of(frames.begin(), frames.end(),
+                             [&](const QRect& f) {
+                                 const QRect area = f.adjusted(-near, -near, near, near);
+                                 return area.contains(a) && area.contains(b);
+                             }) &&
+                outside++ == 0)
+                example = line;
         }
         if (outside > 0)
-            fault(QStringLiteral("%1 grid lines leave the plot areas").arg(outside));
+            fault(QStringLiteral("%1 grid lines leave the plot areas, such as %2").arg(outside).arg(example));
     }
     const QRect& bottom = frames.back();
     const std::vector<TMark> marks = Marks(drawing.Lines);

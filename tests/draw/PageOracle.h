@@ -80,7 +80,9 @@ QString PageSource(const TPagePlan& page);
 struct TLabelReading
 {
     bool Ok = false;
-    double Value = 0;
+    // Extended precision: a label and the offset it is written from add up to more digits
+    // than a double holds.
+    long double Value = 0;
 };
 // Continuous days from a date-time (days since 30 December 1899, the time of day as a fraction
 // that is negative before then).

@@ -127,6 +127,15 @@ TEST(PageOracle, LabelsWrittenFromAnOffsetNameTheirValues)
                      Axis(akNormalAuto, Ramp(75.5899, 75.5901, 40))));
     ExpectSound(Page("offset near 5.2e-11 on Y", Axis(akNormalAuto, Ramp(0, 1, 40)),
                      Axis(akNormalAuto, Ramp(5.20001e-11, 5.20009e-11, 40))));
+    // An offset of 1.5e214 is no whole number of 10^211 in a double: it was written in
+    // scientific notation between the labels' own powers of ten, and could not be read.
+    TAxisPlan hugeX = Axis(akNormalFixed, Ramp(1.5418935850554394e+214, 1.5419580414552467e+214, 9));
+    hugeX.Min = 1.5418871394154586e+214;
+    hugeX.Max = 1.5419644870952275e+214;
+    TPagePlan huge = Page("offset near 1.5e214 on X", hugeX, Axis(akNormalAuto, Ramp(0, 1, 9)));
+    huge.PaperMm = QSize(420, 297);
+    huge.Limit = 1e305;
+    ExpectSound(huge);
 }
 
 // A log axis over one value: a value just above a power of ten, or small with a large mantissa,
@@ -257,24 +266,54 @@ TEST(PageOracle, RandomRightHandRangesBesideOrdinaryPanels)
     }
 }
 
+// Seeded random pages that once failed, kept as they are drawn. Right-hand time axes beside a
+// panel of a given pitch far finer than its range, or shorter than one pitch, had no labels and
+// nothing said; data all beyond the missing marker (1e40, below the page's limit) ranged from
+// 0; offsets of 1e214 were written in scientific notation; steps of 0.2 near 1e14 stood a
+// tenth of a step off their labels, and labels by 0.6 near 8e14 named the doubles a unit off
+// their ticks (24098). The judge read labels beside such offsets in doubles (375,
+// 4522) and held grid lines a hundredth of a step past an end for leaving the plot (6391).
+TEST(PageOracle, PagesThatFailedOnceReadTrue)
+{
+    const std::uint64_t seeds[] = {
+        375,  403,  432,  564,  730,  742,  810,  1078, 1281, 1338, 1345, 1455, 1463, 1526, 1989, 2097, 2188,
+        2278, 2705, 2715, 2740, 2776, 2781, 3179, 3472, 3592, 3642, 3703, 3735, 3831, 3908, 3915, 4386, 4394,
+        4522, 4813, 4867, 4908, 4935, 5201, 5207, 5328, 5446, 5761, 6082, 6198, 6391, 7082, 7656, 8009, 8059,
+        8090, 8139, 8349, 8402, 8463, 8802, 8866, 9003, 9136, 9390, 9417, 9465, 9474, 9495, 9501, 9816, 24098,
+    };
+    for (const std::uint64_t seed : seeds) {
+        const TPagePlan page = oracle::RandomPage(seed);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+    }
+}
+
 // Seeded random pages: linear, log and time axes, one to five panels, right-hand axes beside
 // each kind of Y, given pitches and ends, magnitudes from 1e-300 to 1e300, constants, single
 // points, dates from 1600 to 9999, sheets from 50 x 50 mm to A3; each at its first drawing and
 // the next. A failing seed prints its page as source, to be kept in the table above.
 TEST(PageOracle, RandomPagesReadTrue)
 {
-    int failed = 0;
-    // Three hundred pages take a few seconds; KURVEX_ORACLE_PAGES asks for more.
+    QStringList failed;
+    // Three hundred pages take a few seconds; KURVEX_ORACLE_PAGES asks for more, and
+    // KURVEX_ORACLE_FIRST starts elsewhere than at seed 1.
     const std::uint64_t pages = qEnvironmentVariableIsSet("KURVEX_ORACLE_PAGES")
                                     ? qEnvironmentVariable("KURVEX_ORACLE_PAGES").toULongLong()
                                     : 300;
-    for (std::uint64_t seed = 1; seed <= pages; ++seed) {
+    const std::uint64_t first = qEnvironmentVariableIsSet("KURVEX_ORACLE_FIRST")
+                                    ? qEnvironmentVariable("KURVEX_ORACLE_FIRST").toULongLong()
+                                    : 1;
+    for (std::uint64_t seed = first; seed < first + pages; ++seed) {
         const TPagePlan page = oracle::RandomPage(seed);
         const oracle::TVerdict verdict = oracle::JudgePage(page);
-        if (!verdict.Faults.isEmpty() && failed++ < 10)
+        if (verdict.Faults.isEmpty())
+            continue;
+        if (failed.size() < 10)
             ADD_FAILURE() << Report(page, verdict) << "\npage: " << oracle::PageSource(page).toStdString();
+        failed.append(QString::number(seed));
     }
-    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " pages fail, seeds "
+                                  << failed.join(u' ').toStdString();
 }
 
 } // namespace

@@ -84,6 +84,9 @@ TEST(RightAxisRange, HoldsItsDataAtTheFirstDrawingAndEveryLaterOne)
         {"three days of date-times", {-1, 0.99}, 10, {45000.3, 45003.1}, akTimeAuto},
         {"seven hours of date-times", {0, 9.7}, 5, {45000.3, 45000.3 + 7 / 24.0}, akTimeAuto},
         {"eight months of date-times", {3, 47}, 5, {45000.3, 45245.1}, akTimeAuto},
+        // No hour step of ten hours or more suits the hour rule: beside six steps the search
+        // went on to 5e9 hours, past the integers, and spanned 570,000 years.
+        {"two and a half days beside six steps of four", {0, 9.7}, 5, {45413.25, 45415.6875}, akTimeAuto},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +96,9 @@ TEST(RightAxisRange, HoldsItsDataAtTheFirstDrawingAndEveryLaterOne)
             ASSERT_TRUE(panel.Draw(c.y, c.yIntervals, c.r)) << drawing;
             EXPECT_LE(panel.R.Min, c.r.Lo) << drawing << ": " << panel.Shown();
             EXPECT_GE(panel.R.Max, c.r.Hi) << drawing << ": " << panel.Shown();
+            // ... and not so wide that they lie flat in it.
+            EXPECT_LE(std::fabs(AxisSpan(panel.R)), 10 * (c.r.Hi - c.r.Lo))
+                << drawing << ": " << panel.Shown();
             // R's steps stand at the heights of Y's.
             EXPECT_NEAR(AxisSpan(panel.R) / AxisPitch(panel.R), AxisSpan(panel.Y) / AxisPitch(panel.Y), 1e-6);
         }

@@ -505,3 +505,101 @@ TEST(PrepareTickFormat, DaysBefore1900KnowTheirDayAndYear)
 }
 
 } // namespace
+
+namespace {
+
+// Steps of 0.2 near 1e14 are a dozen units in the last place of a double: the doubles nearest
+// the ticks lie up to a unit off the multiples their labels name, which set the labels a tenth
+// of a step uneven. Each tick stands where its multiple lies, a step from the next.
+TEST(TickPositions, DecimalStepsAtLargeMagnitudesStandEvenly)
+{
+    for (const double at : {86133286171297.2, -187204571132045.0, 7.038445089386e13}) {
+        TDrawAxis axis;
+        axis.Kind = akNormalAuto;
+        axis.Min = at;
+        axis.Max = at + 2.4;
+        axis.Pitch = 0.2;
+        axis.SubCount = 2;
+        SetAxisGeometry(axis, 0, 24000); // some 2000 page units a step
+        for (const int count : {0, 2}) {
+            std::vector<int> list;
+            TickPositions(axis, list, count, true);
+            ASSERT_GE(list.size(), 10u) << at;
+            // The ends are doubles too: a step is 0.2 of their span.
+            const double step = 24000 * (count == 0 ? 0.2 : 0.1) / (axis.Max - axis.Min);
+            for (std::size_t i = 1; i < list.size(); ++i) {
+                const double apart = list[i] - list[i - 1];
+                // Minors leave out the majors' places: two sub-steps across one of them.
+                EXPECT_TRUE(std::fabs(apart - step) <= 1 || (count == 2 && std::fabs(apart - 2 * step) <= 1))
+                    << at << " count " << count << ": " << list[i - 1] << " to " << list[i];
+            }
+        }
+    }
+}
+
+// The value a tick stands for is the multiple of the pitch's decimal text nearest its double:
+// -805074367950214.75 is the double of a tick at -805074367950214.8 by 0.6, and
+// -805074367950214.5 the sub-step it is; near the ordinary
+// magnitudes, and off the pitch's grid, a value stays as it is.
+TEST(TickValueExtended, NamesTheMultipleATickStandsFor)
+{
+    TDrawAxis axis;
+    axis.Kind = akNormalFixed;
+    axis.Pitch = 0.6;
+    axis.SubCount = 2;
+    // Within a thousandth: a long double holds these to some ten-thousandths.
+    EXPECT_NEAR(double(TickValueExtended(axis, -805074367950214.75) + 805074367950214.8L), 0, 1e-3);
+    EXPECT_NEAR(double(TickValueExtended(axis, -805074367950214.5) + 805074367950214.5L), 0, 1e-3)
+        << "a sub-step of 0.3";
+    EXPECT_EQ(static_cast<double>(TickValueExtended(axis, 1.2)), 1.2);
+    EXPECT_EQ(TickValueExtended(axis, 1.25), 1.25L);
+    axis.Kind = akLog;
+    const double decade = 2.0000000000000004;
+    EXPECT_EQ(TickValueExtended(axis, decade), static_cast<long double>(decade));
+}
+
+// A time axis spanning more of its pitches than the tick lists hold (beside a panel of a given
+// pitch far finer than its range), or less than one and a half of them, is ticked at a power of
+// ten of its pitch, in the calendar or beyond it, and every label names its own tick: a tenth
+// of a five-day pitch is noon of every other tick.
+TEST(TickPositions, TimeAxesOfTooManyOrTooFewPitchesStillTickAndLabel)
+{
+    const struct
+    {
+        const char* Name;
+        double Min, Max, Pitch;
+    } cases[] = {
+        {"0.1 ms over three years", 1794797.59, 1795954.99, 1e-4 / 86400},
+        {"5 s over five days", 2495022.08, 2495026.68, 5.0 / 86400},
+        {"0.2 ms beyond the calendar", -1155127972.86, 1159686841.95, 0.2e-3 / 86400},
+        {"20 days over sixteen", 1253526.39, 1253542.46, 20},
+        {"5 days over four", 2880925.2, 2880929.3, 5},
+        {"45 days over forty", 2259878.0, 2259918.5, 45},
+    };
+    for (const auto& c : cases) {
+        TDrawAxis axis;
+        axis.Kind = akTimeAuto;
+        axis.Min = c.Min;
+        axis.Max = c.Max;
+        axis.Pitch = c.Pitch;
+        axis.SubCount = 5;
+        SetAxisGeometry(axis, 0, 10000);
+        PrepareTickFormat(axis);
+        const std::vector<double> ticks = TickValues(axis, 0, false);
+        EXPECT_LE(ticks.size(), 101u) << c.Name;
+        if (ticks.size() < 2) {
+            ADD_FAILURE() << c.Name << ": " << ticks.size() << " majors";
+            continue;
+        }
+        QStringList labels;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            EXPECT_GE(ticks[i], c.Min - 0.01 * (ticks[1] - ticks[0])) << c.Name;
+            EXPECT_LE(ticks[i], c.Max + 0.01 * (ticks[1] - ticks[0])) << c.Name;
+            labels.append(FormatTickLabel(axis, ticks[i], i == 0));
+        }
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+            << c.Name << ": " << labels.join(u'|').toStdString();
+    }
+}
+
+} // namespace

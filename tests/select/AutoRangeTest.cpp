@@ -159,6 +159,48 @@ TEST(AutoRangeAxis, ALogAxisRangesOverThePositiveValuesOfBlocksReachingZeroOrBel
     EXPECT_FALSE(AutoRangeAxis(nothing.Model, 5, 5, false, 0));
 }
 
+// A time axis counts the days of date-times before 1900, whose time of day is a negative
+// fraction, on from their midnight: on 13 July 1600 18:00 is the latest moment, though its
+// number is the lowest; the block's stored extremes would have put it first.
+TEST(AutoRangeAxis, ATimeAxisRangesOverTheMomentsOfDatesBefore1900)
+{
+    TRangeModel m(1);
+    m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {-109377.25, -109377.75, -109377.5});
+    m.SetAxis(5, TAxisRow::Kind, QStringLiteral("2"));
+    const TStringList expected = Expected(m.Row(5), -109377 + 0.25, -109377 + 0.75);
+    ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, false, 0));
+    EXPECT_EQ(m.Row(5).CommaText(), expected.CommaText());
+}
+
+// With the validity limit above the missing marker, data beyond it range as themselves: they
+// were ranged from the marker the range started at (the axis of 8.4e199 ran from 0), and an
+// axis without a switched-on block took the two markers for its ends.
+TEST(AutoRangeAxis, ValuesBeyondTheMissingMarkerRangeAsThemselves)
+{
+    const double limit = 1e305;
+    TRangeModel m(1);
+    m.Model.SetInvalidValueCheck(&limit);
+    m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {8.4397e199, 8.4399e199});
+    m.SetAxis(5, TAxisRow::Pitch, QStringLiteral("2e194"));
+    m.SetAxis(5, TAxisRow::AutoFlags, QStringLiteral("11"));
+    ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, false, 0));
+    EXPECT_EQ(m.Axis(5, TAxisRow::Min), QStringLiteral("8.43968E199"));
+    EXPECT_EQ(m.Axis(5, TAxisRow::Max), QStringLiteral("8.43992E199"));
+
+    TRangeModel negative(1);
+    negative.Model.SetInvalidValueCheck(&limit);
+    negative.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {-4e64, -3.9e64});
+    ASSERT_TRUE(AutoRangeAxis(negative.Model, 5, 5, false, 0));
+    EXPECT_LT(negative.Axis(5, TAxisRow::Max).toDouble(), -3.8e64) << "the data's own maximum";
+
+    TRangeModel off(1);
+    off.Model.SetInvalidValueCheck(&limit);
+    off.AddBlock(QStringLiteral("a"), QStringLiteral("off"), 0, {1, 3});
+    const QString before = off.Row(5).CommaText();
+    EXPECT_FALSE(AutoRangeAxis(off.Model, 5, 5, false, 0));
+    EXPECT_EQ(off.Row(5).CommaText(), before);
+}
+
 TEST(AutoRangeAxis, BlocksWithoutValuesOrColumnAddNothing)
 {
     TRangeModel m(2);

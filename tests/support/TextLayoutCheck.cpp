@@ -71,7 +71,7 @@ std::vector<TRecordedText> RecordedTexts(const QStringList& lines)
     // TextOut x,y "text" size=WxH font("face",height,colour,style,charset,orientation) brush(colour,style)
     static const QRegularExpression textOut(
         QStringLiteral(R"re(^TextOut (-?\d+,-?\d+) "((?:[^"\\]|\\.)*)" size=(\d+)x(\d+) )re"
-                       R"re(font\(.*,(-?\d+)\) brush\([^,]*,(solid|clear)\))re"));
+                       R"re(font\("(?:[^"\\]|\\.)*",(-?\d+),.*,(-?\d+)\) brush\([^,]*,(solid|clear)\))re"));
     // A block's background: a filled polygon drawn without a pen.
     static const QRegularExpression background(QStringLiteral(
         R"re(^Polygon ((?:-?\d+,-?\d+ )+)pen\([^,]*,\d+,clear,[^)]*\) brush\([^,]*,solid\))re"));
@@ -97,8 +97,13 @@ std::vector<TRecordedText> RecordedTexts(const QStringList& lines)
         const int h = m.captured(4).toInt();
         if (w <= 0 || h <= 0)
             continue;
-        TRecordedText text{m.captured(2), TurnedBox(PointOf(m.captured(1)), w, h, m.captured(5).toInt()),
-                           m.captured(6) == QLatin1String("solid"), ++groups};
+        const int orientation = m.captured(6).toInt();
+        TRecordedText text{m.captured(2),
+                           TurnedBox(PointOf(m.captured(1)), w, h, orientation),
+                           m.captured(7) == QLatin1String("solid"),
+                           ++groups,
+                           m.captured(5).toInt(),
+                           orientation};
         // Clear runs written on a background belong to its block.
         if (!text.Opaque && lastBackground >= 0 &&
             texts[std::size_t(lastBackground)].Box.adjusted(-1, -1, 1, 1).contains(text.Box))

@@ -22,6 +22,10 @@ struct TRecordedText
     QRect Box;
     bool Opaque = false;
     int Group = 0;
+    // The font's cell height (device pixels, as the recording gives it, negative for a
+    // character height) and its orientation (tenths of a degree, counter-clockwise).
+    int Height = 0;
+    int Orientation = 0;
 };
 
 // The texts of a recording listing (its "TextOut" lines and block backgrounds), in drawing
