@@ -261,8 +261,8 @@ void TRemoteCommandServer::CheckTime(TConnection* c)
         return Drop(c, "the message took too long");
     if (c->Quiet >= patience)
         return Drop(c, "no byte came for too long");
-    // Looked at again when the first of the two limits would be reached, sooner while the
-    // window is busy (the wait is not counted, so the time left stays the same).
+    // Looked at again when the first of the two limits would be reached if the window stays
+    // free; a wait behind a busy window is not counted, and the next look just sets this again.
     c->Deadline->start(int(std::max<qint64>(1, std::min(patience - c->Quiet, whole - c->Counted))));
 }
 
