@@ -87,18 +87,19 @@ bool PaddedWideText(std::string_view head, std::size_t run, std::string& text)
 bool ZerosOfWideText(std::string_view t)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(t.data());
-    const std::size_t units32 = t.size() / 4;
-    if (units32 > 0) {
-        std::size_t offBe = 0, offLe = 0;
-        for (std::size_t i = 0; i < units32; ++i) {
-            const unsigned char* u = b + 4 * i;
-            offBe += u[0] != 0 || u[1] > 0x10;
-            offLe += u[3] != 0 || u[2] > 0x10;
-        }
-        // A damaged unit here and there is still UTF-32.
-        if (std::min(offBe, offLe) * 100 <= units32)
-            return true;
+    // Units of four zeros say nothing either way: a hole in 8-bit text is made of them.
+    std::size_t units32 = 0, offBe = 0, offLe = 0;
+    for (std::size_t i = 0; i + 4 <= t.size(); i += 4) {
+        const unsigned char* u = b + i;
+        if ((u[0] | u[1] | u[2] | u[3]) == 0)
+            continue;
+        ++units32;
+        offBe += u[0] != 0 || u[1] > 0x10;
+        offLe += u[3] != 0 || u[2] > 0x10;
     }
+    // A damaged unit here and there is still UTF-32.
+    if (units32 > 0 && std::min(offBe, offLe) * 100 <= units32)
+        return true;
     for (const bool littleEndian : {true, false}) {
         std::size_t zeros = 0, highHalves = 0;
         for (std::size_t i = 0; i + 1 < t.size(); i += 2) {

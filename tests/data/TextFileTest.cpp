@@ -195,7 +195,7 @@ TEST(LoadTextFile, ZerosTogetherAmongTextAreNoWideEncoding)
                                QStringLiteral("14:00,6.0,1008.8")};
     // The pair starts at each place of a unit: where UTF-32BE, UTF-16, UTF-32LE would begin.
     for (int pad = 0; pad < 4; ++pad) {
-        for (const int run : {2, 3, 4, 7}) {
+        for (const int run : {2, 3, 4, 7, 600}) {
             const QByteArray header = "time" + QByteArray(pad, 'x') + ",temp,pressure";
             cases.push_back({"a run of " + std::to_string(run) + " after a header of " +
                                  std::to_string(header.size()) + " bytes",
