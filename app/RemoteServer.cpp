@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,13 @@ struct TRemoteCommandServer::TConnection
     std::unique_ptr<QSocketNotifier> Notifier;
     std::unique_ptr<QTimer> Deadline;
     QElapsedTimer Since;
+    // The clock when the connection was last looked at, and whether the window was busy then.
+    qint64 LookedAt = 0;
+    bool BusyThen = false;
+    // The time counted against the message (the window free to take it in): all of it, and
+    // since its last byte came.
+    qint64 Counted = 0;
+    qint64 Quiet = 0;
 };
 
 bool PeerIsUser(int fd, uid_t user)
@@ -96,6 +104,14 @@ TRemoteCommandServer::TRemoteCommandServer(THandler handler, QObject* parent)
       }),
       m_handler(std::move(handler))
 {
+    Clock = [] {
+        static QElapsedTimer started = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return started.elapsed();
+    };
     m_backOff = std::make_unique<QTimer>();
     m_backOff->setSingleShot(true);
     connect(m_backOff.get(), &QTimer::timeout, this, [this] { ResumeAccepting(); });
@@ -203,19 +219,58 @@ void TRemoteCommandServer::Accept()
         c->Deadline = std::make_unique<QTimer>();
         c->Deadline->setSingleShot(true);
         connect(c->Deadline.get(), &QTimer::timeout, this, [this, c] {
-            Drop(c, c->Since.elapsed() < 12 * qint64(ReceiveTimeoutMs) ? "no byte came for too long"
-                                                                         : "the message took too long");
+            // Bytes that wait unread are no stall: the window was away (a read, a command).
+            pollfd p{c->Fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0)
+                return Receive(c);
+            Count(c);
+            CheckTime(c);
         });
-        c->Deadline->start(ReceiveTimeoutMs);
         c->Since.start();
+        c->LookedAt = Clock();
+        c->BusyThen = Busy();
+        c->Deadline->start(ReceiveTimeoutMs);
         m_connections.push_back(std::move(connection));
     }
+}
+
+bool TRemoteCommandServer::Busy() const
+{
+    return m_serving || (HoldCommands && HoldCommands());
+}
+
+void TRemoteCommandServer::Count(TConnection* c)
+{
+    const qint64 now = Clock();
+    const bool busy = Busy();
+    // A stretch that began or ended with the window busy is the sender's wait for its turn,
+    // not its own slowness.
+    if (!busy && !c->BusyThen && now > c->LookedAt) {
+        c->Counted += now - c->LookedAt;
+        c->Quiet += now - c->LookedAt;
+    }
+    c->LookedAt = now;
+    c->BusyThen = busy;
+}
+
+void TRemoteCommandServer::CheckTime(TConnection* c)
+{
+    const qint64 patience = ReceiveTimeoutMs;
+    const qint64 whole = 12 * patience;
+    if (c->Counted >= whole)
+        return Drop(c, "the message took too long");
+    if (c->Quiet >= patience)
+        return Drop(c, "no byte came for too long");
+    // Looked at again when the first of the two limits would be reached if the window stays
+    // free; a wait behind a busy window is not counted, and the next look just sets this again.
+    c->Deadline->start(int(std::max<qint64>(1, std::min(patience - c->Quiet, whole - c->Counted))));
 }
 
 void TRemoteCommandServer::Receive(TConnection* c)
 {
     char buffer[65536];
     TRemoteMessage message;
+    Count(c);
     TRemoteFrame frame = DecodeRemoteMessage(c->Bytes, PayloadLimit, message);
     while (frame == TRemoteFrame::Incomplete) {
         const ssize_t n = ::recv(c->Fd, buffer, sizeof buffer, 0);
@@ -223,13 +278,13 @@ void TRemoteCommandServer::Receive(TConnection* c)
             return Drop(c, "the sender closed its end");
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return Drop(c, std::strerror(errno));
-        if (n < 0)
-            return;
+        if (n < 0) {
+            // A long message that keeps coming is given time by what arrives; one that stops,
+            // or drips on past twelve times the patience, is dropped.
+            return CheckTime(c);
+        }
         c->Bytes.append(buffer, n);
-        // A long message that keeps coming is given time by what arrives; one that stops, or
-        // drips on past twelve times the patience, is dropped.
-        if (c->Since.elapsed() < 12 * qint64(ReceiveTimeoutMs))
-            c->Deadline->start(ReceiveTimeoutMs);
+        c->Quiet = 0;
         frame = DecodeRemoteMessage(c->Bytes, PayloadLimit, message);
     }
     if (frame == TRemoteFrame::TooLong)
@@ -297,8 +352,11 @@ void TRemoteCommandServer::Drop(TConnection* c, const char* why)
 {
     // Whoever started the program learns why a sender got no answer: the sender itself only
     // sees its connection closed.
-    std::fprintf(stderr, "Kurvex: a remote sender was let go without an answer (%s; %lld bytes after %lld ms)\n",
-                 why, static_cast<long long>(c->Bytes.size()), static_cast<long long>(c->Since.elapsed()));
+    std::fprintf(stderr,
+                 "Kurvex: a remote sender was let go without an answer (%s; %lld bytes after %lld ms, %lld ms of "
+                 "them free to take it in)\n",
+                 why, static_cast<long long>(c->Bytes.size()), static_cast<long long>(c->Since.elapsed()),
+                 static_cast<long long>(c->Counted));
     std::fflush(stderr);
     Finish(c, false, false);
 }

@@ -42,8 +42,12 @@ public:
     // ends, so a flood of connections costs a bounded number of descriptors.
     int ConnectionLimit = 32;
     // How long a connection may go without delivering a byte of its message; however it
-    // drips, a message not whole after twelve times this is dropped.
+    // drips, a message not whole after twelve times this is dropped. Both count only the time
+    // the window was free to take the message in: while a command runs or data is read, the
+    // window takes bytes only now and then, and a sender waiting for its turn is not stalling.
     int ReceiveTimeoutMs;
+    // The clock those limits are counted on, in milliseconds; tests hold it.
+    std::function<qint64()> Clock;
     // How long the server stops taking connections after the system refused one (out of
     // descriptors or memory): taking again at once would only fail again, spinning the window.
     int AcceptBackOffMs = 200;
@@ -71,6 +75,13 @@ private:
     struct TConnection;
     void Accept();
     void Receive(TConnection* connection);
+    // Whether the window takes in bytes only now and then: a command runs or data is read.
+    bool Busy() const;
+    // Adds the time since the connection was last looked at to its counts, when the window
+    // was free all along.
+    void Count(TConnection* connection);
+    // Drops a connection whose time is up, else sets its timer for the next look.
+    void CheckTime(TConnection* connection);
     void Finish(TConnection* connection, bool reply, bool done);
     // Closes a connection without an answer, saying why on the error output.
     void Drop(TConnection* connection, const char* why);

@@ -13,8 +13,12 @@
 #include "update/WebUpdate.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,6 +33,23 @@ void ShowError(TStartUp& start, const QString& text)
         start.ShowError(text);
     else
         ShowMessageDlg(text, mtError, mbOKOnly, nullptr, 0);
+}
+
+// Moves a settings file that could not be read out of the way under a name of its own beside
+// it, so that the settings the program writes at its end do not replace it; the new name, or
+// empty when nothing was moved (no regular file there, or no free name or no right to rename).
+QString KeepUnreadSettingsAside(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QString();
+    for (int n = 1; n <= 100; ++n) {
+        const QString aside = path + (n == 1 ? QStringLiteral(".unread") : QStringLiteral(".unread%1").arg(n));
+        // QFile::rename never replaces a file that is there already.
+        if (!QFileInfo::exists(aside) && !QFileInfo(aside).isSymLink() && QFile::rename(path, aside))
+            return aside;
+    }
+    return QString();
 }
 
 } // namespace
@@ -116,10 +137,22 @@ int RunStartUp(TStartUp& start)
     }
     try {
         start.Settings = std::make_unique<TMemIniFile>(settingsPath);
-    } catch (const Exception&) {
-        // A settings file that cannot be read counts as missing: every key takes its default.
+    } catch (const Exception& e) {
+        // A settings file that cannot be read (too large, no right to read it) counts as missing:
+        // every key takes its default. The file itself is not lost to the settings written at
+        // the end: it is moved aside, and when it cannot be, nothing is written over it.
         start.Settings = std::make_unique<TMemIniFile>();
-        start.Settings->Rename(settingsPath, false);
+        const QString aside = KeepUnreadSettingsAside(settingsPath);
+        if (!aside.isEmpty()) {
+            start.Settings->Rename(settingsPath, false);
+            start.SettingsProblem = e.Message() + QStringLiteral(" It is kept as \"%1\"; the settings start from "
+                                                                 "their defaults.")
+                                                      .arg(aside);
+        } else {
+            start.SettingsProblem = QStringLiteral("The settings are neither read nor saved: ") + e.Message();
+        }
+        std::fprintf(stderr, "Kurvex: %s\n", qPrintable(start.SettingsProblem));
+        std::fflush(stderr);
     }
 
     // What a killed update left (a copy of the program's size beside it, its script in the

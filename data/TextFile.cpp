@@ -78,6 +78,55 @@ bool PaddedWideText(std::string_view head, std::size_t run, std::string& text)
     text.assign(head);
     return true;
 }
+
+// Whether the zeros of the text sit where UTF-32 or UTF-16 puts them. UTF-32 text is whole
+// units of code points, none above 0x10FFFF. UTF-16 text holds each 7-bit character as that
+// byte and a zero in the unit's high half, so most of its zeros are such high halves. Zeros
+// that a fault left in 8-bit text fall anywhere: a run of them gives at most one high half
+// beside a character, and the rest of the text gives none.
+bool ZerosOfWideText(std::string_view t)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(t.data());
+    // Units of four zeros say nothing either way: a hole in 8-bit text is made of them.
+    std::size_t units32 = 0, offBe = 0, offLe = 0;
+    for (std::size_t i = 0; i + 4 <= t.size(); i += 4) {
+        const unsigned char* u = b + i;
+        if ((u[0] | u[1] | u[2] | u[3]) == 0)
+            continue;
+        ++units32;
+        offBe += u[0] != 0 || u[1] > 0x10;
+        offLe += u[3] != 0 || u[2] > 0x10;
+    }
+    // A damaged unit here and there is still UTF-32.
+    if (units32 > 0 && std::min(offBe, offLe) * 100 <= units32)
+        return true;
+    for (const bool littleEndian : {true, false}) {
+        std::size_t zeros = 0, highHalves = 0;
+        for (std::size_t i = 0; i + 1 < t.size(); i += 2) {
+            const unsigned char low = littleEndian ? b[i] : b[i + 1];
+            const unsigned char high = littleEndian ? b[i + 1] : b[i];
+            zeros += (low == 0) + (high == 0);
+            highHalves += high == 0 && low != 0;
+        }
+        if (highHalves >= 2 && highHalves * 2 > zeros)
+            return true;
+    }
+    return false;
+}
+
+// Whether bytes left when the zeros are taken out read as text: no control character but the
+// line and page breaks, tab, end-of-file mark and the shifts and escape of ISO-2022-JP.
+// Binary data holds many others.
+bool IsTextWithoutZeros(std::string_view t)
+{
+    for (const char c : t) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 && !(b >= 0x09 && b <= 0x0F) && b != 0x1A && b != 0x1B)
+            return false;
+    }
+    return true;
+}
+
 // Multi-byte Japanese text is decoded in pieces of about this size, cut after a line feed,
 // so the converter's own working buffers stay small next to a large file.
 constexpr qsizetype DecodeChunk = 1 << 20;
@@ -838,23 +887,30 @@ bool TextAroundZeros(std::string_view sample, std::string& text)
     // byte, and its other bytes are seldom UTF-8; a stray few in 7-bit or UTF-8 text stand
     // alone, far apart.
     std::size_t zeros = 0;
+    std::size_t spots = 0; // runs of zeros
+    bool close = false;
     std::size_t previous = std::string_view::npos;
     for (std::size_t i = firstZero; i < head.size(); ++i) {
         if (head[i] != '\0')
             continue;
         if (previous != std::string_view::npos && i - previous < StrayZeroDistance)
-            return PaddedWideText(head, run, text);
+            close = true;
+        spots += previous == std::string_view::npos || i != previous + 1;
         previous = i;
         ++zeros;
     }
-    if (zeros * StrayZeroSpacing > head.size() + StrayZeroSpacing)
-        return PaddedWideText(head, run, text);
     text.reserve(head.size() - zeros);
     for (const char c : head) {
         if (c != '\0')
             text.push_back(c);
     }
-    if (IsAsciiBytes(text.data(), static_cast<qsizetype>(text.size())) || IsMultiByteUtf8(text))
+    const bool few = spots * StrayZeroSpacing <= head.size() + StrayZeroSpacing;
+    if (!close && few &&
+        (IsAsciiBytes(text.data(), static_cast<qsizetype>(text.size())) || IsMultiByteUtf8(text)))
+        return true;
+    // Zeros together, or among 8-bit text, are still a fault's when they are not where a wide
+    // encoding puts them and the rest is text: a few places in the text, each maybe a run.
+    if (few && !ZerosOfWideText(head) && IsTextWithoutZeros(text))
         return true;
     return PaddedWideText(head, run, text);
 }

@@ -121,11 +121,12 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
                   qint64 headBytes = 0, bool* cut = nullptr, bool wholeLines = false);
 
 // Zero bytes that are no sign of a wide encoding: zeros after the text (a logger that sets its
-// file's size ahead), or a stray few far apart in text that is otherwise 7-bit or UTF-8 (a
+// file's size ahead), a stray few far apart in text that is otherwise 7-bit or UTF-8, or a few
+// places of zeros (one or a run) in other text where UTF-16 and UTF-32 would not put them (a
 // crash, a faulty write). True when the sample's zeros are such, with `text` the bytes the
 // encoding is told from: the sample without them. Also true, with `text` the text before the
 // zeros, for wide text followed by at least four zeros. False for a sample without zeros,
-// nothing but zeros, or zeros of a wide encoding.
+// nothing but zeros, zeros of a wide encoding, or zeros among bytes that are no text.
 bool TextAroundZeros(std::string_view sample, std::string& text);
 
 // Whether text whose first KiB is plain ASCII (which says nothing of its encoding) turns out

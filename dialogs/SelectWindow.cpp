@@ -248,7 +248,10 @@ void TSelectWindow::ShowModelTables()
     const std::array<std::pair<TKvStrGrid*, TGraphTable>, 3> grids{{{StrGridAxis, TGraphTable::Axis},
                                                                     {StrGridBlock, TGraphTable::Block},
                                                                     {StrGridPos, TGraphTable::Pos}}};
-    for (const auto& [grid, table] : grids) {
+    for (const auto& entry : grids) {
+        // Named copies: a lambda may not capture the names of a structured binding everywhere.
+        TKvStrGrid* const grid = entry.first;
+        const TGraphTable table = entry.second;
         grid->SetTable(&Model.Table(table));
         grid->SetRow(Model.CurrentRow(table));
         // The row the user goes to is the model's current row (the layout row, the one drawn).

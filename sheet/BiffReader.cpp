@@ -607,8 +607,7 @@ void TBiffReader::OnColInfo()
         return;
     }
     const int w = hidden ? static_cast<uint16_t>(RunningDefWidth) : width;
-    for (int c = first; c <= last; ++c)
-        sheet->SetColWidth(c, w);
+    sheet->SetColWidths(first, last, w);
 }
 
 void TBiffReader::OnDefColWidth()

@@ -238,6 +238,19 @@ void TWorksheet::SetColWidth(int col, int width)
     FColWidths[size_t(col)] = width;
 }
 
+void TWorksheet::SetColWidths(int first, int last, int width)
+{
+    // A record may name up to 65536 columns: the range is cut to the widths kept, and filled at
+    // once rather than column by column.
+    first = std::max(first, 0);
+    last = std::min(last, MaxWidthColumns - 1);
+    if (first > last)
+        return;
+    if (last >= int(FColWidths.size()))
+        FColWidths.resize(size_t(last) + 1, FDefColWidth);
+    std::fill(FColWidths.begin() + first, FColWidths.begin() + last + 1, width);
+}
+
 int TWorksheet::GetColWidth(int col) const
 {
     if (col >= 0 && col < int(FColWidths.size()))

@@ -98,6 +98,8 @@ public:
     // Column widths.
     void SetDefColWidth(int width) { FDefColWidth = width; }
     void SetColWidth(int col, int width);
+    // The same for the columns first to last; those beyond the widths kept are left out.
+    void SetColWidths(int first, int last, int width);
     int GetColWidth(int col) const;
     void DropZeroWidths();
     const std::vector<int32_t>& ColWidths() const { return FColWidths; }

@@ -11,6 +11,8 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <span>
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -267,7 +269,12 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size)
 // goes through the decoder. Returns a UNLHA_ result code.
 int CopyMemberData(TArchiveReader& reader, const LHAFileHeader& header, int fd)
 {
-    std::vector<unsigned char> buffer(CopyBlock);
+    // No larger than the member needs (one byte more shows a member that decodes longer than
+    // its header says), and not cleared: most members are small, and every byte is written
+    // before it is read.
+    const std::size_t bufferSize = std::size_t(std::min<std::uint64_t>(CopyBlock, std::uint64_t(header.length) + 1));
+    const std::unique_ptr<unsigned char[]> bytes(new unsigned char[bufferSize]);
+    const std::span<unsigned char> buffer(bytes.get(), bufferSize);
     std::uint16_t crc = 0;
     const off_t dataAt = IsStoredMethod(header.compress_method) ? reader.StoredDataAt(header) : -1;
     if (dataAt >= 0) {

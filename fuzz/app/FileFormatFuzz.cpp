@@ -66,13 +66,14 @@ public:
 TSelection* Selection = nullptr;
 TMainWindow* Main = nullptr;
 
-// Text lines first, then every byte value: something for each type to read.
+// Text lines first, then every byte value once: something for each type to read. Small, so
+// that each input costs its format's reading, not a long read that reaches nothing new.
 QByteArray SourceBytes()
 {
     QByteArray bytes;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 12; ++i)
         bytes += QByteArray::number(i) + ",2.5,-3," + QByteArray::number(i * 7) + (i % 3 ? "\r\n" : "\n");
-    for (int i = 0; i < 2048; ++i)
+    for (int i = 0; i < 256; ++i)
         bytes += char(i * 37 & 0xFF);
     return bytes;
 }

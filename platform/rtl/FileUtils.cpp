@@ -842,8 +842,17 @@ QString ReadFailureReason(const QString& path)
         got = ::read(fd, &byte, 1);
     } while (got < 0 && errno == EINTR);
     const int err = errno;
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0 && st.st_size > 0;
     ::close(fd);
-    return got < 0 ? QStringLiteral(" cannot be read: ") + SystemReason(err) : QString();
+    if (got < 0)
+        return QStringLiteral(" cannot be read: ") + SystemReason(err);
+    // A file of the system (under /proc or /sys) says it holds nothing, yet gives bytes made
+    // as it is read, different at every read: there is no file to read twice alike.
+    if (got > 0 && !sized)
+        return QStringLiteral(" cannot be read as data: it gives bytes though its size is 0 "
+                              "(a file the system makes as it is read).");
+    return QString();
 }
 
 bool OpenRegularFile(QFile& file, const QString& fileName, QString* error, bool unbuffered)

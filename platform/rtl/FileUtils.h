@@ -98,7 +98,10 @@ QString NotAFileReason(const QString& path);
 // Why the regular file at the path cannot be read, as the end of a sentence that starts with
 // the path (" cannot be opened: ..." or " cannot be read: ..." with the system's reason); empty
 // when its first bytes read. A file that opens but fails on reading (a broken disk, a file of
-// the system that refuses reads) is told apart here, before anything is made of it.
+// the system that refuses reads) is told apart here, before anything is made of it, and so is
+// a file that gives bytes though its size is 0 (" cannot be read as data: ..."): the system
+// makes it as it is read, and a read that goes over a file more than once would see
+// different bytes each time.
 QString ReadFailureReason(const QString& path);
 // The same into a QFile, read-only; the QFile owns the descriptor afterwards.
 bool OpenRegularFile(QFile& file, const QString& fileName, QString* error = nullptr, bool unbuffered = false);

@@ -466,6 +466,8 @@ TEST_F(MainRemote, AFailedOpenAnswersAtOnceWithItsReason)
         {QStringLiteral("/dev/zero"), "/dev/zero is a device, not a file."},
         // A file that opens but cannot be read.
         {QStringLiteral("/proc/self/mem"), "mem"},
+        // A file that says it is empty but gives bytes, made as it is read.
+        {QStringLiteral("/proc/self/maps"), "/proc/self/maps cannot be read as data: it gives bytes though its size is 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path.toStdString());

@@ -20,7 +20,9 @@
 #include <ctime>
 #include <vector>
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -197,6 +199,120 @@ TEST(RemoteFlood, AnIdleConnectionIsDroppedInTime)
     EXPECT_EQ(AwaitReply(sender, kvtest::CeilingMs), 1);
     ::close(idle);
     ::close(sender);
+}
+
+// Bytes the sender has sent that the window has not yet taken in.
+int Unread(int fd)
+{
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// A message of dwData 1 and a payload of `size` bytes.
+QByteArray Message(int size)
+{
+    QByteArray message(8, '\0');
+    message[0] = 1;
+    for (int i = 0; i < 4; ++i)
+        message[4 + i] = char((size >> (8 * i)) & 0xFF);
+    return message + QByteArray(size, 'x');
+}
+
+// Whether the window has closed the connection without a word.
+bool ClosedUnanswered(int fd)
+{
+    pollfd p = {fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&p, 1, 0) > 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// A sender whose message waits while the window is busy (a read under way, a command running)
+// waits for its turn: however long that takes on the window's clock, it is served once the
+// window is free again, not dropped as stalled or too slow.
+TEST(RemoteFlood, ASenderWaitingForItsTurnIsServed)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    int heard = 0;
+    bool reading = true;
+    qint64 now = 0;
+    int looks = 0;
+    TRemoteCommandServer server([&heard](quint32, const QByteArray&) { return ++heard > 0; });
+    // The clock stands still but for the hour the test moves it on; the server looks at it
+    // every few milliseconds of its own.
+    server.ReceiveTimeoutMs = 20;
+    server.Clock = [&] {
+        ++looks;
+        return now;
+    };
+    server.HoldCommands = [&reading] { return reading; };
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    const QByteArray message = Message(1000);
+    const int sender = Connect(server.Path());
+    ASSERT_GE(sender, 0);
+    ASSERT_EQ(::send(sender, message.constData(), 500, MSG_NOSIGNAL), 500);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Unread(sender) == 0; }));
+    // An hour of the read passes; the window looks at its clock now and then meanwhile.
+    now += 3600 * 1000;
+    const int before = looks;
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return looks >= before + 3 || ClosedUnanswered(sender); }));
+    EXPECT_FALSE(ClosedUnanswered(sender));
+    // The read ends; the rest of the message comes.
+    reading = false;
+    ASSERT_EQ(::send(sender, message.constData() + 500, size_t(message.size() - 500), MSG_NOSIGNAL),
+              message.size() - 500);
+    EXPECT_EQ(AwaitReply(sender, kvtest::CeilingMs), 1);
+    EXPECT_EQ(heard, 1);
+    ::close(sender);
+}
+
+// With the window free, a sender that stops half-way is dropped once its patience is used up,
+// and one that drips bytes in is dropped after twelve times that, each on the window's clock.
+TEST(RemoteFlood, AStallingOrDrippingSenderIsDropped)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    int heard = 0;
+    qint64 now = 0;
+    int looks = 0;
+    TRemoteCommandServer server([&heard](quint32, const QByteArray&) { return ++heard > 0; });
+    server.ReceiveTimeoutMs = 1000;
+    server.Clock = [&] {
+        ++looks;
+        return now;
+    };
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    const QByteArray message = Message(100);
+
+    // Stops after half the message: kept within its patience, dropped past it.
+    const int staller = Connect(server.Path());
+    ASSERT_GE(staller, 0);
+    ASSERT_EQ(::send(staller, message.constData(), 50, MSG_NOSIGNAL), 50);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Unread(staller) == 0; }));
+    now += 900;
+    const int before = looks;
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return looks >= before + 3 || ClosedUnanswered(staller); }));
+    EXPECT_FALSE(ClosedUnanswered(staller));
+    now += 200;
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return ClosedUnanswered(staller); }));
+    ::close(staller);
+
+    // A byte every 900 ms: never quiet for long, but not whole after 12 s.
+    const int dripper = Connect(server.Path());
+    ASSERT_GE(dripper, 0);
+    int sent = 0;
+    bool dropped = false;
+    for (; sent < message.size() && !dropped; ++sent) {
+        ASSERT_EQ(::send(dripper, message.constData() + sent, 1, MSG_NOSIGNAL), 1);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return Unread(dripper) == 0 || ClosedUnanswered(dripper); }));
+        dropped = ClosedUnanswered(dripper);
+        now += 900;
+    }
+    // Within 12 s a fourteenth byte comes: the drop falls after it.
+    EXPECT_TRUE(dropped || kvtest::WaitUntil([&] { return ClosedUnanswered(dripper); }));
+    EXPECT_LE(sent, 15);
+    EXPECT_EQ(heard, 0);
+    ::close(dripper);
 }
 
 // A sender that finds the socket file (a script that waits for it to appear) is heard: the file

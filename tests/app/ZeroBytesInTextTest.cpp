@@ -113,6 +113,35 @@ TEST_F(ZeroBytesInText, AStrayZeroByteLosesNoRow)
     }
 }
 
+// Zero bytes together before the second line, as a faulty copy leaves them: wherever they fall
+// in a 4-byte unit, they are no UTF-16 or UTF-32 and every row reads as without them.
+TEST_F(ZeroBytesInText, ZerosTogetherLoseNoRow)
+{
+    const qsizetype firstBreak = Weather.indexOf("\r\n");
+    ASSERT_GT(firstBreak, 0);
+    TBlocks clean[2];
+    TDataFileType cleanType[2];
+    for (const bool project : {true, false}) {
+        clean[project] = Run(Weather, project);
+        cleanType[project] = Type;
+        ASSERT_FALSE(clean[project].empty());
+    }
+    for (int shift = 0; shift < 4; ++shift) {
+        for (const int run : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << run << " zeros at " << firstBreak - shift);
+            QByteArray spoilt = Weather;
+            spoilt.insert(firstBreak - shift, QByteArray(run, '\0'));
+            for (const bool project : {true, false}) {
+                SCOPED_TRACE(project ? "through the project" : "opened directly");
+                const TBlocks got = Run(spoilt, project);
+                EXPECT_EQ(Type, cleanType[project]) << "the file is read as the text it is";
+                EXPECT_EQ(Said, QStringList());
+                EXPECT_EQ(got, clean[project]);
+            }
+        }
+    }
+}
+
 // A logger that sets its file's size ahead: five rows, then 4 KiB of zero bytes. The rows are
 // read, through the project and opened directly.
 TEST_F(ZeroBytesInText, RowsBeforeTheZerosOfAFileLaidOutAheadAreRead)

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -170,6 +172,61 @@ TEST(LoadTextFile, ZeroBytesAmongAndAfterText)
         ASSERT_TRUE(LoadTextFile(&lines, path, &info));
         EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
         EXPECT_EQ(info.HasBom, c.HasBom);
+        EXPECT_EQ(LinesOf(lines), c.Lines);
+    }
+}
+
+// Zeros together among 8-bit text (a fault's, in any place of a 4-byte unit, or a run of
+// them) are no UTF-16 or UTF-32: the file reads as the text it is, in its own encoding, the
+// zeros as characters of their line. Text whose zeros are where a wide encoding puts them is
+// still read as that.
+TEST(LoadTextFile, ZerosTogetherAmongTextAreNoWideEncoding)
+{
+    struct TCase
+    {
+        std::string What;
+        QByteArray Content;
+        TextEncoding Encoding;
+        QStringList Lines;
+    };
+    std::vector<TCase> cases;
+    const QByteArray rows = "\r\n12:00,7.8,1011.0\r\n13:00,6.2,1010.9\r\n14:00,6.0,1008.8\r\n";
+    const QStringList rowLines{QStringLiteral("12:00,7.8,1011.0"), QStringLiteral("13:00,6.2,1010.9"),
+                               QStringLiteral("14:00,6.0,1008.8")};
+    // The pair starts at each place of a unit: where UTF-32BE, UTF-16, UTF-32LE would begin.
+    for (int pad = 0; pad < 4; ++pad) {
+        for (const int run : {2, 3, 4, 7, 600}) {
+            const QByteArray header = "time" + QByteArray(pad, 'x') + ",temp,pressure";
+            cases.push_back({"a run of " + std::to_string(run) + " after a header of " +
+                                 std::to_string(header.size()) + " bytes",
+                             header + QByteArray(run, '\0') + rows, TextEncoding::Ansi,
+                             QStringList{QString::fromLatin1(header) + QString(run, QChar(0))} + rowLines});
+        }
+    }
+    // 8-bit Japanese text with a pair of zeros reads in its own encoding.
+    const QString title = QStringLiteral("気温の記録");
+    cases.push_back({"Shift_JIS with a pair", TEncoding(932).GetBytes(title) + QByteArray(2, '\0') + rows,
+                     TextEncoding::ShiftJis, QStringList{title + QString(2, QChar(0))} + rowLines});
+    cases.push_back({"UTF-8 with a pair", title.toUtf8() + QByteArray(2, '\0') + rows, TextEncoding::Utf8,
+                     QStringList{title + QString(2, QChar(0))} + rowLines});
+    // Wide text without a mark.
+    const QString text = QStringLiteral("time,temp\r\n12:00,7.8\r\n");
+    const QStringList textLines{QStringLiteral("time,temp"), QStringLiteral("12:00,7.8")};
+    cases.push_back({"UTF-16LE", Utf16(text, false), TextEncoding::Utf16Le, textLines});
+    cases.push_back({"UTF-16BE", Utf16(text, true), TextEncoding::Utf16Be, textLines});
+    cases.push_back({"UTF-16LE of Japanese", Utf16(title + QStringLiteral("\r\n1,2\r\n"), false),
+                     TextEncoding::Utf16Le, {title, QStringLiteral("1,2")}});
+    cases.push_back({"UTF-32BE", Utf32(QStringLiteral("1,2\n3,4\n"), true), TextEncoding::Utf32Be,
+                     {QStringLiteral("1,2"), QStringLiteral("3,4")}});
+    kvtest::TempDir dir;
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = dir.Write(QStringLiteral("p%1.csv").arg(n++), c.Content);
+        TTextLines lines;
+        TTextFileInfo info;
+        ASSERT_TRUE(LoadTextFile(&lines, path, &info));
+        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
         EXPECT_EQ(LinesOf(lines), c.Lines);
     }
 }

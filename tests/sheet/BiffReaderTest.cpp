@@ -560,6 +560,23 @@ TEST_F(BiffReader, ColumnWidthsAndHiddenColumns)
     EXPECT_EQ(plain.SelectSheet(0)->GetColWidth(2), 64);
 }
 
+// A width record over every column a book may name: the columns whose widths are kept take
+// it, and the columns around a narrower record keep theirs.
+TEST_F(BiffReader, AWidthOverAllColumnsReachesTheLastKept)
+{
+    const QByteArray stream = Book8({{"S", 0, 0, [](Stream& s) {
+                                          ColInfo(s, 0, 0xFFFF, 1500, false);
+                                          ColInfo(s, 3, 4, 700, false);
+                                          ColInfo(s, 9, 2, 900, false); // backwards: nothing
+                                          s.number(0, 0, 1);
+                                      }}});
+    ASSERT_TRUE(Open(WriteBook(stream), false));
+    TWorksheet* sheet = Sheet(0);
+    for (const auto& [col, width] : std::vector<std::pair<int, int>>{
+             {0, 1500}, {2, 1500}, {3, 700}, {4, 700}, {5, 1500}, {9, 1500}, {16383, 1500}})
+        EXPECT_EQ(sheet->GetColWidth(col), width) << col;
+}
+
 TEST_F(BiffReader, SheetWithoutDefaultWidthGetsTheStandardWidth)
 {
     // No DEFCOLWIDTH: columns without their own width are 8 characters wide, and in

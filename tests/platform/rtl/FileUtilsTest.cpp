@@ -651,6 +651,10 @@ TEST(FileUtils, ReadFailureReasonTellsWhatCannotBeRead)
         {empty, QString()},
         {QStringLiteral("/proc/self/mem"),
          QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(std::strerror(EIO))},
+        // Its size says 0, its reads give bytes.
+        {QStringLiteral("/proc/self/maps"),
+         QStringLiteral(" cannot be read as data: it gives bytes though its size is 0 (a file the system makes "
+                        "as it is read).")},
         {dir.File(QStringLiteral("missing.txt")),
          QStringLiteral(" cannot be opened: ") + QString::fromLocal8Bit(std::strerror(ENOENT))},
     };
