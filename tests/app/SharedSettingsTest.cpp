@@ -40,6 +40,19 @@ protected:
         SetRemoteCommandSocketPathOverride(QString());
         ProgramRun::TearDown();
     }
+    // A temporary folder every user may add to (sticky, 01777) and a runtime folder only the
+    // user may enter, under a test folder others may read; the temporary folder's path, empty
+    // when they could not be made so.
+    QString SharedTempAndPrivateRun()
+    {
+        const QString shared = Dir.File(QStringLiteral("tmp"));
+        const QString run = Dir.File(QStringLiteral("run"));
+        const bool made = QDir().mkpath(shared) && QDir().mkpath(run) &&
+                          ::chmod(QFile::encodeName(Dir.Path()).constData(), 0755) == 0 &&
+                          ::chmod(QFile::encodeName(shared).constData(), 01777) == 0 &&
+                          ::chmod(QFile::encodeName(run).constData(), 0700) == 0;
+        return made ? shared : QString();
+    }
     QString Home() const { return Dir.File(QStringLiteral("home")); }
     QString Victim() const { return Home() + QStringLiteral("/.bashrc"); }
     // The settings file is named after the program that runs.
@@ -90,12 +103,8 @@ protected:
 TEST_F(SharedSettings, WithoutAHomeTheSettingsLiveInTheAccountsHomeNotInAFolderOfAnotherUser)
 {
     kvtest::ScopedEnv config("XDG_CONFIG_HOME", nullptr);
-    const QString shared = Dir.File(QStringLiteral("tmp"));
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_TRUE(QDir().mkpath(Dir.File(QStringLiteral("run"))));
-    ASSERT_EQ(::chmod(QFile::encodeName(Dir.Path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(Dir.File(QStringLiteral("run"))).constData(), 0700), 0);
+    const QString shared = SharedTempAndPrivateRun();
+    ASSERT_FALSE(shared.isEmpty());
     kvtest::ScopedEnv tmp("TMPDIR", shared.toLocal8Bit().constData());
     Dir.Write(QStringLiteral("home/.bashrc"), m_bashrc);
     const QByteArray folder = QFile::encodeName(shared + QStringLiteral("/VESTRA"));
@@ -167,12 +176,8 @@ TEST_F(SharedSettings, ASettingsFileBehindALinkInAFolderOthersCanChangeIsNeither
 // exist yet is not made in such a place either.
 TEST_F(SharedSettings, TheFileTypeQuestionWritesNothingIntoAFolderAnotherUserCouldChoose)
 {
-    const QString shared = Dir.File(QStringLiteral("tmp"));
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_TRUE(QDir().mkpath(Dir.File(QStringLiteral("run"))));
-    ASSERT_EQ(::chmod(QFile::encodeName(Dir.Path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(Dir.File(QStringLiteral("run"))).constData(), 0700), 0);
+    const QString shared = SharedTempAndPrivateRun();
+    ASSERT_FALSE(shared.isEmpty());
     const QByteArray book = "PK\3\4 the user's own book";
     const QString victim = Dir.Write(QStringLiteral("home/victim.xlsx"), book);
     const QByteArray theirs = QFile::encodeName(shared + QStringLiteral("/cfgB"));

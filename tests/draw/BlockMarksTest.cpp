@@ -45,6 +45,25 @@ protected:
         Page.SetBlock(Block, TBlockRow::TagName, QStringLiteral("bubbles"));
     }
 
+    // A white square of `size` pixels for the marks to be drawn on.
+    static void Whiten(TBitmap& bitmap, int size)
+    {
+        bitmap.Canvas().Brush.Color = clWhite;
+        bitmap.Canvas().FillRect(TRect(0, 0, size, size));
+    }
+
+    // The blocks' marks drawn on `drawn` (white first) at `scale`; the point the pen ends on.
+    QPoint DrawMarksOnto(TBitmap& drawn, int size, double scale)
+    {
+        Whiten(drawn, size);
+        Pass.DrawScale = scale;
+        Pass.DrawOrigin = QPoint(0, 0);
+        Pass.DrawCanvas = &drawn.Canvas();
+        Pass.LastPenPoint = QPoint(-100, -100);
+        DrawBlockMarks(Pass, Page.View, 0);
+        return Pass.LastPenPoint;
+    }
+
     // A tag small enough to lie inside the small panel where its anchor rule puts it, beside
     // the last mark: a larger one would be moved in from the panel's edge.
     void SmallTag()
@@ -417,23 +436,13 @@ TEST_F(BlockMarks, AFewPointsAmongManyPixelsGiveThePictureOfEveryMark)
         for (const int order : {0x1, 0x1 | 0x8000}) {
             Page.SetBlock(block, TBlockRow::Mk, kind);
             Page.SetBlock(block, TBlockRow::dSW, order);
-            const auto blank = [](TBitmap& bitmap) {
-                bitmap.Canvas().Brush.Color = clWhite;
-                bitmap.Canvas().FillRect(TRect(0, 0, 400, 400));
-            };
             TBitmap drawn(400, 400);
-            blank(drawn);
-            Pass.DrawScale = 0.2;
-            Pass.DrawOrigin = QPoint(0, 0);
-            Pass.DrawCanvas = &drawn.Canvas();
-            Pass.DrawCanvas->Pen.Color = TColor(0x0000ff);
-            Pass.LastPenPoint = QPoint(-100, -100);
-            DrawBlockMarks(Pass, Page.View, 0);
-            const QPoint drawnLast = Pass.LastPenPoint;
+            drawn.Canvas().Pen.Color = TColor(0x0000ff);
+            const QPoint drawnLast = DrawMarksOnto(drawn, 400, 0.2);
             ASSERT_FALSE(gfxtest::InkBounds(drawn.Image()).IsEmpty());
 
             TBitmap expected(400, 400);
-            blank(expected);
+            Whiten(expected, 400);
             Pass.DrawCanvas = &expected.Canvas();
             Pass.DrawCanvas->Pen.Color = TColor(0x0000ff);
             SetMarkBrush(Pass, kind, 20);
@@ -510,22 +519,12 @@ TEST_F(BlockMarks, ManySmallBlocksGiveThePictureOfEveryMarkDrawnInTurn)
         for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row)
             if (row != Block)
                 Page.SetBlock(row, TBlockRow::dSW, order);
-        const auto blank = [](TBitmap& bitmap) {
-            bitmap.Canvas().Brush.Color = clWhite;
-            bitmap.Canvas().FillRect(TRect(0, 0, 200, 200));
-        };
         TBitmap drawn(200, 200);
-        blank(drawn);
-        Pass.DrawScale = 0.1;
-        Pass.DrawOrigin = QPoint(0, 0);
-        Pass.DrawCanvas = &drawn.Canvas();
-        Pass.LastPenPoint = QPoint(-100, -100);
-        DrawBlockMarks(Pass, Page.View, 0);
-        const QPoint drawnLast = Pass.LastPenPoint;
+        const QPoint drawnLast = DrawMarksOnto(drawn, 200, 0.1);
         ASSERT_FALSE(gfxtest::InkBounds(drawn.Image()).IsEmpty());
 
         TBitmap expected(200, 200);
-        blank(expected);
+        Whiten(expected, 200);
         Pass.DrawCanvas = &expected.Canvas();
         const TClipArea area = PanelClipArea(Pass, Pass.AxisY[0]);
         QPoint last(-100, -100);
