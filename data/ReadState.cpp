@@ -96,21 +96,62 @@ void ReserveFirstBlock(TReadState& s, qint64 candidates)
         ReserveRows(s, candidates);
 }
 
+namespace {
+
+template <typename Name>
+bool SwitchToMet(TReadState& s, Name name)
+{
+    for (TReadState::TMetBlock& met : s.MetBlocks) {
+        if (met.Table == nullptr || !(met.Name == name))
+            continue;
+        // As StartBlock switches to a name it met: the table left waits for the read's end.
+        if (s.Table != nullptr)
+            s.Unsettled.insert(s.Table);
+        s.Table = met.Table;
+        s.PreviousName = met.Name;
+        s.LineStep.Count = 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SwitchToMetBlock(TReadState& s, QStringView name)
+{
+    return SwitchToMet(s, name);
+}
+
+bool SwitchToMetBlock(TReadState& s, QLatin1StringView name)
+{
+    return SwitchToMet(s, name);
+}
+
 void SwitchBlock(TReadState& s, QStringView rawName)
 {
     const QStringView trimmed = TrimView(rawName);
     if (trimmed.isEmpty() ? s.PreviousName == NullString : trimmed == s.PreviousName)
+        return;
+    if (SwitchToMetBlock(s, trimmed.isEmpty() ? QStringView(NullString) : trimmed))
         return;
     const qint64 finishedRows = s.Table != nullptr ? s.Table->GetRowCount() : 0;
     const QString name = NullStringIfEmpty(trimmed);
     if (s.Table != nullptr)
         s.Unsettled.insert(s.Table);
     // A block new to the read may take the place of a table the read filled already (names
-    // that differ only in what a block key drops): every table left is finished before.
-    if (!s.SeenNames.contains(name))
+    // that differ only in what a block key drops): every table left is finished before, and
+    // the tables of the names met lately are asked for again.
+    if (!s.SeenNames.contains(name)) {
         SettleTables(s);
+        if (name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t'))
+            s.ForgetMetBlocks();
+    }
     s.Table = StartBlock(s.Context.Selection, s.Table, s.PreviousName, name, s.BaseName, s.BaseName,
                          QString(), s.SeenNames, s.LineStep, false);
+    if (s.Table != nullptr) {
+        s.MetBlocks[static_cast<std::size_t>(s.NextMetBlock)] = {s.PreviousName, s.Table};
+        s.NextMetBlock = (s.NextMetBlock + 1) % static_cast<int>(s.MetBlocks.size());
+    }
     // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
     // room for as many rows as the block before it and is laid out once. Only the block just
     // finished counts: one large block followed by many small ones over-reserves once.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -102,6 +103,17 @@ struct TReadState
     // Tables of this read's blocks left by a block switch and not yet recalculated (see
     // SwitchBlock); SettleTables does it.
     QSet<TDoubleTbl*> Unsettled;
+    // The last names the read switched to, with their tables: names that take turns (a few
+    // stations, a run of rows each) switch back to one of these without asking the graph
+    // model again. Forgotten whenever the read forgets the names it met.
+    struct TMetBlock
+    {
+        QString Name;
+        TDoubleTbl* Table = nullptr;
+    };
+    std::array<TMetBlock, 16> MetBlocks;
+    int NextMetBlock = 0;
+    void ForgetMetBlocks() { MetBlocks.fill({}); }
     // The line step of this read: the format's, or the one a record count asks for.
     TLineStep LineStep;
     // Why a read that went through gave no row at all, when its reader can tell; said to the
@@ -136,6 +148,11 @@ TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString&
 // read is registered, which may replace a table), not at every switch: rows of blocks that
 // take turns line by line would otherwise recalculate their whole tables at every line.
 void SwitchBlock(TReadState& state, QStringView rawName);
+// The block switch to a name the read switched to lately (one of its MetBlocks), the name as
+// the switch takes it (trimmed, "NULL_STRING" for none): what SwitchBlock would do, without
+// the graph model. False, and nothing done, for any other name.
+bool SwitchToMetBlock(TReadState& state, QStringView name);
+bool SwitchToMetBlock(TReadState& state, QLatin1StringView name);
 
 // Recalculates the tables SwitchBlock left, the current table among them, and forgets them.
 void SettleTables(TReadState& state);

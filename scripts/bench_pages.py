@@ -59,10 +59,16 @@ def make_csv(path, rows, seed=7):
         f.writelines(lines)
 
 
-def make_station_csv(path, rows, named, seed=11):
+# Eight stations whose loggers write in turns, a run of TURN_RUN rows each.
+STATIONS = ("North", "South", "East", "West", "Hill", "Lake", "Port", "Field")
+TURN_RUN = 10
+
+
+def make_station_csv(path, rows, named, seed=11, turns=False):
     """The sample's own format as one station's logger writes it: the station's name, the time as
     date-time text, temperature, humidity and pressure, one row a second. Without `named` the
-    same file less its name column."""
+    same file less its name column; with `turns` the eight STATIONS take turns in runs of
+    TURN_RUN rows (the same values)."""
     rnd = random.Random(seed)
     start = datetime.datetime(2024, 5, 1)
     second = datetime.timedelta(seconds=1)
@@ -72,6 +78,8 @@ def make_station_csv(path, rows, named, seed=11):
         lines = []
         moment = start
         for i in range(rows):
+            if turns:
+                name = STATIONS[i // TURN_RUN % len(STATIONS)] + ","
             t = 12 + 6 * math.sin(i * 2 * math.pi / 86400) + rnd.gauss(0, 0.2)
             h = 60 - 15 * math.sin(i * 2 * math.pi / 86400) + rnd.gauss(0, 1)
             p = 1010 + 4 * math.cos(i * 2 * math.pi / max(rows / 3, 1)) + rnd.gauss(0, 0.1)
@@ -121,16 +129,18 @@ def write_project(template, data_name, path, csv_block_col, blocks, axis_rows, t
         f.write(src)
 
 
-def make_station_project(template, data_name, path, named):
+def make_station_project(template, data_name, path, named, stations=("North",)):
     """A project over a station file: time on X, temperature on Y1, pressure on Y2, read with the
-    block-name column (the sample's format) or from the same file without it."""
+    block-name column (the sample's format) or from the same file without it. Every station
+    named has a block row of the same style (a line, no marks)."""
     base = os.path.splitext(data_name)[0]
-    block = f"{base}(North)" if named else base
     shift = 1 if named else 0
-    station = "North" if named else ""
-    write_project(template, data_name, path, 1 if named else 0,
-                  f'{block}=on,{block},{station or block},0,0,0,120,40,40,150,6,255,{block},default," ",'
-                  f'{base}," "," "," ",,{station}',
+    rows = []
+    for station in reversed(stations if named else ("",)):
+        block = f"{base}({station})" if named else base
+        rows.insert(0, f'{block}=on,{block},{station or block},0,0,0,120,40,40,150,6,255,{block},default," ",'
+                    f'{base}," "," "," ",,{station}')
+    write_project(template, data_name, path, 1 if named else 0, "\n".join(rows),
                   [("X", "Time", 0 + shift), ("Y1", "Temperature", 1 + shift), ("", "Humidity", 2 + shift),
                    ("Y2", "Pressure", 3 + shift)],
                   "Station", block)
