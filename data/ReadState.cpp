@@ -3,6 +3,9 @@
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -29,7 +32,57 @@ QStringView TrimView(QStringView s)
     return s.mid(first, last - first);
 }
 
+qint64 g_readMemoryBound = 0;
+
+QString ByteSizeText(qint64 size)
+{
+    return size >= (qint64(1) << 20) ? QStringLiteral("%1 MiB").arg((size + (1 << 19)) >> 20)
+                                     : QStringLiteral("%1 bytes").arg(size);
+}
+
+qint64 SourceBytes(TReadState& s)
+{
+    if (s.SourceBytes < 0) {
+        // Pasted text is bounded by what a paste takes; the bound's floor covers it.
+        s.SourceBytes = s.Source == DataSources::Message && s.Stream != nullptr ? s.Stream->Size()
+                        : s.Source == DataSources::File                         ? QFileInfo(s.Path).size()
+                                                                                : 0;
+    }
+    return s.SourceBytes;
+}
+
+// Refuses the block a read is about to add when the blocks would pass the bound.
+void CheckBlockBound(TReadState& s)
+{
+    const qint64 blocks = static_cast<qint64>(s.SeenNames.size()) + 1;
+    const qint64 bound = ReadMemoryBound(SourceBytes(s));
+    if (blocks * BlockHeldBytes(s.DataColumns + TDoubleTbl::CalcColumns) > bound)
+        throw EReadError(BlockBoundText(blocks, bound, SourceBytes(s)));
+}
+
 } // namespace
+
+qint64 ReadMemoryBound(qint64 sourceBytes)
+{
+    if (g_readMemoryBound > 0)
+        return g_readMemoryBound;
+    return std::max<qint64>(2 * std::max<qint64>(sourceBytes, 0), qint64(256) << 20);
+}
+
+void SetReadMemoryBound(qint64 bytes)
+{
+    g_readMemoryBound = std::max<qint64>(bytes, 0);
+}
+
+QString BlockBoundText(qint64 blocks, qint64 bound, qint64 sourceBytes)
+{
+    const QString source =
+        sourceBytes > 0 ? QStringLiteral("data of %1").arg(ByteSizeText(sourceBytes)) : QStringLiteral("a read");
+    return QStringLiteral("The data names more than %1 blocks, which need more than %2 of memory, more than "
+                          "%3 may fill memory with: it is not read.")
+        .arg(blocks - 1)
+        .arg(ByteSizeText(bound), source);
+}
 
 bool TLineStep::Tick()
 {
@@ -142,6 +195,7 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     // that differ only in what a block key drops): every table left is finished before, and
     // the tables of the names met lately are asked for again.
     if (!s.SeenNames.contains(name)) {
+        CheckBlockBound(s);
         SettleTables(s);
         if (name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t'))
             s.ForgetMetBlocks();
