@@ -416,6 +416,46 @@ TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
     }
 }
 
+// Eight stations whose loggers write in turns, a run of ten rows each, over blocks of work
+// that hold many runs: the same blocks, rows and values as the long way, and as the same file
+// read with one thread. A station that first writes late starts its block in the middle of a
+// block of work, and names that differ only by a tab (which a block key drops) share one
+// block as the long way shares it.
+TEST_F(InPlaceRead, StationsTakingTurnsReadAsTheLongWayReadsThem)
+{
+    const char* const stations[] = {"North", "South", "East", "West", "Hill", "Lake", "Port", "Field"};
+    QByteArray text = "Station,Time,Temperature\n";
+    for (int i = 0; i < 40000; ++i) {
+        const int run = i / 10;
+        QByteArray name = stations[run % (i < 20000 ? 7 : 8)];
+        if (run % 13 == 0)
+            name = run % 2 ? "Ti\tde" : "Tide";
+        text += name + "," + QByteArray::number(i) + "," + QByteArray::number(i % 97 * 0.25) + "\n";
+    }
+    TSetup setup;
+    setup.DummyLine = 1;
+    setup.Sources = {1, 2};
+    setup.NameColumns = {QStringLiteral("1")};
+    const QString path = Dir.Write(QStringLiteral("turns.csv"), text);
+    const TOutcome longWay = Read(path, setup, -1, 0);
+    ASSERT_EQ(longWay.Keys.size(), 9);
+    // "Ti<tab>de", new to the read, starts the block of "Tide" afresh: its first run goes.
+    EXPECT_EQ(longWay.Rows, 40000 - 10);
+    for (const TSetup& each : {setup, [&] {
+             TSetup stepped = setup;
+             stepped.LineStep = 3;
+             return stepped;
+         }()}) {
+        const TOutcome expected = each.LineStep == 1 ? longWay : Read(path, each, -1, 0);
+        for (const int threads : {1, 4, 8}) {
+            bool inPlace = false;
+            EXPECT_EQ(Read(path, each, threads, 2048, &inPlace), expected)
+                << threads << " threads, line step " << each.LineStep;
+            EXPECT_TRUE(inPlace);
+        }
+    }
+}
+
 // Seeded random files with a name in every line: names of a few kinds (blank around, empty,
 // quoted, the empty name's own text) in runs and line by line, with every kind of line break.
 // Seeds from 9 on take UTF-8 names and cells too, fixed columns padded by characters.
