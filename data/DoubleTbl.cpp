@@ -409,7 +409,8 @@ double TDoubleTbl::GetMax(int col) const
 
 double TDoubleTbl::GetMin(int col) const
 {
-    return col >= 0 && col < ExtremeCount() ? m_extremes[2 * static_cast<std::size_t>(col) + 1] : MissingValue;
+    return col >= 0 && col < ExtremeCount() ? m_extremes[2 * static_cast<std::size_t>(col) + 1]
+                                            : MissingValue;
 }
 
 void TDoubleTbl::RefreshExtremes(int col)

@@ -76,8 +76,8 @@ void SetReadMemoryBound(qint64 bytes)
 
 QString BlockBoundText(qint64 blocks, qint64 bound, qint64 sourceBytes)
 {
-    const QString source =
-        sourceBytes > 0 ? QStringLiteral("data of %1").arg(ByteSizeText(sourceBytes)) : QStringLiteral("a read");
+    const QString source = sourceBytes > 0 ? QStringLiteral("data of %1").arg(ByteSizeText(sourceBytes))
+                                           : QStringLiteral("a read");
     return QStringLiteral("The data names more than %1 blocks, which need more than %2 of memory, more than "
                           "%3 may fill memory with: it is not read.")
         .arg(blocks - 1)
@@ -151,8 +151,7 @@ void ReserveFirstBlock(TReadState& s, qint64 candidates)
 
 namespace {
 
-template <typename Name>
-bool SwitchToMet(TReadState& s, Name name)
+template <typename Name> bool SwitchToMet(TReadState& s, Name name)
 {
     for (TReadState::TMetBlock& met : s.MetBlocks) {
         if (met.Table == nullptr || !(met.Name == name))

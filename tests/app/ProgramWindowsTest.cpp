@@ -490,10 +490,11 @@ TEST_F(ProgramRun, AFileOfMoreNamesThanTheBoundAllowsIsRefusedAtTheStart)
         [&](TFormMain& main) {
             main.Project.Open(Dir.File(QStringLiteral("sample.kvx")), true, false);
             EXPECT_EQ(DialogSeam::ShownTexts(),
-                  QStringList({QStringLiteral("Read error!!  weather.csv\n\nThe data names more than 100 blocks, "
-                                              "which need more than 142400 bytes of memory, more than data of "
-                                              "%1 bytes may fill memory with: it is not read.")
-                                   .arg(csv.size())}));
+                      QStringList(
+                          {QStringLiteral("Read error!!  weather.csv\n\nThe data names more than 100 blocks, "
+                                          "which need more than 142400 bytes of memory, more than data of "
+                                          "%1 bytes may fill memory with: it is not read.")
+                               .arg(csv.size())}));
             EXPECT_EQ(SelectWindow->Model.StrGridBlock->RowCount(), 1) << "only the template row";
             EXPECT_EQ(SelectWindow->TreeView1->topLevelItemCount(), 0);
         },

@@ -441,11 +441,9 @@ TEST_F(InPlaceRead, StationsTakingTurnsReadAsTheLongWayReadsThem)
     ASSERT_EQ(longWay.Keys.size(), 9);
     // "Ti<tab>de", new to the read, starts the block of "Tide" afresh: its first run goes.
     EXPECT_EQ(longWay.Rows, 40000 - 10);
-    for (const TSetup& each : {setup, [&] {
-             TSetup stepped = setup;
-             stepped.LineStep = 3;
-             return stepped;
-         }()}) {
+    TSetup stepped = setup;
+    stepped.LineStep = 3;
+    for (const TSetup& each : {setup, stepped}) {
         const TOutcome expected = each.LineStep == 1 ? longWay : Read(path, each, -1, 0);
         for (const int threads : {1, 4, 8}) {
             bool inPlace = false;
@@ -799,11 +797,12 @@ TEST_F(InPlaceRead, ABlockThatWouldPassTheMemoryBoundRefusesTheReadWithTheBound)
         EXPECT_EQ(read.Rows, 4000);
 
         const TOutcome refused = Read(passesPath, setup, threads, 512);
-        EXPECT_EQ(refused.Messages,
-                  QStringList({QStringLiteral("Read error!!  passes.csv\n\nThe data names more than 10 blocks, "
-                                              "which need more than 13040 bytes of memory, more than data of "
-                                              "%1 bytes may fill memory with: it is not read.")
-                                   .arg(passes.size())}));
+        EXPECT_EQ(
+            refused.Messages,
+            QStringList({QStringLiteral("Read error!!  passes.csv\n\nThe data names more than 10 blocks, "
+                                        "which need more than 13040 bytes of memory, more than data of "
+                                        "%1 bytes may fill memory with: it is not read.")
+                             .arg(passes.size())}));
         EXPECT_EQ(refused.Keys, QStringList()) << "the blocks made go back";
         EXPECT_EQ(refused.Removals, 1u);
     }
@@ -811,9 +810,10 @@ TEST_F(InPlaceRead, ABlockThatWouldPassTheMemoryBoundRefusesTheReadWithTheBound)
     SetReadMemoryBound(0);
     EXPECT_EQ(ReadMemoryBound(1000), qint64(256) << 20);
     EXPECT_EQ(ReadMemoryBound(qint64(300) << 20), qint64(600) << 20);
-    EXPECT_EQ(BlockBoundText(131073, qint64(256) << 20, 0),
-              QStringLiteral("The data names more than 131072 blocks, which need more than 256 MiB of memory, "
-                             "more than a read may fill memory with: it is not read."));
+    EXPECT_EQ(
+        BlockBoundText(131073, qint64(256) << 20, 0),
+        QStringLiteral("The data names more than 131072 blocks, which need more than 256 MiB of memory, "
+                       "more than a read may fill memory with: it is not read."));
 }
 
 namespace {
