@@ -52,9 +52,12 @@ TDoubleTbl::TDoubleTbl(int colCount, TTableRules rules)
       m_limit(rules.InvalidValueCheck != nullptr ? rules.InvalidValueCheck : &DefaultInvalidValueCheck),
       m_equations(rules.Equations), m_evaluator(rules.Evaluator),
       m_columns(static_cast<std::size_t>(std::max(colCount, CalcColumns))),
-      m_max(static_cast<std::size_t>(std::max(colCount, 0)), -MissingValue),
-      m_min(static_cast<std::size_t>(std::max(colCount, 0)), MissingValue)
+      m_extremes(2 * static_cast<std::size_t>(std::max(colCount, 0)))
 {
+    for (std::size_t c = 0; c < m_extremes.size(); c += 2) {
+        m_extremes[c] = -MissingValue;
+        m_extremes[c + 1] = MissingValue;
+    }
 }
 
 TDoubleTbl::~TDoubleTbl()
@@ -418,19 +421,18 @@ void TDoubleTbl::SetValue(int row, int col, double value)
 
 double TDoubleTbl::GetMax(int col) const
 {
-    return col >= 0 && col < static_cast<int>(m_max.size()) ? m_max[static_cast<std::size_t>(col)]
-                                                            : -MissingValue;
+    return col >= 0 && col < ExtremeCount() ? m_extremes[2 * static_cast<std::size_t>(col)] : -MissingValue;
 }
 
 double TDoubleTbl::GetMin(int col) const
 {
-    return col >= 0 && col < static_cast<int>(m_min.size()) ? m_min[static_cast<std::size_t>(col)]
-                                                            : MissingValue;
+    return col >= 0 && col < ExtremeCount() ? m_extremes[2 * static_cast<std::size_t>(col) + 1]
+                                            : MissingValue;
 }
 
 void TDoubleTbl::RefreshExtremes(int col)
 {
-    if (col < 0 || col >= static_cast<int>(m_max.size()))
+    if (col < 0 || col >= ExtremeCount())
         return;
     // As GetValue gives each cell, then the validity test on that (MissingValue itself counts
     // when the limit is set above it). Ties keep the earlier value (signed zeros). The running
@@ -469,13 +471,13 @@ void TDoubleTbl::RefreshExtremes(int col)
     }
     // A column without a valid value reports a maximum below its minimum, as a new table does.
     const bool any = mn <= mx;
-    m_max[static_cast<std::size_t>(col)] = any ? mx : -MissingValue;
-    m_min[static_cast<std::size_t>(col)] = any ? mn : MissingValue;
+    m_extremes[2 * static_cast<std::size_t>(col)] = any ? mx : -MissingValue;
+    m_extremes[2 * static_cast<std::size_t>(col) + 1] = any ? mn : MissingValue;
 }
 
 void TDoubleTbl::RefreshAllExtremes()
 {
-    for (int c = 0; c < static_cast<int>(m_max.size()); ++c)
+    for (int c = 0; c < ExtremeCount(); ++c)
         RefreshExtremes(c);
 }
 
@@ -530,23 +532,32 @@ bool TDoubleTbl::Compile(const QStringList& parts, TCompiled& out)
     return true;
 }
 
+std::u16string& TDoubleTbl::EquationText()
+{
+    // Scratch for the text of one row's equation, shared by the tables of a thread rather than
+    // held by each of a million tables.
+    thread_local std::u16string text;
+    return text;
+}
+
 double TDoubleTbl::EvalCompiled(const TCompiled& eq, int row)
 {
-    m_text.assign(eq.Literals[0]);
+    std::u16string& text = EquationText();
+    text.assign(eq.Literals[0]);
     for (std::size_t k = 0; k < eq.Columns.size(); ++k) {
         const double v = GetValue(row, eq.Columns[k]);
         if (!IsValidValue(v, *m_limit))
             return MissingValue;
-        m_text.push_back(u'(');
-        AppendNumber(m_text, v);
-        m_text.push_back(u')');
-        m_text.append(eq.Literals[k + 1]);
+        text.push_back(u'(');
+        AppendNumber(text, v);
+        text.push_back(u')');
+        text.append(eq.Literals[k + 1]);
     }
     const TEvaluateEquation evaluate = m_evaluator != nullptr ? *m_evaluator : nullptr;
     if (evaluate == nullptr)
         return MissingValue;
     try {
-        return evaluate(m_text.c_str(), MissingValue);
+        return evaluate(text.c_str(), MissingValue);
     } catch (...) {
         return MissingValue;
     }
@@ -613,7 +624,7 @@ QString TDoubleTbl::WhyNoValue(const QStringList& parts)
             return QString();
         if (firstRow < 0) {
             firstRow = r;
-            first = QString::fromStdU16String(m_text);
+            first = QString::fromStdU16String(EquationText());
         }
     }
     if (firstRow < 0)

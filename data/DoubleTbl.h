@@ -227,10 +227,12 @@ private:
     mutable std::vector<TColumn> m_columns; // as wide as the widest row, at least CalcColumns
     std::size_t m_capacity = 0;             // rows every stored column has room for
     int m_rowCount = 0;
-    std::vector<double> m_max;
-    std::vector<double> m_min;
+    // Per column its largest, then its smallest valid value (one block of memory for both:
+    // a file may hold a million tables of a few rows).
+    std::vector<double> m_extremes;
+    int ExtremeCount() const { return static_cast<int>(m_extremes.size() / 2); }
+    static std::u16string& EquationText();
     std::vector<long long> m_leftOut; // by column, as wide as the widest column counted
-    std::u16string m_text; // scratch for the equation text of one row
 };
 
 // Recalculates a whole table; nothing without a table.

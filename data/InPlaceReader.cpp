@@ -330,9 +330,17 @@ struct TBlockRows
     int RunCount = 0;
     bool NonAscii = false;
     std::exception_ptr Error;
-    // Once joined: the rows kept under the line step and where their cells go in the table.
-    int Kept = 0;
-    std::vector<TDoubleTbl::TRowsTarget> Targets;
+    // Once joined: the runs of kept rows whose cells are still to be written, each with
+    // where its cells go in its table. Only the first Pending count; the others keep their
+    // room for the next block of work.
+    struct TWrite
+    {
+        int From = 0;
+        int Count = 0;
+        std::vector<TDoubleTbl::TRowsTarget> Targets;
+    };
+    std::vector<TWrite> Writes;
+    int Pending = 0;
     // The rows left out (fewer than two valid values) that hold a value beyond the validity
     // limit, with their names: the join counts them for their blocks. Made for the first one.
     std::unique_ptr<TBlockRows> LeftOut;
@@ -693,18 +701,20 @@ private:
     int m_count = 0;
 };
 
-// Joins a block of work to the rows read before it, in file order: switches blocks where the
-// rows' names change (as the line-by-line read switches them, row by row), counts the rows
-// under the line step, which counts every kept row of a block in file order, moves the kept
-// ones to the front and opens their rows in the tables. The cells of a block of work that
-// stays in one table are written afterwards (WriteJoinedRows), by whichever thread is free:
-// the table's new pages are touched first there, not by the thread that joins the blocks one
-// after another. Those of one that spans tables, or of every block when `writeNow` is set, are
-// written here.
-//
-// `promised` is the rows the whole file promises, the room of the read's first named block.
-// `settle` waits until no rows joined before are being written: a block switch may recalculate
-// or replace the table they go to, and growing a table moves its cells.
+// Writes the cells of the runs a join left to be written (see JoinRows). Touches nothing but
+// those cells, so any thread may do it.
+void WriteJoinedRows(TBlockRows& rows)
+{
+    std::vector<const double*> columns(rows.Columns.size());
+    for (int w = 0; w < rows.Pending; ++w) {
+        const TBlockRows::TWrite& write = rows.Writes[static_cast<std::size_t>(w)];
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            columns[k] = rows.Columns[k].data() + write.From;
+        TDoubleTbl::WriteRows(write.Targets, columns.data(), write.Count);
+    }
+    rows.Pending = 0;
+}
+
 // The rows a block of work left out for their values beyond the limit, counted for the blocks
 // their names give.
 void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
@@ -731,30 +741,51 @@ void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
     }
 }
 
+// Joins a block of work to the rows read before it, in file order: switches blocks where the
+// rows' names change (as the line-by-line read switches them, row by row), counts the rows
+// under the line step, which counts every kept row of a block in file order, moves the kept
+// ones to the front and opens their rows in the tables. The cells are written afterwards
+// (WriteJoinedRows), by whichever thread is free: the tables' new pages are touched first
+// there, not by the thread that joins the blocks one after another. With `writeNow` they are
+// written here.
+//
+// Names that take turns (a few stations, a run of rows each) switch between tables the read
+// has met already: such a switch neither recalculates nor replaces a table, so the cells
+// opened before it may still be in flight. Only a name new to the read (which may recalculate
+// or replace tables) and a table that must grow (which moves its cells) wait: the cells this
+// block opened are written first, then `settle` waits until no rows joined before are being
+// written.
+//
+// `promised` is the rows the whole file promises, the room of the read's first named block.
 template <typename Settle>
 void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, Settle&& settle)
 {
-    rows.Kept = 0;
-    rows.Targets.clear();
+    rows.Pending = 0;
     if (rows.LeftOut && rows.LeftOut->Rows > 0)
         NoteLeftOutRows(s, *rows.LeftOut);
     if (rows.Rows == 0)
         return;
+    const auto quiet = [&] {
+        WriteJoinedRows(rows);
+        settle();
+    };
     const int step = s.LineStep.Effective();
     const int runs = std::max(rows.RunCount, 1);
-    writeNow = writeNow || runs > 1;
     std::vector<const double*> columns(rows.Columns.size());
+    QString name;
     int kept = 0; // rows moved to the front so far
     for (int r = 0; r < runs; ++r) {
         const int first = rows.RunCount > 0 ? rows.Runs[static_cast<std::size_t>(r)].FirstRow : 0;
         const int last = r + 1 < rows.RunCount ? rows.Runs[static_cast<std::size_t>(r) + 1].FirstRow : rows.Rows;
         if (rows.RunCount > 0) {
             const TNameRun& run = rows.Runs[static_cast<std::size_t>(r)];
-            if (!(run == QStringView(s.PreviousName))) {
-                settle();
-                SwitchBlock(s, run.IsWide ? run.Wide
-                                          : QString(QLatin1StringView(run.Name.data(),
-                                                                      static_cast<qsizetype>(run.Name.size()))));
+            const QLatin1StringView ascii(run.Name.data(), static_cast<qsizetype>(run.Name.size()));
+            if (!(run == QStringView(s.PreviousName)) &&
+                !(run.IsWide ? SwitchToMetBlock(s, QStringView(run.Wide)) : SwitchToMetBlock(s, ascii))) {
+                name = run.IsWide ? run.Wide : QString(ascii);
+                if (!s.SeenNames.contains(name))
+                    quiet();
+                SwitchBlock(s, name);
                 ReserveFirstBlock(s, promised);
             }
         }
@@ -783,24 +814,17 @@ void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, S
         for (std::size_t k = 0; k < rows.Columns.size(); ++k)
             columns[k] = rows.Columns[k].data() + from;
         if (!s.Table->HasRoomFor(count))
-            settle();
-        s.Table->OpenRows(count, columns.data(), static_cast<int>(columns.size()), rows.Targets);
-        if (writeNow) {
-            TDoubleTbl::WriteRows(rows.Targets, columns.data(), count);
-            rows.Targets.clear();
-        } else {
-            rows.Kept = count;
-        }
+            quiet();
+        if (rows.Writes.size() <= static_cast<std::size_t>(rows.Pending))
+            rows.Writes.resize(static_cast<std::size_t>(rows.Pending) + 1);
+        TBlockRows::TWrite& write = rows.Writes[static_cast<std::size_t>(rows.Pending)];
+        s.Table->OpenRows(count, columns.data(), static_cast<int>(columns.size()), write.Targets);
+        write.From = from;
+        write.Count = count;
+        ++rows.Pending;
     }
-}
-
-void WriteJoinedRows(const TBlockRows& rows)
-{
-    std::vector<const double*> columns;
-    columns.reserve(rows.Columns.size());
-    for (const auto& column : rows.Columns)
-        columns.push_back(column.data());
-    TDoubleTbl::WriteRows(rows.Targets, columns.data(), rows.Kept);
+    if (writeNow)
+        WriteJoinedRows(rows);
 }
 
 // Where the data lines start: after the first `skip` lines from `from`. The first line's
@@ -1011,7 +1035,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
             });
             {
                 std::lock_guard lock(mutex);
-                if (rows->Kept == 0) {
+                if (rows->Pending == 0) {
                     spare.push_back(std::move(rows));
                     --held;
                 } else {
@@ -1187,6 +1211,7 @@ bool ReadTextFileInPlace(TReadState& s)
     // Every block met so far is met again, first as new to the read, which starts its table
     // afresh: the rows read here go with it.
     s.SeenNames.clear();
+    s.ForgetMetBlocks();
     s.Unsettled.clear();
     s.PreviousName = QStringLiteral(" ");
     s.Table = nullptr;

@@ -3,7 +3,10 @@
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 #include "sheet/Worksheet.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -31,7 +34,57 @@ QStringView TrimView(QStringView s)
     return s.mid(first, last - first);
 }
 
+qint64 g_readMemoryBound = 0;
+
+QString ByteSizeText(qint64 size)
+{
+    return size >= (qint64(1) << 20) ? QStringLiteral("%1 MiB").arg((size + (1 << 19)) >> 20)
+                                     : QStringLiteral("%1 bytes").arg(size);
+}
+
+qint64 SourceBytes(TReadState& s)
+{
+    if (s.SourceBytes < 0) {
+        // Pasted text is bounded by what a paste takes; the bound's floor covers it.
+        s.SourceBytes = s.Source == DataSources::Message && s.Stream != nullptr ? s.Stream->Size()
+                        : s.Source == DataSources::File                         ? QFileInfo(s.Path).size()
+                                                                                : 0;
+    }
+    return s.SourceBytes;
+}
+
+// Refuses the block a read is about to add when the blocks would pass the bound.
+void CheckBlockBound(TReadState& s)
+{
+    const qint64 blocks = static_cast<qint64>(s.SeenNames.size()) + 1;
+    const qint64 bound = ReadMemoryBound(SourceBytes(s));
+    if (blocks * BlockHeldBytes(s.DataColumns + TDoubleTbl::CalcColumns) > bound)
+        throw EReadError(BlockBoundText(blocks, bound, SourceBytes(s)));
+}
+
 } // namespace
+
+qint64 ReadMemoryBound(qint64 sourceBytes)
+{
+    if (g_readMemoryBound > 0)
+        return g_readMemoryBound;
+    return std::max<qint64>(2 * std::max<qint64>(sourceBytes, 0), qint64(256) << 20);
+}
+
+void SetReadMemoryBound(qint64 bytes)
+{
+    g_readMemoryBound = std::max<qint64>(bytes, 0);
+}
+
+QString BlockBoundText(qint64 blocks, qint64 bound, qint64 sourceBytes)
+{
+    const QString source = sourceBytes > 0 ? QStringLiteral("data of %1").arg(ByteSizeText(sourceBytes))
+                                           : QStringLiteral("a read");
+    return QStringLiteral("The data names more than %1 blocks, which need more than %2 of memory, more than "
+                          "%3 may fill memory with: it is not read.")
+        .arg(blocks - 1)
+        .arg(ByteSizeText(bound), source);
+}
 
 bool TLineStep::Tick()
 {
@@ -98,21 +151,62 @@ void ReserveFirstBlock(TReadState& s, qint64 candidates)
         ReserveRows(s, candidates);
 }
 
+namespace {
+
+template <typename Name> bool SwitchToMet(TReadState& s, Name name)
+{
+    for (TReadState::TMetBlock& met : s.MetBlocks) {
+        if (met.Table == nullptr || !(met.Name == name))
+            continue;
+        // As StartBlock switches to a name it met: the table left waits for the read's end.
+        if (s.Table != nullptr)
+            s.Unsettled.insert(s.Table);
+        s.Table = met.Table;
+        s.PreviousName = met.Name;
+        s.LineStep.Count = 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SwitchToMetBlock(TReadState& s, QStringView name)
+{
+    return SwitchToMet(s, name);
+}
+
+bool SwitchToMetBlock(TReadState& s, QLatin1StringView name)
+{
+    return SwitchToMet(s, name);
+}
+
 void SwitchBlock(TReadState& s, QStringView rawName)
 {
     const QStringView trimmed = TrimView(rawName);
     if (trimmed.isEmpty() ? s.PreviousName == NullString : trimmed == s.PreviousName)
+        return;
+    if (SwitchToMetBlock(s, trimmed.isEmpty() ? QStringView(NullString) : trimmed))
         return;
     const qint64 finishedRows = s.Table != nullptr ? s.Table->GetRowCount() : 0;
     const QString name = NullStringIfEmpty(trimmed);
     if (s.Table != nullptr)
         s.Unsettled.insert(s.Table);
     // A block new to the read may take the place of a table the read filled already (names
-    // that differ only in what a block key drops): every table left is finished before.
-    if (!s.SeenNames.contains(name))
+    // that differ only in what a block key drops): every table left is finished before, and
+    // the tables of the names met lately are asked for again.
+    if (!s.SeenNames.contains(name)) {
+        CheckBlockBound(s);
         SettleTables(s);
+        if (name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t'))
+            s.ForgetMetBlocks();
+    }
     s.Table = StartBlock(s.Context.Selection, s.Table, s.PreviousName, name, s.BaseName, s.BaseName,
                          QString(), s.SeenNames, s.LineStep, false);
+    if (s.Table != nullptr) {
+        s.MetBlocks[static_cast<std::size_t>(s.NextMetBlock)] = {s.PreviousName, s.Table};
+        s.NextMetBlock = (s.NextMetBlock + 1) % static_cast<int>(s.MetBlocks.size());
+    }
     // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
     // room for as many rows as the block before it and is laid out once. Only the block just
     // finished counts: one large block followed by many small ones over-reserves once.

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -103,8 +104,21 @@ struct TReadState
     // Tables of this read's blocks left by a block switch and not yet recalculated (see
     // SwitchBlock); SettleTables does it.
     QSet<TDoubleTbl*> Unsettled;
+    // The last names the read switched to, with their tables: names that take turns (a few
+    // stations, a run of rows each) switch back to one of these without asking the graph
+    // model again. Forgotten whenever the read forgets the names it met.
+    struct TMetBlock
+    {
+        QString Name;
+        TDoubleTbl* Table = nullptr;
+    };
+    std::array<TMetBlock, 16> MetBlocks;
+    int NextMetBlock = 0;
+    void ForgetMetBlocks() { MetBlocks.fill({}); }
     // The line step of this read: the format's, or the one a record count asks for.
     TLineStep LineStep;
+    // The bytes of the source, for the bound of what its blocks may hold; -1 until asked.
+    qint64 SourceBytes = -1;
     // Why a read that went through gave no row at all, when its reader can tell; said to the
     // user with the file's name.
     QString NoRow;
@@ -114,6 +128,25 @@ struct TReadState
     // (SettleLeftOut).
     QHash<QString, std::vector<long long>> LeftOut;
 };
+
+// The most memory a read may fill with what its blocks hold beside their values: twice the
+// size of the source or 256 MiB, whichever is larger. Values grow with the source's lines;
+// a block does not: a file of short lines with a new name on each would otherwise fill
+// memory many times its size. A read whose blocks would pass it is refused when the block
+// that passes it is met. SetReadMemoryBound(0) restores the bound by size; the tests set a
+// small one.
+qint64 ReadMemoryBound(qint64 sourceBytes);
+void SetReadMemoryBound(qint64 bytes);
+// What a read makes the program hold for one block beside its values, the block's table
+// having `columns` columns: its row in the block list (a key of its own, its other texts
+// shared) and its table, whose record of every column (a rule or its cells, the extremes)
+// grows with the columns.
+constexpr qint64 BlockHeldBytes(int columns)
+{
+    return 1024 + 40 * static_cast<qint64>(columns < 0 ? 0 : columns);
+}
+// Why a read of `blocks` blocks is refused under `bound` for a source of `sourceBytes`.
+QString BlockBoundText(qint64 blocks, qint64 bound, qint64 sourceBytes);
 
 // Makes room in the single block of a read without block names for the rows that `candidates`
 // lines or records can give under the line step, so a big block is laid out once.
@@ -142,6 +175,11 @@ TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString&
 // read is registered, which may replace a table), not at every switch: rows of blocks that
 // take turns line by line would otherwise recalculate their whole tables at every line.
 void SwitchBlock(TReadState& state, QStringView rawName);
+// The block switch to a name the read switched to lately (one of its MetBlocks), the name as
+// the switch takes it (trimmed, "NULL_STRING" for none): what SwitchBlock would do, without
+// the graph model. False, and nothing done, for any other name.
+bool SwitchToMetBlock(TReadState& state, QStringView name);
+bool SwitchToMetBlock(TReadState& state, QLatin1StringView name);
 
 // Recalculates the tables SwitchBlock left, the current table among them, and forgets them.
 void SettleTables(TReadState& state);

@@ -1709,9 +1709,15 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
     const TStringGridModel& grid = *model.StrGridBlock;
     const bool savedHasRight = pass.PanelHasRight;
     // Each block's lines are kept in one run, so the vector is sized for them all first: the
-    // lanes point into it.
-    std::vector<std::pair<TBlockRowData, std::vector<std::pair<int, bool>>>> blocks;
-    std::size_t count = 0;
+    // lanes point into it. Only the drawing steps and their lanes are noted on the way, not the
+    // block rows: a page of a million blocks would otherwise hold a copy of every row's cells.
+    struct TLaneOf
+    {
+        int Step = 0;
+        int Panel = 0;
+        bool Right = false;
+    };
+    std::vector<TLaneOf> lanes;
     for (int i = 1; i < grid.RowCount(); ++i) {
         TBlockRowData block;
         // The drawing's own fallbacks (a moving mean, a missing column, a limit above the
@@ -1719,7 +1725,6 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
         if (!LoadBlockRow(pass, view, i, view.ReverseDraw, block, false) || block.Table->GetRowCount() <= 0 ||
             !block.Table->ColumnCells(model.RowX) || !(view.InvalidValueCheck <= MissingValue))
             continue;
-        std::vector<std::pair<int, bool>> lanes;
         for (int k = 0; k < PanelCount; ++k) {
             if (!ranged[k])
                 continue;
@@ -1732,19 +1737,22 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
                 if ((right && !hasRight[k]) || !BlockShownOnAxis(block.Flags, k, right, false) ||
                     !IsReducedLine(block, right) || axis.MeanCount > 0 || !block.Table->ColumnCells(column))
                     continue;
-                lanes.emplace_back(k, right);
+                lanes.push_back({i, k, right});
             }
         }
-        if (lanes.empty())
-            continue;
-        count += lanes.size();
-        blocks.emplace_back(std::move(block), std::move(lanes));
     }
     pass.PanelHasRight = savedHasRight;
-    m_lines->Lines.reserve(count);
-    for (const auto& [block, lanes] : blocks) {
+    m_lines->Lines.reserve(lanes.size());
+    for (std::size_t first = 0; first < lanes.size();) {
+        std::size_t end = first;
+        while (end < lanes.size() && lanes[end].Step == lanes[first].Step)
+            ++end;
+        TBlockRowData block;
+        LoadBlockRow(pass, view, lanes[first].Step, view.ReverseDraw, block, false);
         std::vector<std::unique_ptr<TLane>> feeds;
-        for (const auto& [k, right] : lanes) {
+        for (std::size_t l = first; l < end; ++l) {
+            const int k = lanes[l].Panel;
+            const bool right = lanes[l].Right;
             const TDrawAxis& axis = right ? pass.AxisR[k] : pass.AxisY[k];
             const int column = right ? model.RowR[k] : PanelRowY(pass, model, k);
             m_lines->ByTable[block.Table].push_back(m_lines->Lines.size());
@@ -1753,6 +1761,7 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
                 std::make_unique<TLane>(pass, view, axis, block.Table->ColumnCells(column), line));
         }
         FeedLanes(pass, view, block, feeds);
+        first = end;
     }
     pass.PreparedLines = m_lines.get();
 }

@@ -2,19 +2,22 @@
 """Whole Kurvex processes over many blocks and many data files.
 
   scripts/bench_blocks.py [--kurvex build/bin/Kurvex] [--blocks 10000,100000] [--files 1000,10000]
-                          [--text-mib 4] [--limit 600]
+                          [--runs-of 10000000:10] [--text-mib 4] [--runs 1] [--limit 600]
 
 Blocks: the sample project over a weather-like file whose station column holds a new name on
-every line, so every line is a block of its own. Files: the sample project listing that many
-small data files (two rows each) in its last-open list. Text: the blocks project sent that many
-MiB of data text (remote command 4) in the same station-per-line form. Each figure runs from the
-start of the process until the project is read (or the text answered) and the program has
-ended: wall seconds, processor seconds (user + system) and peak memory.
+every line, so every line is a block of its own. Runs of: ROWS:N, a file of that many rows with
+a new name every N rows. Files: the sample project listing that many small data files (two rows
+each) in its last-open list. Text: the blocks project sent that many MiB of data text (remote
+command 4) in the same station-per-line form. Each figure runs from the start of the process
+until the project is read (or the text answered) and the program has ended: wall seconds,
+processor seconds (user + system) and peak memory, the median of --runs runs, with the load and
+the bound of what a read may fill, max(2 x source, 256 MiB).
 """
 import argparse
 import os
 import shutil
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -26,10 +29,10 @@ from bench_pages import ask, private_home, send, set_section  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def weather_lines(count, first=0):
+def weather_lines(count, first=0, every=1):
     for i in range(first, first + count):
         day, hour = divmod(i, 12)
-        yield "S%07d,2024-05-%02d %02d:00,%.1f,%d,%.1f\n" % (i, 1 + day % 28, 2 * hour,
+        yield "S%07d,2024-05-%02d %02d:00,%.1f,%d,%.1f\n" % (i // every, 1 + day % 28, 2 * hour,
                                                            5 + (i * 7) % 13 * 0.5, 50 + i % 30,
                                                            1000 + i % 20 * 0.5)
 
@@ -79,12 +82,22 @@ def run(kurvex, project, work, limit, text=None):
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
 
 
-def show(label, result, limit):
+def show(label, result, limit, source_bytes=0):
     if result is None:
-        print(f"{label:<34} no answer within {limit} s", flush=True)
+        print(f"{label:<40} no answer within {limit} s", flush=True)
     else:
         wall, cpu, peak = result
-        print(f"{label:<34} {wall:8.2f} s wall {cpu:8.2f} s cpu {peak:8.0f} MiB", flush=True)
+        bound = max(2 * source_bytes, 256 << 20) / (1 << 20)
+        print(f"{label:<40} {wall:8.2f} s wall {cpu:8.2f} s cpu {peak:8.0f} MiB peak"
+              f" (bound {bound:.0f} MiB, load {os.getloadavg()[0]:.1f})", flush=True)
+
+
+def median_run(runs, *args, **kwargs):
+    """The median wall, processor seconds and peak of `runs` runs; None when one ran out of time."""
+    results = [run(*args, **kwargs) for _ in range(runs)]
+    if any(r is None for r in results):
+        return None
+    return tuple(statistics.median(r[k] for r in results) for k in range(3))
 
 
 def main():
@@ -92,7 +105,9 @@ def main():
     parser.add_argument("--kurvex", default=os.path.join(ROOT, "build", "bin", "Kurvex"))
     parser.add_argument("--blocks", default="10000,100000")
     parser.add_argument("--files", default="1000,10000")
+    parser.add_argument("--runs-of", default="", help="ROWS:N,... files with a new name every N rows")
     parser.add_argument("--text-mib", type=int, default=4)
+    parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--limit", type=int, default=600)
     args = parser.parse_args()
     print(f"load {os.getloadavg()[0]:.1f}", flush=True)
@@ -105,7 +120,21 @@ def main():
                 f.writelines(weather_lines(count))
             project = os.path.join(folder, "blocks.kvx")
             make_project(project, ["weather.csv"])
-            show(f"{count} blocks in one file", run(args.kurvex, project, work, args.limit), args.limit)
+            size = os.path.getsize(os.path.join(folder, "weather.csv"))
+            show(f"{count} blocks in one file ({size / 1e6:.1f} MB)",
+                 median_run(args.runs, args.kurvex, project, work, args.limit), args.limit, size)
+        for spec in [s for s in args.runs_of.split(",") if s]:
+            rows, every = (int(x) for x in spec.split(":"))
+            folder = tempfile.mkdtemp(dir=work)
+            with open(os.path.join(folder, "weather.csv"), "w") as f:
+                f.write("Station,Time,Temperature,Humidity,Pressure\n")
+                for first in range(0, rows, 100000):
+                    f.writelines(weather_lines(min(100000, rows - first), first, every))
+            project = os.path.join(folder, "blocks.kvx")
+            make_project(project, ["weather.csv"])
+            size = os.path.getsize(os.path.join(folder, "weather.csv"))
+            show(f"{rows} rows, a new name every {every} ({size / 1e6:.0f} MB)",
+                 median_run(args.runs, args.kurvex, project, work, args.limit), args.limit, size)
         for count in [int(c) for c in args.files.split(",") if int(c or 0) > 0]:
             folder = tempfile.mkdtemp(dir=work)
             names = []
@@ -117,7 +146,7 @@ def main():
                 names.append(name)
             project = os.path.join(folder, "files.kvx")
             make_project(project, names)
-            show(f"{count} data files", run(args.kurvex, project, work, args.limit), args.limit)
+            show(f"{count} data files", median_run(args.runs, args.kurvex, project, work, args.limit), args.limit)
         if args.text_mib > 0:
             folder = tempfile.mkdtemp(dir=work)
             with open(os.path.join(folder, "weather.csv"), "w") as f:
@@ -134,7 +163,8 @@ def main():
             del text[text.rindex(b"\n", 0, min(len(text), 64 << 20) - 1) + 1:]
             i = text.count(b"\n") - 1
             show(f"{args.text_mib} MiB data text ({i} blocks)",
-                 run(args.kurvex, project, work, args.limit, bytes(text)), args.limit)
+                 median_run(args.runs, args.kurvex, project, work, args.limit, bytes(text)), args.limit,
+                 len(text))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

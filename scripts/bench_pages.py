@@ -59,10 +59,16 @@ def make_csv(path, rows, seed=7):
         f.writelines(lines)
 
 
-def make_station_csv(path, rows, named, seed=11):
+# Eight stations whose loggers write in turns, a run of TURN_RUN rows each.
+STATIONS = ("North", "South", "East", "West", "Hill", "Lake", "Port", "Field")
+TURN_RUN = 10
+
+
+def make_station_csv(path, rows, named, seed=11, turns=False):
     """The sample's own format as one station's logger writes it: the station's name, the time as
     date-time text, temperature, humidity and pressure, one row a second. Without `named` the
-    same file less its name column."""
+    same file less its name column; with `turns` the eight STATIONS take turns in runs of
+    TURN_RUN rows (the same values)."""
     rnd = random.Random(seed)
     start = datetime.datetime(2024, 5, 1)
     second = datetime.timedelta(seconds=1)
@@ -72,6 +78,8 @@ def make_station_csv(path, rows, named, seed=11):
         lines = []
         moment = start
         for i in range(rows):
+            if turns:
+                name = STATIONS[i // TURN_RUN % len(STATIONS)] + ","
             t = 12 + 6 * math.sin(i * 2 * math.pi / 86400) + rnd.gauss(0, 0.2)
             h = 60 - 15 * math.sin(i * 2 * math.pi / 86400) + rnd.gauss(0, 1)
             p = 1010 + 4 * math.cos(i * 2 * math.pi / max(rows / 3, 1)) + rnd.gauss(0, 0.1)
@@ -178,17 +186,19 @@ def write_project(template, data_name, path, csv_block_col, blocks, axis_rows, t
         f.write(src)
 
 
-def make_station_project(template, data_name, path, named):
+def make_station_project(template, data_name, path, named, stations=("North",)):
     """A project over a station file: time on X, temperature on Y1, pressure on Y2, read with the
-    block-name column (the sample's format) or from the same file without it. `data_name` may
-    name an archive's member ("archive|member")."""
+    block-name column (the sample's format) or from the same file without it. Every station
+    named has a block row of the same style (a line, no marks). `data_name` may name an archive's
+    member ("archive|member")."""
     base = os.path.splitext(os.path.basename(data_name.split("|")[-1]))[0]
-    block = f"{base}(North)" if named else base
     shift = 1 if named else 0
-    station = "North" if named else ""
-    write_project(template, data_name, path, 1 if named else 0,
-                  f'{block}=on,{block},{station or block},0,0,0,120,40,40,150,6,255,{block},default," ",'
-                  f'{base}," "," "," ",,{station}',
+    rows = []
+    for station in reversed(stations if named else ("",)):
+        block = f"{base}({station})" if named else base
+        rows.insert(0, f'{block}=on,{block},{station or block},0,0,0,120,40,40,150,6,255,{block},default," ",'
+                    f'{base}," "," "," ",,{station}')
+    write_project(template, data_name, path, 1 if named else 0, "\n".join(rows),
                   [("X", "Time", 0 + shift), ("Y1", "Temperature", 1 + shift), ("", "Humidity", 2 + shift),
                    ("Y2", "Pressure", 3 + shift)],
                   "Station", block)
@@ -426,26 +436,30 @@ def main():
 
 def race_named(args):
     """A station's file in the sample's format (a block-name column first) against the same file
-    without that column: the same page from the same values, whole processes, interleaved."""
+    without that column, and the same values with eight stations taking turns (a run of
+    TURN_RUN rows each): the same page from the same values, whole processes, interleaved."""
     template = os.path.join(ROOT, "samples", "sample.kvx")
-    print(f"block names: a station file with its name column against the same file without it;"
-          f" {os.cpu_count()} cores; {load()} at the start")
+    kinds = ("plain", "named", "turns")
+    print(f"block names: a station file with its name column, and with {len(STATIONS)} stations taking turns"
+          f" ({TURN_RUN} rows a run), against the same file without it; {os.cpu_count()} cores; {load()} at the start")
     for rows in args.named_rows:
         runs = min(args.runs, 3) if rows >= 10000000 else args.runs
         paths = {}
-        for kind in ("plain", "named"):
+        for kind in kinds:
             name = f"{kind}{rows}.csv"
             csv = os.path.join(args.work, name)
             if not os.path.exists(csv):
-                make_station_csv(csv, rows, kind == "named")
+                make_station_csv(csv, rows, kind != "plain", turns=kind == "turns")
             paths[kind] = os.path.join(args.work, f"{kind}{rows}.kvx")
-            make_station_project(template, name, paths[kind], kind == "named")
-        times = {"plain": [], "named": []}
-        peaks = {"plain": [], "named": []}
+            make_station_project(template, name, paths[kind], kind != "plain",
+                                 STATIONS if kind == "turns" else ("North",))
+        times = {k: [] for k in kinds}
+        peaks = {k: [] for k in kinds}
         loads = []
         for run in range(runs):
             # Each goes first in turn: the one that follows finds the other's pages freed.
-            for kind in (("plain", "named") if run % 2 == 0 else ("named", "plain")):
+            order = kinds[run % len(kinds):] + kinds[:run % len(kinds)]
+            for kind in order:
                 out = os.path.join(args.work, f"kurvex_{kind}{rows}.png")
                 elapsed, peak = run_kurvex(args.kurvex, paths[kind], out, args.work)
                 times[kind].append(elapsed)
@@ -453,18 +467,21 @@ def race_named(args):
             loads.append(os.getloadavg()[0])
         med = {k: statistics.median(v) for k, v in times.items()}
         mem = {k: statistics.median(v) for k, v in peaks.items()}
-        time_ratio = med["named"] / med["plain"]
-        mem_ratio = mem["named"] / mem["plain"]
         print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
               f" without names {med['plain']:.3f} s ({mem['plain']:.0f} MiB),"
-              f" with names {med['named']:.3f} s ({mem['named']:.0f} MiB);"
-              f" named/plain time {time_ratio:.2f}x, memory {mem_ratio:.2f}x")
-        # A file with a block-name column costs at most 1.2 times the same file without it.
-        print("          aims: " + ", ".join(f"{n} {'met' if ok else 'NOT met'}" for n, ok in (
-            ("time <= 1.2x", time_ratio <= 1.2), ("memory <= 1.2x", mem_ratio <= 1.2))))
+              f" with names {med['named']:.3f} s ({mem['named']:.0f} MiB),"
+              f" taking turns {med['turns']:.3f} s ({mem['turns']:.0f} MiB)")
+        # A file with a block-name column costs at most 1.2 times the same file without it,
+        # whether it names one station or several that take turns.
+        for kind in ("named", "turns"):
+            time_ratio = med[kind] / med["plain"]
+            mem_ratio = mem[kind] / mem["plain"]
+            print(f"          {kind}/plain time {time_ratio:.2f}x, memory {mem_ratio:.2f}x; aims: " +
+                  ", ".join(f"{n} {'met' if ok else 'NOT met'}" for n, ok in (
+                      ("time <= 1.2x", time_ratio <= 1.2), ("memory <= 1.2x", mem_ratio <= 1.2))))
         if args.keep:
             os.makedirs(args.keep, exist_ok=True)
-            for kind in ("plain", "named"):
+            for kind in kinds:
                 shutil.copy(os.path.join(args.work, f"kurvex_{kind}{rows}.png"),
                             os.path.join(args.keep, f"kurvex_{kind}{rows}.png"))
         sys.stdout.flush()

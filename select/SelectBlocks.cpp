@@ -62,13 +62,25 @@ QString BlockNameAsRead(const QString& stored)
 
 void SetRowCommaText(TStringGridModel& grid, int row, const QString& text)
 {
-    TStringList fields;
-    fields.SetCommaText(text);
+    // A read may register a million blocks from one template text: it is cut once, and every
+    // row's cells share the texts of its fields rather than hold copies of their own.
+    thread_local QString lastText;
+    thread_local std::vector<QString> lastFields;
+    if (lastFields.empty() || text != lastText) {
+        TStringList fields;
+        fields.SetCommaText(text);
+        lastFields.clear();
+        for (int c = 0; c < fields.Count(); ++c)
+            lastFields.push_back(fields[c].isEmpty() ? QStringLiteral(" ") : fields[c]);
+        // An empty text cuts into no field: the marker keeps the list from looking uncut.
+        lastFields.push_back(QString());
+        lastText = text;
+    }
     for (int c = 0; c < grid.ColCount(); ++c)
         grid.SetCells(c, row, QString());
-    const int last = std::min(fields.Count(), grid.ColCount());
+    const int last = std::min(static_cast<int>(lastFields.size()) - 1, grid.ColCount());
     for (int c = 0; c < last; ++c)
-        grid.SetCells(c, row, fields[c].isEmpty() ? QStringLiteral(" ") : fields[c]);
+        grid.SetCells(c, row, lastFields[static_cast<std::size_t>(c)]);
 }
 
 QString RowCommaText(const TStringGridModel& grid, int row)
@@ -159,6 +171,9 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     }
     key.remove(u'\n').remove(u'\r').remove(u'\t');
     display = EscapeBlockName(display);
+    // Most blocks show their key as their name: the row holds the text once.
+    if (display == key)
+        display = key;
 
     TStringGridModel& g = *StrGridBlock;
     const int found = FindBlock(key);

@@ -153,6 +153,11 @@ void TStringGridModel::SetRowCount(int value)
     }
     m_rowCount = value;
     const size_t cells = static_cast<size_t>(value) * static_cast<size_t>(m_colCount);
+    // A table that grows a row at a time (a block list of a read that meets a million names)
+    // grows by an eighth: doubling would leave up to as much room again unused, and hold the
+    // old cells beside twice as many new ones while it moves them.
+    if (cells > m_texts.capacity())
+        m_texts.reserve(std::max(cells, m_texts.size() + m_texts.size() / 8));
     m_texts.resize(cells);
     if (!m_rowObjects.empty())
         m_rowObjects.resize(static_cast<size_t>(value));

@@ -7,6 +7,7 @@
 #include "app/FitResult.h"
 #include "app/Main.h"
 #include "controls/KvTabControl.h"
+#include "data/ReadState.h"
 #include "dialogs/EditDlg.h"
 #include "dialogs/FormatFileDlg.h"
 #include "dialogs/SelectWindow.h"
@@ -472,6 +473,33 @@ TEST_F(ProgramRun, ABlockOnEveryLineGetsItsNodeInTheTree)
             EXPECT_EQ(SelectWindow->Model.FindBlock(keys[row - 1]), row);
         }
     });
+}
+
+// A file whose names would make more blocks than a read may hold is refused as the program
+// opens it, with the bound named, and leaves no block behind. (The bound is shown small.)
+TEST_F(ProgramRun, AFileOfMoreNamesThanTheBoundAllowsIsRefusedAtTheStart)
+{
+    QByteArray csv = "Station,Time,Temperature,Humidity,Pressure\n";
+    for (int i = 0; i < 600; ++i)
+        csv += "s" + QByteArray::number(i) + ",2024-05-01 00:00," + QByteArray::number(i) + ",50,1000\n";
+    Dir.Write(QStringLiteral("weather.csv"), csv);
+    // The sample's tables have ten columns: room for 100 blocks.
+    SetReadMemoryBound(100 * BlockHeldBytes(10));
+    // Opened as the command line opens it; with nothing to draw there is no page to wait for.
+    Run(
+        [&](TFormMain& main) {
+            main.Project.Open(Dir.File(QStringLiteral("sample.kvx")), true, false);
+            EXPECT_EQ(DialogSeam::ShownTexts(),
+                      QStringList(
+                          {QStringLiteral("Read error!!  weather.csv\n\nThe data names more than 100 blocks, "
+                                          "which need more than 142400 bytes of memory, more than data of "
+                                          "%1 bytes may fill memory with: it is not read.")
+                               .arg(csv.size())}));
+            EXPECT_EQ(SelectWindow->Model.StrGridBlock->RowCount(), 1) << "only the template row";
+            EXPECT_EQ(SelectWindow->TreeView1->topLevelItemCount(), 0);
+        },
+        false);
+    SetReadMemoryBound(0);
 }
 
 // The floating tool windows that start hidden (the fit result, the annotation window) are

@@ -84,11 +84,11 @@ TEST_F(Reader, BlockNamesFromAColumnGroupRowsAndAReturningNameAppends)
     EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(b)"), 0), TValues({3}));
     // The display name escapes the rich-text marks of the renderer.
     EXPECT_EQ(Sel.Display(QStringLiteral("blocks_a_a_b_a(a)")), QStringLiteral("blocks\\_a\\_a\\_b\\_a(a)"));
-    // Each block is asked for once when it is new and once when a returns.
-    ASSERT_EQ(Sel.Registrations.size(), 3u);
+    // Each block is asked for once, new to the read; the return to a goes back to the table a
+    // was given, without asking again.
+    ASSERT_EQ(Sel.Registrations.size(), 2u);
     EXPECT_TRUE(Sel.Registrations[0].second);
     EXPECT_TRUE(Sel.Registrations[1].second);
-    EXPECT_FALSE(Sel.Registrations[2].second);
     // Finished tables were recalculated: row numbers in column A and the extremes.
     const TDoubleTbl* a = Sel.Table(QStringLiteral("blocks_a_a_b_a(a)"));
     EXPECT_EQ(a->GetValue(2, 0), 3);

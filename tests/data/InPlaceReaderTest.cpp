@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <malloc.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstdint>
@@ -101,6 +103,7 @@ protected:
     {
         SetInPlaceReadLimits(0, 0);
         SetLongestLine(0);
+        SetReadMemoryBound(0);
     }
 
     // Reads the file once, with the in-place read off (threads < 0) or under these limits.
@@ -410,6 +413,44 @@ TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(ExpectSameAsLongWay(c.Bytes, c.Setup), c.InPlace);
+    }
+}
+
+// Eight stations whose loggers write in turns, a run of ten rows each, over blocks of work
+// that hold many runs: the same blocks, rows and values as the long way, and as the same file
+// read with one thread. A station that first writes late starts its block in the middle of a
+// block of work, and names that differ only by a tab (which a block key drops) share one
+// block as the long way shares it.
+TEST_F(InPlaceRead, StationsTakingTurnsReadAsTheLongWayReadsThem)
+{
+    const char* const stations[] = {"North", "South", "East", "West", "Hill", "Lake", "Port", "Field"};
+    QByteArray text = "Station,Time,Temperature\n";
+    for (int i = 0; i < 40000; ++i) {
+        const int run = i / 10;
+        QByteArray name = stations[run % (i < 20000 ? 7 : 8)];
+        if (run % 13 == 0)
+            name = run % 2 ? "Ti\tde" : "Tide";
+        text += name + "," + QByteArray::number(i) + "," + QByteArray::number(i % 97 * 0.25) + "\n";
+    }
+    TSetup setup;
+    setup.DummyLine = 1;
+    setup.Sources = {1, 2};
+    setup.NameColumns = {QStringLiteral("1")};
+    const QString path = Dir.Write(QStringLiteral("turns.csv"), text);
+    const TOutcome longWay = Read(path, setup, -1, 0);
+    ASSERT_EQ(longWay.Keys.size(), 9);
+    // "Ti<tab>de", new to the read, starts the block of "Tide" afresh: its first run goes.
+    EXPECT_EQ(longWay.Rows, 40000 - 10);
+    TSetup stepped = setup;
+    stepped.LineStep = 3;
+    for (const TSetup& each : {setup, stepped}) {
+        const TOutcome expected = each.LineStep == 1 ? longWay : Read(path, each, -1, 0);
+        for (const int threads : {1, 4, 8}) {
+            bool inPlace = false;
+            EXPECT_EQ(Read(path, each, threads, 2048, &inPlace), expected)
+                << threads << " threads, line step " << each.LineStep;
+            EXPECT_TRUE(inPlace);
+        }
     }
 }
 
@@ -724,4 +765,114 @@ TEST_F(InPlaceRead, AnArchiveMemberKeepsTheStartOfItsLinesForThePreview)
     EXPECT_LT(Scope.Format.Lines->Count(), text.count('\n'));
     EXPECT_TRUE(LoadDeferredFormatLines(Scope.Format));
     EXPECT_EQ(Scope.Format.Lines->Strings(1), QStringLiteral("1,0.25,-1.5"));
+}
+
+// What the blocks of a read hold beside their values is bounded: a read whose blocks would pass
+// the bound is refused at the block that passes it, with the bound named, and gives back the
+// blocks it had made, whichever way it reads. A name met again is no new block. (The bound is
+// shown small.)
+TEST_F(InPlaceRead, ABlockThatWouldPassTheMemoryBoundRefusesTheReadWithTheBound)
+{
+    constexpr int Fitting = 10;
+    // Two data columns: tables of seven.
+    SetReadMemoryBound(Fitting * BlockHeldBytes(7));
+    const auto names = [](int count, int lines) {
+        QByteArray text;
+        for (int i = 0; i < lines; ++i)
+            text += "s" + QByteArray::number(i % count) + "," + QByteArray::number(i) + ",2.5\n";
+        return text;
+    };
+    TSetup setup;
+    setup.Sources = {1, 2};
+    setup.NameColumns = {QStringLiteral("1")};
+    const QByteArray fits = names(Fitting, 4000);
+    const QByteArray passes = names(Fitting + 1, 4000);
+    const QString fitsPath = Dir.Write(QStringLiteral("fits.csv"), fits);
+    const QString passesPath = Dir.Write(QStringLiteral("passes.csv"), passes);
+    for (const int threads : {-1, 1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const TOutcome read = Read(fitsPath, setup, threads, 512);
+        EXPECT_EQ(read.Messages, QStringList());
+        EXPECT_EQ(read.Keys.size(), Fitting);
+        EXPECT_EQ(read.Rows, 4000);
+
+        const TOutcome refused = Read(passesPath, setup, threads, 512);
+        EXPECT_EQ(
+            refused.Messages,
+            QStringList({QStringLiteral("Read error!!  passes.csv\n\nThe data names more than 10 blocks, "
+                                        "which need more than 13040 bytes of memory, more than data of "
+                                        "%1 bytes may fill memory with: it is not read.")
+                             .arg(passes.size())}));
+        EXPECT_EQ(refused.Keys, QStringList()) << "the blocks made go back";
+        EXPECT_EQ(refused.Removals, 1u);
+    }
+    // The bound by size: twice the source or 256 MiB.
+    SetReadMemoryBound(0);
+    EXPECT_EQ(ReadMemoryBound(1000), qint64(256) << 20);
+    EXPECT_EQ(ReadMemoryBound(qint64(300) << 20), qint64(600) << 20);
+    EXPECT_EQ(
+        BlockBoundText(131073, qint64(256) << 20, 0),
+        QStringLiteral("The data names more than 131072 blocks, which need more than 256 MiB of memory, "
+                       "more than a read may fill memory with: it is not read."));
+}
+
+namespace {
+
+// The graph model as the program has it, over data columns taking source columns 1, 2, ...
+class TPlainModel : public TGraphModel
+{
+public:
+    explicit TPlainModel(const double* limit)
+    {
+        SetInvalidValueCheck(limit);
+        InitAxisGrid();
+        for (int c = 1; c <= 2; ++c)
+            AddAxisColumn(QStringLiteral("c") + QString::number(c), c, 0);
+    }
+};
+
+} // namespace
+
+// A block of a few rows costs little beside its values: its row in the block list, its table and
+// its key, the rest of its texts shared with the block template and the file. Counted as the
+// heap holds it after the read (the read on this thread alone).
+TEST_F(InPlaceRead, ABlockOfAFewRowsHoldsLittleBesideItsValues)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+    constexpr int Blocks = 50000;
+    constexpr int RowsEach = 3;
+    QByteArray text;
+    for (int i = 0; i < Blocks * RowsEach; ++i)
+        text += "S" + QByteArray::number(1000000 + i / RowsEach) + "," + QByteArray::number(i) + ",2.5\n";
+    const QString path = Dir.Write(QStringLiteral("stations.csv"), text);
+    Scope.Format.Type = DataFileTypes::Comma;
+    Scope.Format.csvBlockCol->Clear();
+    Scope.Format.csvBlockCol->Add(QStringLiteral("1"));
+    for (const int threads : {-1, 1}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        ClearFormatLines(Scope.Format);
+        SetInPlaceReadLimits(threads, 0);
+        TPlainModel model(&Scope.MainWindow.Limit);
+        // The heap's blocks in use and the big ones it maps apart (a table's cells, the block
+        // list's texts), whichever way the allocator chose for them.
+        const auto held = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const std::size_t before = held();
+        ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
+        ClearFormatLines(Scope.Format);
+        const std::size_t after = held();
+        ASSERT_EQ(model.BlockRowCount(), Blocks + 1);
+        EXPECT_EQ(model.BlockTable(Blocks)->GetRowCount(), RowsEach);
+        EXPECT_EQ(model.BlockTable(Blocks)->GetValue(2, TDoubleTbl::CalcColumns), Blocks * RowsEach - 1.0);
+        // Two stored columns of three rows: 48 bytes of values a block. The row of the block
+        // list is 21 texts (504 bytes) of which only the key is the block's own; a row that
+        // held its own copy of every template text took some 400 bytes more. What the bound of
+        // a read charges a block of a table of seven columns covers it.
+        const double perBlock = (static_cast<double>(after) - static_cast<double>(before)) / Blocks;
+        EXPECT_LT(perBlock, static_cast<double>(BlockHeldBytes(7))) << "bytes a block";
+    }
 }
