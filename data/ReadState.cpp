@@ -4,6 +4,7 @@
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
 
 #include <QFileInfo>
@@ -36,12 +37,6 @@ QStringView TrimView(QStringView s)
 
 qint64 g_readMemoryBound = 0;
 
-QString ByteSizeText(qint64 size)
-{
-    return size >= (qint64(1) << 20) ? QStringLiteral("%1 MiB").arg((size + (1 << 19)) >> 20)
-                                     : QStringLiteral("%1 bytes").arg(size);
-}
-
 qint64 SourceBytes(TReadState& s)
 {
     if (s.SourceBytes < 0) {
@@ -68,7 +63,7 @@ qint64 ReadMemoryBound(qint64 sourceBytes)
 {
     if (g_readMemoryBound > 0)
         return g_readMemoryBound;
-    return std::max<qint64>(2 * std::max<qint64>(sourceBytes, 0), qint64(256) << 20);
+    return MemoryBoundOfSource(sourceBytes);
 }
 
 void SetReadMemoryBound(qint64 bytes)

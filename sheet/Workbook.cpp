@@ -76,19 +76,24 @@ namespace {
 
 qint64 g_memoryLimit = 0;
 
+} // namespace
+
 QString ByteSizeText(qint64 size)
 {
     return size >= (qint64(1) << 20) ? QStringLiteral("%1 MiB").arg((size + (1 << 19)) >> 20)
                                      : QStringLiteral("%1 bytes").arg(size);
 }
 
-} // namespace
+qint64 MemoryBoundOfSource(qint64 sourceBytes)
+{
+    return std::max<qint64>(2 * std::max<qint64>(sourceBytes, 0), qint64(256) << 20);
+}
 
 qint64 BookMemoryLimit(qint64 fileBytes)
 {
     if (g_memoryLimit > 0)
         return g_memoryLimit;
-    return std::max<qint64>(2 * std::max<qint64>(fileBytes, 0), qint64(256) << 20);
+    return MemoryBoundOfSource(fileBytes);
 }
 
 void SetBookMemoryLimit(qint64 bytes)

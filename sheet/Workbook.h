@@ -61,6 +61,11 @@ bool ReadXlsxBook(TWorkbook& book);
 // reason. SetBookMemoryLimit(0) restores the limit by size; the tests set a small one.
 qint64 BookMemoryLimit(qint64 fileBytes);
 void SetBookMemoryLimit(qint64 bytes);
+// The bound by size alone, which every read of data is held to (a book, a text of many blocks):
+// twice the bytes of its source or 256 MiB, whichever is larger.
+qint64 MemoryBoundOfSource(qint64 sourceBytes);
+// A size as the messages about these bounds give it: "12 MiB", or "812 bytes" below a MiB.
+QString ByteSizeText(qint64 size);
 
 // What one stored cell costs: its value, kind and format, and its place.
 constexpr qint64 BookStoredCellBytes = 24;
