@@ -434,6 +434,27 @@ def main():
         display.close()
 
 
+def race_kinds(args, kinds, projects, runs, page_name):
+    """Runs Kurvex on the project of every kind `runs` times, interleaved, each kind leading in
+    turn (the one that follows finds the other's pages freed); the medians of time and peak
+    memory by kind and the load after each round. Each kind's page is `page_name(kind)` in the
+    work folder."""
+    times = {k: [] for k in kinds}
+    peaks = {k: [] for k in kinds}
+    loads = []
+    for run in range(runs):
+        order = kinds[run % len(kinds):] + kinds[:run % len(kinds)]
+        for kind in order:
+            out = os.path.join(args.work, page_name(kind))
+            elapsed, peak = run_kurvex(args.kurvex, projects[kind], out, args.work)
+            times[kind].append(elapsed)
+            peaks[kind].append(peak)
+        loads.append(os.getloadavg()[0])
+    med = {k: statistics.median(v) for k, v in times.items()}
+    mem = {k: statistics.median(v) for k, v in peaks.items()}
+    return med, mem, loads
+
+
 def race_named(args):
     """A station's file in the sample's format (a block-name column first) against the same file
     without that column, and the same values with eight stations taking turns (a run of
@@ -453,20 +474,7 @@ def race_named(args):
             paths[kind] = os.path.join(args.work, f"{kind}{rows}.kvx")
             make_station_project(template, name, paths[kind], kind != "plain",
                                  STATIONS if kind == "turns" else ("North",))
-        times = {k: [] for k in kinds}
-        peaks = {k: [] for k in kinds}
-        loads = []
-        for run in range(runs):
-            # Each goes first in turn: the one that follows finds the other's pages freed.
-            order = kinds[run % len(kinds):] + kinds[:run % len(kinds)]
-            for kind in order:
-                out = os.path.join(args.work, f"kurvex_{kind}{rows}.png")
-                elapsed, peak = run_kurvex(args.kurvex, paths[kind], out, args.work)
-                times[kind].append(elapsed)
-                peaks[kind].append(peak)
-            loads.append(os.getloadavg()[0])
-        med = {k: statistics.median(v) for k, v in times.items()}
-        mem = {k: statistics.median(v) for k, v in peaks.items()}
+        med, mem, loads = race_kinds(args, kinds, paths, runs, lambda kind: f"kurvex_{kind}{rows}.png")
         print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
               f" without names {med['plain']:.3f} s ({mem['plain']:.0f} MiB),"
               f" with names {med['named']:.3f} s ({mem['named']:.0f} MiB),"
@@ -518,19 +526,8 @@ def race_formats(args):
         for kind in FORMATS:
             projects[kind] = os.path.join(args.work, f"format_{kind}{rows}.kvx")
             make_station_project(template, data[kind], projects[kind], kind == "named")
-        times = {k: [] for k in FORMATS}
-        peaks = {k: [] for k in FORMATS}
-        loads = []
-        for run in range(runs):
-            order = FORMATS[run % len(FORMATS):] + FORMATS[:run % len(FORMATS)]
-            for kind in order:
-                out = os.path.join(args.work, f"kurvex_format_{kind}{rows}.png")
-                elapsed, peak = run_kurvex(args.kurvex, projects[kind], out, args.work)
-                times[kind].append(elapsed)
-                peaks[kind].append(peak)
-            loads.append(os.getloadavg()[0])
-        med = {k: statistics.median(v) for k, v in times.items()}
-        mem = {k: statistics.median(v) for k, v in peaks.items()}
+        med, mem, loads = race_kinds(args, FORMATS, projects, runs,
+                                     lambda kind: f"kurvex_format_{kind}{rows}.png")
         print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
               f" plain {med['plain']:.3f} s ({mem['plain']:.0f} MiB)")
         for kind in FORMATS[1:]:
