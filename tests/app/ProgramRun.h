@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -140,6 +141,41 @@ protected:
             AnnotationWindow = nullptr;
             return 0;
         });
+    }
+
+    // Starts the program as `start` is set up, on `commandLine`, serves it (the event loop the
+    // program runs) until its window is shown and `ready` holds, or a ceiling of minutes has
+    // passed, has `body` look at the window and closes it as a user does, saving nothing; the
+    // path of the settings document the start chose ("<none>" without one).
+    static QString ServeThenClose(TStartUp& start, const QStringList& commandLine,
+                                  const std::function<bool(TFormMain&)>& ready,
+                                  const std::function<void(TFormMain&)>& body)
+    {
+        start.ProgramDir = BinDir();
+        start.SystemSupported = [] { return true; };
+        start.ShowError = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
+        EXPECT_EQ(RunStartUp(start), ContinueStart);
+        const QString chosen = start.Settings ? start.Settings->FileName() : QStringLiteral("<none>");
+        RunProgramWindows(start, [&](TFormMain& main, TToolWindows&) {
+            main.resize(900, 600);
+            main.CommandLine = commandLine;
+            QTimer ender;
+            QElapsedTimer waited;
+            waited.start();
+            QObject::connect(&ender, &QTimer::timeout, [&] {
+                if (!(main.isVisible() && ready(main)) && waited.elapsed() < CeilingMs)
+                    return;
+                ender.stop();
+                body(main);
+                DialogSeam::Reset();
+                DialogSeam::PushAnswer(mrNo);
+                main.close();
+                QCoreApplication::exit(0);
+            });
+            ender.start(100);
+            return ServeProgram(start, main);
+        });
+        return chosen;
     }
 
     // The selection and annotation windows of the program Run runs, while the body runs.

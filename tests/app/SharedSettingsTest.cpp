@@ -64,31 +64,9 @@ protected:
     QString Serve(const std::function<void(TFormMain&)>& body, const QStringList& commandLine = {})
     {
         TStartUp start;
-        start.ProgramDir = kvtest::BinDir();
-        start.SystemSupported = [] { return true; };
-        start.ShowError = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
-        EXPECT_EQ(RunStartUp(start), ContinueStart);
-        const QString chosen = start.Settings ? start.Settings->FileName() : QStringLiteral("<none>");
-        RunProgramWindows(start, [&](TFormMain& main, TToolWindows&) {
-            main.resize(900, 600);
-            main.CommandLine = commandLine;
-            QTimer ender;
-            QElapsedTimer waited;
-            waited.start();
-            QObject::connect(&ender, &QTimer::timeout, [&] {
-                if (!commandLine.isEmpty() && !main.View.GraphValid && waited.elapsed() < kvtest::CeilingMs)
-                    return;
-                ender.stop();
-                body(main);
-                DialogSeam::Reset();
-                DialogSeam::PushAnswer(mrNo);
-                main.close();
-                QCoreApplication::exit(0);
-            });
-            ender.start(300);
-            return ServeProgram(start, main);
-        });
-        return chosen;
+        return ServeThenClose(
+            start, commandLine, [&](TFormMain& main) { return commandLine.isEmpty() || main.View.GraphValid; },
+            body);
     }
 
     const QByteArray m_bashrc = "alias ll='ls -l'\n";

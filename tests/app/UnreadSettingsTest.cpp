@@ -22,29 +22,8 @@ protected:
     QString Serve(const std::function<void(TFormMain&)>& body)
     {
         TStartUp start;
-        start.ProgramDir = kvtest::BinDir();
         start.SettingsPath = Settings();
-        start.SystemSupported = [] { return true; };
-        start.ShowError = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
-        EXPECT_EQ(RunStartUp(start), ContinueStart);
-        const QString chosen = start.Settings ? start.Settings->FileName() : QStringLiteral("<none>");
-        RunProgramWindows(start, [&](TFormMain& main, TToolWindows&) {
-            main.resize(900, 600);
-            QTimer ender;
-            QObject::connect(&ender, &QTimer::timeout, [&] {
-                if (!main.isVisible())
-                    return;
-                ender.stop();
-                body(main);
-                DialogSeam::Reset();
-                DialogSeam::PushAnswer(mrNo);
-                main.close();
-                QCoreApplication::exit(0);
-            });
-            ender.start(100);
-            return ServeProgram(start, main);
-        });
-        return chosen;
+        return ServeThenClose(start, {}, [](TFormMain&) { return true; }, body);
     }
     QString Settings() const { return Dir.File(QStringLiteral("Kurvex.ini")); }
     static QByteArray Head(const QString& path, qint64 bytes)
