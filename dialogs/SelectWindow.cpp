@@ -133,11 +133,33 @@ bool IsBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* folder)
 } // namespace
 
 // Paints the block columns of a node that stands for a block row; the tree column and the
-// folders keep the tree's own drawing.
+// folders keep the tree's own drawing. The check box of a node's switch is drawn from its image
+// index rather than kept in the node: a picture held by every node costs each of them a record
+// of its own, and a read of many blocks makes a node per block. A node that was never switched
+// on holds nothing and shows unchecked.
 class TBlockNodeDelegate : public QStyledItemDelegate
 {
 public:
     TBlockNodeDelegate(TSelectWindow& window) : QStyledItemDelegate(window.TreeView1), m_window(window) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != 0)
+            return;
+        option->icon = CheckIcon(index.data(ImageRole).toInt() == ImageOn);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        const QIcon::Mode mode = !(option->state & QStyle::State_Enabled)  ? QIcon::Disabled
+                                 : (option->state & QStyle::State_Selected) ? QIcon::Selected
+                                                                            : QIcon::Normal;
+        const QIcon::State state = (option->state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
+        // The picture's own size, never beyond the room the tree gives it.
+        option->decorationSize = option->decorationSize.boundedTo(
+            option->icon.actualSize(option->decorationSize, mode, state));
+    }
+
+public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -1344,29 +1366,15 @@ void TSelectWindow::TreeView1Change(QTreeWidgetItem* node)
 
 namespace {
 
-// Node texts match as QString's case-insensitive comparison matches them: code point by code
-// point, each folded on its own.
-QString NodeKey(const QString& text)
+// The code point of `text` at `i` folded on its own, `i` moved past it; a lone surrogate stands
+// for itself.
+char32_t NextFolded(const QString& text, qsizetype& i)
 {
-    QString key;
-    key.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
-            ++i;
-            if (QChar::requiresSurrogates(folded)) {
-                key += QChar(QChar::highSurrogate(folded));
-                key += QChar(QChar::lowSurrogate(folded));
-            } else {
-                key += QChar(static_cast<char16_t>(folded));
-            }
-        } else {
-            key += QChar(QChar::toCaseFolded(c));
-        }
-    }
-    return key;
+    const char16_t c = text[i].unicode();
+    ++i;
+    if (QChar::isHighSurrogate(c) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
+        return QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i++].unicode()));
+    return QChar::toCaseFolded(c);
 }
 
 bool SameNodeText(const QString& a, const QString& b)
@@ -1376,10 +1384,34 @@ bool SameNodeText(const QString& a, const QString& b)
 
 } // namespace
 
+// Node texts match as QString's case-insensitive comparison matches them: code point by code
+// point, each folded on its own. The fold is taken as the key is hashed and compared, so the
+// index holds the node's own text rather than a folded copy of it.
+bool operator==(const TFoldedText& a, const TFoldedText& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.Text.size() && j < b.Text.size()) {
+        if (NextFolded(a.Text, i) != NextFolded(b.Text, j))
+            return false;
+    }
+    return i == a.Text.size() && j == b.Text.size();
+}
+
+size_t qHash(const TFoldedText& key, size_t seed)
+{
+    // FNV-1a over the folded code points, then mixed with the seed.
+    quint64 h = 14695981039346656037ULL;
+    for (qsizetype i = 0; i < key.Text.size();) {
+        h ^= NextFolded(key.Text, i);
+        h *= 1099511628211ULL;
+    }
+    return qHash(h, seed);
+}
+
 void TSelectWindow::IndexNode(QTreeWidgetItem* parent, QTreeWidgetItem* node)
 {
-    QHash<QString, QTreeWidgetItem*>& level = m_nodeIndex[parent];
-    const QString key = NodeKey(node->text(0));
+    QHash<TFoldedText, QTreeWidgetItem*>& level = m_nodeIndex[parent];
+    const TFoldedText key{node->text(0)};
     // The roots are looked through from the first, the children of a node from the last.
     if (parent == nullptr && level.contains(key))
         return;
@@ -1401,7 +1433,7 @@ QTreeWidgetItem* TSelectWindow::FindNode(QTreeWidgetItem* parent, const QString&
     const auto level = m_nodeIndex.find(parent);
     if (level == m_nodeIndex.end())
         return nullptr;
-    const auto found = level->second.constFind(NodeKey(text));
+    const auto found = level->second.constFind(TFoldedText{text});
     if (found == level->second.constEnd())
         return nullptr;
     QTreeWidgetItem* node = found.value();
@@ -1571,12 +1603,10 @@ int TSelectWindow::NodeImage(const QTreeWidgetItem* node) const
 
 void TSelectWindow::UpdateNodeImage(QTreeWidgetItem* node, int row)
 {
-    // -2: a new node, shown unchecked until a row says otherwise.
-    if (node != nullptr && row == -2) {
-        node->setData(0, ImageRole, ImageOff);
-        node->setIcon(0, CheckIcon(false));
+    // -2: a new node, shown unchecked until a row says otherwise; it holds no image index
+    // until it is switched on.
+    if (row == -2)
         return;
-    }
     if (node == nullptr && row >= 0 && row < StrGridBlock->RowCount())
         node = BlockNode(row);
     if (node != nullptr && row < 0)
@@ -1587,7 +1617,6 @@ void TSelectWindow::UpdateNodeImage(QTreeWidgetItem* node, int row)
     const int image = IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row)) ? ImageOn : ImageOff;
     if (image != NodeImage(node)) {
         node->setData(0, ImageRole, image);
-        node->setIcon(0, CheckIcon(image == ImageOn));
     }
 }
 
@@ -1597,7 +1626,6 @@ void TSelectWindow::ToggleNodeSwitch(QTreeWidgetItem* node)
         return;
     const int v = (NodeImage(node) + 1) % 2;
     node->setData(0, ImageRole, v);
-    node->setIcon(0, CheckIcon(v == ImageOn));
     const int row = NodeBlockRow(node);
     if (row >= 1) {
         Model.SetBlockSwitch(row, v == ImageOn);

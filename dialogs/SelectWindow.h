@@ -34,6 +34,14 @@ class TStringGrid;
 struct TRect;
 struct THintInfo;
 
+// A node's text as a key that matches the texts a case-insensitive comparison folds alike.
+struct TFoldedText
+{
+    QString Text;
+};
+bool operator==(const TFoldedText& a, const TFoldedText& b);
+size_t qHash(const TFoldedText& key, size_t seed = 0);
+
 // The selection window: the dockable tool window "Select Form" that shows the graph model's
 // three tables on the pages "Axis", "Block" and "Position", the blocks also as a tree of files,
 // sheets and blocks, and edits them with the mouse, the keys and its popup menu. The tables
@@ -298,7 +306,7 @@ private:
     // The nodes by parent and folded text, so that a read bringing a new block on every line
     // finds each node without walking its siblings. Deleting or moving nodes drops it; the
     // next read builds it again.
-    std::unordered_map<const QTreeWidgetItem*, QHash<QString, QTreeWidgetItem*>> m_nodeIndex;
+    std::unordered_map<const QTreeWidgetItem*, QHash<TFoldedText, QTreeWidgetItem*>> m_nodeIndex;
     bool m_nodeIndexValid = false;
     // The first row of every node the last build made: no row before that build can keep it.
     std::unordered_map<const QTreeWidgetItem*, int> m_builtNodeRows;

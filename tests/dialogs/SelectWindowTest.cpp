@@ -1271,6 +1271,50 @@ TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
     EXPECT_EQ(W->NodeImage(b), 1);
 }
 
+// Every node shows the check box of its switch, checked exactly while it is on, also a node
+// that was never switched and holds no image of its own.
+TEST_F(SelectWindowTest, TreeNodesShowTheirSwitchAsACheckBox)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("off"));
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("c")});
+    ShowPage(1);
+    W->ToolButtonBlkStyleClick();
+    QTreeWidget& t = *W->TreeView1;
+    QTreeWidgetItem* file = t.topLevelItem(0);
+    file->setExpanded(true);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(file->childCount(), 3);
+    const auto box = [&](const QTreeWidgetItem* node) {
+        const QRect r = t.visualItemRect(node);
+        const QImage shot = t.viewport()->grab().toImage();
+        // The picture sits at the start of the node's line, before its text.
+        return shot.copy(r.left(), r.top(), t.iconSize().width() + 2, r.height());
+    };
+    ASSERT_EQ(W->NodeImage(file->child(0)), 1);
+    ASSERT_EQ(W->NodeImage(file->child(2)), 0);
+    const auto dark = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 110;
+        return n;
+    };
+    const QImage on = box(file->child(0));
+    const QImage off = box(file->child(2));
+    // The box's frame, and the tick of the one that is on.
+    EXPECT_GT(dark(off), 20);
+    EXPECT_GT(dark(on), dark(off) + 5);
+    EXPECT_EQ(box(file), off) << "the file's node, never switched, shows the box unchecked";
+    W->ToggleNodeSwitch(file->child(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Block(TBlockRow::sw, 3), "on");
+    EXPECT_EQ(box(file->child(2)), on);
+    W->ToggleNodeSwitch(file->child(2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box(file->child(2)), off);
+}
+
 // A file read without block names is its block's node: Space, a click on its image and a double
 // click act on its row as on a block node.
 TEST_F(SelectWindowTest, AFileWithoutNamesActsAsItsBlock)
@@ -1582,6 +1626,10 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
         {"a name back after another read", {{"f", "", {"a", "b"}}, {"f", "", {"c", "a", "d"}}}},
         {"two files, same names", {{"f", "", {"a", "b"}}, {"g", "", {"b", "a"}}, {"f", "", {"b", "e"}}}},
         {"letter case", {{"f", "", {"a", "A", "b"}}, {"F", "", {"B", "c"}}}},
+        // Letters folded beyond ASCII, title case, and a pair beyond the first plane.
+        {"letter case beyond ASCII",
+         {{"f", "", {"\u03c3", "\u03a3", "\u03c2", "\u01c4", "\u01c5", "\u01c6", "\U00010400", "\U00010428"}},
+          {"F", "", {"\U00010428", "\u00c9", "\u00e9", "\u03c2"}}}},
         {"empty names", {{"f", "", {"NULL_STRING", "a", "NULL_STRING"}}, {"g", "", {"NULL_STRING"}}}},
         {"sheets",
          {{"book", "S1", {"a", "b"}},
@@ -1615,9 +1663,9 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
             const QString key = sheet.isEmpty() ? file : file + u'[' + sheet + u']';
             QSet<QString> seen;
             for (const char* name : read.Names) {
-                M.RegisterBlock(key, file, sheet, QLatin1String(name), !seen.contains(QLatin1String(name)))
-                    ->AddRow({1.0});
-                seen.insert(QLatin1String(name));
+                const QString text = QString::fromUtf8(name);
+                M.RegisterBlock(key, file, sheet, text, !seen.contains(text))->AddRow({1.0});
+                seen.insert(text);
             }
             M.PurgeBlocks(first);
 
