@@ -132,6 +132,38 @@ bool IsBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* folder)
 
 } // namespace
 
+// A node of the block tree: its image index lives in the node itself. Kept among the item's
+// role data it would cost the node a record list of its own, and a read of many blocks makes a
+// node per block.
+class TBlockTreeNode : public QTreeWidgetItem
+{
+public:
+    TBlockTreeNode(QTreeWidgetItem* parent, const QString& text) : QTreeWidgetItem(parent, {text}) {}
+    TBlockTreeNode(QTreeWidget* tree, const QString& text) : QTreeWidgetItem(tree, {text}) {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == ImageRole)
+            return m_image;
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column != 0 || role != ImageRole) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        const int image = value.toInt();
+        if (image == m_image)
+            return;
+        m_image = image;
+        emitDataChanged();
+    }
+
+private:
+    int m_image = 0;
+};
+
 // Paints the block columns of a node that stands for a block row; the tree column and the
 // folders keep the tree's own drawing. The check box of a node's switch is drawn from its image
 // index rather than kept in the node: a picture held by every node costs each of them a record
@@ -1465,7 +1497,7 @@ QTreeWidgetItem* TSelectWindow::BuildBlockTree(int firstRow)
     };
     const auto add = [this](QTreeWidgetItem* parent, const QString& text) {
         auto* n =
-            parent != nullptr ? new QTreeWidgetItem(parent, {text}) : new QTreeWidgetItem(TreeView1, {text});
+            parent != nullptr ? new TBlockTreeNode(parent, text) : new TBlockTreeNode(TreeView1, text);
         UpdateNodeImage(n, -2);
         m_builtNodeRows.emplace(n, -1);
         if (m_nodeIndexValid)
