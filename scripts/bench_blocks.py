@@ -123,8 +123,8 @@ def main():
             size = os.path.getsize(os.path.join(folder, "weather.csv"))
             show(f"{count} blocks in one file ({size / 1e6:.1f} MB)",
                  median_run(args.runs, args.kurvex, project, work, args.limit), args.limit, size)
-        for spec in [s for s in args.runs_of.split(",") if s]:
-            rows, every = (int(x) for x in spec.split(":"))
+        for pair in [p for p in args.runs_of.split(",") if p]:
+            rows, every = (int(x) for x in pair.split(":"))
             folder = tempfile.mkdtemp(dir=work)
             with open(os.path.join(folder, "weather.csv"), "w") as f:
                 f.write("Station,Time,Temperature,Humidity,Pressure\n")
