@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -419,7 +418,7 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
             if (!seen && IsValidValue(value, s.Limit)) {
                 seen = 1;
                 ++columnsWithNumbers;
-            } else if (!IsValidValue(value, s.Limit) && value != MissingValue && !std::isnan(value)) {
+            } else if (IsBeyondLimit(value, s.Limit)) {
                 beyondLimit[static_cast<std::size_t>(k)] = 1;
             }
         }
