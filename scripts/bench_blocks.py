@@ -82,6 +82,19 @@ def run(kurvex, project, work, limit, text=None):
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
 
 
+def weather_project(work, rows, every=1):
+    """A folder of its own holding a weather file of `rows` rows (a new name every `every`) and the
+    blocks project over it: the project's path and the file's size."""
+    folder = tempfile.mkdtemp(dir=work)
+    data = os.path.join(folder, "weather.csv")
+    with open(data, "w") as f:
+        f.write("Station,Time,Temperature,Humidity,Pressure\n")
+        f.writelines(weather_lines(rows, 0, every))
+    project = os.path.join(folder, "blocks.kvx")
+    make_project(project, ["weather.csv"])
+    return project, os.path.getsize(data)
+
+
 def show(label, result, limit, source_bytes=0):
     if result is None:
         print(f"{label:<40} no answer within {limit} s", flush=True)
@@ -114,25 +127,12 @@ def main():
     work = tempfile.mkdtemp(prefix="kv-bench-blocks-")
     try:
         for count in [int(c) for c in args.blocks.split(",") if int(c or 0) > 0]:
-            folder = tempfile.mkdtemp(dir=work)
-            with open(os.path.join(folder, "weather.csv"), "w") as f:
-                f.write("Station,Time,Temperature,Humidity,Pressure\n")
-                f.writelines(weather_lines(count))
-            project = os.path.join(folder, "blocks.kvx")
-            make_project(project, ["weather.csv"])
-            size = os.path.getsize(os.path.join(folder, "weather.csv"))
+            project, size = weather_project(work, count)
             show(f"{count} blocks in one file ({size / 1e6:.1f} MB)",
                  median_run(args.runs, args.kurvex, project, work, args.limit), args.limit, size)
         for pair in [p for p in args.runs_of.split(",") if p]:
             rows, every = (int(x) for x in pair.split(":"))
-            folder = tempfile.mkdtemp(dir=work)
-            with open(os.path.join(folder, "weather.csv"), "w") as f:
-                f.write("Station,Time,Temperature,Humidity,Pressure\n")
-                for first in range(0, rows, 100000):
-                    f.writelines(weather_lines(min(100000, rows - first), first, every))
-            project = os.path.join(folder, "blocks.kvx")
-            make_project(project, ["weather.csv"])
-            size = os.path.getsize(os.path.join(folder, "weather.csv"))
+            project, size = weather_project(work, rows, every)
             show(f"{rows} rows, a new name every {every} ({size / 1e6:.0f} MB)",
                  median_run(args.runs, args.kurvex, project, work, args.limit), args.limit, size)
         for count in [int(c) for c in args.files.split(",") if int(c or 0) > 0]:
@@ -148,12 +148,7 @@ def main():
             make_project(project, names)
             show(f"{count} data files", median_run(args.runs, args.kurvex, project, work, args.limit), args.limit)
         if args.text_mib > 0:
-            folder = tempfile.mkdtemp(dir=work)
-            with open(os.path.join(folder, "weather.csv"), "w") as f:
-                f.write("Station,Time,Temperature,Humidity,Pressure\n")
-                f.writelines(weather_lines(2))
-            project = os.path.join(folder, "blocks.kvx")
-            make_project(project, ["weather.csv"])
+            project, _ = weather_project(work, 2)
             text = bytearray(b"Station,Time,Temperature,Humidity,Pressure\n")
             i = 0
             while len(text) < args.text_mib << 20:

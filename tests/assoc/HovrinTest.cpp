@@ -208,14 +208,15 @@ TEST_F(Registration, FoldersAnotherUserCouldChooseAreNeitherWrittenNorMade)
                                                   ? std::optional<QString>(qEnvironmentVariable("HOME"))
                                                   : std::nullopt);
         c.spoil(dir, victim);
-        const QStringList before = [&dir] {
+        const auto entries = [&dir] {
             QStringList all;
             for (QDirIterator it(dir.Path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                  QDirIterator::Subdirectories);
                  it.hasNext();)
                 all << it.next();
             return all;
-        }();
+        };
+        const QStringList before = entries();
 
         TFileTypeRegistration r;
         r.ProgramPath = QStringLiteral("/opt/kv/Kurvex");
@@ -232,12 +233,7 @@ TEST_F(Registration, FoldersAnotherUserCouldChooseAreNeitherWrittenNorMade)
         QFile book(victim);
         ASSERT_TRUE(book.open(QIODevice::ReadOnly));
         EXPECT_EQ(book.readAll(), victimBytes);
-        QStringList after;
-        for (QDirIterator it(dir.Path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                             QDirIterator::Subdirectories);
-             it.hasNext();)
-            after << it.next();
-        EXPECT_EQ(after, before) << "nothing written, no folder made";
+        EXPECT_EQ(entries(), before) << "nothing written, no folder made";
     }
 }
 

@@ -27,6 +27,19 @@ TDrawAxis LinearX(double max, double min, double pitch, int sub = 5, int kind = 
     return axis;
 }
 
+// An automatic time axis of five sub-steps, `length` page units long.
+TDrawAxis TimeAxis(double min, double max, double pitch, int32_t length = 10000)
+{
+    TDrawAxis axis;
+    axis.Kind = akTimeAuto;
+    axis.Min = min;
+    axis.Max = max;
+    axis.Pitch = pitch;
+    axis.SubCount = 5;
+    SetAxisGeometry(axis, 0, length);
+    return axis;
+}
+
 std::vector<int> Positions(std::initializer_list<double> values, double scale = 100)
 {
     std::vector<int> out;
@@ -355,13 +368,7 @@ TEST(FormatTickLabel, StepsThatDoNotDivideADayNameTheirOwnTicks)
         {45001 + 20 / 24.0, 45002 + 4 / 24.0, 2 / 24.0, {"20:00", "22:00", "", "2:00", "4:00"}},
     };
     for (const auto& c : cases) {
-        TDrawAxis axis;
-        axis.Kind = akTimeAuto;
-        axis.Min = c.min;
-        axis.Max = c.max;
-        axis.Pitch = c.pitch;
-        axis.SubCount = 5;
-        SetAxisGeometry(axis, 0, 10000);
+        TDrawAxis axis = TimeAxis(c.min, c.max, c.pitch);
         PrepareTickFormat(axis);
         const std::vector<double> ticks = TickValues(axis, 0, true);
         ASSERT_EQ(ticks.size(), std::size_t(c.times.size())) << c.pitch;
@@ -463,13 +470,7 @@ TEST(FormatTickLabel, SubMillisecondPitchesTickAndReadApart)
         {1 * ms, 5 * ms, 6, "14:20:00.001"},
     };
     for (const auto& c : cases) {
-        TDrawAxis axis;
-        axis.Kind = akTimeAuto;
-        axis.Min = t0;
-        axis.Max = t0 + c.span;
-        axis.Pitch = c.pitch;
-        axis.SubCount = 5;
-        SetAxisGeometry(axis, 0, 17000);
+        TDrawAxis axis = TimeAxis(t0, t0 + c.span, c.pitch, 17000);
         std::vector<int> list;
         const double first = TickPositions(axis, list, 0, true);
         ASSERT_EQ(list.size(), c.ticks) << c.second;
@@ -577,13 +578,7 @@ TEST(TickPositions, TimeAxesOfTooManyOrTooFewPitchesStillTickAndLabel)
         {"45 days over forty", 2259878.0, 2259918.5, 45},
     };
     for (const auto& c : cases) {
-        TDrawAxis axis;
-        axis.Kind = akTimeAuto;
-        axis.Min = c.Min;
-        axis.Max = c.Max;
-        axis.Pitch = c.Pitch;
-        axis.SubCount = 5;
-        SetAxisGeometry(axis, 0, 10000);
+        TDrawAxis axis = TimeAxis(c.Min, c.Max, c.Pitch);
         PrepareTickFormat(axis);
         const std::vector<double> ticks = TickValues(axis, 0, false);
         EXPECT_LE(ticks.size(), 101u) << c.Name;
