@@ -176,6 +176,11 @@ QString ExtractFailedText(const QString& member)
     return member + QStringLiteral(" fail expand.");
 }
 
+QString ExtractFailedText(const QString& member, const QString& reason)
+{
+    return ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason);
+}
+
 QString ArchiveUnreadableText(const QString& archive)
 {
     return archive + QStringLiteral(" cannot be opened as an archive.");
@@ -319,7 +324,7 @@ std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, co
             std::lock_guard lock(state->Mutex);
             state->Done = true;
             if (!done)
-                state->Failure = ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason);
+                state->Failure = ExtractFailedText(member, reason);
         }
         state->Changed.notify_all();
     });
@@ -371,7 +376,7 @@ std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver,
             state->Done = true;
             if (result != 0) {
                 const QString reason = LhaFailureText(result);
-                state->Failure = ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason);
+                state->Failure = ExtractFailedText(member, reason);
             }
         }
         state->Changed.notify_all();
@@ -492,7 +497,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         // Said like the .lzh route, with the reason: a member the bounds refuse would otherwise
         // leave the view empty and the user guessing.
         if (!extracted)
-            ShowError(messages, ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
+            ShowError(messages, ExtractFailedText(member, reason));
     } else {
         const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
                              QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') +
@@ -512,7 +517,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         extracted = result == 0;
         if (!extracted) {
             const QString reason = LhaFailureText(result);
-            ShowError(messages, ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
+            ShowError(messages, ExtractFailedText(member, reason));
         }
     }
     // Success also means the file is there: a library that answers 0 without writing it is
