@@ -295,6 +295,13 @@ void OpenWrittenFile(TMemberExtraction& state, const QString& fresh, const QStri
     }
 }
 
+// The library's command that extracts `member` of `archive` into the folder `fresh`.
+QString LhaExtractCommand(const QString& archive, const QString& member, const QString& fresh)
+{
+    return QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
+           QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') + QuotedArgument(member);
+}
+
 // Starts inflating a .zip member into fresh/bare on a thread of its own and answers it, once
 // its file is there; null when the member is not one to read while it is inflated (small, not
 // found, refused by its bounds: the whole extraction then says why).
@@ -365,8 +372,7 @@ std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver,
     auto extraction = std::make_shared<TMemberExtraction>();
     extraction->Size = size;
     TMemberExtraction* const state = extraction.get();
-    const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
-                         QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') + QuotedArgument(member);
+    const QString line = LhaExtractCommand(archive, member, fresh);
     state->Thread = std::thread([state, library, line, member]() mutable {
         const std::u16string text = line.toStdU16String();
         const int result = library->Command(nullptr, text.c_str(), nullptr, 0);
@@ -499,9 +505,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         if (!extracted)
             ShowError(messages, ExtractFailedText(member, reason));
     } else {
-        const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
-                             QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') +
-                             QuotedArgument(member);
+        const QString line = LhaExtractCommand(archive, member, fresh);
         int result = -1;
         {
             TLhaLibrary library(archiver.EntryPrefix);
