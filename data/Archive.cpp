@@ -176,6 +176,11 @@ QString ExtractFailedText(const QString& member)
     return member + QStringLiteral(" fail expand.");
 }
 
+QString ExtractFailedText(const QString& member, const QString& reason)
+{
+    return ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason);
+}
+
 QString ArchiveUnreadableText(const QString& archive)
 {
     return archive + QStringLiteral(" cannot be opened as an archive.");
@@ -290,6 +295,13 @@ void OpenWrittenFile(TMemberExtraction& state, const QString& fresh, const QStri
     }
 }
 
+// The library's command that extracts `member` of `archive` into the folder `fresh`.
+QString LhaExtractCommand(const QString& archive, const QString& member, const QString& fresh)
+{
+    return QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
+           QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') + QuotedArgument(member);
+}
+
 // Starts inflating a .zip member into fresh/bare on a thread of its own and answers it, once
 // its file is there; null when the member is not one to read while it is inflated (small, not
 // found, refused by its bounds: the whole extraction then says why).
@@ -319,7 +331,7 @@ std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, co
             std::lock_guard lock(state->Mutex);
             state->Done = true;
             if (!done)
-                state->Failure = ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason);
+                state->Failure = ExtractFailedText(member, reason);
         }
         state->Changed.notify_all();
     });
@@ -360,8 +372,7 @@ std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver,
     auto extraction = std::make_shared<TMemberExtraction>();
     extraction->Size = size;
     TMemberExtraction* const state = extraction.get();
-    const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
-                         QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') + QuotedArgument(member);
+    const QString line = LhaExtractCommand(archive, member, fresh);
     state->Thread = std::thread([state, library, line, member]() mutable {
         const std::u16string text = line.toStdU16String();
         const int result = library->Command(nullptr, text.c_str(), nullptr, 0);
@@ -371,7 +382,7 @@ std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver,
             state->Done = true;
             if (result != 0) {
                 const QString reason = LhaFailureText(result);
-                state->Failure = ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason);
+                state->Failure = ExtractFailedText(member, reason);
             }
         }
         state->Changed.notify_all();
@@ -492,11 +503,9 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         // Said like the .lzh route, with the reason: a member the bounds refuse would otherwise
         // leave the view empty and the user guessing.
         if (!extracted)
-            ShowError(messages, ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
+            ShowError(messages, ExtractFailedText(member, reason));
     } else {
-        const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
-                             QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') +
-                             QuotedArgument(member);
+        const QString line = LhaExtractCommand(archive, member, fresh);
         int result = -1;
         {
             TLhaLibrary library(archiver.EntryPrefix);
@@ -512,7 +521,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         extracted = result == 0;
         if (!extracted) {
             const QString reason = LhaFailureText(result);
-            ShowError(messages, ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
+            ShowError(messages, ExtractFailedText(member, reason));
         }
     }
     // Success also means the file is there: a library that answers 0 without writing it is

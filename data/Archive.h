@@ -102,4 +102,6 @@ TListResult ListArchiveMembers(const QString& archive, QStringList& members);
 // Message texts.
 QString LibraryNotFoundText(const TArchiver& archiver);
 QString ExtractFailedText(const QString& member);
+// The same with why, on a line of its own, when there is a reason.
+QString ExtractFailedText(const QString& member, const QString& reason);
 QString ArchiveUnreadableText(const QString& archive);
