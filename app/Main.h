@@ -172,7 +172,7 @@ public:
     TDesktopCommands Desktop{*this, *this, Project};
 
     // ---- graph tabs (TabCommands.h): the tab bar shows the project's tabs ----------------
-    TTabCommands Tabs{*this, Project, Actions, *this, *this};
+    TTabCommands Tabs{*this, Project, Actions, *this};
     TKvTabControl& TabBar() override { return *TabControl1; }
 
     // ---- other processes and dropped files (RemoteCommands.h, MainRemote.cpp) ------------

@@ -124,7 +124,7 @@ void TPrintExport::Build()
     PrinterDialogRunner = [](QDialog& dialog) { return ExecModalDialog(dialog); };
     ApplyTabForPrint = [this](int index) {
         if (TSettingHis* his = m_tabs.TabSetting(index))
-            m_tabs.ApplyTab(*his, false, true);
+            m_tabs.ApplyTab(*his, true);
     };
     ReapplyCurrentTab = [this] { m_tabs.TabControl1Change(); };
     BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin,

@@ -29,9 +29,8 @@ Qt::KeyboardModifiers HeldKeys(Qt::KeyboardModifiers recorded,
     return recorded == Qt::NoModifier ? recorded : askDisplay();
 }
 
-TTabCommands::TTabCommands(QWidget& window, TProject& project, TMainActions& actions, TGraphTabBar& bar,
-                           TGraphRedraw& view)
-    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_bar(bar), m_view(view)
+TTabCommands::TTabCommands(QWidget& window, TProject& project, TMainActions& actions, TGraphTabBar& bar)
+    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_bar(bar)
 {
 }
 
@@ -137,15 +136,9 @@ TSettingHis* TTabCommands::TabSetting(int index) const
     return m_project.Tabs.Setting(index);
 }
 
-void TTabCommands::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
+void TTabCommands::ApplyTab(TSettingHis& his, bool blocks)
 {
-    if (his.IsEmpty())
-        return;
     m_project.ApplyTab(his, blocks, AltHeld());
-    if (redraw) {
-        m_project.Model().ApplyPaperSize();
-        m_view.ActionDrawExecute(true);
-    }
 }
 
 void TTabCommands::TabControl1Changing(bool& allowChange)

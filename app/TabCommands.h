@@ -26,8 +26,7 @@ class TTabCommands : public QObject
     Q_OBJECT
 
 public:
-    TTabCommands(QWidget& window, TProject& project, TMainActions& actions, TGraphTabBar& bar,
-                 TGraphRedraw& view);
+    TTabCommands(QWidget& window, TProject& project, TMainActions& actions, TGraphTabBar& bar);
     ~TTabCommands() override;
 
     // Makes the tab commands, their menus, and wires the tab bar to the project's tabs.
@@ -43,8 +42,8 @@ public:
 
     // The snapshot of tab `index`; null outside the tabs.
     TSettingHis* TabSetting(int index) const;
-    // A snapshot back into the project's graph, with the keys held now, and drawn when asked.
-    void ApplyTab(TSettingHis& his, bool redraw, bool blocks);
+    // A snapshot back into the project's graph, with the keys held now; not drawn.
+    void ApplyTab(TSettingHis& his, bool blocks);
     // Whether Alt is held at this moment.
     bool AltHeld() const { return KeyModifiers().testFlag(Qt::AltModifier); }
     void TabControl1Changing(bool& allowChange);
@@ -74,5 +73,4 @@ private:
     TProject& m_project;
     TMainActions& m_actions;
     TGraphTabBar& m_bar;
-    TGraphRedraw& m_view;
 };

@@ -45,11 +45,7 @@ void DrawPolygon(TDrawPass& pass, TCanvas& canvas, std::initializer_list<QPoint>
 
 } // namespace
 
-namespace {
-
-// The room from `start` (0.01 mm on the page) to the paper's far edge, down or across, in
-// device units; unbounded where the drawing has no paper.
-int PaperRoom(TDrawPass& pass, const TGraphView& view, double scale, int start, bool across)
+int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pageTop)
 {
     const double s = scale > 0 ? scale : pass.DrawScale;
     if (!view.Model || !(s > 0))
@@ -58,21 +54,8 @@ int PaperRoom(TDrawPass& pass, const TGraphView& view, double scale, int start, 
     const int layoutRow = view.Model->CurrentRow(TGraphTable::Pos);
     if (layoutRow < 1 || layoutRow >= pos.RowCount())
         return INT_MAX;
-    const auto paper = view.Model->PaperSize(layoutRow);
-    const double room = ((across ? paper.Width : paper.Height) * 100.0 - start) * s;
+    const double room = (view.Model->PaperSize(layoutRow).Height * 100.0 - pageTop) * s;
     return room >= INT_MAX ? INT_MAX : std::max(0, TruncToInt(room));
-}
-
-} // namespace
-
-int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pageTop)
-{
-    return PaperRoom(pass, view, scale, pageTop, false);
-}
-
-int BlockListRoomAcross(TDrawPass& pass, const TGraphView& view, double scale, int pageLeft)
-{
-    return PaperRoom(pass, view, scale, pageLeft, true);
 }
 
 bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int room,

@@ -45,10 +45,6 @@ struct TBlockListLayout
 // the sheet of the model's chosen page layout, at the scale; INT_MAX when no layout is chosen.
 int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pageTop);
 
-// The device pixels from a list whose left lies at pageLeft (page units) to the right edge of
-// the sheet; INT_MAX when no layout is chosen.
-int BlockListRoomAcross(TDrawPass& pass, const TGraphView& view, double scale, int pageLeft);
-
 // Lays the list out with its whole image at most room pixels high and across pixels wide: the
 // entries stop at the last one that fits (the first is always shown when it fits across) and
 // the rest are counted, never measured; an entry too wide for across is counted too. False

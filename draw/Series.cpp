@@ -1555,9 +1555,6 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     }
 }
 
-// The cells among n in a row whose magnitude reaches `limit` (above 0), the markers of a cell
-// without a number left out; NaN reaches nothing. Without a branch, four cells a step: the walk over three
-// columns of ten million rows after a drawing took 15 instructions a cell, now some 3.
 // The markers of a cell that holds no number: MissingValue, and the mark a book keeps for a text
 // or an empty cell. Neither is a value beyond the limit.
 bool IsNoNumber(double v)
@@ -1566,6 +1563,9 @@ bool IsNoNumber(double v)
     return a == MissingValue || a == SheetNoValue;
 }
 
+// The cells among n in a row whose magnitude reaches `limit` (above 0), the markers of a cell
+// without a number left out; NaN reaches nothing. Without a branch, four cells a step: the walk
+// over three columns of ten million rows after a drawing took 15 instructions a cell, now some 3.
 long long CountReaching(const double* cells, std::size_t n, double limit)
 {
     std::size_t r = 0;
