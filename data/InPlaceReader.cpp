@@ -756,9 +756,31 @@ void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
 // block opened are written first, then `settle` waits until no rows joined before are being
 // written.
 //
-// `promised` is the rows the whole file promises, the room of the read's first named block.
+// What the join keeps from block to block: the rows the whole file promises (its lines, as
+// judged by its first ones) and the rows offered so far (kept rows before the line step).
+struct TJoinTotals
+{
+    qint64 Promised = 0;
+    qint64 Offered = 0;
+};
+
+// The rows a table is due by the end of the read when it goes on taking the share of the rows
+// offered that it took so far (`rows` of them kept), with an eighth to spare. The
+// promise is judged by the file's first lines and a share by the rows so far: a table too
+// small after all grows again, by this judgement or by half again.
+qint64 DueRows(const TJoinTotals& totals, qint64 rows)
+{
+    if (totals.Promised <= 0 || totals.Offered <= 0)
+        return 0;
+    const double due = static_cast<double>(rows) * static_cast<double>(totals.Promised) /
+                       static_cast<double>(totals.Offered);
+    return static_cast<qint64>(std::min(due * 1.125, static_cast<double>(totals.Promised) * 1.125));
+}
+
+// `totals.Promised` is the rows the whole file promises: the room of the read's first named
+// block, and with the rows offered the room of a table that must grow.
 template <typename Settle>
-void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, Settle&& settle)
+void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNow, Settle&& settle)
 {
     rows.Pending = 0;
     if (rows.LeftOut && rows.LeftOut->Rows > 0)
@@ -786,9 +808,10 @@ void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, S
                 if (!s.SeenNames.contains(name))
                     quiet();
                 SwitchBlock(s, name);
-                ReserveFirstBlock(s, promised);
+                ReserveFirstBlock(s, totals.Promised);
             }
         }
+        totals.Offered += last - first;
         const int from = kept;
         if (step == 1) {
             s.LineStep.Count = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.LineStep.Count) +
@@ -813,8 +836,10 @@ void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, S
             continue;
         for (std::size_t k = 0; k < rows.Columns.size(); ++k)
             columns[k] = rows.Columns[k].data() + from;
-        if (!s.Table->HasRoomFor(count))
+        if (!s.Table->HasRoomFor(count)) {
             quiet();
+            ReserveDueRows(s, DueRows(totals, static_cast<qint64>(s.Table->GetRowCount()) + count));
+        }
         if (rows.Writes.size() <= static_cast<std::size_t>(rows.Pending))
             rows.Writes.resize(static_cast<std::size_t>(rows.Pending) + 1);
         TBlockRows::TWrite& write = rows.Writes[static_cast<std::size_t>(rows.Pending)];
@@ -916,6 +941,8 @@ qint64 FindText(const TSourceFile& file, qint64 from, bool asciiOnly)
 bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule,
                 qint64 promised)
 {
+    TJoinTotals totals;
+    totals.Promised = promised;
     const TBlockPlan plan(file, dataStart);
     const int count = plan.Count();
     if (count == 0)
@@ -928,7 +955,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
             plan.Parse(i, parser, rows);
             if (rows.NonAscii)
                 return false;
-            JoinRows(s, rows, promised, true, [] {});
+            JoinRows(s, rows, totals, true, [] {});
             ReadProgress();
         }
         return true;
@@ -943,6 +970,38 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
     int held = 0;    // records out of the spare list: parsed, joined or being written
     int writing = 0; // records joined whose cells are not written yet
     bool stop = false;
+    // Tables whose rows are all written, to be recalculated (once every block is joined), and
+    // how many are being recalculated; the first failure of one.
+    std::vector<TDoubleTbl*> settle;
+    int settling = 0;
+    std::exception_ptr settleError;
+    // Recalculates tables from the list until it is empty.
+    const auto settleTables = [&] {
+        for (;;) {
+            TDoubleTbl* table = nullptr;
+            {
+                std::lock_guard lock(mutex);
+                if (settle.empty())
+                    return;
+                table = settle.back();
+                settle.pop_back();
+                ++settling;
+            }
+            std::exception_ptr error;
+            try {
+                RecalcTable(table);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex);
+                --settling;
+                if (error && !settleError)
+                    settleError = error;
+            }
+            changed.notify_all();
+        }
+    };
     const int ahead = threads * BlocksAheadPerThread;
     const auto work = [&] {
         TParser parser(rule);
@@ -952,7 +1011,14 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
             {
                 std::unique_lock lock(mutex);
                 // Writing comes first: a joined record holds its room until it is written.
-                changed.wait(lock, [&] { return !writes.empty() || stop || (next < count && held < ahead); });
+                changed.wait(lock, [&] {
+                    return !writes.empty() || !settle.empty() || stop || (next < count && held < ahead);
+                });
+                if (writes.empty() && !settle.empty()) {
+                    lock.unlock();
+                    settleTables();
+                    continue;
+                }
                 if (!writes.empty()) {
                     rows = std::move(writes.back());
                     writes.pop_back();
@@ -1029,7 +1095,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
                 finish();
                 return false;
             }
-            JoinRows(s, *rows, promised, false, [&] {
+            JoinRows(s, *rows, totals, false, [&] {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return writing == 0; });
             });
@@ -1046,6 +1112,21 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
             changed.notify_all();
             ReadProgress();
         }
+        // The tables the read left, once their rows are all written, are recalculated by every
+        // thread at once, this one too; the current table is the caller's.
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return writing == 0; });
+            settle = TakeLeftTables(s);
+        }
+        changed.notify_all();
+        settleTables();
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return settling == 0; });
+        }
+        if (settleError)
+            std::rethrow_exception(settleError);
     } catch (...) {
         finish();
         throw;

@@ -146,17 +146,47 @@ void ReserveFirstBlock(TReadState& s, qint64 candidates)
         ReserveRows(s, candidates);
 }
 
+void ReserveDueRows(TReadState& s, qint64 rows)
+{
+    if (s.Table == nullptr || rows <= s.Table->GetRowCount())
+        return;
+    const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
+    s.Table->ReserveRows(static_cast<int>(std::min({rows, MaxReservedBytes / rowBytes, qint64(INT_MAX)})));
+}
+
 namespace {
+
+// The current table is left by a block switch: it waits for the read's end (or for a block
+// new to the read) to be recalculated.
+void LeaveTable(TReadState& s)
+{
+    if (s.Table == nullptr)
+        return;
+    if (s.CurrentMet >= 0) {
+        TReadState::TMetBlock& current = s.MetBlocks[static_cast<std::size_t>(s.CurrentMet)];
+        if (current.Table == s.Table) {
+            if (current.Left)
+                return;
+            current.Left = true;
+        }
+    }
+    s.Unsettled.insert(s.Table);
+}
 
 template <typename Name> bool SwitchToMet(TReadState& s, Name name)
 {
-    for (TReadState::TMetBlock& met : s.MetBlocks) {
+    // From the entry after the current one: stations that write in a fixed order are met in
+    // the order their entries were made.
+    const int count = static_cast<int>(s.MetBlocks.size());
+    for (int k = 1; k <= count; ++k) {
+        const int at = (s.CurrentMet + k + count) % count;
+        TReadState::TMetBlock& met = s.MetBlocks[static_cast<std::size_t>(at)];
         if (met.Table == nullptr || !(met.Name == name))
             continue;
         // As StartBlock switches to a name it met: the table left waits for the read's end.
-        if (s.Table != nullptr)
-            s.Unsettled.insert(s.Table);
+        LeaveTable(s);
         s.Table = met.Table;
+        s.CurrentMet = at;
         s.PreviousName = met.Name;
         s.LineStep.Count = 0;
         return true;
@@ -185,8 +215,7 @@ void SwitchBlock(TReadState& s, QStringView rawName)
         return;
     const qint64 finishedRows = s.Table != nullptr ? s.Table->GetRowCount() : 0;
     const QString name = NullStringIfEmpty(trimmed);
-    if (s.Table != nullptr)
-        s.Unsettled.insert(s.Table);
+    LeaveTable(s);
     // A block new to the read may take the place of a table the read filled already (names
     // that differ only in what a block key drops): every table left is finished before, and
     // the tables of the names met lately are asked for again.
@@ -198,8 +227,10 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     }
     s.Table = StartBlock(s.Context.Selection, s.Table, s.PreviousName, name, s.BaseName, s.BaseName,
                          QString(), s.SeenNames, s.LineStep, false);
+    s.CurrentMet = -1;
     if (s.Table != nullptr) {
-        s.MetBlocks[static_cast<std::size_t>(s.NextMetBlock)] = {s.PreviousName, s.Table};
+        s.MetBlocks[static_cast<std::size_t>(s.NextMetBlock)] = {s.PreviousName, s.Table, false};
+        s.CurrentMet = s.NextMetBlock;
         s.NextMetBlock = (s.NextMetBlock + 1) % static_cast<int>(s.MetBlocks.size());
     }
     // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
@@ -216,6 +247,24 @@ void SettleTables(TReadState& s)
     for (TDoubleTbl* table : std::as_const(s.Unsettled))
         RecalcTable(table);
     s.Unsettled.clear();
+    for (TReadState::TMetBlock& met : s.MetBlocks)
+        met.Left = false;
+}
+
+std::vector<TDoubleTbl*> TakeLeftTables(TReadState& s)
+{
+    std::vector<TDoubleTbl*> left;
+    left.reserve(static_cast<std::size_t>(s.Unsettled.size()));
+    for (TDoubleTbl* table : std::as_const(s.Unsettled))
+        if (table != s.Table)
+            left.push_back(table);
+    const bool current = s.Unsettled.contains(s.Table);
+    s.Unsettled.clear();
+    if (current)
+        s.Unsettled.insert(s.Table);
+    for (TReadState::TMetBlock& met : s.MetBlocks)
+        met.Left = current && met.Table == s.Table && met.Table != nullptr;
+    return left;
 }
 
 TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString& previousName,

@@ -111,10 +111,19 @@ struct TReadState
     {
         QString Name;
         TDoubleTbl* Table = nullptr;
+        // Its table is among Unsettled already: leaving it again costs no look-up.
+        bool Left = false;
     };
     std::array<TMetBlock, 16> MetBlocks;
     int NextMetBlock = 0;
-    void ForgetMetBlocks() { MetBlocks.fill({}); }
+    // The entry of the current table, -1 when there is none: names that take turns in a fixed
+    // order find the next one in the entry after it.
+    int CurrentMet = -1;
+    void ForgetMetBlocks()
+    {
+        MetBlocks.fill({});
+        CurrentMet = -1;
+    }
     // The line step of this read: the format's, or the one a record count asks for.
     TLineStep LineStep;
     // The bytes of the source, for the bound of what its blocks may hold; -1 until asked.
@@ -156,6 +165,11 @@ void ReserveSingleBlock(TReadState& state, qint64 candidates);
 // block is then laid out once rather than grown step by step. Untouched room costs address
 // space only; the blocks after it are sized by the block before them (SwitchBlock).
 void ReserveFirstBlock(TReadState& state, qint64 candidates);
+// Makes room in the current table for `rows` rows in all, when it has less (past 1 GiB a table
+// grows as it fills). For a block that must grow while the read runs: sized for the rows it is
+// due, it is laid out once or twice rather than grown by half again some thirty times, each
+// time moving its cells.
+void ReserveDueRows(TReadState& state, qint64 rows);
 
 // The block switch every reader calls for each kept row while block naming is on. A name
 // other than the previous one finishes the current table (recalculation), asks the graph
@@ -183,6 +197,11 @@ bool SwitchToMetBlock(TReadState& state, QLatin1StringView name);
 
 // Recalculates the tables SwitchBlock left, the current table among them, and forgets them.
 void SettleTables(TReadState& state);
+// The tables SwitchBlock left, but for the current one, taken off the tables SettleTables
+// recalculates: the caller recalculates each (RecalcTable) once its rows are all written. The
+// tables are apart from each other and from the graph model, which the read leaves as it is
+// while it runs, so several threads may do it, a table each.
+std::vector<TDoubleTbl*> TakeLeftTables(TReadState& state);
 
 // Whether a value is a number whose magnitude reaches the limit: a value the drawing leaves
 // out. MissingValue and a book's mark of a text or an empty cell hold no number; NaN reaches

@@ -19,12 +19,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -222,6 +228,110 @@ BENCHMARK(BM_ReadCsvNewNameEveryRow)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The station files of scripts/bench_pages.py (its named race writes them into its work folder,
+// or where KURVEX_BENCH_STATIONS points): a logger's file without block names, and the same
+// values with eight stations taking turns in runs of ten rows. Both are read in every
+// iteration, the one first that went second before, so the machine's load falls on both
+// alike; the counters are the medians of each and their ratio. The read alone, without the
+// program's start and page.
+double CpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+class TStationSelection : public TGraphModel
+{
+public:
+    explicit TStationSelection(bool named)
+    {
+        for (int c = 0; c < 4; ++c)
+            AddAxisColumn(QStringLiteral("c") + QString::number(c), c + (named ? 1 : 0), 0);
+    }
+    qint64 Rows() const
+    {
+        qint64 rows = 0;
+        for (int r = 1; r < BlockRowCount(); ++r)
+            rows += BlockTable(r)->GetRowCount();
+        return rows;
+    }
+};
+
+void BM_ReadStationsTakingTurns(benchmark::State& state)
+{
+    const qint64 rows = state.range(0);
+    const char* folder = std::getenv("KURVEX_BENCH_STATIONS");
+    const QDir dir(folder != nullptr && *folder != 0 ? QString::fromLocal8Bit(folder)
+                                                     : QDir::temp().filePath(QStringLiteral("kurvex-bench-%1").arg(getuid())));
+    const QString paths[2] = {dir.filePath(QStringLiteral("plain%1.csv").arg(rows)),
+                              dir.filePath(QStringLiteral("turns%1.csv").arg(rows))};
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path)) {
+            state.SkipWithError("no station files: run scripts/bench_pages.py --only-named first");
+            return;
+        }
+    }
+    std::vector<double> seconds[2];
+    // The processor time of the thread that joins the blocks (the one that reads): the part of
+    // a read no other thread shares, and what the load moves least.
+    std::vector<double> joining[2];
+    // The processor time of all threads: what the read costs a machine that has no core to spare.
+    std::vector<double> all[2];
+    int round = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (int k = 0; k < 2; ++k) {
+            const int kind = (k + round) % 2;
+            benchmodel::TBenchMain main;
+            main.Format.Type = DataFileTypes::Comma;
+            main.Format.DummyLine = 1;
+            if (kind == 1)
+                main.Format.csvBlockCol->Add(QStringLiteral("1"));
+            main.Format.iniBlockName = QStringLiteral("%FILE%");
+            TStationSelection selection(kind == 1);
+            const auto start = std::chrono::steady_clock::now();
+            const double startCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            const double startAll = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, paths[kind], QString());
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            joining[kind].push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - startCpu);
+            all[kind].push_back(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - startAll);
+            if (selection.Rows() != rows)
+                state.SkipWithError("a read did not give every row");
+            seconds[kind].push_back(elapsed);
+            total += elapsed;
+        }
+        ++round;
+        state.SetIterationTime(total);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["plain_s"] = median(seconds[0]);
+    state.counters["turns_s"] = median(seconds[1]);
+    state.counters["turns_per_plain"] = median(seconds[0]) > 0 ? median(seconds[1]) / median(seconds[0]) : 0;
+    // The fastest of each: what a read costs when the machine's load leaves it alone.
+    const auto least = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+    state.counters["plain_join_cpu_s"] = median(joining[0]);
+    state.counters["turns_join_cpu_s"] = median(joining[1]);
+    state.counters["plain_cpu_s"] = median(all[0]);
+    state.counters["turns_cpu_s"] = median(all[1]);
+    state.counters["plain_min_s"] = least(seconds[0]);
+    state.counters["turns_min_s"] = least(seconds[1]);
+    state.counters["load"] = [] {
+        double load[1] = {0};
+        return getloadavg(load, 1) == 1 ? load[0] : 0.0;
+    }();
+}
+BENCHMARK(BM_ReadStationsTakingTurns)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(11);
 
 void BM_ReadBinaryMillionRecords(benchmark::State& state)
 {

@@ -12,6 +12,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdint>
@@ -46,6 +48,9 @@ struct TOutcome
     QString Title;
     QStringList Messages;
     std::size_t Removals = 0;
+    // The blocks whose table a recalculation after the read changes: a table the read left
+    // without its last recalculation.
+    QStringList Unsettled;
 
     bool operator==(const TOutcome&) const = default;
 };
@@ -84,6 +89,8 @@ struct TSetup
     QStringList NameColumns;
     int BlockMin = 0;
     int BlockMax = -1;
+    // The user equations A to E of the model read into.
+    std::array<QString, 5> Equations;
 };
 
 class InPlaceRead : public ::testing::Test
@@ -129,6 +136,7 @@ protected:
             model.SetFields(setup.Fields);
         else
             model.SetSourceColumns(setup.Sources);
+        model.UserEqu = setup.Equations;
         Scope.MainWindow.Title1.clear();
         Scope.MainWindow.Removals.clear();
         DialogSeam::Reset();
@@ -157,10 +165,27 @@ protected:
                     o.Cells.push_back(std::bit_cast<std::uint64_t>(table->GetValue(r, c)));
             for (int c = 0; c < table->ColCount; ++c)
                 o.Stored.push_back(table->IsColumnStored(c));
+            std::vector<std::uint64_t> settled;
             for (int c = 0; c < table->ColCount; ++c) {
-                o.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMax(c)));
-                o.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMin(c)));
+                settled.push_back(std::bit_cast<std::uint64_t>(table->GetMax(c)));
+                settled.push_back(std::bit_cast<std::uint64_t>(table->GetMin(c)));
             }
+            for (int r = 0; r < std::min(rows, 3); ++r)
+                for (int c = 0; c < TDoubleTbl::CalcColumns; ++c)
+                    settled.push_back(std::bit_cast<std::uint64_t>(table->GetValue(r, c)));
+            o.Extremes.insert(o.Extremes.end(), settled.begin(), settled.begin() + 2 * table->ColCount);
+            // Last, as it changes the table.
+            const_cast<TDoubleTbl*>(table)->Recalc(-1);
+            std::vector<std::uint64_t> again;
+            for (int c = 0; c < table->ColCount; ++c) {
+                again.push_back(std::bit_cast<std::uint64_t>(table->GetMax(c)));
+                again.push_back(std::bit_cast<std::uint64_t>(table->GetMin(c)));
+            }
+            for (int r = 0; r < std::min(rows, 3); ++r)
+                for (int c = 0; c < TDoubleTbl::CalcColumns; ++c)
+                    again.push_back(std::bit_cast<std::uint64_t>(table->GetValue(r, c)));
+            if (again != settled)
+                o.Unsettled.append(key);
         }
         return o;
     }
@@ -416,40 +441,69 @@ TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
     }
 }
 
-// Eight stations whose loggers write in turns, a run of ten rows each, over blocks of work
-// that hold many runs: the same blocks, rows and values as the long way, and as the same file
-// read with one thread. A station that first writes late starts its block in the middle of a
-// block of work, and names that differ only by a tab (which a block key drops) share one
-// block as the long way shares it.
+// Eight stations whose loggers write in turns over blocks of work that hold many runs: the
+// same blocks, rows, values and extremes as the long way, on one thread and many. Runs of one
+// row, of ten and of uneven lengths; a station that first writes late starts its block in the
+// middle of a block of work (its tables grow while others' rows are still being written, and
+// the tables left before it are recalculated then and again at the end); names that differ
+// only by a tab (which a block key drops) share one block as the long way shares it. With
+// equations, the calculated columns of the tables left (recalculated by the reading threads)
+// are the long way's too, one of them waiting for a later one.
 TEST_F(InPlaceRead, StationsTakingTurnsReadAsTheLongWayReadsThem)
 {
+    struct TTurns
+    {
+        const char* Name;
+        int Rows;
+        // The length of run `run`.
+        int (*RunLength)(int run);
+        bool Equations;
+    };
+    const TTurns cases[] = {
+        {"runs of ten rows", 40000, [](int) { return 10; }, false},
+        {"runs of one row", 12000, [](int) { return 1; }, false},
+        {"runs of uneven lengths", 30000, [](int run) { return 1 + run * 7919 % 37; }, false},
+        {"runs of ten rows, with equations", 20000, [](int) { return 10; }, true},
+    };
     const char* const stations[] = {"North", "South", "East", "West", "Hill", "Lake", "Port", "Field"};
-    QByteArray text = "Station,Time,Temperature\n";
-    for (int i = 0; i < 40000; ++i) {
-        const int run = i / 10;
-        QByteArray name = stations[run % (i < 20000 ? 7 : 8)];
-        if (run % 13 == 0)
-            name = run % 2 ? "Ti\tde" : "Tide";
-        text += name + "," + QByteArray::number(i) + "," + QByteArray::number(i % 97 * 0.25) + "\n";
-    }
-    TSetup setup;
-    setup.DummyLine = 1;
-    setup.Sources = {1, 2};
-    setup.NameColumns = {QStringLiteral("1")};
-    const QString path = Dir.Write(QStringLiteral("turns.csv"), text);
-    const TOutcome longWay = Read(path, setup, -1, 0);
-    ASSERT_EQ(longWay.Keys.size(), 9);
-    // "Ti<tab>de", new to the read, starts the block of "Tide" afresh: its first run goes.
-    EXPECT_EQ(longWay.Rows, 40000 - 10);
-    TSetup stepped = setup;
-    stepped.LineStep = 3;
-    for (const TSetup& each : {setup, stepped}) {
-        const TOutcome expected = each.LineStep == 1 ? longWay : Read(path, each, -1, 0);
-        for (const int threads : {1, 4, 8}) {
-            bool inPlace = false;
-            EXPECT_EQ(Read(path, each, threads, 2048, &inPlace), expected)
-                << threads << " threads, line step " << each.LineStep;
-            EXPECT_TRUE(inPlace);
+    for (const TTurns& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray text = "Station,Time,Temperature\n";
+        int run = 0;
+        int left = c.RunLength(0);
+        for (int i = 0; i < c.Rows; ++i) {
+            if (left == 0)
+                left = c.RunLength(++run);
+            --left;
+            // "Field" first writes half-way.
+            QByteArray name = stations[run % (i < c.Rows / 2 ? 7 : 8)];
+            if (run % 13 == 0)
+                name = run % 2 ? "Ti\tde" : "Tide";
+            text += name + "," + QByteArray::number(i) + "," + QByteArray::number(i % 97 * 0.25 - 3) + "\n";
+        }
+        TSetup setup;
+        setup.DummyLine = 1;
+        setup.Sources = {1, 2};
+        setup.NameColumns = {QStringLiteral("1")};
+        if (c.Equations)
+            setup.Equations = {QStringLiteral("%1*2"), QStringLiteral("%C+%2"), QStringLiteral("%1-%2"),
+                               QString(), QString()};
+        const QString path = Dir.Write(QStringLiteral("turns.csv"), text);
+        const TOutcome longWay = Read(path, setup, -1, 0);
+        ASSERT_EQ(longWay.Keys.size(), 9);
+        EXPECT_EQ(longWay.Unsettled, QStringList());
+        // "Ti<tab>de", new to the read, starts the block of "Tide" afresh: its first run goes.
+        EXPECT_EQ(longWay.Rows, c.Rows - c.RunLength(0));
+        TSetup stepped = setup;
+        stepped.LineStep = 3;
+        for (const TSetup& each : {setup, stepped}) {
+            const TOutcome expected = each.LineStep == 1 ? longWay : Read(path, each, -1, 0);
+            for (const int threads : {1, 4, 8}) {
+                bool inPlace = false;
+                EXPECT_EQ(Read(path, each, threads, 2048, &inPlace), expected)
+                    << threads << " threads, line step " << each.LineStep;
+                EXPECT_TRUE(inPlace);
+            }
         }
     }
 }
