@@ -102,7 +102,8 @@ struct TReadState
     // Rows carry block names (fixed columns: BlockMax >= BlockMin; others: csvBlockCol set).
     bool BlockNaming = false;
     // Tables of this read's blocks left by a block switch and not yet recalculated (see
-    // SwitchBlock); SettleTables does it.
+    // SwitchBlock); SettleTables does it, or the threads of a read in place once they have
+    // written every row (TakeLeftTables).
     QSet<TDoubleTbl*> Unsettled;
     // The last names the read switched to, with their tables: names that take turns (a few
     // stations, a run of rows each) switch back to one of these without asking the graph
