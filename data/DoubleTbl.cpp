@@ -51,7 +51,9 @@ void AppendNumber(std::u16string& out, double v)
 
 namespace {
 
-// The rules tables were made with, each held once however many tables share it.
+// The rules tables were made with, each held once however many tables share it: the tables of
+// one graph model all have the same, and a file may make a million tables of a few rows, for
+// which three pointers each were a tenth of what such a table holds.
 struct TRulesRegistry
 {
     std::mutex Lock;
