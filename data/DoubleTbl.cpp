@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -47,23 +49,174 @@ void AppendNumber(std::u16string& out, double v)
 
 } // namespace
 
-TDoubleTbl::TDoubleTbl(int colCount, TTableRules rules)
-    : ColCount(colCount),
-      m_limit(rules.InvalidValueCheck != nullptr ? rules.InvalidValueCheck : &DefaultInvalidValueCheck),
-      m_equations(rules.Equations), m_evaluator(rules.Evaluator),
-      m_columns(static_cast<std::size_t>(std::max(colCount, CalcColumns))),
-      m_extremes(2 * static_cast<std::size_t>(std::max(colCount, 0)))
+namespace {
+
+// The rules tables were made with, each held once however many tables share it: the tables of
+// one graph model all have the same, and a file may make a million tables of a few rows, for
+// which three pointers each were a tenth of what such a table holds.
+struct TRulesRegistry
 {
-    for (std::size_t c = 0; c < m_extremes.size(); c += 2) {
-        m_extremes[c] = -MissingValue;
-        m_extremes[c + 1] = MissingValue;
+    std::mutex Lock;
+    std::vector<void*> Entries;
+};
+
+TRulesRegistry& Registry()
+{
+    // Never destroyed: a table may outlive the statics of this file.
+    static auto* registry = new TRulesRegistry;
+    return *registry;
+}
+
+} // namespace
+
+const TDoubleTbl::TSharedRules* TDoubleTbl::AcquireRules(const TTableRules& rules)
+{
+    const double* limit = rules.InvalidValueCheck != nullptr ? rules.InvalidValueCheck : &DefaultInvalidValueCheck;
+    TRulesRegistry& registry = Registry();
+    const std::lock_guard<std::mutex> hold(registry.Lock);
+    for (void* entry : registry.Entries) {
+        auto* shared = static_cast<TSharedRules*>(entry);
+        if (shared->Limit == limit && shared->Equations == rules.Equations && shared->Evaluator == rules.Evaluator) {
+            ++shared->Uses;
+            return shared;
+        }
+    }
+    auto shared = std::make_unique<TSharedRules>(TSharedRules{limit, rules.Equations, rules.Evaluator, 1});
+    registry.Entries.push_back(shared.get());
+    return shared.release();
+}
+
+void TDoubleTbl::ReleaseRules(const TSharedRules* rules)
+{
+    TRulesRegistry& registry = Registry();
+    const std::lock_guard<std::mutex> hold(registry.Lock);
+    auto* shared = const_cast<TSharedRules*>(rules);
+    if (--shared->Uses > 0)
+        return;
+    registry.Entries.erase(std::find(registry.Entries.begin(), registry.Entries.end(), shared));
+    delete shared;
+}
+
+TDoubleTbl::TDoubleTbl(int colCount, TTableRules rules)
+    : m_rules(AcquireRules(rules)), m_width(std::max(colCount, CalcColumns)), ColCount(colCount)
+{
+    // Every column starts as a rule of no value with no extremes: all zero.
+    m_columns = static_cast<TColumn*>(std::calloc(static_cast<std::size_t>(m_width), sizeof(TColumn)));
+    if (m_columns == nullptr) {
+        ReleaseRules(m_rules);
+        throw std::bad_alloc();
     }
 }
 
 TDoubleTbl::~TDoubleTbl()
 {
-    for (TColumn& column : m_columns)
-        FreeCells(column.Cells, m_capacity, column.Mapped);
+    for (int c = 0; c < m_width; ++c) {
+        const TColumn column = m_columns[c];
+        if (IsStored(column))
+            FreeCells(CellsOf(c), static_cast<std::size_t>(m_capacity), column.Numbered == StoredMapped);
+    }
+    std::free(m_columns);
+    ReleaseRules(m_rules);
+}
+
+int TDoubleTbl::RecordCount() const
+{
+    int count = 0;
+    for (int c = 0; c < m_width; ++c)
+        count += m_columns[c].Code < 0 ? 1 : 0;
+    return count;
+}
+
+TDoubleTbl::TRecord& TDoubleTbl::OwnRecord(int col) const
+{
+    if (m_columns[col].Code < 0)
+        return RecordOf(col);
+    const int code = m_columns[col].Code;
+    const int count = RecordCount();
+    const std::size_t bytes = static_cast<std::size_t>(m_width) * sizeof(TColumn) +
+                              static_cast<std::size_t>(count + 1) * sizeof(TRecord);
+    auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    m_columns = block;
+    TRecord& record = Records()[count];
+    record.Fill = MissingValue;
+    record.Max = code == 0 ? -MissingValue : static_cast<double>(code);
+    record.Min = code == 0 ? MissingValue : 1.0;
+    m_columns[col].Code = -1 - count;
+    return record;
+}
+
+namespace {
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Extremes a column without a record can tell: none (0), or the row numbers 1 to k (k).
+bool ExtremesCode(double max, double min, std::int32_t& code)
+{
+    if (SameBits(max, -MissingValue) && SameBits(min, MissingValue)) {
+        code = 0;
+        return true;
+    }
+    if (min == 1.0 && max >= 1.0 && max <= std::numeric_limits<std::int32_t>::max() && max == std::floor(max)) {
+        code = static_cast<std::int32_t>(max);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TDoubleTbl::Compact(int col) const
+{
+    const TColumn column = m_columns[col];
+    if (column.Code >= 0 || IsStored(column))
+        return;
+    const TRecord& record = RecordOf(col);
+    std::int32_t code = 0;
+    if (!SameBits(record.Fill, MissingValue) || !ExtremesCode(record.Max, record.Min, code))
+        return;
+    // The last record takes the place of this one, so that the records stay one after another.
+    const int at = -1 - column.Code;
+    const int last = RecordCount() - 1;
+    if (at != last) {
+        Records()[at] = Records()[last];
+        for (int c = 0; c < m_width; ++c) {
+            if (m_columns[c].Code == -1 - last) {
+                m_columns[c].Code = -1 - at;
+                break;
+            }
+        }
+    }
+    m_columns[col].Code = code;
+    const std::size_t bytes = static_cast<std::size_t>(m_width) * sizeof(TColumn) +
+                              static_cast<std::size_t>(last) * sizeof(TRecord);
+    if (auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes)))
+        m_columns = block;
+}
+
+void TDoubleTbl::SetFill(int col, double fill) const
+{
+    if (m_columns[col].Code >= 0 && SameBits(fill, MissingValue))
+        return;
+    OwnRecord(col).Fill = fill;
+    Compact(col);
+}
+
+void TDoubleTbl::SetExtremes(int col, double max, double min)
+{
+    std::int32_t code = 0;
+    if (m_columns[col].Code >= 0 && ExtremesCode(max, min, code)) {
+        m_columns[col].Code = code;
+        return;
+    }
+    TRecord& record = OwnRecord(col);
+    record.Max = max;
+    record.Min = min;
+    Compact(col);
 }
 
 namespace {
@@ -109,17 +262,12 @@ void* ReserveAligned(std::size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
-// Room for the rows to come: half as much again, and at first a few dozen rows only. A file
-// may hold thousands of blocks of a row or two; room for a thousand rows in each of their
-// columns cost tens of kilobytes a block.
+// Room for the rows to come: half as much again, and at first a few rows only. A file may
+// hold hundreds of thousands of blocks of a row or two; room for a few dozen rows in each of
+// their columns cost more than their values.
 std::size_t GrownCapacity(std::size_t capacity)
 {
-    return capacity + std::max<std::size_t>(capacity / 2, 32);
-}
-
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return capacity + std::max<std::size_t>(capacity / 2, 4);
 }
 
 } // namespace
@@ -191,16 +339,21 @@ double* TDoubleTbl::GrowCells(double* cells, std::size_t used, std::size_t from,
 
 void TDoubleTbl::Reserve(std::size_t rows)
 {
-    if (rows <= m_capacity)
+    rows = std::min<std::size_t>(rows, static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    if (rows <= static_cast<std::size_t>(m_capacity))
         return;
     // Each stored column grows on its own; one that fails leaves the others consistent, as
     // they all have room for at least the old capacity.
-    for (TColumn& column : m_columns) {
-        if (column.Cells != nullptr)
-            column.Cells = GrowCells(column.Cells, static_cast<std::size_t>(m_rowCount), m_capacity, rows,
-                                     column.Mapped);
+    for (int c = 0; c < m_width; ++c) {
+        if (!IsStored(m_columns[c]))
+            continue;
+        bool mapped = m_columns[c].Numbered == StoredMapped;
+        TRecord& record = RecordOf(c);
+        record.Cells = GrowCells(record.Cells, static_cast<std::size_t>(m_rowCount),
+                                 static_cast<std::size_t>(m_capacity), rows, mapped);
+        m_columns[c].Numbered = mapped ? StoredMapped : StoredHeap;
     }
-    m_capacity = rows;
+    m_capacity = static_cast<int>(rows);
 }
 
 void TDoubleTbl::ReserveRows(int rows)
@@ -209,80 +362,93 @@ void TDoubleTbl::ReserveRows(int rows)
         Reserve(static_cast<std::size_t>(rows));
 }
 
-void TDoubleTbl::Materialize(TColumn& column) const
+void TDoubleTbl::Materialize(int col) const
 {
-    if (column.Cells != nullptr)
+    if (IsStored(m_columns[col]))
         return;
+    // The record first: a column left without cells by a failure stays the rule it was.
+    TRecord& record = OwnRecord(col);
+    const int numbered = std::min(m_columns[col].Numbered, m_rowCount);
+    const double fill = record.Fill;
     bool mapped = false;
-    double* cells = AllocateCells(std::max<std::size_t>(m_capacity, 1), mapped);
-    const int numbered = std::min(column.Numbered, m_rowCount);
+    double* cells = AllocateCells(std::max<std::size_t>(static_cast<std::size_t>(m_capacity), 1), mapped);
     for (int r = 0; r < numbered; ++r)
         cells[r] = r + 1.0;
-    std::fill(cells + numbered, cells + m_rowCount, column.Fill);
-    column.Cells = cells;
-    column.Mapped = mapped;
-    column.Numbered = 0;
-    column.Fill = MissingValue;
+    std::fill(cells + numbered, cells + m_rowCount, fill);
+    record.Cells = cells;
+    m_columns[col].Numbered = mapped ? StoredMapped : StoredHeap;
 }
 
-void TDoubleTbl::MakeRule(TColumn& column, int numbered)
+void TDoubleTbl::MakeRule(int col, int numbered)
 {
-    FreeCells(column.Cells, std::max<std::size_t>(m_capacity, 1), column.Mapped);
-    column.Cells = nullptr;
-    column.Mapped = false;
-    column.Numbered = numbered;
-    column.Fill = MissingValue;
+    const TColumn column = m_columns[col];
+    if (IsStored(column)) {
+        TRecord& record = RecordOf(col);
+        FreeCells(record.Cells, std::max<std::size_t>(static_cast<std::size_t>(m_capacity), 1),
+                  column.Numbered == StoredMapped);
+        record.Fill = MissingValue;
+    } else if (column.Code < 0) {
+        RecordOf(col).Fill = MissingValue;
+    }
+    m_columns[col].Numbered = numbered;
+    Compact(col);
 }
 
-bool TDoubleTbl::TakesIntoRule(TColumn& column, double v) const
+bool TDoubleTbl::TakesIntoRule(int col, double v) const
 {
-    if (SameBits(v, column.Fill))
+    if (SameBits(v, FillOf(col)))
         return true;
-    if (m_rowCount > column.Numbered)
+    if (m_rowCount > m_columns[col].Numbered)
         return false;
-    column.Fill = v;
+    SetFill(col, v);
     return true;
 }
 
 void TDoubleTbl::Widen(int width)
 {
     // A reader gave a row wider than the ones before: the new columns hold no value yet.
-    if (width > static_cast<int>(m_columns.size()))
-        m_columns.resize(static_cast<std::size_t>(width));
+    if (width <= m_width)
+        return;
+    const int records = RecordCount();
+    const std::size_t bytes = static_cast<std::size_t>(width) * sizeof(TColumn) +
+                              static_cast<std::size_t>(records) * sizeof(TRecord);
+    auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    std::memmove(static_cast<void*>(block + width), static_cast<const void*>(block + m_width),
+                 static_cast<std::size_t>(records) * sizeof(TRecord));
+    std::fill(block + m_width, block + width, TColumn{});
+    m_columns = block;
+    m_width = width;
 }
 
 const double* TDoubleTbl::ColumnCells(int col) const
 {
-    if (col < 0 || col >= static_cast<int>(m_columns.size()))
+    if (col < 0 || col >= m_width)
         return nullptr;
-    TColumn& column = m_columns[static_cast<std::size_t>(col)];
-    Materialize(column);
-    return column.Cells;
+    Materialize(col);
+    return CellsOf(col);
 }
 
 bool TDoubleTbl::IsColumnStored(int col) const
 {
-    return col >= 0 && col < static_cast<int>(m_columns.size()) &&
-           m_columns[static_cast<std::size_t>(col)].Cells != nullptr;
+    return col >= 0 && col < m_width && IsStored(m_columns[col]);
 }
 
 bool TDoubleTbl::ColumnRule(int col, int& numbered, double& fill) const
 {
-    if (col < 0 || col >= static_cast<int>(m_columns.size()))
+    if (col < 0 || col >= m_width || IsStored(m_columns[col]))
         return false;
-    const TColumn& column = m_columns[static_cast<std::size_t>(col)];
-    if (column.Cells != nullptr)
-        return false;
-    numbered = std::min(column.Numbered, m_rowCount);
-    fill = column.Fill;
+    numbered = std::min(m_columns[col].Numbered, m_rowCount);
+    fill = FillOf(col);
     return true;
 }
 
 std::size_t TDoubleTbl::StoredCellBytes() const
 {
     std::size_t columns = 0;
-    for (const TColumn& column : m_columns)
-        if (column.Cells != nullptr)
+    for (int c = 0; c < m_width; ++c)
+        if (IsStored(m_columns[c]))
             ++columns;
     return columns * static_cast<std::size_t>(m_rowCount) * sizeof(double);
 }
@@ -298,21 +464,19 @@ int TDoubleTbl::AddRow(const double* values, int count)
     Widen(width);
 
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + 1;
-    if (needed > m_capacity)
-        Reserve(std::max(needed, GrownCapacity(m_capacity)));
+    if (needed > static_cast<std::size_t>(m_capacity))
+        Reserve(std::max(needed, GrownCapacity(static_cast<std::size_t>(m_capacity))));
     const int row = m_rowCount;
-    const int columns = static_cast<int>(m_columns.size());
-    for (int c = 0; c < columns; ++c) {
-        TColumn& column = m_columns[static_cast<std::size_t>(c)];
+    for (int c = 0; c < m_width; ++c) {
         // Calculated cells hold "no value" until a recalculation computes them, as do the
         // cells past the row's width.
         const double v = c >= CalcColumns && c < width ? values[c - CalcColumns] : MissingValue;
-        if (column.Cells == nullptr) {
-            if (TakesIntoRule(column, v))
+        if (!IsStored(m_columns[c])) {
+            if (TakesIntoRule(c, v))
                 continue;
-            Materialize(column);
+            Materialize(c);
         }
-        column.Cells[row] = v;
+        CellsOf(c)[row] = v;
     }
     return m_rowCount++;
 }
@@ -341,23 +505,22 @@ void TDoubleTbl::OpenRows(int rows, const double* const* columns, int count, std
     const int width = count + CalcColumns;
     Widen(width);
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows);
-    if (needed > m_capacity)
-        Reserve(std::max(needed, GrownCapacity(m_capacity)));
+    if (needed > static_cast<std::size_t>(m_capacity))
+        Reserve(std::max(needed, GrownCapacity(static_cast<std::size_t>(m_capacity))));
     const int first = m_rowCount;
-    for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
-        TColumn& column = m_columns[static_cast<std::size_t>(c)];
+    for (int c = 0; c < m_width; ++c) {
         const int source = c >= CalcColumns && c < width ? c - CalcColumns : -1;
-        if (column.Cells == nullptr) {
+        if (!IsStored(m_columns[c])) {
             // Rows that all hold one value leave a rule a rule when it gives that value.
             const double* cells = source >= 0 ? columns[source] : nullptr;
             const double v = cells != nullptr ? cells[0] : MissingValue;
             const bool same =
                 cells == nullptr || std::all_of(cells + 1, cells + rows, [v](double x) { return SameBits(x, v); });
-            if (same && TakesIntoRule(column, v))
+            if (same && TakesIntoRule(c, v))
                 continue;
-            Materialize(column);
+            Materialize(c);
         }
-        targets.push_back({column.Cells + first, source});
+        targets.push_back({CellsOf(c) + first, source});
     }
     m_rowCount += rows;
 }
@@ -380,70 +543,73 @@ void TDoubleTbl::DropRows(int row)
     if (row < 0 || row >= m_rowCount)
         return;
     m_rowCount = row;
-    for (TColumn& column : m_columns)
-        column.Numbered = std::min(column.Numbered, row);
+    for (int c = 0; c < m_width; ++c)
+        if (!IsStored(m_columns[c]))
+            m_columns[c].Numbered = std::min(m_columns[c].Numbered, row);
 }
 
 void TDoubleTbl::AddLeftOutBeyondLimit(int col, long long count)
 {
     if (col < 0 || col >= ColCount || count <= 0)
         return;
-    if (m_leftOut.size() <= static_cast<std::size_t>(col))
-        m_leftOut.resize(static_cast<std::size_t>(col) + 1, 0);
+    if (m_leftOut == nullptr)
+        m_leftOut = std::make_unique<long long[]>(static_cast<std::size_t>(ColCount));
     m_leftOut[static_cast<std::size_t>(col)] += count;
 }
 
 long long TDoubleTbl::LeftOutBeyondLimit(int col) const
 {
-    return col >= 0 && static_cast<std::size_t>(col) < m_leftOut.size()
-               ? m_leftOut[static_cast<std::size_t>(col)]
-               : 0;
+    return m_leftOut != nullptr && col >= 0 && col < ColCount ? m_leftOut[static_cast<std::size_t>(col)] : 0;
 }
 
 double TDoubleTbl::GetValue(int row, int col) const
 {
-    if (row < 0 || row >= m_rowCount || col < 0 || col >= static_cast<int>(m_columns.size()))
+    if (row < 0 || row >= m_rowCount || col < 0 || col >= m_width)
         return MissingValue;
-    const double v = Cell(m_columns[static_cast<std::size_t>(col)], row);
-    return IsValidValue(v, *m_limit) ? v : MissingValue;
+    const double v = Cell(col, row);
+    return IsValidValue(v, *m_rules->Limit) ? v : MissingValue;
 }
 
 void TDoubleTbl::SetValue(int row, int col, double value)
 {
     if (row < 0 || row >= m_rowCount)
         throw std::out_of_range("data table row index out of range");
-    if (col < 0 || col >= static_cast<int>(m_columns.size()))
+    if (col < 0 || col >= m_width)
         return;
-    TColumn& column = m_columns[static_cast<std::size_t>(col)];
-    Materialize(column);
-    column.Cells[row] = value;
+    Materialize(col);
+    CellsOf(col)[row] = value;
 }
 
 double TDoubleTbl::GetMax(int col) const
 {
-    return col >= 0 && col < ExtremeCount() ? m_extremes[2 * static_cast<std::size_t>(col)] : -MissingValue;
+    if (col < 0 || col >= ColCount)
+        return -MissingValue;
+    const std::int32_t code = m_columns[col].Code;
+    return code < 0 ? RecordOf(col).Max : code == 0 ? -MissingValue : static_cast<double>(code);
 }
 
 double TDoubleTbl::GetMin(int col) const
 {
-    return col >= 0 && col < ExtremeCount() ? m_extremes[2 * static_cast<std::size_t>(col) + 1]
-                                            : MissingValue;
+    if (col < 0 || col >= ColCount)
+        return MissingValue;
+    const std::int32_t code = m_columns[col].Code;
+    return code < 0 ? RecordOf(col).Min : code == 0 ? MissingValue : 1.0;
 }
 
 void TDoubleTbl::RefreshExtremes(int col)
 {
-    if (col < 0 || col >= ExtremeCount())
+    if (col < 0 || col >= ColCount)
         return;
     // As GetValue gives each cell, then the validity test on that (MissingValue itself counts
     // when the limit is set above it). Ties keep the earlier value (signed zeros). The running
     // extremes start beyond every value: with the limit above MissingValue, a column whose
     // values all lie beyond it (1e200 and up) kept MissingValue as its minimum, and its axis
     // ran from 0 to the data.
-    const double limit = *m_limit;
+    const double limit = *m_rules->Limit;
     const auto valid = [limit](double x) { return -limit < x && x < limit; };
     double mx = -HUGE_VAL;
     double mn = HUGE_VAL;
-    const TColumn& column = m_columns[static_cast<std::size_t>(col)];
+    const TColumn column = m_columns[col];
     const auto take = [&](double cell) {
         const double v = valid(cell) ? cell : MissingValue;
         if (valid(v)) {
@@ -453,9 +619,10 @@ void TDoubleTbl::RefreshExtremes(int col)
                 mn = v;
         }
     };
-    if (column.Cells != nullptr) {
+    if (IsStored(column)) {
+        const double* cells = CellsOf(col);
         for (int r = 0; r < m_rowCount; ++r)
-            take(column.Cells[r]);
+            take(cells[r]);
     } else if (limit > static_cast<double>(column.Numbered) + 1.0) {
         // A rule: the row numbers 1 .. Numbered, all valid here, then the fill.
         const int numbered = std::min(column.Numbered, m_rowCount);
@@ -464,20 +631,19 @@ void TDoubleTbl::RefreshExtremes(int col)
             take(static_cast<double>(numbered));
         }
         if (numbered < m_rowCount)
-            take(column.Fill);
+            take(FillOf(col));
     } else {
         for (int r = 0; r < m_rowCount; ++r)
-            take(Cell(column, r));
+            take(Cell(col, r));
     }
     // A column without a valid value reports a maximum below its minimum, as a new table does.
     const bool any = mn <= mx;
-    m_extremes[2 * static_cast<std::size_t>(col)] = any ? mx : -MissingValue;
-    m_extremes[2 * static_cast<std::size_t>(col) + 1] = any ? mn : MissingValue;
+    SetExtremes(col, any ? mx : -MissingValue, any ? mn : MissingValue);
 }
 
 void TDoubleTbl::RefreshAllExtremes()
 {
-    for (int c = 0; c < ExtremeCount(); ++c)
+    for (int c = 0; c < ColCount; ++c)
         RefreshExtremes(c);
 }
 
@@ -489,7 +655,7 @@ QStringList TUserEquations::ExpandUserEquationParts(int index)
 
 QStringList TDoubleTbl::Equation(int index) const
 {
-    return m_equations != nullptr ? m_equations->ExpandUserEquationParts(index) : QStringList();
+    return m_rules->Equations != nullptr ? m_rules->Equations->ExpandUserEquationParts(index) : QStringList();
 }
 
 void TDoubleTbl::Recalc(int col)
@@ -501,7 +667,7 @@ void TDoubleTbl::Recalc(int col)
             CalcColumnParts(Equation(i), i, true);
         // From E down to A, so a chain A -> B -> C resolves C first.
         for (int i = CalcColumns - 1; i >= 0; --i) {
-            if (Cell(m_columns[static_cast<std::size_t>(i)], 0) < -*m_limit)
+            if (Cell(i, 0) < -*m_rules->Limit)
                 CalcColumnParts(Equation(i), i, false);
         }
         RefreshAllExtremes();
@@ -546,14 +712,14 @@ double TDoubleTbl::EvalCompiled(const TCompiled& eq, int row)
     text.assign(eq.Literals[0]);
     for (std::size_t k = 0; k < eq.Columns.size(); ++k) {
         const double v = GetValue(row, eq.Columns[k]);
-        if (!IsValidValue(v, *m_limit))
+        if (!IsValidValue(v, *m_rules->Limit))
             return MissingValue;
         text.push_back(u'(');
         AppendNumber(text, v);
         text.push_back(u')');
         text.append(eq.Literals[k + 1]);
     }
-    const TEvaluateEquation evaluate = m_evaluator != nullptr ? *m_evaluator : nullptr;
+    const TEvaluateEquation evaluate = m_rules->Evaluator != nullptr ? *m_rules->Evaluator : nullptr;
     if (evaluate == nullptr)
         return MissingValue;
     try {
@@ -601,7 +767,7 @@ QString TDoubleTbl::WhyNoValue(const QStringList& parts)
         if (n < 0)
             return QStringLiteral("%x stands for the X axis, and no column is on the X axis.");
     }
-    if (m_evaluator == nullptr || *m_evaluator == nullptr)
+    if (m_rules->Evaluator == nullptr || *m_rules->Evaluator == nullptr)
         return QStringLiteral("the equation library is not loaded.");
     // An equation that fails on this many rows with all their numbers is taken as one that
     // cannot be computed; a big block need not be gone through to say so.
@@ -612,7 +778,7 @@ QString TDoubleTbl::WhyNoValue(const QStringList& parts)
     for (int r = 0; r < m_rowCount && tried < MaxTries; ++r) {
         bool inputs = true;
         for (const int n : eq.Columns) {
-            if (!IsValidValue(GetValue(r, n), *m_limit)) {
+            if (!IsValidValue(GetValue(r, n), *m_rules->Limit)) {
                 inputs = false;
                 break;
             }
@@ -620,7 +786,7 @@ QString TDoubleTbl::WhyNoValue(const QStringList& parts)
         if (!inputs)
             continue;
         ++tried;
-        if (IsValidValue(EvalCompiled(eq, r), *m_limit))
+        if (IsValidValue(EvalCompiled(eq, r), *m_rules->Limit))
             return QString();
         if (firstRow < 0) {
             firstRow = r;
@@ -641,19 +807,18 @@ void TDoubleTbl::CalcColumn(const QString& equation, int col, bool deferralAllow
 
 void TDoubleTbl::CalcColumnParts(const QStringList& parts, int col, bool deferralAllowed)
 {
-    if (col < 0 || col >= static_cast<int>(m_columns.size()))
+    if (col < 0 || col >= m_width)
         return;
-    TColumn& column = m_columns[static_cast<std::size_t>(col)];
     if (parts.isEmpty()) {
         // Row numbers need no cells: the column keeps the rule instead.
-        MakeRule(column, m_rowCount);
+        MakeRule(col, m_rowCount);
         return;
     }
     TCompiled eq;
     if (!Compile(parts, eq)) {
         // A column number that is not a number: this column has no values, the other
         // columns still compute.
-        MakeRule(column, 0);
+        MakeRule(col, 0);
         return;
     }
     if (deferralAllowed) {

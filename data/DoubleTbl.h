@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,7 @@ public:
     static constexpr int CalcColumns = 5;
 
     explicit TDoubleTbl(int colCount, TTableRules rules = {});
-    virtual ~TDoubleTbl();
+    ~TDoubleTbl();
     TDoubleTbl(const TDoubleTbl&) = delete;
     TDoubleTbl& operator=(const TDoubleTbl&) = delete;
 
@@ -107,7 +109,8 @@ public:
     // Whether `rows` more rows fit the room already laid out, so that opening them moves no cell.
     bool HasRoomFor(int rows) const
     {
-        return static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows) <= m_capacity;
+        return static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows) <=
+               static_cast<std::size_t>(m_capacity);
     }
     // Fills rows opened by OpenRows: columns[k] holds the rows' values of data column k.
     // Touches nothing but those cells, so any thread may call it.
@@ -126,7 +129,7 @@ public:
     // or column outside the table.
     double GetValue(int row, int col) const;
     // The limit this table's values are valid under, as it stands now.
-    double InvalidValueCheck() const { return *m_limit; }
+    double InvalidValueCheck() const { return *m_rules->Limit; }
     // Stores the value unchanged. A row outside the table is a programming error and throws
     // std::out_of_range; a column outside the row is ignored.
     void SetValue(int row, int col, double value);
@@ -177,9 +180,6 @@ public:
     // empty (it numbers the rows) and for a table without rows.
     QString WhyNoValue(const QStringList& parts);
 
-    // Column count fixed at creation: the row count of the axis table.
-    const int ColCount;
-
 private:
     // An expanded equation ready for many rows: Literals.size() == Columns.size() + 1.
     struct TCompiled
@@ -187,15 +187,56 @@ private:
         std::vector<std::u16string> Literals;
         std::vector<int> Columns;
     };
-    // One column. Without cells it holds a rule: rows below Numbered hold their row number
-    // (counted from 1), the others Fill, compared by its bits (a NaN fill stays one).
+    // One column, in eight bytes: a file may hold a million tables of a few rows, most of whose
+    // columns are rules that number the rows or hold no value. Without cells the column holds a
+    // rule: rows below Numbered hold their row number (counted from 1), the others its fill,
+    // compared by its bits (a NaN fill stays one). A rule whose fill is MissingValue and whose
+    // extremes are none or 1 and a whole number k (the row numbers 1 to k) needs no more: Code
+    // holds k (0: none). Any other column has a record (TRecord) of its own, which Code tells:
+    // -1 - Code. A column of cells has Numbered StoredHeap or StoredMapped and always a record,
+    // which says where its cells lie.
     struct TColumn
     {
-        double* Cells = nullptr;
-        bool Mapped = false; // big blocks are mapped pages of their own
-        int Numbered = 0;
-        double Fill = MissingValue;
+        std::int32_t Numbered = 0;
+        std::int32_t Code = 0;
     };
+    static constexpr std::int32_t StoredHeap = -1;
+    static constexpr std::int32_t StoredMapped = -2; // big columns are mapped pages of their own
+    struct TRecord
+    {
+        union {
+            double* Cells; // a column of cells
+            double Fill;   // a rule
+        };
+        double Max;
+        double Min;
+    };
+    // What a table takes from its rules, shared by every table made with the same ones.
+    struct TSharedRules
+    {
+        const double* Limit;
+        TUserEquations* Equations;
+        const TEvaluateEquation* Evaluator;
+        std::size_t Uses;
+    };
+    static const TSharedRules* AcquireRules(const TTableRules& rules);
+    static void ReleaseRules(const TSharedRules* rules);
+
+    // The records lie in the block of the columns, after them, one for each column whose Code
+    // is below 0 and no more.
+    TRecord* Records() const { return reinterpret_cast<TRecord*>(m_columns + m_width); }
+    TRecord& RecordOf(int col) const { return Records()[-1 - m_columns[col].Code]; }
+    int RecordCount() const;
+    // Gives column col a record of its own holding what the column holds now. Moves the block.
+    TRecord& OwnRecord(int col) const;
+    // Takes back the record of a rule that needs none.
+    void Compact(int col) const;
+    static bool IsStored(const TColumn& column) { return column.Numbered < 0; }
+    double* CellsOf(int col) const { return RecordOf(col).Cells; }
+    double FillOf(int col) const { return m_columns[col].Code >= 0 ? MissingValue : RecordOf(col).Fill; }
+    void SetFill(int col, double fill) const;
+    void SetExtremes(int col, double max, double min);
+
     // Equation `index` of the table's rules, expanded and cut into its parts; empty without
     // equations.
     QStringList Equation(int index) const;
@@ -206,33 +247,38 @@ private:
     void Widen(int width);
     void Reserve(std::size_t rows);
     // Lays out the cells of a column kept as a rule, holding what the rule gave.
-    void Materialize(TColumn& column) const;
+    void Materialize(int col) const;
     // Turns a column back into a rule: rows below `numbered` number themselves, the others
     // hold MissingValue.
-    void MakeRule(TColumn& column, int numbered);
+    void MakeRule(int col, int numbered);
     // Whether a column kept as a rule takes a new row of value v without being laid out: v is
     // its fill, or no row lies under the fill yet and v becomes it.
-    bool TakesIntoRule(TColumn& column, double v) const;
-    double Cell(const TColumn& column, int row) const
+    bool TakesIntoRule(int col, double v) const;
+    double Cell(int col, int row) const
     {
-        return column.Cells != nullptr ? column.Cells[row] : row < column.Numbered ? row + 1.0 : column.Fill;
+        const TColumn column = m_columns[col];
+        if (IsStored(column))
+            return CellsOf(col)[row];
+        return row < column.Numbered ? row + 1.0 : FillOf(col);
     }
     static double* AllocateCells(std::size_t doubles, bool& mapped);
     static void FreeCells(double* cells, std::size_t doubles, bool mapped);
     static double* GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped);
-
-    const double* m_limit;
-    TUserEquations* m_equations;
-    const TEvaluateEquation* m_evaluator;
-    mutable std::vector<TColumn> m_columns; // as wide as the widest row, at least CalcColumns
-    std::size_t m_capacity = 0;             // rows every stored column has room for
-    int m_rowCount = 0;
-    // Per column its largest, then its smallest valid value (one block of memory for both:
-    // a file may hold a million tables of a few rows).
-    std::vector<double> m_extremes;
-    int ExtremeCount() const { return static_cast<int>(m_extremes.size() / 2); }
     static std::u16string& EquationText();
-    std::vector<long long> m_leftOut; // by column, as wide as the widest column counted
+
+    const TSharedRules* m_rules;
+    // The columns, then their records: one block of memory for all of them.
+    mutable TColumn* m_columns = nullptr;
+    // Values beyond the limit the reading left out, by column (ColCount of them); none counted
+    // yet: null.
+    std::unique_ptr<long long[]> m_leftOut;
+    int m_rowCount = 0;
+    int m_capacity = 0; // rows every stored column has room for
+    int m_width;        // columns: as wide as the widest row, at least CalcColumns
+
+public:
+    // Column count fixed at creation: the row count of the axis table.
+    const int ColCount;
 };
 
 // Recalculates a whole table; nothing without a table.

@@ -81,6 +81,67 @@ QString BlockBoundText(qint64 blocks, qint64 bound, qint64 sourceBytes)
         .arg(ByteSizeText(bound), source);
 }
 
+QStringView TNameSet::NameAt(std::size_t at) const
+{
+    const std::size_t length = std::size_t(m_chars[at]) | std::size_t(m_chars[at + 1]) << 16;
+    return QStringView(m_chars.data() + at + 2, static_cast<qsizetype>(length));
+}
+
+std::size_t TNameSet::Find(QStringView name, std::size_t hash) const
+{
+    const std::size_t mask = m_places.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::size_t place = m_places[slot];
+        if (place == 0 || NameAt(place - 1) == name)
+            return slot;
+    }
+}
+
+bool TNameSet::contains(QStringView name) const
+{
+    return m_count > 0 && m_places[Find(name, qHash(name))] != 0;
+}
+
+void TNameSet::Grow()
+{
+    std::vector<std::size_t> places(m_places.empty() ? 64 : 2 * m_places.size(), 0);
+    const std::size_t mask = places.size() - 1;
+    for (const std::size_t place : m_places) {
+        if (place == 0)
+            continue;
+        std::size_t slot = qHash(NameAt(place - 1)) & mask;
+        while (places[slot] != 0)
+            slot = (slot + 1) & mask;
+        places[slot] = place;
+    }
+    m_places.swap(places);
+}
+
+void TNameSet::insert(QStringView name)
+{
+    const std::size_t hash = qHash(name);
+    if (m_count > 0 && m_places[Find(name, hash)] != 0)
+        return;
+    if (static_cast<std::size_t>(m_count + 1) * 4 > m_places.size() * 3)
+        Grow();
+    // A name is a part of one line, far below the four billion characters its length holds.
+    const auto length = static_cast<std::uint32_t>(name.size());
+    const std::size_t at = m_chars.size();
+    m_chars.push_back(static_cast<char16_t>(length & 0xFFFF));
+    m_chars.push_back(static_cast<char16_t>(length >> 16));
+    m_chars.insert(m_chars.end(), reinterpret_cast<const char16_t*>(name.data()),
+                   reinterpret_cast<const char16_t*>(name.data()) + name.size());
+    m_places[Find(name, hash)] = at + 1;
+    ++m_count;
+}
+
+void TNameSet::clear()
+{
+    m_chars = {};
+    m_places = {};
+    m_count = 0;
+}
+
 bool TLineStep::Tick()
 {
     const std::int32_t taken = Count;
@@ -269,7 +330,7 @@ std::vector<TDoubleTbl*> TakeLeftTables(TReadState& s)
 
 TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString& previousName,
                        const QString& newName, const QString& fileText, const QString& fileName,
-                       const QString& sheetName, QSet<QString>& namesMet, TLineStep& lineStep,
+                       const QString& sheetName, TNameSet& namesMet, TLineStep& lineStep,
                        bool recalcFinished)
 {
     if (newName == previousName)

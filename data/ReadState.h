@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,34 @@ QString BookReadErrorText(const QString& path, const QString& reason = QString()
 // The message of a file that cannot be read, with the system's reason when there is one.
 QString UnreadableFileText(const QString& path, const QString& reason);
 
+// The block names a read has met. A file of short lines with a new name on each meets hundreds
+// of thousands of them: their characters lie one name after another in one buffer, each after
+// its length, and a table of their places finds them again. A set of strings held every name in
+// an allocation of its own beside a node, twice what the buffer and the table take.
+class TNameSet
+{
+public:
+    bool contains(QStringView name) const;
+    // Adds the name unless the set holds it already.
+    void insert(QStringView name);
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    void clear();
+
+private:
+    // The slot of m_places that holds the name, or the empty one it would take.
+    std::size_t Find(QStringView name, std::size_t hash) const;
+    QStringView NameAt(std::size_t at) const;
+    void Grow();
+
+    // Per name: its length in two units (low, high), then its characters.
+    std::vector<char16_t> m_chars;
+    // Per slot: 0 for none, else where the name starts in m_chars, plus 1. A power of two of
+    // slots, at most three quarters of them taken.
+    std::vector<std::size_t> m_places;
+    qsizetype m_count = 0;
+};
+
 // The working state of one read, shared by the readers of every source type.
 struct TReadState
 {
@@ -85,7 +114,7 @@ struct TReadState
     // The file name without folder and extension: the file part of every block's key.
     QString BaseName;
     // Block names started during this read (for books, during the current sheet).
-    QSet<QString> SeenNames;
+    TNameSet SeenNames;
     QString PreviousName = QStringLiteral(" ");
     QString NewName;
     // The table that receives rows; none until the first block starts.
@@ -179,7 +208,7 @@ void ReserveDueRows(TReadState& state, qint64 rows);
 // recalcFinished off the caller recalculates the finished table itself, later.
 TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString& previousName,
                        const QString& newName, const QString& fileText, const QString& fileName,
-                       const QString& sheetName, QSet<QString>& namesMet, TLineStep& lineStep,
+                       const QString& sheetName, TNameSet& namesMet, TLineStep& lineStep,
                        bool recalcFinished = true);
 
 // The block switch of a row of this read's file (not of a book sheet) named `rawName`: nothing

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include <malloc.h>
+
 #include <climits>
 #include <random>
 #include <vector>
@@ -297,12 +299,73 @@ TEST_F(Reader, LineStepsOfTwoReadsCountApart)
     EXPECT_EQ(b, std::vector<bool>({true, false, true, false, true, false, //
                                     true, false, true, false, true, false}));
     // A block switch of one read restarts that read's step only.
-    QSet<QString> names;
+    TNameSet names;
     QString previous = QStringLiteral(" ");
     StartBlock(nullptr, nullptr, previous, QStringLiteral("b"), QString(), QString(), QString(), names,
                first.LineStep);
     EXPECT_EQ(first.LineStep.Count, 0);
     EXPECT_EQ(second.LineStep.Count, 12);
+}
+
+// The names a read has met: each is met again however it was written, none other is, and
+// hundreds of thousands of short names cost about their characters.
+TEST(NameSet, HoldsEveryNameItWasGivenAndNoOther)
+{
+    const QString longName(70000, u'x'); // a length beyond sixteen bits
+    const QStringList names = {
+        QStringLiteral("S1000000"),
+        QStringLiteral("s1000000"),
+        QStringLiteral("S100000"),
+        QStringLiteral("NULL_STRING"),
+        QString::fromUtf16(u"Stra\u00dfe \U0001F600"),
+        longName,
+        QString(),
+    };
+    TNameSet set;
+    EXPECT_TRUE(set.isEmpty());
+    for (const QString& name : names)
+        EXPECT_FALSE(set.contains(name)) << name.left(20).toStdString();
+    for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+        set.insert(names[i]);
+        set.insert(QString(names[i])); // a copy of its own: met already
+        EXPECT_EQ(set.size(), i + 1);
+        for (int j = 0; j < static_cast<int>(names.size()); ++j)
+            EXPECT_EQ(set.contains(QStringView(names[j])), j <= i) << i << ", " << j;
+    }
+    EXPECT_FALSE(set.contains(longName.left(69999)));
+    EXPECT_FALSE(set.contains(QStringLiteral("S10000000")));
+
+    // Many names, the set growing while they come; then none after clear.
+    constexpr int Many = 200000;
+    const auto nameOf = [](int i) { return QStringLiteral("S") + QString::number(1000000 + i); };
+#ifndef KURVEX_SANITIZE
+    const auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    set.clear();
+    const std::size_t before = held();
+#endif
+    TNameSet many;
+    for (int i = 0; i < Many; ++i)
+        many.insert(nameOf(i));
+    EXPECT_EQ(many.size(), Many);
+    for (int i = 0; i < Many; i += 7)
+        ASSERT_TRUE(many.contains(nameOf(i))) << i;
+    EXPECT_FALSE(many.contains(nameOf(Many)));
+    EXPECT_FALSE(many.contains(QStringLiteral("S")));
+#ifndef KURVEX_SANITIZE
+    // Eight characters a name: 16 bytes, 4 of its length, and its place, with the room the
+    // buffer and the table grow by. A set of strings took some 115 bytes a name.
+    const double perName = (static_cast<double>(held()) - static_cast<double>(before)) / Many;
+    EXPECT_LT(perName, 56.0) << "bytes a name";
+#endif
+    many.clear();
+    EXPECT_TRUE(many.isEmpty());
+    EXPECT_FALSE(many.contains(nameOf(0)));
+    many.insert(nameOf(1));
+    EXPECT_TRUE(many.contains(nameOf(1)));
+    EXPECT_EQ(many.size(), 1);
 }
 
 TEST_F(Reader, NullStringStandsForAnEmptyName)

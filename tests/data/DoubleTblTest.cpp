@@ -167,6 +167,78 @@ TEST_F(DoubleTbl, SmallTablesHoldAboutTheirRows)
 #endif
 }
 
+// A file of short lines with a new block name on each makes hundreds of thousands of tables of
+// a few rows: beside its values, each costs a record of every column (a rule or where its cells
+// lie, the extremes) and little more. Counted as the heap holds them, for tables of three rows
+// and seven columns filled the ways a read fills them, then recalculated as a read leaves them.
+TEST_F(DoubleTbl, ATableOfAFewRowsCostsLittleBesideItsValues)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizers' allocator keeps its own count";
+#else
+    constexpr int Tables = 2000;
+    constexpr int Rows = 3;
+    constexpr int Width = TDoubleTbl::CalcColumns + 2;
+    const double x[Rows] = {1, 2, 3};
+    const double y[Rows] = {0.5, -1.5, 2.5};
+    const double* columns[] = {x, y};
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TDoubleTbl&)> Fill;
+        double BesideValues; // bytes a table, beside its 48 bytes of values
+    };
+    const TCase cases[] = {
+        {"room for the rows of the block before, rows added in one go",
+         [&](TDoubleTbl& t) {
+             t.ReserveRows(Rows);
+             t.AddRows(columns, 2, Rows);
+         },
+         192},
+        // Room for a row more in each column of cells.
+        {"rows added one by one without room made first",
+         [&](TDoubleTbl& t) {
+             for (int r = 0; r < Rows; ++r)
+                 t.AddRow({x[r], y[r]});
+         },
+         224},
+    };
+    const auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::unique_ptr<TDoubleTbl>> tables(Tables);
+        const std::size_t before = held();
+        for (auto& table : tables) {
+            table = std::make_unique<TDoubleTbl>(Width, services.Rules());
+            c.Fill(*table);
+            table->Recalc(-1);
+        }
+        const double perTable = (static_cast<double>(held()) - static_cast<double>(before)) / Tables;
+        const TDoubleTbl& last = *tables.back();
+        ASSERT_EQ(last.GetRowCount(), Rows);
+        EXPECT_EQ(last.StoredCellBytes(), std::size_t(2 * Rows) * sizeof(double)) << "two columns of cells";
+        // Every column reads as it did, the calculated ones numbering the rows.
+        for (int r = 0; r < Rows; ++r) {
+            EXPECT_EQ(last.GetValue(r, 0), r + 1.0);
+            EXPECT_EQ(last.GetValue(r, 4), r + 1.0);
+            EXPECT_EQ(last.GetValue(r, 5), x[r]);
+            EXPECT_EQ(last.GetValue(r, 6), y[r]);
+        }
+        EXPECT_EQ(last.GetMax(0), 3);
+        EXPECT_EQ(last.GetMin(0), 1);
+        EXPECT_EQ(last.GetMax(6), 2.5);
+        EXPECT_EQ(last.GetMin(6), -1.5);
+        // A table that held a record of sixteen bytes of extremes and more for every column, and
+        // room for a few dozen rows, took some 460 bytes beside its values, or more.
+        const double values = 2.0 * Rows * sizeof(double);
+        EXPECT_LT(perTable - values, c.BesideValues) << "bytes a table beside its values";
+    }
+#endif
+}
+
 TEST_F(DoubleTbl, AddRowGetValueSetValueAndTheRowBoundaries)
 {
     TDoubleTbl table(7, services.Rules());
@@ -406,6 +478,127 @@ TEST_F(DoubleTbl, RecalcRefreshesTheExtremesOfEveryColumn)
 
 // With the limit above the missing marker, values beyond it are valid: a column of them has
 // them as its extremes, not the marker (which ranged an axis over 1e200 from 0).
+// The extremes read back bit for bit whatever they are, and stay as the last recalculation left
+// them while the columns change how they hold their cells (laid out, a rule again, another
+// fill) until the next one.
+TEST_F(DoubleTbl, ExtremesReadBackAsTheLastRecalculationLeftThem)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::array<double, 3> Rows;
+        double Max, Min;
+        double Later; // the one row the column holds after the rows are taken back
+    };
+    const TCase cases[] = {
+        {"the row numbers", {1, 2, 3}, 3, 1, 7},
+        {"one and a fraction", {1, 2.5, 2}, 2.5, 1, M},
+        {"one and a whole number past the integers", {1, 3e9, 2}, 3e9, 1, 1},
+        {"one and the largest integer", {1, 2147483647, 5}, 2147483647, 1, -4},
+        {"one value everywhere", {1, 1, 1}, 1, 1, 2},
+        {"another value everywhere", {2, 2, 2}, 2, 2, M},
+        {"no value", {M, M, M}, -M, M, 5},
+        {"a zero of each sign", {-0.0, 1, 0.0}, 1, -0.0, 0.5},
+        {"values beyond the limit", {1e30, 1, 4}, 4, 1, 1e30},
+    };
+    const int count = static_cast<int>(std::size(cases));
+    const int width = TDoubleTbl::CalcColumns + count;
+    TDoubleTbl table(width, services.Rules());
+    for (int r = 0; r < 3; ++r) {
+        std::vector<double> row;
+        for (const TCase& c : cases)
+            row.push_back(c.Rows[static_cast<std::size_t>(r)]);
+        table.AddRow(row);
+    }
+    const auto expect = [&](const char* when, const auto& max, const auto& min) {
+        for (int k = 0; k < count; ++k) {
+            const int col = TDoubleTbl::CalcColumns + k;
+            EXPECT_EQ(Bits(table.GetMax(col)), Bits(max(cases[k]))) << when << ": " << cases[k].Name;
+            EXPECT_EQ(Bits(table.GetMin(col)), Bits(min(cases[k]))) << when << ": " << cases[k].Name;
+        }
+    };
+    const auto recalculated = [](const TCase& c) { return c.Max; };
+    const auto recalculatedMin = [](const TCase& c) { return c.Min; };
+    table.Recalc(-1);
+    expect("recalculated", recalculated, recalculatedMin);
+    for (int col = 0; col < TDoubleTbl::CalcColumns; ++col) {
+        EXPECT_EQ(table.GetMax(col), 3) << "calculated column " << col;
+        EXPECT_EQ(table.GetMin(col), 1) << "calculated column " << col;
+    }
+
+    // Every column laid out, in an order other than its own, and the calculated ones made rules
+    // again by a recalculation of their own.
+    for (int col = width - 1; col >= 0; col -= 2)
+        ASSERT_NE(table.ColumnCells(col), nullptr);
+    for (int col = 0; col < width; col += 2)
+        ASSERT_NE(table.ColumnCells(col), nullptr);
+    expect("laid out", recalculated, recalculatedMin);
+    table.Recalc(2);
+    EXPECT_FALSE(table.IsColumnStored(2));
+    EXPECT_EQ(table.GetMax(2), 3);
+    expect("a column made a rule again", recalculated, recalculatedMin);
+    ASSERT_NE(table.ColumnCells(2), nullptr);
+    table.SetValue(1, 2, 9);
+    expect("that column laid out again", recalculated, recalculatedMin);
+    for (int k = 0; k < count; ++k)
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(Bits(table.ColumnCells(TDoubleTbl::CalcColumns + k)[r]), Bits(cases[k].Rows[std::size_t(r)]))
+                << cases[k].Name << ", row " << r;
+    for (int col = 0; col < TDoubleTbl::CalcColumns; ++col)
+        EXPECT_EQ(table.GetValue(1, col), col == 2 ? 9 : 2) << "only the cell set changes, column " << col;
+    EXPECT_EQ(table.GetValue(2, 2), 3);
+
+    // Calculated columns computed from data columns, then made to number the rows without a
+    // recalculation of their extremes.
+    services.Selection.Expanded = {",6,", ",7,", "", "", ""}; // A: %2, B: %3
+    TDoubleTbl computed(width, services.Rules());
+    for (int r = 0; r < 3; ++r) {
+        std::vector<double> row;
+        for (const TCase& c : cases)
+            row.push_back(c.Rows[static_cast<std::size_t>(r)]);
+        computed.AddRow(row);
+    }
+    computed.Recalc(-1);
+    computed.CalcColumn(QString(), 0, false);
+    computed.CalcColumn(QString(), 1, false);
+    for (int col = 0; col < 2; ++col) {
+        EXPECT_EQ(computed.GetValue(1, col), 2) << "column " << col << " numbers the rows";
+        EXPECT_EQ(computed.GetMax(col), cases[col + 1].Max) << "column " << col;
+        EXPECT_EQ(computed.GetMin(col), 1) << "column " << col;
+    }
+    services.Selection.Expanded = {"", "", "", "", ""};
+
+    // Taken back and refilled: unchanged until the next recalculation, then the new row's.
+    TDoubleTbl fresh(width, services.Rules());
+    for (int r = 0; r < 3; ++r) {
+        std::vector<double> row;
+        for (const TCase& c : cases)
+            row.push_back(c.Rows[static_cast<std::size_t>(r)]);
+        fresh.AddRow(row);
+    }
+    fresh.Recalc(-1);
+    fresh.DropRows(0);
+    std::vector<double> later;
+    for (const TCase& c : cases)
+        later.push_back(c.Later);
+    fresh.AddRow(later);
+    for (int k = 0; k < count; ++k) {
+        const int col = TDoubleTbl::CalcColumns + k;
+        SCOPED_TRACE(cases[k].Name);
+        EXPECT_EQ(Bits(fresh.GetMax(col)), Bits(cases[k].Max)) << "before the recalculation";
+        EXPECT_EQ(Bits(fresh.GetMin(col)), Bits(cases[k].Min)) << "before the recalculation";
+        EXPECT_EQ(Bits(fresh.GetValue(0, col)), Bits(IsValidValue(cases[k].Later, 1e20) ? cases[k].Later : M));
+    }
+    fresh.Recalc(-1);
+    for (int k = 0; k < count; ++k) {
+        const int col = TDoubleTbl::CalcColumns + k;
+        const bool valid = IsValidValue(cases[k].Later, 1e20);
+        EXPECT_EQ(Bits(fresh.GetMax(col)), Bits(valid ? cases[k].Later : -M)) << cases[k].Name;
+        EXPECT_EQ(Bits(fresh.GetMin(col)), Bits(valid ? cases[k].Later : M)) << cases[k].Name;
+    }
+    EXPECT_EQ(fresh.GetMax(0), 1) << "one row numbered";
+}
+
 TEST_F(DoubleTbl, ExtremesOfValuesBeyondTheMissingMarkerAreTheValues)
 {
     services.MainWindow.Limit = 1e305;
