@@ -18,8 +18,10 @@
 #include <QSet>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -302,40 +304,160 @@ QString LhaExtractCommand(const QString& archive, const QString& member, const Q
            QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') + QuotedArgument(member);
 }
 
-// Starts inflating a .zip member into fresh/bare on a thread of its own and answers it, once
-// its file is there; null when the member is not one to read while it is inflated (small, not
-// found, refused by its bounds: the whole extraction then says why).
-std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, const QString& member,
-                                                      const QString& fresh, const QString& path)
+// A member inflated while it is read goes through pieces of this size, and this many of the
+// newest stay in memory for the reading threads: a few megabytes, whatever the member's size.
+// The reading threads run no more than a few blocks of a megabyte ahead of each other, so
+// they find their bytes there while the inflating keeps up with them.
+constexpr qint64 PieceBytes = qint64(1) << 20;
+constexpr std::size_t HeldPieces = 8;
+
+// Inflates the member into pieces on this thread while a second one writes them to fd in
+// order: the inflating never waits for the kernel's copying into the file, and the reading
+// threads take the bytes from memory. Answers why the extraction failed, empty when the whole
+// member is in the file.
+QString InflateThroughMemory(TMemberExtraction& state, TZipMemberStream& stream, int fd, const QString& path)
 {
-    qint64 size = 0;
-    {
-        TZipReader zip;
-        if (!zip.Open(archive))
-            return nullptr;
-        const int index = zip.Find(member);
-        const std::unique_ptr<TZipEntryReader> entry = index >= 0 ? zip.OpenEntry(index) : nullptr;
-        if (!entry)
-            return nullptr;
-        size = entry->Size();
+    using TPiece = TMemberExtraction::TPiece;
+    bool inflated = false; // no more pieces come
+    QString writeFailure;
+    std::thread writer([&] {
+        for (;;) {
+            std::shared_ptr<TPiece> piece;
+            {
+                std::unique_lock lock(state.Mutex);
+                state.Changed.wait(lock, [&] { return inflated || state.Produced > state.Written; });
+                if (state.Produced == state.Written)
+                    return;
+                // Pieces leave memory only once written, so the next one to write is held.
+                for (const std::shared_ptr<TPiece>& held : state.Held)
+                    if (held->At == state.Written)
+                        piece = held;
+            }
+            const char* bytes = piece->Bytes.get();
+            std::size_t left = std::size_t(piece->Size);
+            while (left > 0) {
+                const ssize_t n = ::write(fd, bytes, left);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    std::lock_guard lock(state.Mutex);
+                    writeFailure = QStringLiteral("Cannot write \"%1\": %2")
+                                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                    piece.reset();
+                    state.Changed.notify_all();
+                    return;
+                }
+                bytes += n;
+                left -= std::size_t(n);
+            }
+            {
+                std::lock_guard lock(state.Mutex);
+                state.Written += piece->Size;
+                piece.reset(); // under the lock: whether a piece is free is judged under it
+            }
+            state.Changed.notify_all();
+        }
+    });
+
+    QString failure;
+    std::vector<std::shared_ptr<TPiece>> spare;
+    for (;;) {
+        std::shared_ptr<TPiece> piece;
+        {
+            std::unique_lock lock(state.Mutex);
+            state.Changed.wait(lock, [&] {
+                return !writeFailure.isEmpty() || state.Held.size() < HeldPieces ||
+                       state.Held.front()->At + state.Held.front()->Size <= state.Written;
+            });
+            if (!writeFailure.isEmpty())
+                break;
+            if (state.Held.size() >= HeldPieces) {
+                spare.push_back(std::move(state.Held.front()));
+                state.Held.erase(state.Held.begin());
+            }
+            // A piece no reading thread still copies from; every copy of a piece is made and
+            // dropped under the lock.
+            for (std::shared_ptr<TPiece>& free : spare) {
+                if (free.use_count() == 1) {
+                    piece = std::move(free);
+                    free = std::move(spare.back());
+                    spare.pop_back();
+                    break;
+                }
+            }
+        }
+        if (!piece) {
+            piece = std::make_shared<TPiece>();
+            piece->Bytes.reset(new char[std::size_t(PieceBytes)]);
+        }
+        const qint64 got = stream.Read(piece->Bytes.get(), PieceBytes);
+        if (got < 0) {
+            failure = stream.Error();
+            break;
+        }
+        if (got > 0) {
+            {
+                std::lock_guard lock(state.Mutex);
+                piece->At = state.Produced;
+                piece->Size = got;
+                state.Held.push_back(std::move(piece));
+                state.Produced += got;
+            }
+            state.Changed.notify_all();
+        }
+        if (got < PieceBytes)
+            break;
     }
-    if (size < StreamedFromBytes)
+    {
+        std::lock_guard lock(state.Mutex);
+        inflated = true;
+    }
+    state.Changed.notify_all();
+    writer.join();
+    if (failure.isEmpty())
+        failure = writeFailure;
+    if (::close(fd) != 0 && failure.isEmpty())
+        failure = QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return failure;
+}
+
+// Starts inflating a .zip member into fresh/bare on a thread of its own and answers it, its
+// file there; null when the member is not one to read while it is inflated (small, not found,
+// refused by its bounds: the whole extraction then says why).
+std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, const QString& member,
+                                                      const QString& path)
+{
+    std::shared_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, member);
+    if (!stream || stream->Size() < StreamedFromBytes)
+        return nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    const int out = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0)
         return nullptr;
     auto extraction = std::make_shared<TMemberExtraction>();
-    extraction->Size = size;
+    extraction->Size = stream->Size();
+    extraction->Counted = true;
+    extraction->Fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (extraction->Fd < 0) {
+        ::close(out);
+        ::unlink(native.constData());
+        return nullptr;
+    }
     TMemberExtraction* const state = extraction.get();
-    state->Thread = std::thread([state, archive, fresh, member] {
-        QString reason;
-        const bool done = ExtractZipEntries(archive, fresh, member, &reason);
+    state->Thread = std::thread([state, stream, out, path, member, native] {
+        const QString reason = InflateThroughMemory(*state, *stream, out, path);
+        // A member refused part way leaves no file: a half member would read as a shorter file.
+        if (!reason.isEmpty())
+            ::unlink(native.constData());
         {
             std::lock_guard lock(state->Mutex);
             state->Done = true;
-            if (!done)
+            state->Held.clear();
+            if (!reason.isEmpty())
                 state->Failure = ExtractFailedText(member, reason);
         }
         state->Changed.notify_all();
     });
-    OpenWrittenFile(*state, fresh, path);
     return extraction;
 }
 
@@ -393,13 +515,40 @@ std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver,
 
 } // namespace
 
-bool TMemberExtraction::Wait(QString& reason)
+bool TMemberExtraction::Wait(QString& reason, qint64 at)
 {
     std::unique_lock lock(Mutex);
-    if (!Done)
+    if (Counted && at >= 0)
+        Changed.wait(lock, [&] { return Done || Produced > at; });
+    else if (!Done)
         Changed.wait_for(lock, std::chrono::milliseconds(2));
     reason = Failure;
     return !Done;
+}
+
+qint64 TMemberExtraction::CopyHeld(qint64 from, qint64 count, char* to)
+{
+    std::vector<std::shared_ptr<TPiece>> pieces;
+    {
+        std::lock_guard lock(Mutex);
+        if (Held.empty() || from < Held.front()->At || from >= Produced)
+            return 0;
+        const qint64 end = std::min(from + count, Produced);
+        for (const std::shared_ptr<TPiece>& piece : Held)
+            if (piece->At + piece->Size > from && piece->At < end)
+                pieces.push_back(piece);
+    }
+    qint64 copied = 0;
+    for (const std::shared_ptr<TPiece>& piece : pieces) {
+        const qint64 at = from + copied - piece->At;
+        const qint64 n = std::min(piece->Size - at, count - copied);
+        std::memcpy(to + copied, piece->Bytes.get() + at, std::size_t(n));
+        copied += n;
+    }
+    // Dropped under the lock, where the inflating thread judges whether a piece is free.
+    std::lock_guard lock(Mutex);
+    pieces.clear();
+    return copied;
 }
 
 std::shared_ptr<TMemberExtraction> MemberUnderExtraction(const QString& path)
@@ -467,7 +616,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     // A text member of a project's own type is never read, so never streamed.
     if (whileRead && ExtractFileExt(bare).compare(QLatin1String(".kvx"), Qt::CaseInsensitive) != 0) {
         std::shared_ptr<TMemberExtraction> extraction =
-            archiver.IsZip() ? StartZipExtraction(archive, member, fresh, path)
+            archiver.IsZip() ? StartZipExtraction(archive, member, path)
                              : StartLhaExtraction(archiver, archive, member, fresh, path);
         if (extraction != nullptr) {
             {

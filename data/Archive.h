@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TLibraryLoader;
 class TMessageSink;
@@ -57,9 +58,14 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
 struct TMemberExtraction
 {
     qint64 Size = 0;
-    // Waits a moment for more bytes: until the extraction ends, or briefly while it goes on.
-    // False once it has ended; `reason` then says why it failed, empty when it did not.
-    bool Wait(QString& reason);
+    // Waits a moment for more bytes: until the extraction ends, or until the byte at `at` has
+    // come (briefly, where the extraction does not tell). False once it has ended; `reason` then
+    // says why it failed, empty when it did not.
+    bool Wait(QString& reason, qint64 at = -1);
+    // Copies the member's bytes from `from` on that are still held in memory, up to count, to
+    // `to`; answers how many (0 when the byte at `from` is not held: not come yet, or only in
+    // the file by now).
+    qint64 CopyHeld(qint64 from, qint64 count, char* to);
 
     std::mutex Mutex;
     std::condition_variable Changed;
@@ -69,6 +75,20 @@ struct TMemberExtraction
     // The file being written, open for reading: the member's own name, or the private name an
     // archive library writes under before it gives the whole member its name.
     int Fd = -1;
+
+    // A member inflated here goes through memory on its way to the file: the newest pieces stay
+    // there until they are written and newer ones need the room, and the read takes its bytes
+    // from them, not from the file. Bytes before Held's first piece are in the file.
+    struct TPiece
+    {
+        qint64 At = 0;
+        qint64 Size = 0;
+        std::unique_ptr<char[]> Bytes;
+    };
+    std::vector<std::shared_ptr<TPiece>> Held; // in member order
+    qint64 Produced = 0; // bytes of the member that have come
+    qint64 Written = 0;  // bytes of the member in the file
+    bool Counted = false; // Produced tells how far the member has come
 };
 
 // The extraction under way of the file at path (ExtractArchiveMember with whileRead), or null.

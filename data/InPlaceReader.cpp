@@ -211,6 +211,15 @@ public:
         qint64 got = 0;
         bool ended = m_growing == nullptr;
         while (got < count) {
+            // A member inflated here has its newest bytes in memory, not yet (or only just) in
+            // the file: taken from there.
+            if (m_growing != nullptr) {
+                const qint64 held = m_growing->CopyHeld(from + got, count - got, to.data() + at + got);
+                if (held > 0) {
+                    got += held;
+                    continue;
+                }
+            }
             const ssize_t n =
                 ::pread(m_fd, to.data() + at + got, static_cast<std::size_t>(count - got), from + got);
             if (n > 0) {
@@ -224,7 +233,7 @@ public:
             if (ended)
                 break;
             QString failure;
-            ended = !m_growing->Wait(failure);
+            ended = !m_growing->Wait(failure, from + got);
             if (!failure.isEmpty())
                 throw EReadError(failure);
         }
