@@ -703,6 +703,16 @@ std::unique_ptr<TZipMemberStream> TZipMemberStream::Open(const QString& archive,
     return stream;
 }
 
+quint32 TZipMemberStream::UpdateChecksum(quint32 checksum, const char* bytes, qint64 size)
+{
+    return quint32(crc32_z(checksum, reinterpret_cast<const Bytef*>(bytes), z_size_t(size)));
+}
+
+QString TZipMemberStream::ChecksumText()
+{
+    return QStringLiteral("The member's data is damaged (its checksum does not agree).");
+}
+
 qint64 TZipMemberStream::Fail(const QString& why)
 {
     FFailed = true;
@@ -731,7 +741,8 @@ qint64 TZipMemberStream::Read(char* buffer, qint64 count)
     const qint64 got = ReadDirect(buffer, count);
     if (got < 0)
         return got;
-    FRunningCrc = quint32(crc32_z(FRunningCrc, reinterpret_cast<const Bytef*>(buffer), z_size_t(got)));
+    if (!FChecksumLeft)
+        FRunningCrc = quint32(crc32_z(FRunningCrc, reinterpret_cast<const Bytef*>(buffer), z_size_t(got)));
     FDelivered += got;
     if (FDelivered > FSize)
         return Fail(QStringLiteral("The member holds more than the %1 the archive declares for it; it is not read.")
@@ -741,8 +752,8 @@ qint64 TZipMemberStream::Read(char* buffer, qint64 count)
             return Fail(QStringLiteral("The member's data is damaged (it ends before the %1 the archive "
                                        "declares for it).")
                             .arg(MiB(quint64(FSize))));
-        if (FRunningCrc != FCrc)
-            return Fail(QStringLiteral("The member's data is damaged (its checksum does not agree)."));
+        if (!FChecksumLeft && FRunningCrc != FCrc)
+            return Fail(ChecksumText());
     }
     return got;
 }

@@ -99,6 +99,13 @@ public:
     const QString& Error() const { return FError; }
     // Whether the member is read straight from the file (not through the library).
     bool IsDirect() const { return FFd >= 0; }
+    // A member read straight from the file: its checksum is left to the caller, who takes it
+    // on another thread (ChecksumText tells a sum that does not agree).
+    void LeaveChecksum() { FChecksumLeft = true; }
+    quint32 StoredChecksum() const { return FCrc; }
+    // The checksum of size bytes more, carried on from checksum (0 for a fresh start).
+    static quint32 UpdateChecksum(quint32 checksum, const char* bytes, qint64 size);
+    static QString ChecksumText();
 
 private:
     TZipMemberStream() = default;
@@ -121,6 +128,7 @@ private:
     quint32 FCrc = 0;       // stored checksum
     quint32 FRunningCrc = 0;
     bool FEnded = false;    // the deflated stream ended
+    bool FChecksumLeft = false;
 };
 
 // Empties list and fills it with the stored names of the archive's members in archive order;

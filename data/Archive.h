@@ -76,27 +76,45 @@ struct TMemberExtraction
     // archive library writes under before it gives the whole member its name.
     int Fd = -1;
 
-    // A member inflated here goes through memory on its way to the file: the newest pieces stay
-    // there until they are written and newer ones need the room, and the read takes its bytes
-    // from them, not from the file. Bytes before Held's first piece are in the file.
+    // The read in place is done with the member's bytes before `before`: they leave memory.
+    void Release(qint64 before);
+    // Whether the byte at `at` has come but is neither held nor in the file any more.
+    bool Gone(qint64 at);
+
+    // A .zip member inflated here is not written whole while it is read: fresh pages of a file
+    // of hundreds of megabytes cost more than the inflating. Its pieces stay in memory until the
+    // read is done with them, a few megabytes at most while the read keeps up, and only its head
+    // goes to the file (what the format dialog shows later). Whoever needs the whole file after
+    // all (a read that could not be done in place) has it written by FinishMemberExtraction.
     struct TPiece
     {
         qint64 At = 0;
         qint64 Size = 0;
         std::unique_ptr<char[]> Bytes;
     };
-    std::vector<std::shared_ptr<TPiece>> Held; // in member order
-    qint64 Produced = 0; // bytes of the member that have come
-    qint64 Written = 0;  // bytes of the member in the file
-    bool Counted = false; // Produced tells how far the member has come
+    std::vector<std::shared_ptr<TPiece>> Held;  // in member order
+    std::vector<std::shared_ptr<TPiece>> Spare; // out of Held, for the next pieces
+    qint64 Produced = 0;      // bytes of the member that have come
+    qint64 InFile = 0;        // the bytes [0, InFile) are in the file
+    qint64 ReleasedBefore = 0;
+    int Waiting = 0;          // reading threads waiting for bytes not come yet
+    bool Counted = false;     // Produced tells how far the member has come
+    bool Finishing = false;   // the read is over: nothing is held for it any more
+    bool Abandoned = false;   // the rest of the member is not wanted from this extraction
+    bool WholeInFile = true;  // false while only the head is in the file
+    QString Archive;          // the member, for writing it whole when that is needed
+    QString Member;
 };
 
 // The extraction under way of the file at path (ExtractArchiveMember with whileRead), or null.
 std::shared_ptr<TMemberExtraction> MemberUnderExtraction(const QString& path);
 
 // Waits until the extraction of the file at path has ended (at once when there is none); false,
-// with why in `reason`, when it failed: the file is then not the whole member.
-bool FinishMemberExtraction(const QString& path, QString* reason);
+// with why in `reason`, when it failed: the file is then not the whole member. With wholeFile
+// the member is then in the file whole, written now if only its head was; without it the
+// file holds at least the member's first FormatPreviewBytes and tells by its size that more
+// follows.
+bool FinishMemberExtraction(const QString& path, QString* reason, bool wholeFile = true);
 
 // Keeps an extracted member (path, as ExtractArchiveMember gave it) for the next extraction of
 // the same member from the same, unchanged archive, which takes it instead of unpacking the
