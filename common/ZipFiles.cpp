@@ -409,10 +409,14 @@ bool ExtractZipEntries(const QString& archive, const QString& folder, const QStr
         return Fail(reason, UnsafeNameText(name));
     if (!PrepareFolder(folder, reason))
         return false;
+    return ExtractZipMemberAs(archive, name, ExcludeTrailingPathDelimiter(folder) + u'/' + bare, reason);
+}
+
+bool ExtractZipMemberAs(const QString& archive, const QString& name, const QString& path, QString* reason)
+{
     const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, name, reason);
     if (!stream)
         return false;
-    const QString path = ExcludeTrailingPathDelimiter(folder) + u'/' + bare;
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)

@@ -148,6 +148,10 @@ bool ExtractZipFiles(const QString& archive, const QString& folder, const QStrin
 // refused part way leaves no file behind.
 bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name,
                        QString* reason = nullptr);
+// Extracts one member to the file at path (its folder must exist), replacing what is there; a
+// symbolic link at path is not followed. The same failures as ExtractZipEntries.
+bool ExtractZipMemberAs(const QString& archive, const QString& name, const QString& path,
+                        QString* reason = nullptr);
 
 // Deletes a folder with everything in it; a trailing separator is ignored. Symbolic links
 // inside are removed, never followed. An empty path, the root, the home folder and the

@@ -633,7 +633,7 @@ bool EndMemberExtraction(const QString& path, QString* reason, bool wholeFile, b
     {
         std::lock_guard lock(extraction->Mutex);
         extraction->Finishing = true;
-        extraction->Abandoned = abandon;
+        extraction->Abandoned = extraction->Abandoned || abandon;
         extraction->Held.clear();
         extraction->Spare.clear();
     }
@@ -649,7 +649,7 @@ bool EndMemberExtraction(const QString& path, QString* reason, bool wholeFile, b
         QString why;
         bool written = false;
         RunYielding([&] {
-            written = ExtractZipEntries(extraction->Archive, QFileInfo(path).absolutePath(), extraction->Member, &why);
+            written = ExtractZipMemberAs(extraction->Archive, extraction->Member, path, &why);
         });
         if (!written)
             failure = ExtractFailedText(extraction->Member, why);
