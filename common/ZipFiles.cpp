@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <dlfcn.h>
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,6 +264,21 @@ QString WriteFailure(const QString& path, int error)
     return QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
 // Writes one member to path. A member refused part way (it breaks its bounds, its data is
 // damaged, the disk is full) leaves no file: a half member would read as a shorter file.
 bool WriteMember(const TZipReader& reader, int index, const QString& path, QString* reason)
@@ -392,13 +409,39 @@ bool ExtractZipEntries(const QString& archive, const QString& folder, const QStr
         return Fail(reason, UnsafeNameText(name));
     if (!PrepareFolder(folder, reason))
         return false;
-    TZipReader reader;
-    if (!OpenArchive(reader, archive, reason))
+    return ExtractZipMemberAs(archive, name, ExcludeTrailingPathDelimiter(folder) + u'/' + bare, reason);
+}
+
+bool ExtractZipMemberAs(const QString& archive, const QString& name, const QString& path, QString* reason)
+{
+    const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, name, reason);
+    if (!stream)
         return false;
-    const int index = reader.Find(name);
-    if (index < 0)
-        return Fail(reason, MissingMemberText(name));
-    return WriteMember(reader, index, ExcludeTrailingPathDelimiter(folder) + u'/' + bare, reason);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail(reason, WriteFailure(path, errno));
+    bool ok = true;
+    const std::size_t bufferSize = std::size_t(std::clamp<qint64>(stream->Size() + 1, 1, qint64(1) << 20));
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    for (;;) {
+        const qint64 got = stream->Read(buffer.get(), qint64(bufferSize));
+        if (got < 0) {
+            ok = Fail(reason, stream->Error());
+            break;
+        }
+        if (got > 0 && !WriteAll(fd, buffer.get(), std::size_t(got))) {
+            ok = Fail(reason, WriteFailure(path, errno));
+            break;
+        }
+        if (got < qint64(bufferSize))
+            break;
+    }
+    if (::close(fd) != 0 && ok)
+        ok = Fail(reason, WriteFailure(path, errno));
+    if (!ok)
+        ::unlink(native.constData());
+    return ok;
 }
 
 bool DeleteFolderTree(const QString& folderIn)
@@ -427,4 +470,336 @@ bool DeleteFolderTree(const QString& folderIn)
         return false;
     // removeRecursively removes links inside as links; it never descends through them.
     return QDir(folder).removeRecursively();
+}
+
+namespace {
+
+quint32 Get16(const unsigned char* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8;
+}
+
+quint32 Get32(const unsigned char* p)
+{
+    return Get16(p) | Get16(p + 2) << 16;
+}
+
+quint64 Get64(const unsigned char* p)
+{
+    return quint64(Get32(p)) | quint64(Get32(p + 4)) << 32;
+}
+
+bool ReadAt(int fd, qint64 at, std::size_t count, unsigned char* to)
+{
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, to + got, count - got, off_t(at + qint64(got)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += std::size_t(n);
+    }
+    return true;
+}
+
+// What the archive's own headers say of one member.
+struct TDirectoryEntry
+{
+    quint32 Method = 0;
+    quint32 Flags = 0;
+    quint32 Crc = 0;
+    quint64 Packed = 0;
+    quint64 Size = 0;
+    quint64 HeaderAt = 0;
+    QByteArray Name;
+};
+
+// The directory is read whole to find one entry: bounded, so that no archive makes it big.
+constexpr quint64 MostDirectoryBytes = quint64(64) << 20;
+
+// The entry at `index` of the archive's central directory, in the order the library numbers
+// the members. False when the directory cannot be found or read as expected.
+bool FindDirectoryEntry(int fd, qint64 fileSize, int index, TDirectoryEntry& entry)
+{
+    // The end record: 22 bytes and a comment of at most 65535 bytes at the end of the file.
+    const qint64 tailSize = std::min<qint64>(fileSize, 22 + 65535);
+    std::vector<unsigned char> tail(std::size_t(tailSize > 0 ? tailSize : 0));
+    if (tailSize < 22 || !ReadAt(fd, fileSize - tailSize, tail.size(), tail.data()))
+        return false;
+    qint64 end = -1;
+    for (qint64 k = tailSize - 22; k >= 0; --k) {
+        const unsigned char* p = tail.data() + k;
+        if (Get32(p) == 0x06054b50 && k + 22 + qint64(Get16(p + 20)) == tailSize) {
+            end = k;
+            break;
+        }
+    }
+    if (end < 0)
+        return false;
+    const unsigned char* e = tail.data() + end;
+    quint64 count = Get16(e + 10);
+    quint64 dirSize = Get32(e + 12);
+    quint64 dirAt = Get32(e + 16);
+    if (count == 0xFFFF || dirSize == 0xFFFFFFFFu || dirAt == 0xFFFFFFFFu) {
+        // Zip64: a locator just before the end record leads to the larger record.
+        const qint64 locatorAt = fileSize - tailSize + end - 20;
+        unsigned char locator[20];
+        if (locatorAt < 0 || !ReadAt(fd, locatorAt, sizeof locator, locator) || Get32(locator) != 0x07064b50)
+            return false;
+        const quint64 recordAt = Get64(locator + 8);
+        unsigned char record[56];
+        if (recordAt > quint64(fileSize) || !ReadAt(fd, qint64(recordAt), sizeof record, record) ||
+            Get32(record) != 0x06064b50)
+            return false;
+        count = Get64(record + 32);
+        dirSize = Get64(record + 40);
+        dirAt = Get64(record + 48);
+    }
+    if (quint64(index) >= count || dirSize > MostDirectoryBytes || dirAt > quint64(fileSize) ||
+        dirSize > quint64(fileSize) - dirAt)
+        return false;
+    std::vector<unsigned char> dir(static_cast<std::size_t>(dirSize));
+    if (!ReadAt(fd, qint64(dirAt), dir.size(), dir.data()))
+        return false;
+    std::size_t at = 0;
+    for (int i = 0;; ++i) {
+        if (at + 46 > dir.size() || Get32(dir.data() + at) != 0x02014b50)
+            return false;
+        const unsigned char* h = dir.data() + at;
+        const std::size_t nameLength = Get16(h + 28), extraLength = Get16(h + 30), commentLength = Get16(h + 32);
+        const std::size_t next = at + 46 + nameLength + extraLength + commentLength;
+        if (next > dir.size())
+            return false;
+        if (i < index) {
+            at = next;
+            continue;
+        }
+        entry.Flags = Get16(h + 8);
+        entry.Method = Get16(h + 10);
+        entry.Crc = Get32(h + 16);
+        entry.Packed = Get32(h + 20);
+        entry.Size = Get32(h + 24);
+        entry.HeaderAt = Get32(h + 42);
+        entry.Name = QByteArray(reinterpret_cast<const char*>(h + 46), qsizetype(nameLength));
+        // Values too large for their fields are in the zip64 extra field, in this order.
+        const unsigned char* x = h + 46 + nameLength;
+        const unsigned char* xEnd = x + extraLength;
+        while (x + 4 <= xEnd) {
+            const std::size_t length = Get16(x + 2);
+            if (x + 4 + length > xEnd)
+                break;
+            if (Get16(x) == 0x0001) {
+                const unsigned char* v = x + 4;
+                const unsigned char* vEnd = v + length;
+                for (quint64* field : {&entry.Size, &entry.Packed, &entry.HeaderAt}) {
+                    if (*field != 0xFFFFFFFFu)
+                        continue;
+                    if (v + 8 > vEnd)
+                        return false;
+                    *field = Get64(v);
+                    v += 8;
+                }
+            }
+            x += 4 + length;
+        }
+        return true;
+    }
+}
+
+} // namespace
+
+// The inflater's state, kept out of the header.
+struct TZipMemberStream::TInflate
+{
+    z_stream Stream{};
+    bool Ready = false;
+    // Packed bytes are taken in large reads: a few hundred calls for a member of hundreds of
+    // megabytes.
+    std::unique_ptr<unsigned char[]> Input{new unsigned char[std::size_t(1) << 20]};
+    static constexpr std::size_t InputBytes = std::size_t(1) << 20;
+    ~TInflate()
+    {
+        if (Ready)
+            inflateEnd(&Stream);
+    }
+};
+
+TZipMemberStream::~TZipMemberStream()
+{
+    FInflate.reset();
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+std::unique_ptr<TZipMemberStream> TZipMemberStream::Open(const QString& archive, const QString& name,
+                                                         QString* reason)
+{
+    std::unique_ptr<TZipMemberStream> stream(new TZipMemberStream);
+    stream->FReader = std::make_unique<TZipReader>();
+    TZipReader& reader = *stream->FReader;
+    if (!reader.Open(archive)) {
+        ::Fail(reason, QStringLiteral("\"%1\" cannot be opened as a zip archive.").arg(archive));
+        return nullptr;
+    }
+    const int index = reader.Find(name);
+    if (index < 0) {
+        ::Fail(reason, QStringLiteral("The archive holds no member \"%1\".").arg(name));
+        return nullptr;
+    }
+    // The library's checks come first (bounds, encryption, method), and its route stays for
+    // whatever the direct one does not take.
+    stream->FEntry = reader.OpenEntry(index, reason);
+    if (!stream->FEntry)
+        return nullptr;
+    stream->FSize = stream->FEntry->Size();
+
+    zip_stat_t st;
+    Zip().StatInit(&st);
+    if (Zip().StatIndex(reader.FArchive, zip_uint64_t(index), 0, &st) != 0)
+        return stream;
+    const bool known = (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_COMP_METHOD) &&
+                       (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE &&
+                       (st.comp_method == ZIP_CM_DEFLATE || st.comp_method == ZIP_CM_STORE);
+    if (!known)
+        return stream;
+    const int fd = OpenRegularFile(archive);
+    if (fd < 0)
+        return stream;
+    struct stat fileStat;
+    TDirectoryEntry entry;
+    bool direct = ::fstat(fd, &fileStat) == 0 && FindDirectoryEntry(fd, fileStat.st_size, index, entry) &&
+                  (entry.Flags & 1) == 0 && entry.Method == st.comp_method && entry.Crc == st.crc &&
+                  entry.Packed == st.comp_size && entry.Size == st.size;
+    qint64 dataAt = 0;
+    if (direct) {
+        // The member's own header: its name as the directory has it, and the data right behind.
+        unsigned char local[30];
+        direct = entry.HeaderAt <= quint64(fileStat.st_size) &&
+                 ReadAt(fd, qint64(entry.HeaderAt), sizeof local, local) && Get32(local) == 0x04034b50 &&
+                 Get16(local + 8) == entry.Method && Get16(local + 26) == quint32(entry.Name.size());
+        if (direct) {
+            QByteArray localName(entry.Name.size(), Qt::Uninitialized);
+            direct = ReadAt(fd, qint64(entry.HeaderAt) + 30, std::size_t(localName.size()),
+                            reinterpret_cast<unsigned char*>(localName.data())) &&
+                     localName == entry.Name;
+            dataAt = qint64(entry.HeaderAt) + 30 + entry.Name.size() + qint64(Get16(local + 28));
+            direct = direct && quint64(dataAt) <= quint64(fileStat.st_size) &&
+                     entry.Packed <= quint64(fileStat.st_size) - quint64(dataAt);
+        }
+    }
+    if (direct && entry.Method == ZIP_CM_DEFLATE) {
+        stream->FInflate = std::make_unique<TInflate>();
+        direct = inflateInit2(&stream->FInflate->Stream, -MAX_WBITS) == Z_OK;
+        stream->FInflate->Ready = direct;
+    }
+    if (!direct) {
+        stream->FInflate.reset();
+        ::close(fd);
+        return stream;
+    }
+    stream->FFd = fd;
+    stream->FDeflated = entry.Method == ZIP_CM_DEFLATE;
+    stream->FPackedAt = dataAt;
+    stream->FPackedLeft = qint64(entry.Packed);
+    stream->FCrc = entry.Crc;
+    stream->FEntry.reset();
+    return stream;
+}
+
+quint32 TZipMemberStream::UpdateChecksum(quint32 checksum, const char* bytes, qint64 size)
+{
+    return quint32(crc32_z(checksum, reinterpret_cast<const Bytef*>(bytes), z_size_t(size)));
+}
+
+QString TZipMemberStream::ChecksumText()
+{
+    return QStringLiteral("The member's data is damaged (its checksum does not agree).");
+}
+
+qint64 TZipMemberStream::Fail(const QString& why)
+{
+    FFailed = true;
+    FError = why;
+    return -1;
+}
+
+qint64 TZipMemberStream::Read(char* buffer, qint64 count)
+{
+    if (FFailed)
+        return -1;
+    if (count <= 0)
+        return 0;
+    if (FFd < 0) {
+        qint64 got = 0;
+        while (got < count) {
+            const qint64 n = FEntry->Read(buffer + got, count - got);
+            if (n < 0)
+                return Fail(FEntry->Error());
+            if (n == 0)
+                break;
+            got += n;
+        }
+        return got;
+    }
+    const qint64 got = ReadDirect(buffer, count);
+    if (got < 0)
+        return got;
+    if (!FChecksumLeft)
+        FRunningCrc = quint32(crc32_z(FRunningCrc, reinterpret_cast<const Bytef*>(buffer), z_size_t(got)));
+    FDelivered += got;
+    if (FDelivered > FSize)
+        return Fail(QStringLiteral("The member holds more than the %1 the archive declares for it; it is not read.")
+                        .arg(MiB(quint64(FSize))));
+    if (got < count) {
+        if (FDelivered < FSize)
+            return Fail(QStringLiteral("The member's data is damaged (it ends before the %1 the archive "
+                                       "declares for it).")
+                            .arg(MiB(quint64(FSize))));
+        if (!FChecksumLeft && FRunningCrc != FCrc)
+            return Fail(ChecksumText());
+    }
+    return got;
+}
+
+qint64 TZipMemberStream::ReadDirect(char* buffer, qint64 count)
+{
+    // One byte more than declared is asked for, so a member that holds more is told from an
+    // honest end.
+    count = std::min(count, FSize - FDelivered + 1);
+    if (!FDeflated) {
+        const qint64 want = std::min(count, FPackedLeft);
+        if (want > 0 && !ReadAt(FFd, FPackedAt, std::size_t(want), reinterpret_cast<unsigned char*>(buffer)))
+            return Fail(QStringLiteral("The member's data is damaged (the archive ends inside it)."));
+        FPackedAt += want;
+        FPackedLeft -= want;
+        return want;
+    }
+    z_stream& z = FInflate->Stream;
+    qint64 got = 0;
+    while (got < count && !FEnded) {
+        if (z.avail_in == 0 && FPackedLeft > 0) {
+            const std::size_t want = std::size_t(std::min<qint64>(FPackedLeft, qint64(TInflate::InputBytes)));
+            if (!ReadAt(FFd, FPackedAt, want, FInflate->Input.get()))
+                return Fail(QStringLiteral("The member's data is damaged (the archive ends inside it)."));
+            FPackedAt += qint64(want);
+            FPackedLeft -= qint64(want);
+            z.next_in = FInflate->Input.get();
+            z.avail_in = uInt(want);
+        }
+        const uInt room = uInt(std::min<qint64>(count - got, qint64(1) << 30));
+        z.next_out = reinterpret_cast<Bytef*>(buffer + got);
+        z.avail_out = room;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        got += qint64(room - z.avail_out);
+        if (rc == Z_STREAM_END) {
+            FEnded = true;
+        } else if (rc == Z_BUF_ERROR && z.avail_in == 0 && FPackedLeft == 0) {
+            return Fail(QStringLiteral("The member's data is damaged (the deflated data ends early)."));
+        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            return Fail(QStringLiteral("The member's data is damaged (%1).")
+                            .arg(z.msg != nullptr ? QString::fromLatin1(z.msg) : QStringLiteral("inflate error")));
+        }
+    }
+    return got;
 }

@@ -66,8 +66,69 @@ public:
     std::unique_ptr<TZipEntryReader> OpenEntry(int index, QString* reason = nullptr) const;
 
 private:
+    friend class TZipMemberStream;
     zip* FArchive = nullptr;
     QStringList FNames;
+};
+
+// The bytes of one member for extracting it, read front to back. A deflated or stored member
+// whose place in the file the archive's directory and the member's own header agree on is read
+// straight from the file and inflated here in large steps, its size and checksum checked at
+// the end; any other member (and one the library would refuse) goes through TZipEntryReader,
+// with the same bounds either way. The library's layers cost a member of hundreds of megabytes
+// more than half again the inflating itself.
+class TZipMemberStream
+{
+public:
+    ~TZipMemberStream();
+    TZipMemberStream(const TZipMemberStream&) = delete;
+    TZipMemberStream& operator=(const TZipMemberStream&) = delete;
+
+    // The first member whose stored name equals name without regard to letter case; null when
+    // the archive cannot be opened or holds no such member, or the member cannot be read (reason
+    // then says why in words for the user).
+    static std::unique_ptr<TZipMemberStream> Open(const QString& archive, const QString& name,
+                                                  QString* reason = nullptr);
+
+    // Fills buffer with up to count bytes, fewer only at the end of the member; 0 once the
+    // whole member has come and agrees with its size and checksum; -1 when the data is damaged
+    // or breaks the bounds (Error then says why).
+    qint64 Read(char* buffer, qint64 count);
+    // The size the archive's directory declares.
+    qint64 Size() const { return FSize; }
+    const QString& Error() const { return FError; }
+    // Whether the member is read straight from the file (not through the library).
+    bool IsDirect() const { return FFd >= 0; }
+    // A member read straight from the file: its checksum is left to the caller, who takes it
+    // on another thread (ChecksumText tells a sum that does not agree).
+    void LeaveChecksum() { FChecksumLeft = true; }
+    quint32 StoredChecksum() const { return FCrc; }
+    // The checksum of size bytes more, carried on from checksum (0 for a fresh start).
+    static quint32 UpdateChecksum(quint32 checksum, const char* bytes, qint64 size);
+    static QString ChecksumText();
+
+private:
+    TZipMemberStream() = default;
+    qint64 Fail(const QString& why);
+    qint64 ReadDirect(char* buffer, qint64 count);
+
+    std::unique_ptr<TZipReader> FReader;
+    std::unique_ptr<TZipEntryReader> FEntry; // the library's route
+    qint64 FSize = 0;
+    QString FError;
+    bool FFailed = false;
+    // The direct route.
+    int FFd = -1;
+    bool FDeflated = false;
+    struct TInflate;
+    std::unique_ptr<TInflate> FInflate;
+    qint64 FPackedAt = 0;   // where the packed bytes not yet taken start in the file
+    qint64 FPackedLeft = 0; // packed bytes not yet taken
+    qint64 FDelivered = 0;
+    quint32 FCrc = 0;       // stored checksum
+    quint32 FRunningCrc = 0;
+    bool FEnded = false;    // the deflated stream ended
+    bool FChecksumLeft = false;
 };
 
 // Empties list and fills it with the stored names of the archive's members in archive order;
@@ -87,6 +148,10 @@ bool ExtractZipFiles(const QString& archive, const QString& folder, const QStrin
 // refused part way leaves no file behind.
 bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name,
                        QString* reason = nullptr);
+// Extracts one member to the file at path (its folder must exist), replacing what is there; a
+// symbolic link at path is not followed. The same failures as ExtractZipEntries.
+bool ExtractZipMemberAs(const QString& archive, const QString& name, const QString& path,
+                        QString* reason = nullptr);
 
 // Deletes a folder with everything in it; a trailing separator is ignored. Symbolic links
 // inside are removed, never followed. An empty path, the root, the home folder and the

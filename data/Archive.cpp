@@ -8,6 +8,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/sys/LibraryLoader.h"
 #include "unlha/Unlha.h"
+#include "data/FileFormat.h"
 #include "data/ReadYield.h"
 
 #include <QCoreApplication>
@@ -18,8 +19,10 @@
 #include <QSet>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -302,40 +305,186 @@ QString LhaExtractCommand(const QString& archive, const QString& member, const Q
            QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') + QuotedArgument(member);
 }
 
-// Starts inflating a .zip member into fresh/bare on a thread of its own and answers it, once
-// its file is there; null when the member is not one to read while it is inflated (small, not
-// found, refused by its bounds: the whole extraction then says why).
-std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, const QString& member,
-                                                      const QString& fresh, const QString& path)
+// A member inflated while it is read comes in pieces of this size; the read's blocks are a
+// megabyte, and its threads run no more than a few blocks ahead of the block joined last.
+constexpr qint64 PieceBytes = qint64(1) << 20;
+// The pieces not yet released that the inflating may run ahead with before it waits for the
+// read; it goes on beyond them only while a reading thread waits for a byte not come yet (a
+// line longer than this, say).
+constexpr qint64 AheadBytes = qint64(16) << 20;
+// The head of the member that goes to the file: a little more than the format dialog's preview
+// reads, so that the file tells by its size that the member goes on.
+constexpr qint64 HeadBytes = FormatPreviewBytes + PieceBytes;
+
+qint64 HeldBytes(const TMemberExtraction& state)
 {
-    qint64 size = 0;
-    {
-        TZipReader zip;
-        if (!zip.Open(archive))
-            return nullptr;
-        const int index = zip.Find(member);
-        const std::unique_ptr<TZipEntryReader> entry = index >= 0 ? zip.OpenEntry(index) : nullptr;
-        if (!entry)
-            return nullptr;
-        size = entry->Size();
+    return state.Held.empty() ? 0 : state.Produced - state.Held.front()->At;
+}
+
+QString WriteFailureText(const QString& path, int error)
+{
+    return QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Inflates the member into pieces that the read in place takes from memory; the head of the
+// member also goes to fd. Answers why the extraction failed, empty when the whole member came
+// and agreed with its checksum, or when it was abandoned. A member read straight from the
+// archive has its checksum taken on a thread of its own, so that the inflating, which the read
+// waits for, does nothing else.
+QString InflateIntoMemory(TMemberExtraction& state, TZipMemberStream& stream, int fd, const QString& path)
+{
+    using TPiece = TMemberExtraction::TPiece;
+    // Pieces inflated whose checksum is not taken yet: they stay out of the spare pieces.
+    constexpr std::size_t MostUnchecked = 16;
+    std::vector<std::shared_ptr<TPiece>> unchecked;
+    bool inflated = false;
+    quint32 checksum = 0;
+    std::thread checker;
+    if (stream.IsDirect()) {
+        stream.LeaveChecksum();
+        checker = std::thread([&] {
+            for (;;) {
+                std::shared_ptr<TPiece> piece;
+                {
+                    std::unique_lock lock(state.Mutex);
+                    state.Changed.wait(lock, [&] { return state.Abandoned || inflated || !unchecked.empty(); });
+                    if (state.Abandoned || unchecked.empty())
+                        return;
+                    piece = std::move(unchecked.front());
+                    unchecked.erase(unchecked.begin());
+                }
+                checksum = TZipMemberStream::UpdateChecksum(checksum, piece->Bytes.get(), piece->Size);
+                {
+                    std::lock_guard lock(state.Mutex);
+                    piece.reset(); // under the lock: whether a piece is free is judged under it
+                }
+                state.Changed.notify_all();
+            }
+        });
     }
-    if (size < StreamedFromBytes)
+    const auto inflate = [&]() -> QString {
+        for (qint64 produced = 0;;) {
+            std::shared_ptr<TPiece> piece;
+            {
+                std::unique_lock lock(state.Mutex);
+                state.Changed.wait(lock, [&] {
+                    return state.Abandoned ||
+                           (unchecked.size() < MostUnchecked &&
+                            (state.Finishing || state.Waiting > 0 || HeldBytes(state) < AheadBytes));
+                });
+                if (state.Abandoned)
+                    return QString();
+                // A piece no other thread still holds; every copy of a piece is made and
+                // dropped under the lock.
+                for (std::shared_ptr<TPiece>& free : state.Spare) {
+                    if (free.use_count() == 1) {
+                        piece = std::move(free);
+                        free = std::move(state.Spare.back());
+                        state.Spare.pop_back();
+                        break;
+                    }
+                }
+            }
+            if (!piece) {
+                piece = std::make_shared<TPiece>();
+                piece->Bytes.reset(new char[std::size_t(PieceBytes)]);
+            }
+            const qint64 got = stream.Read(piece->Bytes.get(), PieceBytes);
+            if (got < 0)
+                return stream.Error();
+            const qint64 head = std::min(got, HeadBytes - produced);
+            for (qint64 done = 0; done < head;) {
+                const ssize_t n = ::pwrite(fd, piece->Bytes.get() + done, std::size_t(head - done), produced + done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return WriteFailureText(path, errno);
+                done += n;
+            }
+            if (got > 0) {
+                {
+                    std::lock_guard lock(state.Mutex);
+                    piece->At = produced;
+                    piece->Size = got;
+                    if (checker.joinable())
+                        unchecked.push_back(piece);
+                    if (state.Finishing)
+                        state.Spare.push_back(std::move(piece));
+                    else
+                        state.Held.push_back(std::move(piece));
+                    produced += got;
+                    state.Produced = produced;
+                    state.InFile = std::min(produced, HeadBytes);
+                }
+                state.Changed.notify_all();
+            }
+            if (got < PieceBytes)
+                return QString();
+        }
+    };
+    QString failure = inflate();
+    {
+        std::lock_guard lock(state.Mutex);
+        inflated = true;
+        // Nobody wants the judgement of a member that failed or was abandoned.
+        if (!failure.isEmpty())
+            state.Abandoned = true;
+    }
+    state.Changed.notify_all();
+    if (checker.joinable()) {
+        checker.join();
+        bool abandoned = false;
+        {
+            std::lock_guard lock(state.Mutex);
+            abandoned = state.Abandoned;
+        }
+        if (failure.isEmpty() && !abandoned && checksum != stream.StoredChecksum())
+            failure = TZipMemberStream::ChecksumText();
+    }
+    return failure;
+}
+
+// Starts inflating a .zip member on a thread of its own, its head into fresh/bare, and answers
+// it; null when the member is not one to read while it is inflated (small, not found, refused
+// by its bounds: the whole extraction then says why).
+std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, const QString& member,
+                                                      const QString& path)
+{
+    std::shared_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, member);
+    if (!stream || stream->Size() < StreamedFromBytes)
+        return nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    const int out = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0)
         return nullptr;
     auto extraction = std::make_shared<TMemberExtraction>();
-    extraction->Size = size;
+    extraction->Size = stream->Size();
+    extraction->Counted = true;
+    extraction->WholeInFile = stream->Size() <= HeadBytes;
+    extraction->Archive = archive;
+    extraction->Member = member;
+    extraction->Fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (extraction->Fd < 0) {
+        ::close(out);
+        ::unlink(native.constData());
+        return nullptr;
+    }
     TMemberExtraction* const state = extraction.get();
-    state->Thread = std::thread([state, archive, fresh, member] {
-        QString reason;
-        const bool done = ExtractZipEntries(archive, fresh, member, &reason);
+    state->Thread = std::thread([state, stream, out, path, member, native] {
+        QString reason = InflateIntoMemory(*state, *stream, out, path);
+        if (::close(out) != 0 && reason.isEmpty())
+            reason = WriteFailureText(path, errno);
+        // A member refused part way leaves no file: a half member would read as a shorter file.
+        if (!reason.isEmpty())
+            ::unlink(native.constData());
         {
             std::lock_guard lock(state->Mutex);
             state->Done = true;
-            if (!done)
+            if (!reason.isEmpty())
                 state->Failure = ExtractFailedText(member, reason);
         }
         state->Changed.notify_all();
     });
-    OpenWrittenFile(*state, fresh, path);
     return extraction;
 }
 
@@ -393,13 +542,67 @@ std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver,
 
 } // namespace
 
-bool TMemberExtraction::Wait(QString& reason)
+bool TMemberExtraction::Wait(QString& reason, qint64 at)
 {
     std::unique_lock lock(Mutex);
-    if (!Done)
+    if (Counted && at >= 0) {
+        // A waiting thread lets the inflating run past its bound: the byte it waits for may
+        // lie beyond it.
+        ++Waiting;
+        Changed.notify_all();
+        Changed.wait(lock, [&] { return Done || Produced > at; });
+        --Waiting;
+    } else if (!Done) {
         Changed.wait_for(lock, std::chrono::milliseconds(2));
+    }
     reason = Failure;
     return !Done;
+}
+
+void TMemberExtraction::Release(qint64 before)
+{
+    {
+        std::lock_guard lock(Mutex);
+        ReleasedBefore = std::max(ReleasedBefore, before);
+        while (!Held.empty() && Held.front()->At + Held.front()->Size <= ReleasedBefore) {
+            Spare.push_back(std::move(Held.front()));
+            Held.erase(Held.begin());
+        }
+    }
+    Changed.notify_all();
+}
+
+bool TMemberExtraction::Gone(qint64 at)
+{
+    std::lock_guard lock(Mutex);
+    if (!Counted || at >= Produced || at < InFile)
+        return false;
+    return Held.empty() || at < Held.front()->At;
+}
+
+qint64 TMemberExtraction::CopyHeld(qint64 from, qint64 count, char* to)
+{
+    std::vector<std::shared_ptr<TPiece>> pieces;
+    {
+        std::lock_guard lock(Mutex);
+        if (Held.empty() || from < Held.front()->At || from >= Produced)
+            return 0;
+        const qint64 end = std::min(from + count, Produced);
+        for (const std::shared_ptr<TPiece>& piece : Held)
+            if (piece->At + piece->Size > from && piece->At < end)
+                pieces.push_back(piece);
+    }
+    qint64 copied = 0;
+    for (const std::shared_ptr<TPiece>& piece : pieces) {
+        const qint64 at = from + copied - piece->At;
+        const qint64 n = std::min(piece->Size - at, count - copied);
+        std::memcpy(to + copied, piece->Bytes.get() + at, std::size_t(n));
+        copied += n;
+    }
+    // Dropped under the lock, where the inflating thread judges whether a piece is free.
+    std::lock_guard lock(Mutex);
+    pieces.clear();
+    return copied;
 }
 
 std::shared_ptr<TMemberExtraction> MemberUnderExtraction(const QString& path)
@@ -410,7 +613,12 @@ std::shared_ptr<TMemberExtraction> MemberUnderExtraction(const QString& path)
     return it != registry.UnderWay.end() ? it->second : nullptr;
 }
 
-bool FinishMemberExtraction(const QString& path, QString* reason)
+namespace {
+
+// Ends the extraction of the file at path: the read is over, so nothing is held for it any
+// more; `abandon` stops the inflating where it is (nobody wants its judgement of the rest).
+// Then, with wholeFile, the whole member is written when only its head was.
+bool EndMemberExtraction(const QString& path, QString* reason, bool wholeFile, bool abandon)
 {
     std::shared_ptr<TMemberExtraction> extraction;
     {
@@ -422,15 +630,41 @@ bool FinishMemberExtraction(const QString& path, QString* reason)
         extraction = it->second;
         registry.UnderWay.erase(it);
     }
+    {
+        std::lock_guard lock(extraction->Mutex);
+        extraction->Finishing = true;
+        extraction->Abandoned = extraction->Abandoned || abandon;
+        extraction->Held.clear();
+        extraction->Spare.clear();
+    }
+    extraction->Changed.notify_all();
     if (extraction->Thread.joinable())
         RunYielding([&] { extraction->Thread.join(); });
     if (extraction->Fd >= 0) {
         ::close(extraction->Fd);
         extraction->Fd = -1;
     }
+    QString failure = extraction->Failure;
+    if (failure.isEmpty() && wholeFile && !extraction->WholeInFile) {
+        QString why;
+        bool written = false;
+        RunYielding([&] {
+            written = ExtractZipMemberAs(extraction->Archive, extraction->Member, path, &why);
+        });
+        if (!written)
+            failure = ExtractFailedText(extraction->Member, why);
+    }
     if (reason != nullptr)
-        *reason = extraction->Failure;
-    return extraction->Failure.isEmpty();
+        *reason = failure;
+    return failure.isEmpty();
+}
+
+} // namespace
+
+bool FinishMemberExtraction(const QString& path, QString* reason, bool wholeFile)
+{
+    // The whole file is written anew, so the rest of the inflating here would be for nothing.
+    return EndMemberExtraction(path, reason, wholeFile, wholeFile);
 }
 
 bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder,
@@ -467,7 +701,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     // A text member of a project's own type is never read, so never streamed.
     if (whileRead && ExtractFileExt(bare).compare(QLatin1String(".kvx"), Qt::CaseInsensitive) != 0) {
         std::shared_ptr<TMemberExtraction> extraction =
-            archiver.IsZip() ? StartZipExtraction(archive, member, fresh, path)
+            archiver.IsZip() ? StartZipExtraction(archive, member, path)
                              : StartLhaExtraction(archiver, archive, member, fresh, path);
         if (extraction != nullptr) {
             {
@@ -486,7 +720,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
                 return true;
             }
             QString reason;
-            FinishMemberExtraction(path, &reason);
+            EndMemberExtraction(path, &reason, false, false);
             ShowError(messages, reason.isEmpty() ? ExtractFailedText(member) : reason);
             RemoveExtractionFolder(fresh);
             return false;
@@ -542,7 +776,7 @@ void DeleteExtractedMember(const QString& path)
 {
     if (path.isEmpty())
         return;
-    FinishMemberExtraction(path, nullptr);
+    EndMemberExtraction(path, nullptr, false, true);
     QFile::remove(path);
     const QString folder = QFileInfo(path).absolutePath();
     if (ExtractionFolders.contains(folder) && QDir().rmdir(folder))

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TLibraryLoader;
 class TMessageSink;
@@ -57,9 +58,14 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
 struct TMemberExtraction
 {
     qint64 Size = 0;
-    // Waits a moment for more bytes: until the extraction ends, or briefly while it goes on.
-    // False once it has ended; `reason` then says why it failed, empty when it did not.
-    bool Wait(QString& reason);
+    // Waits a moment for more bytes: until the extraction ends, or until the byte at `at` has
+    // come (briefly, where the extraction does not tell). False once it has ended; `reason` then
+    // says why it failed, empty when it did not.
+    bool Wait(QString& reason, qint64 at = -1);
+    // Copies the member's bytes from `from` on that are still held in memory, up to count, to
+    // `to`; answers how many (0 when the byte at `from` is not held: not come yet, or only in
+    // the file by now).
+    qint64 CopyHeld(qint64 from, qint64 count, char* to);
 
     std::mutex Mutex;
     std::condition_variable Changed;
@@ -69,14 +75,46 @@ struct TMemberExtraction
     // The file being written, open for reading: the member's own name, or the private name an
     // archive library writes under before it gives the whole member its name.
     int Fd = -1;
+
+    // The read in place is done with the member's bytes before `before`: they leave memory.
+    void Release(qint64 before);
+    // Whether the byte at `at` has come but is neither held nor in the file any more.
+    bool Gone(qint64 at);
+
+    // A .zip member inflated here is not written whole while it is read: fresh pages of a file
+    // of hundreds of megabytes cost more than the inflating. Its pieces stay in memory until the
+    // read is done with them, a few megabytes at most while the read keeps up, and only its head
+    // goes to the file (what the format dialog shows later). Whoever needs the whole file after
+    // all (a read that could not be done in place) has it written by FinishMemberExtraction.
+    struct TPiece
+    {
+        qint64 At = 0;
+        qint64 Size = 0;
+        std::unique_ptr<char[]> Bytes;
+    };
+    std::vector<std::shared_ptr<TPiece>> Held;  // in member order
+    std::vector<std::shared_ptr<TPiece>> Spare; // out of Held, for the next pieces
+    qint64 Produced = 0;      // bytes of the member that have come
+    qint64 InFile = 0;        // the bytes [0, InFile) are in the file
+    qint64 ReleasedBefore = 0;
+    int Waiting = 0;          // reading threads waiting for bytes not come yet
+    bool Counted = false;     // Produced tells how far the member has come
+    bool Finishing = false;   // the read is over: nothing is held for it any more
+    bool Abandoned = false;   // the rest of the member is not wanted from this extraction
+    bool WholeInFile = true;  // false while only the head is in the file
+    QString Archive;          // the member, for writing it whole when that is needed
+    QString Member;
 };
 
 // The extraction under way of the file at path (ExtractArchiveMember with whileRead), or null.
 std::shared_ptr<TMemberExtraction> MemberUnderExtraction(const QString& path);
 
 // Waits until the extraction of the file at path has ended (at once when there is none); false,
-// with why in `reason`, when it failed: the file is then not the whole member.
-bool FinishMemberExtraction(const QString& path, QString* reason);
+// with why in `reason`, when it failed: the file is then not the whole member. With wholeFile
+// the member is then in the file whole, written now if only its head was; without it the
+// file holds at least the member's first FormatPreviewBytes and tells by its size that more
+// follows.
+bool FinishMemberExtraction(const QString& path, QString* reason, bool wholeFile = true);
 
 // Keeps an extracted member (path, as ExtractArchiveMember gave it) for the next extraction of
 // the same member from the same, unchanged archive, which takes it instead of unpacking the

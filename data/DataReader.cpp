@@ -247,12 +247,12 @@ bool HoldsNoText(const TTextLines& lines)
 
 // An archive member may still be inflated while the in-place read takes its bytes: every other
 // read of it waits for the whole member, and one that could not be extracted whole is no read.
-void FinishMember(const TReadState& s)
+void FinishMember(const TReadState& s, bool wholeFile = true)
 {
     if (s.MemberName.isEmpty() || s.Source != DataSources::File)
         return;
     QString reason;
-    if (!FinishMemberExtraction(s.Path, &reason))
+    if (!FinishMemberExtraction(s.Path, &reason, wholeFile))
         throw EReadError(reason);
 }
 
@@ -262,7 +262,9 @@ void ReadTextSource(TReadState& s)
     // Most data files are plain ASCII and read straight from their bytes; an archive member is
     // whole once that read has ended.
     const bool inPlace = ReadTextFileInPlace(s);
-    FinishMember(s);
+    // After a read in place only the head of the member is read again (the format dialog's
+    // lines); any other read takes the whole file.
+    FinishMember(s, !inPlace);
     if (inPlace) {
         // An extracted member goes right after the read, and the format dialog shows its lines
         // later: their start is kept while the copy is there, not the whole member again.

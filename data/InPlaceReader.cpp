@@ -169,6 +169,13 @@ public:
     }
     // The size at the start: a file that grows meanwhile is read to that size.
     qint64 Size() const { return m_size; }
+    // The read needs none of the bytes before `before` again: an archive member read while it
+    // is inflated lets them go.
+    void Release(qint64 before) const
+    {
+        if (m_growing != nullptr)
+            m_growing->Release(before);
+    }
     // Ends the file after its last line break: the line behind it is still being written.
     // Answers whether anything was left out.
     bool EndAtLastLineBreak()
@@ -211,6 +218,15 @@ public:
         qint64 got = 0;
         bool ended = m_growing == nullptr;
         while (got < count) {
+            // A member inflated here has its newest bytes in memory, not yet (or only just) in
+            // the file: taken from there.
+            if (m_growing != nullptr) {
+                const qint64 held = m_growing->CopyHeld(from + got, count - got, to.data() + at + got);
+                if (held > 0) {
+                    got += held;
+                    continue;
+                }
+            }
             const ssize_t n =
                 ::pread(m_fd, to.data() + at + got, static_cast<std::size_t>(count - got), from + got);
             if (n > 0) {
@@ -223,8 +239,12 @@ public:
             // end one more look takes what it wrote last.
             if (ended)
                 break;
+            // Bytes the read released are not read again; should a read look back all the
+            // same, it fails rather than ending short.
+            if (m_growing->Gone(from + got))
+                throw EReadError(QStringLiteral("The archive member's bytes were let go before they were read."));
             QString failure;
-            ended = !m_growing->Wait(failure);
+            ended = !m_growing->Wait(failure, from + got);
             if (!failure.isEmpty())
                 throw EReadError(failure);
         }
@@ -580,6 +600,18 @@ public:
         m_count = static_cast<int>((bytes + m_step - 1) / m_step);
     }
     int Count() const { return m_count; }
+    // The first byte block i reads.
+    qint64 Base(int i) const
+    {
+        const qint64 nominal = m_first + static_cast<qint64>(i) * m_step;
+        return i == 0 ? nominal : nominal - 1;
+    }
+    // Block i is joined: the blocks after it read nothing before their own base.
+    void Done(int i) const
+    {
+        if (i + 1 < m_count)
+            m_file.Release(Base(i + 1));
+    }
 
     // Reads block i into the parser's bytes and parses its lines.
     void Parse(int i, TParser& parser, TBlockRows& out) const
@@ -602,7 +634,7 @@ public:
         const qint64 nominal = m_first + static_cast<qint64>(i) * m_step;
         const qint64 nominalEnd = std::min(nominal + m_step, m_file.Size());
         // From the byte before the block: a line feed there starts a line at the block's start.
-        const qint64 base = i == 0 ? nominal : nominal - 1;
+        const qint64 base = Base(i);
         TBytes& bytes = parser.Bytes;
         bytes.clear();
         m_file.ReadAppend(base, nominalEnd - base, bytes);
@@ -956,6 +988,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
             if (rows.NonAscii)
                 return false;
             JoinRows(s, rows, totals, true, [] {});
+            plan.Done(i);
             ReadProgress();
         }
         return true;
@@ -1095,6 +1128,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
                 finish();
                 return false;
             }
+            plan.Done(i);
             JoinRows(s, *rows, totals, false, [&] {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return writing == 0; });

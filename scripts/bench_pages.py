@@ -129,6 +129,20 @@ def make_lzh(archive, member_path):
     os.replace(archive + ".part", archive)
 
 
+def make_lh5(archive, member_path):
+    """An .lzh archive of one -lh5- member (the method archivers use by default), written by
+    jlha (jlha-utils), which scripts/bench installs for the race only."""
+    folder, name = os.path.split(os.path.abspath(member_path))
+    part = os.path.abspath(archive) + ".part.lzh"
+    if os.path.exists(part):
+        os.unlink(part)
+    subprocess.run(["jlha", "aqo5", part, name], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+    with open(part, "rb") as f:
+        if f.read(7)[2:7] != b"-lh5-":
+            raise SystemExit("bench: jlha did not write an -lh5- member")
+    os.replace(part, archive)
+
+
 def make_zip(archive, member_path):
     """A .zip archive of one deflated member at zlib's default level, as archivers write it."""
     import zipfile
@@ -495,16 +509,18 @@ def race_named(args):
         sys.stdout.flush()
 
 
-FORMATS = ("plain", "named", "crlf", "zip", "lzh")
+FORMATS = ("plain", "named", "crlf", "zip", "lzh", "lh5")
 
 
 def race_formats(args):
     """Each text format against the plain file of the same values: the station file with one
-    block name in a name column, with CR LF line ends, as the deflated member of a .zip and as
-    the stored member of an .lzh; whole processes, interleaved (each kind leads in turn), time
-    and peak memory."""
+    block name in a name column, with CR LF line ends, as the deflated member of a .zip, as the
+    stored (-lh0-) member of an .lzh and as its -lh5- member (when jlha is there to write it);
+    whole processes, interleaved (each kind leads in turn), time and peak memory."""
     template = os.path.join(ROOT, "samples", "sample.kvx")
-    print(f"formats: each against the plain station file; {os.cpu_count()} cores; {load()} at the start")
+    formats = FORMATS if shutil.which("jlha") else tuple(k for k in FORMATS if k != "lh5")
+    print(f"formats: each against the plain station file; {os.cpu_count()} cores; {load()} at the start"
+          + ("" if "lh5" in formats else "; no jlha, so no -lh5- member"))
     for rows in args.format_rows:
         runs = args.format_runs
         plain = os.path.join(args.work, f"plain{rows}.csv")
@@ -517,25 +533,30 @@ def race_formats(args):
         crlf = os.path.join(args.work, "crlf", f"plain{rows}.csv")
         zipped = os.path.join(args.work, f"zip{rows}.zip")
         lzh = os.path.join(args.work, f"lzh{rows}.lzh")
-        for path, make in ((crlf, make_crlf), (zipped, make_zip), (lzh, make_lzh)):
+        lh5 = os.path.join(args.work, f"lh5{rows}.lzh")
+        makers = [(crlf, make_crlf), (zipped, make_zip), (lzh, make_lzh)]
+        if "lh5" in formats:
+            makers.append((lh5, make_lh5))
+        for path, make in makers:
             if not os.path.exists(path):
                 make(path, plain)
         data = {"plain": os.path.basename(plain), "named": os.path.basename(named), "crlf": crlf,
-                "zip": f"{zipped}|{os.path.basename(plain)}", "lzh": f"{lzh}|{os.path.basename(plain)}"}
+                "zip": f"{zipped}|{os.path.basename(plain)}", "lzh": f"{lzh}|{os.path.basename(plain)}",
+                "lh5": f"{lh5}|{os.path.basename(plain)}"}
         projects = {}
-        for kind in FORMATS:
+        for kind in formats:
             projects[kind] = os.path.join(args.work, f"format_{kind}{rows}.kvx")
             make_station_project(template, data[kind], projects[kind], kind == "named")
-        med, mem, loads = race_kinds(args, FORMATS, projects, runs,
+        med, mem, loads = race_kinds(args, formats, projects, runs,
                                      lambda kind: f"kurvex_format_{kind}{rows}.png")
         print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
               f" plain {med['plain']:.3f} s ({mem['plain']:.0f} MiB)")
-        for kind in FORMATS[1:]:
+        for kind in formats[1:]:
             t, m = med[kind] / med["plain"], mem[kind] / mem["plain"]
             print(f"          {kind:>5} {med[kind]:.3f} s ({mem[kind]:.0f} MiB): time {t:.2f}x, memory {m:.2f}x;"
                   f" aims <= 1.2x: time {'met' if t <= 1.2 else 'NOT met'}, memory {'met' if m <= 1.2 else 'NOT met'}")
         # Every format must draw the page the plain file draws.
-        same = [k for k in FORMATS[1:] if open(os.path.join(args.work, f"kurvex_format_{k}{rows}.png"), "rb").read()
+        same = [k for k in formats[1:] if open(os.path.join(args.work, f"kurvex_format_{k}{rows}.png"), "rb").read()
                 == open(os.path.join(args.work, f"kurvex_format_plain{rows}.png"), "rb").read()]
         print(f"          pages the same bytes as the plain file's: {', '.join(same) or 'none'}")
         sys.stdout.flush()

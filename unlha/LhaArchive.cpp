@@ -1,5 +1,6 @@
 #include "unlha/LhaArchive.h"
 
+#include "unlha/LzhDecoder.h"
 #include "unlha/Unlha.h"
 
 extern "C" {
@@ -95,6 +96,28 @@ bool DecodeShiftJis(const std::string& bytes, std::u16string& text)
     return true;
 }
 
+// The checksum of a level-2 header sits in an extended header of type 0, and the reader hands the
+// header on with it blanked (the checksum is taken over the header so): blanked here too, so
+// that the stored header compares equal. Archivers write it in every level-2 header.
+void BlankHeaderChecksum(std::vector<unsigned char>& header)
+{
+    if (header.size() < 26 || header[20] != 2)
+        return;
+    std::size_t at = 24;
+    std::size_t size = std::size_t(header[at]) | std::size_t(header[at + 1]) << 8;
+    at += 2;
+    // Each extended header: its type, its data, and the size of the next one (0 ends the list).
+    while (size >= 3 && at + size <= header.size()) {
+        if (header[at] == 0 && size >= 5) {
+            header[at + 1] = 0;
+            header[at + 2] = 0;
+        }
+        const std::size_t next = at + size - 2;
+        size = std::size_t(header[next]) | std::size_t(header[next + 1]) << 8;
+        at = next + 2;
+    }
+}
+
 // One open archive read front to back through the lhasa reader.
 class TArchiveReader
 {
@@ -170,18 +193,20 @@ public:
     // Where the data of the current member starts in the file, for reading it directly: only
     // when the header the reader decoded is found byte for byte where it should lie, and its
     // data lies inside the file. -1 otherwise (a self-extracting stub before the first header,
-    // say), and the member is read through the decoder.
-    off_t StoredDataAt(const LHAFileHeader& header)
+    // say), and the member is read through the library's reader.
+    off_t DataAt(const LHAFileHeader& header)
     {
         const std::size_t length = header.raw_data_len;
-        if (header.raw_data == nullptr || length == 0 || header.compressed_length != header.length)
+        if (header.raw_data == nullptr || length == 0)
             return -1;
         const std::uint64_t dataAt = FHeaderAt + length;
-        if (dataAt > std::uint64_t(FSize) || header.length > std::uint64_t(FSize) - dataAt)
+        if (dataAt > std::uint64_t(FSize) || header.compressed_length > std::uint64_t(FSize) - dataAt)
             return -1;
         std::vector<unsigned char> stored(length);
-        if (pread(fileno(FFile), stored.data(), length, off_t(FHeaderAt)) != ssize_t(length) ||
-            std::memcmp(stored.data(), header.raw_data, length) != 0)
+        if (pread(fileno(FFile), stored.data(), length, off_t(FHeaderAt)) != ssize_t(length))
+            return -1;
+        BlankHeaderChecksum(stored);
+        if (std::memcmp(stored.data(), header.raw_data, length) != 0)
             return -1;
         return off_t(dataAt);
     }
@@ -217,10 +242,11 @@ TMember MemberOf(const LHAFileHeader& header)
     return member;
 }
 
-// CRC-16 with the reflected polynomial 0xA001, the checksum .lzh archives store. Eight tables
-// take eight bytes a step: table k gives the checksum of a byte followed by k zero bytes, so the
-// eight lookups of one step are independent of each other.
-using TCrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+// CRC-16 with the reflected polynomial 0xA001, the checksum .lzh archives store. Sixteen tables
+// take sixteen bytes a step: table k gives the checksum of a byte followed by k zero bytes, so
+// the sixteen lookups of one step are independent of each other. (Eight a step left the
+// checksum a third of the time a decoded member took.)
+using TCrcTables = std::array<std::array<std::uint16_t, 256>, 16>;
 const TCrcTables& CrcTables()
 {
     static const TCrcTables tables = [] {
@@ -265,8 +291,10 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size)
 }
 
 // Writes the current member's data to fd and checks it against the stored size and checksum.
-// A stored member is a plain copy, read straight from the archive in large blocks; any other
-// goes through the decoder. Returns a UNLHA_ result code.
+// A stored member is a plain copy, read straight from the archive in large blocks; an -lh5- to
+// -lh7- member goes through our own decoder, fed straight from the archive in large blocks too
+// (the library's reader takes its bytes a few at a time); any other goes through the library's
+// reader. Returns a UNLHA_ result code.
 int CopyMemberData(TArchiveReader& reader, const LHAFileHeader& header, int fd)
 {
     // No larger than the member needs (one byte more shows a member that decodes longer than
@@ -276,7 +304,37 @@ int CopyMemberData(TArchiveReader& reader, const LHAFileHeader& header, int fd)
     const std::unique_ptr<unsigned char[]> bytes(new unsigned char[bufferSize]);
     const std::span<unsigned char> buffer(bytes.get(), bufferSize);
     std::uint16_t crc = 0;
-    const off_t dataAt = IsStoredMethod(header.compress_method) ? reader.StoredDataAt(header) : -1;
+    const int windowBits = TLzhDecoder::WindowBits(header.compress_method);
+    const bool stored = IsStoredMethod(header.compress_method) && header.compressed_length == header.length;
+    const off_t dataAt = stored || windowBits > 0 ? reader.DataAt(header) : -1;
+    if (dataAt >= 0 && windowBits > 0) {
+        off_t at = dataAt;
+        TLzhDecoder decoder(windowBits, header.length, header.compressed_length,
+                            [&reader, &at](unsigned char* to, std::size_t size) {
+                                std::size_t got = 0;
+                                while (got < size) {
+                                    const ssize_t n = pread(reader.Descriptor(), to + got, size - got, at);
+                                    if (n < 0 && errno == EINTR)
+                                        continue;
+                                    if (n <= 0)
+                                        break;
+                                    got += std::size_t(n);
+                                    at += n;
+                                }
+                                return got;
+                            });
+        for (;;) {
+            const std::ptrdiff_t n = decoder.Read(buffer.data(), buffer.size());
+            if (n < 0)
+                return UNLHA_ERROR_DATA;
+            crc = UpdateCrc16(crc, buffer.data(), std::size_t(n));
+            if (n > 0 && !WriteAll(fd, buffer.data(), std::size_t(n)))
+                return UNLHA_ERROR_WRITE;
+            if (std::size_t(n) < buffer.size())
+                break;
+        }
+        return crc == header.crc ? UNLHA_OK : UNLHA_ERROR_DATA;
+    }
     if (dataAt >= 0) {
         std::uint64_t left = header.length;
         off_t at = dataAt;
@@ -315,6 +373,20 @@ int CopyMemberData(TArchiveReader& reader, const LHAFileHeader& header, int fd)
 std::uint16_t UpdateCrc16(std::uint16_t crc, const unsigned char* data, std::size_t size)
 {
     const TCrcTables& t = CrcTables();
+    while (size >= 16) {
+        std::uint64_t w, v;
+        std::memcpy(&w, data, 8);
+        std::memcpy(&v, data + 8, 8);
+        w = le64toh(w) ^ crc;
+        v = le64toh(v);
+        crc = std::uint16_t(t[15][w & 0xFF] ^ t[14][(w >> 8) & 0xFF] ^ t[13][(w >> 16) & 0xFF] ^
+                            t[12][(w >> 24) & 0xFF] ^ t[11][(w >> 32) & 0xFF] ^ t[10][(w >> 40) & 0xFF] ^
+                            t[9][(w >> 48) & 0xFF] ^ t[8][w >> 56] ^ t[7][v & 0xFF] ^ t[6][(v >> 8) & 0xFF] ^
+                            t[5][(v >> 16) & 0xFF] ^ t[4][(v >> 24) & 0xFF] ^ t[3][(v >> 32) & 0xFF] ^
+                            t[2][(v >> 40) & 0xFF] ^ t[1][(v >> 48) & 0xFF] ^ t[0][v >> 56]);
+        data += 16;
+        size -= 16;
+    }
     while (size >= 8) {
         std::uint64_t w;
         std::memcpy(&w, data, 8);

@@ -194,3 +194,113 @@ TEST(ZipFilesTest, RefusesFoldersThatMustNeverGo)
     EXPECT_TRUE(QFileInfo(tmp).isDir());
     EXPECT_TRUE(QFileInfo(QDir::homePath()).isDir());
 }
+
+namespace {
+
+// Text that deflates as logger text does, long enough to take many reads.
+QByteArray LoggerText(int rows)
+{
+    QByteArray text = "time,value\n";
+    for (int i = 0; i < rows; ++i)
+        text += QByteArray::number(i) + ',' + QByteArray::number((i * 7919) % 1013 * 0.25) + '\n';
+    return text;
+}
+
+// Reads a member stream to its end in steps of `step` bytes; the last result in `last`.
+QByteArray ReadStream(TZipMemberStream& stream, qint64 step, qint64& last)
+{
+    QByteArray all;
+    QByteArray buffer(int(step), '\0');
+    for (;;) {
+        last = stream.Read(buffer.data(), step);
+        if (last > 0)
+            all.append(buffer.constData(), int(last));
+        if (last < step)
+            return all;
+    }
+}
+
+} // namespace
+
+// A member read through its stream gives its bytes, whether it is deflated or stored, the second
+// of three members (the directory is walked to the right entry), read in steps that do not
+// divide it; a deflated or stored member is read straight from the file, not through the library.
+TEST(ZipFilesTest, AMemberStreamGivesTheMembersBytes)
+{
+    kvtest::TempDir dir;
+    const QByteArray text = LoggerText(40000);
+    for (const bool deflate : {true, false}) {
+        kvtest::TZipWriter zip;
+        zip.Add(QStringLiteral("first.csv"), "a,b\n1,2\n");
+        zip.Add(QStringLiteral("runs/Log.csv"), text, deflate);
+        zip.Add(QStringLiteral("last.csv"), "c,d\n3,4\n");
+        const QString path = dir.Write(QStringLiteral("m.zip"), zip.Bytes());
+        for (const qint64 step : {qint64(7777), qint64(1) << 20}) {
+            QString reason;
+            const std::unique_ptr<TZipMemberStream> stream =
+                TZipMemberStream::Open(path, QStringLiteral("RUNS/log.csv"), &reason);
+            ASSERT_TRUE(stream) << reason.toStdString();
+            EXPECT_TRUE(stream->IsDirect()) << deflate;
+            EXPECT_EQ(stream->Size(), text.size());
+            qint64 last = -2;
+            EXPECT_TRUE(ReadStream(*stream, step, last) == text) << deflate << ' ' << step;
+            EXPECT_EQ(last, text.size() % step) << deflate << ' ' << step;
+            EXPECT_EQ(stream->Read(nullptr, 0), 0);
+        }
+    }
+    // An archive behind a stub (a self-extracting program, say) has its directory's offsets off
+    // by the stub's length: whatever reads it, never other bytes than the member's.
+    kvtest::TZipWriter zip;
+    zip.Add(QStringLiteral("log.csv"), text);
+    const QString stubbed = dir.Write(QStringLiteral("stub.zip"), QByteArray(1000, 'M') + zip.Bytes());
+    if (const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(stubbed, QStringLiteral("log.csv"))) {
+        qint64 last = -2;
+        const QByteArray got = ReadStream(*stream, 65536, last);
+        EXPECT_TRUE(last < 0 || got == text);
+    }
+}
+
+// A damaged member ends its stream with why, and its extraction leaves no file: a byte changed in
+// a stored member (its checksum), a deflated member whose directory claims more or fewer bytes
+// than it holds, and deflated data changed in the middle.
+TEST(ZipFilesTest, AMemberStreamEndsDamagedMembersWithWhy)
+{
+    kvtest::TempDir dir;
+    const QByteArray text = LoggerText(40000);
+    const auto flipped = [](QByteArray bytes, qsizetype at) {
+        for (int i = 0; i < 32; ++i)
+            bytes[at + i] = char(bytes[at + i] ^ 0x5A);
+        return bytes;
+    };
+    kvtest::TZipWriter stored, longer, shorter, deflated;
+    stored.Add(QStringLiteral("log.csv"), text, false);
+    longer.Add(QStringLiteral("log.csv"), text, true, text.size() + 100);
+    shorter.Add(QStringLiteral("log.csv"), text, true, text.size() - 100);
+    deflated.Add(QStringLiteral("log.csv"), text);
+    const struct
+    {
+        const char* what;
+        QByteArray archive;
+        const char* reason;
+    } cases[] = {
+        {"stored, a byte changed", flipped(stored.Bytes(), 30 + 7 + text.size() / 2), "checksum"},
+        {"claims more", longer.Bytes(), "ends before"},
+        {"claims fewer", shorter.Bytes(), "holds more than"},
+        {"deflated data changed", flipped(deflated.Bytes(), deflated.Bytes().size() / 2), "damaged"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.Write(QStringLiteral("bad.zip"), c.archive);
+        const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(path, QStringLiteral("log.csv"));
+        ASSERT_TRUE(stream) << c.what;
+        qint64 last = 0;
+        ReadStream(*stream, 100000, last);
+        EXPECT_EQ(last, -1) << c.what;
+        EXPECT_TRUE(stream->Error().contains(QLatin1String(c.reason))) << c.what << ": " << stream->Error().toStdString();
+
+        const QString out = dir.Path() + QStringLiteral("/out");
+        QString reason;
+        EXPECT_FALSE(ExtractZipEntries(path, out, QStringLiteral("log.csv"), &reason)) << c.what;
+        EXPECT_EQ(reason, stream->Error()) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/log.csv"))) << c.what;
+    }
+}

@@ -2,6 +2,7 @@
 // read into blocks, and the extracted copy and its folder gone afterwards.
 #include "data/Archive.h"
 #include "data/DataReader.h"
+#include "data/InPlaceReader.h"
 
 #include "common/MessageDlg.h"
 #include "tests/data/ReaderFakes.h"
@@ -161,6 +162,58 @@ TEST_F(ArchiveRead, ABigMemberReadWhileItIsExtractedGivesThePlainFilesValues)
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
+// A big .zip member is read from memory while it is inflated, and only its head goes to the
+// file: a member whose text turns out not to be ASCII further on is read the long way from the
+// whole member after all, and a blank line longer than the inflating runs ahead of the read
+// (it waits for the read to let bytes go) is passed over; with one reading thread and with
+// several, the values are those of the same text as a plain file, and the format's lines
+// afterwards are the head of the member.
+TEST_F(ArchiveRead, ABigZipMemberReadFromMemoryGivesThePlainFilesValues)
+{
+    const QByteArray rows = BigMemberText();
+    const struct
+    {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"not ASCII further on", rows + "7,1.5,-2,caf\xc3\xa9\r\n" + rows.mid(10, 1 << 20)},
+        {"a long blank line", rows.left(3 << 20) + QByteArray(20 << 20, ' ') + "\r\n" + rows.mid(10, 2 << 20)},
+    };
+    for (const auto& c : cases) {
+        for (const int threads : {1, 0}) {
+            SetInPlaceReadLimits(threads, 0);
+            const QString plain = Work.File("log.csv");
+            {
+                QFile file(plain);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_EQ(file.write(c.text), c.text.size());
+            }
+            Scope.Selection.ClearBlocks();
+            ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, plain, QString());
+            const TValues a = Scope.Selection.Column("log", 0), b = Scope.Selection.Column("log", 1);
+            ASSERT_GT(a.size(), 100000u) << c.what;
+
+            kvtest::TZipWriter zip;
+            zip.Add("log.csv", c.text);
+            const QString zipPath = Work.File("log.zip");
+            ASSERT_TRUE(zip.Save(zipPath));
+            Scope.Selection.ClearBlocks();
+            QString member = "log.csv";
+            ASSERT_TRUE(ExtractArchiveMember(member, zipPath, QString(), Scope.Context().Messages, true)) << c.what;
+            ASSERT_NE(MemberUnderExtraction(member), nullptr) << c.what;
+            ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, member, zipPath);
+            EXPECT_TRUE(Scope.Selection.Column("log", 0) == a) << c.what << ' ' << threads;
+            EXPECT_TRUE(Scope.Selection.Column("log", 1) == b) << c.what << ' ' << threads;
+            ASSERT_TRUE(Scope.Format.Lines) << c.what;
+            EXPECT_EQ(Scope.Format.Lines->Line(0).toString(), QStringLiteral("time,a,b")) << c.what;
+            EXPECT_TRUE(TmpEntries().isEmpty()) << c.what;
+        }
+    }
+    SetInPlaceReadLimits(0, 0);
+    EXPECT_TRUE(Scope.MainWindow.Removals.empty());
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
 // A big member found damaged only as it is extracted (its checksum, its deflated data) is no
 // read, although its rows came in meanwhile: none of them stay, the file leaves the loaded
 // files, the user is told the member could not be extracted, and no copy is left behind.
@@ -179,6 +232,17 @@ TEST_F(ArchiveRead, ABigMemberFoundDamagedWhileItIsReadLeavesNoRows)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(broken);
     }
+    // Deflated data that inflates whole, under a checksum that does not agree with it (in the
+    // member's header and in the directory alike).
+    QByteArray wrongSum = zip.Bytes();
+    for (const qsizetype at : {qsizetype(14), wrongSum.indexOf("PK\x01\x02") + 16})
+        wrongSum[at] = char(wrongSum[at] ^ 0x01);
+    const QString crcZipPath = Work.File("badcrc.zip");
+    {
+        QFile file(crcZipPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(wrongSum);
+    }
     const QString lzhPath = Work.File("badcrc.lzh");
     {
         kvtest::TLzhMember member{"", "log.csv", text};
@@ -187,7 +251,7 @@ TEST_F(ArchiveRead, ABigMemberFoundDamagedWhileItIsReadLeavesNoRows)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(kvtest::LzhArchive({member}));
     }
-    for (const QString& reference : {zipPath + "|log.csv", lzhPath + "|log.csv"}) {
+    for (const QString& reference : {zipPath + "|log.csv", crcZipPath + "|log.csv", lzhPath + "|log.csv"}) {
         Scope.Selection.ClearBlocks();
         Scope.MainWindow.Removals.clear();
         DialogSeam::Reset();

@@ -158,14 +158,14 @@ QByteArray Scrambled(int size, quint32 seed)
     return out;
 }
 
-TEST(UnlhaChecksum, EightBytesAStepAgreesWithTheBitwiseSum)
+TEST(UnlhaChecksum, ManyBytesAStepAgreesWithTheBitwiseSum)
 {
     const QByteArray data = Scrambled(200, 7);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-    // Every length up to a few steps, from aligned and unaligned starts, and carried on in two
-    // pieces of which the first ends mid-step.
+    // Every length up to a few steps of sixteen and of eight, from aligned and unaligned starts,
+    // and carried on in two pieces of which the first ends mid-step.
     for (int start : {0, 1, 3}) {
-        for (int size = 0; size + start <= 40; ++size) {
+        for (int size = 0; size + start <= 72; ++size) {
             const QByteArray piece = data.mid(start, size);
             EXPECT_EQ(unlha::UpdateCrc16(0, bytes + start, std::size_t(size)), kvtest::LzhCrc(piece))
                 << start << "+" << size;

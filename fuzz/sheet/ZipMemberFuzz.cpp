@@ -1,0 +1,48 @@
+// Arbitrary bytes as a .zip archive whose first member is read through its stream, the way a
+// big member is inflated while it is read: the directory and the member's own header are read
+// by our code when the library accepts the archive, so they must hold against any bytes.
+
+#include "common/ZipFiles.h"
+
+#include <QFile>
+
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const QString path = [] {
+        char name[] = "/tmp/kv-zip-member-fuzz-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            ::close(fd);
+        return QString::fromLocal8Bit(name);
+    }();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    QStringList names;
+    if (GetZipEntryNames(path, names) == 0)
+        return 0;
+    const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(path, names.first());
+    if (!stream)
+        return 0;
+    char buffer[4096];
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = stream->Read(buffer, sizeof buffer);
+        if (n < 0)
+            break;
+        total += n;
+        // Never more than the directory declares.
+        if (total > stream->Size())
+            std::abort();
+        if (n < qint64(sizeof buffer))
+            break;
+    }
+    return 0;
+}
