@@ -78,6 +78,23 @@ TBlockTreeNode* TBlockTreeNode::Child(int i) const
     return static_cast<const TBlockTreeFolder*>(this)->Children[static_cast<size_t>(i)];
 }
 
+int TBlockTreeNode::Index() const
+{
+    if (m_level != TLevel::Block)
+        return static_cast<const TBlockTreeFolder*>(this)->m_index;
+    if (m_parent == nullptr)
+        return -1;
+    const std::vector<TBlockTreeNode*>& siblings = static_cast<const TBlockTreeFolder*>(m_parent)->Children;
+    const auto it = std::find(siblings.begin(), siblings.end(), this);
+    return it != siblings.end() ? static_cast<int>(it - siblings.begin()) : -1;
+}
+
+void TBlockTreeNode::SetIndex(int index)
+{
+    if (m_level != TLevel::Block)
+        static_cast<TBlockTreeFolder*>(this)->m_index = index;
+}
+
 TBlockTreeFolder::TBlockTreeFolder(TLevel level, QString text) : Text(std::move(text))
 {
     m_level = level;
@@ -127,7 +144,7 @@ QModelIndex TBlockTreeModel::IndexOf(const TBlockTreeNode* node, int column) con
 {
     if (!Holds(node))
         return QModelIndex();
-    return createIndex(node->m_index, column, const_cast<TBlockTreeNode*>(node));
+    return createIndex(node->Index(), column, const_cast<TBlockTreeNode*>(node));
 }
 
 std::vector<TBlockTreeNode*>& TBlockTreeModel::ChildrenOf(TBlockTreeNode* parent)
@@ -355,7 +372,7 @@ TBlockTreeNode* TBlockTreeModel::Build(int firstRow, std::vector<TBlockTreeNode*
             newFolders.insert(node);
         if (parent != nullptr && newFolders.count(parent) > 0) {
             std::vector<TBlockTreeNode*>& kids = ChildrenOf(parent);
-            node->m_index = static_cast<int>(kids.size());
+            node->SetIndex(static_cast<int>(kids.size()));
             kids.push_back(node);
         } else {
             auto [it, made] = pendingOf.emplace(parent, pending.size());
@@ -422,7 +439,7 @@ TBlockTreeNode* TBlockTreeModel::Build(int firstRow, std::vector<TBlockTreeNode*
         // Lists of many blocks hold no room to spare: a read brings its blocks at once.
         into.reserve(into.size() + kids.size());
         for (TBlockTreeNode* kid : kids) {
-            kid->m_index = static_cast<int>(into.size());
+            kid->SetIndex(static_cast<int>(into.size()));
             into.push_back(kid);
         }
         endInsertRows();
@@ -458,11 +475,11 @@ void TBlockTreeModel::Remove(TBlockTreeNode* node)
         return;
     TBlockTreeNode* parent = node->m_parent;
     std::vector<TBlockTreeNode*>& siblings = ChildrenOf(parent);
-    const int at = node->m_index;
+    const int at = node->Index();
     beginRemoveRows(IndexOf(parent), at, at);
     siblings.erase(siblings.begin() + at);
     for (size_t i = static_cast<size_t>(at); i < siblings.size(); ++i)
-        siblings[i]->m_index = static_cast<int>(i);
+        siblings[i]->SetIndex(static_cast<int>(i));
     endRemoveRows();
 
     std::vector<TBlockTreeNode*> going{node};
@@ -489,7 +506,7 @@ void TBlockTreeModel::Move(TBlockTreeNode* node, int to)
     if (!Holds(node))
         return;
     std::vector<TBlockTreeNode*>& siblings = ChildrenOf(node->m_parent);
-    const int from = node->m_index;
+    const int from = node->Index();
     if (to < 0 || to >= static_cast<int>(siblings.size()) || to == from)
         return;
     const QModelIndex parent = IndexOf(node->m_parent);
@@ -497,7 +514,7 @@ void TBlockTreeModel::Move(TBlockTreeNode* node, int to)
     siblings.erase(siblings.begin() + from);
     siblings.insert(siblings.begin() + to, node);
     for (size_t i = static_cast<size_t>(std::min(from, to)); i <= static_cast<size_t>(std::max(from, to)); ++i)
-        siblings[i]->m_index = static_cast<int>(i);
+        siblings[i]->SetIndex(static_cast<int>(i));
     endMoveRows();
 }
 
@@ -607,7 +624,7 @@ QModelIndex TBlockTreeModel::parent(const QModelIndex& child) const
     const TBlockTreeNode* node = NodeOf(child);
     if (node == nullptr || node->m_parent == nullptr)
         return QModelIndex();
-    return createIndex(node->m_parent->m_index, 0, node->m_parent);
+    return createIndex(node->m_parent->Index(), 0, node->m_parent);
 }
 
 int TBlockTreeModel::rowCount(const QModelIndex& parent) const

@@ -33,8 +33,9 @@ public:
     };
 
     TBlockTreeNode* Parent() const { return m_parent; }
-    // The place among its siblings (the roots for a file node).
-    int Index() const { return m_index; }
+    // The place among its siblings (the roots for a file node). A block finds it in its
+    // parent's list: it keeps none of its own.
+    int Index() const;
     // Only file and sheet nodes ever have children: a block node is always a leaf.
     int ChildCount() const;
     TBlockTreeNode* Child(int i) const;
@@ -45,8 +46,9 @@ public:
 private:
     friend class TBlockTreeModel;
     friend class TBlockTreeFolder;
+    // Sets the place of a folder; a block keeps none.
+    void SetIndex(int index);
     TBlockTreeNode* m_parent = nullptr;
-    int m_index = 0;
     // The first block row that keeps the node, -1 for none.
     int m_row = -1;
     TLevel m_level = TLevel::Block;
@@ -64,6 +66,10 @@ public:
     explicit TBlockTreeFolder(TLevel level, QString text);
     QString Text;
     std::vector<TBlockTreeNode*> Children;
+
+private:
+    friend class TBlockTreeNode;
+    int m_index = 0;
 };
 
 // The block tree of the selection window as the tree view shows it: files, their sheets and

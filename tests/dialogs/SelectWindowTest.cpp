@@ -1708,6 +1708,30 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
     }
 }
 
+// Blocks whose names differ only in letter case share one node, which stands for the first of
+// their rows and shows the name it was made with, also once that row is gone.
+TEST_F(SelectWindowTest, ASharedNodeKeepsItsNameWhenItsFirstRowGoes)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("A")});
+    ASSERT_EQ(W->TreeModel->RootCount(), 1);
+    TBlockTreeNode* file = W->TreeModel->Root(0);
+    ASSERT_EQ(file->ChildCount(), 2);
+    TBlockTreeNode* shared = W->BlockNode(1);
+    EXPECT_EQ(W->BlockNode(3), shared);
+    EXPECT_EQ(W->NodeBlockRow(shared), 1);
+    M.DeleteBlockRow(1, TGraphModel::TDeleteCommand::Delete);
+    ASSERT_EQ(Block(TBlockRow::SourceName, 2), "A");
+    ASSERT_EQ(file->ChildCount(), 2) << "the other row keeps the node";
+    EXPECT_EQ(W->BlockNode(2), shared);
+    EXPECT_EQ(W->NodeBlockRow(shared), 2);
+    EXPECT_EQ(W->NodeText(shared), "a");
+    EXPECT_EQ(W->NodeText(file->Child(1)), "b");
+    EXPECT_EQ(W->NodeBlockRow(file->Child(1)), 1);
+    M.DeleteBlockRow(2, TGraphModel::TDeleteCommand::Delete);
+    ASSERT_EQ(file->ChildCount(), 1) << "the last row took the node along";
+    EXPECT_EQ(W->NodeText(file->Child(0)), "b");
+}
+
 TEST_F(SelectWindowTest, DeletingNodesAndRowsKeepsTreeAndTableTogether)
 {
     AddBlocks(QStringLiteral("f"), QStringLiteral("S"), {QStringLiteral("a"), QStringLiteral("b")});
@@ -1785,9 +1809,9 @@ TEST_F(SelectWindowTest, AShownTreeOfManyBlocksCostsLittleABlock)
         EXPECT_EQ(tree.Text(last), names.back());
         EXPECT_EQ(tree.FirstRowOf(last), Blocks);
         const double perBlock = (held() - before) / Blocks;
-        // A node of 24 bytes, a pointer in the file's list and one in the rows' links; the
+        // A node of 16 bytes, a pointer in the file's list and one in the rows' links; the
         // view's line of some 40 bytes is the view's own.
-        EXPECT_LT(perBlock, 100.0) << "bytes a block";
+        EXPECT_LT(perBlock, 96.0) << "bytes a block";
         view->setModel(nullptr);
     }
 }
