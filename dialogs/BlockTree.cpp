@@ -558,8 +558,8 @@ void TBlockTreeModel::TableRowsDeleted(const std::vector<int>& newIndex)
 {
     std::vector<TBlockTreeNode*> kept(m_rowNodes.size(), nullptr);
     size_t count = 0;
-    for (size_t r = 0; r < m_rowNodes.size() && r < newIndex.size(); ++r) {
-        const int to = newIndex[r];
+    for (size_t r = 0; r < m_rowNodes.size(); ++r) {
+        const int to = r < newIndex.size() ? newIndex[r] : -1;
         if (to < 0) {
             Forget(m_rowNodes[r]);
             continue;
