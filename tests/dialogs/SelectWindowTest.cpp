@@ -1414,9 +1414,21 @@ TEST_F(SelectWindowTest, MovingNodesReordersRows)
     EXPECT_EQ(S.Main.ModifiedMarks, 0);
     // A file moving takes its entry in the loaded files with it; "xf" is another file's name.
     S.Main.DataFiles = QStringList{u"g.txt"_qs, u"xf.csv"_qs, u"sub\\f.csv"_qs};
-    W->SetCurrentNode(W->TreeModel->Root(0));
+    TBlockTreeNode* f = W->TreeModel->Root(0);
+    TBlockTreeNode* g = W->TreeModel->Root(1);
+    W->SetNodeExpanded(f, true);
+    W->SetNodeExpanded(g, false);
+    W->SetCurrentNode(f);
     W->ToolButtonBlkDown->trigger();
     EXPECT_EQ(W->NodeText(W->TreeModel->Root(0)), "g");
+    // Each file keeps whether it is open as it moves.
+    EXPECT_EQ(W->TreeModel->Root(1), f);
+    EXPECT_TRUE(W->NodeExpanded(f));
+    EXPECT_FALSE(W->NodeExpanded(g));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(W->NodeRect(f->Child(1)).isEmpty()) << "the open file shows its blocks";
+    EXPECT_TRUE(W->NodeRect(g->Child(0)).isEmpty()) << "the closed one hides its block";
+    EXPECT_EQ(W->CurrentNode(), f);
     EXPECT_EQ(Block(TBlockRow::defaultName, 1), "g(c)");
     EXPECT_EQ(Block(TBlockRow::defaultName, 3), "f(a)");
     for (int r = 1; r < 4; ++r) {
