@@ -306,6 +306,12 @@ TBlockTreeNode* TBlockTreeModel::Build(int firstRow, std::vector<TBlockTreeNode*
     // The children of each parent by folded text, made when the build first looks among them
     // and dropped at its end: the roots keep the first of a text, other nodes the last.
     std::unordered_map<const TBlockTreeNode*, QHash<TFoldedText, TBlockTreeNode*>> index;
+    // The roots' index outlives the build: one read a file, of many files, would else index
+    // all the files before it each time.
+    if (m_rootIndexValid)
+        index.emplace(nullptr, std::move(m_rootIndex));
+    m_rootIndex.clear();
+    m_rootIndexValid = false;
     // New nodes of parents already shown join them at the end, in one insertion each; those of
     // a new folder go straight into it.
     std::vector<std::pair<TBlockTreeNode*, std::vector<TBlockTreeNode*>>> pending;
@@ -436,18 +442,26 @@ TBlockTreeNode* TBlockTreeModel::Build(int firstRow, std::vector<TBlockTreeNode*
         std::vector<TBlockTreeNode*>& into = ChildrenOf(parent);
         const int first = static_cast<int>(into.size());
         beginInsertRows(IndexOf(parent), first, first + static_cast<int>(kids.size()) - 1);
-        // Lists of many blocks hold no room to spare: a read brings its blocks at once.
-        into.reserve(into.size() + kids.size());
+        // A read that brings many blocks leaves their list no room to spare; a read of a few
+        // lets it grow as lists do, so that many small reads do not copy it each time.
+        if (kids.size() > into.size() / 8)
+            into.reserve(into.size() + kids.size());
         for (TBlockTreeNode* kid : kids) {
             kid->SetIndex(static_cast<int>(into.size()));
             into.push_back(kid);
         }
         endInsertRows();
     }
+    if (const auto roots = index.find(nullptr); roots != index.end()) {
+        m_rootIndex = std::move(roots->second);
+        m_rootIndexValid = true;
+    }
     for (const TBlockTreeNode* folder : newFolders)
         const_cast<TBlockTreeFolder*>(static_cast<const TBlockTreeFolder*>(folder))->Children.shrink_to_fit();
-    // The rows came one by one as the read went; their links keep no room to spare either.
-    m_rowNodes.shrink_to_fit();
+    // The rows came one by one as the read went: a read of many keeps no room to spare either.
+    const qsizetype added = static_cast<qsizetype>(m_rowNodes.size()) - std::max(firstRow, 1);
+    if (added > static_cast<qsizetype>(m_rowNodes.size() / 8))
+        m_rowNodes.shrink_to_fit();
     return file;
 }
 
@@ -476,6 +490,8 @@ void TBlockTreeModel::Remove(TBlockTreeNode* node)
     TBlockTreeNode* parent = node->m_parent;
     std::vector<TBlockTreeNode*>& siblings = ChildrenOf(parent);
     const int at = node->Index();
+    if (parent == nullptr)
+        m_rootIndexValid = false;
     beginRemoveRows(IndexOf(parent), at, at);
     siblings.erase(siblings.begin() + at);
     for (size_t i = static_cast<size_t>(at); i < siblings.size(); ++i)
@@ -507,6 +523,8 @@ void TBlockTreeModel::Move(TBlockTreeNode* node, int to)
         return;
     std::vector<TBlockTreeNode*>& siblings = ChildrenOf(node->m_parent);
     const int from = node->Index();
+    if (node->m_parent == nullptr)
+        m_rootIndexValid = false;
     if (to < 0 || to >= static_cast<int>(siblings.size()) || to == from)
         return;
     const QModelIndex parent = IndexOf(node->m_parent);
@@ -522,6 +540,8 @@ void TBlockTreeModel::Clear()
 {
     beginResetModel();
     DeleteFolders();
+    m_rootIndex.clear();
+    m_rootIndexValid = false;
     m_chunks.clear();
     m_chunkUsed = 0;
     m_free.clear();

@@ -166,6 +166,10 @@ private:
     std::vector<std::unique_ptr<TBlockTreeNode[]>> m_chunks;
     int m_chunkUsed = 0;
     std::vector<TBlockTreeNode*> m_free;
+    // The roots by folded text, the first of each text; rebuilt by the next build after roots
+    // went or moved.
+    QHash<TFoldedText, TBlockTreeNode*> m_rootIndex;
+    bool m_rootIndexValid = false;
     // The texts of the few block nodes that rows of other letter cases share.
     QHash<const TBlockTreeNode*, QString> m_pinned;
 };
