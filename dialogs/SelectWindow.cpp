@@ -36,12 +36,13 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -52,12 +53,10 @@ constexpr int AxisPage = 0;
 constexpr int BlockPage = 1;
 constexpr int PosPage = 2;
 constexpr int PageCount = 3;
-// The shown name of a block the data gave no name.
-const QString NullBlockText = QStringLiteral("NULL_STRING");
 // Image indexes of a tree node: the check box of its switch.
 constexpr int ImageOff = 0;
 constexpr int ImageOn = 1;
-constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int ImageRole = TBlockTreeModel::ImageRole;
 
 const std::array<int, 14> AxisDesignWidths = {18, 18, 316, 52, 51, 27, 51, 48, 40, 16, 15, 5, 4, 23};
 const std::array<int, 14> PosDesignWidths = {216, 79, 79, 19, 14, 14, 10, 20, 43, 43, 64, 64, 64, 64};
@@ -112,18 +111,9 @@ const QIcon& CheckIcon(bool checked)
     return checked ? *on : *off;
 }
 
-// Every node below `node` (or the whole tree), depth first.
-void ForEachNode(QTreeWidgetItem* node, const std::function<void(QTreeWidgetItem*)>& visit)
+bool IsBelow(const TBlockTreeNode* node, const TBlockTreeNode* folder)
 {
-    for (int i = 0; i < node->childCount(); ++i) {
-        visit(node->child(i));
-        ForEachNode(node->child(i), visit);
-    }
-}
-
-bool IsBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* folder)
-{
-    for (const QTreeWidgetItem* n = node; n != nullptr; n = n->parent()) {
+    for (const TBlockTreeNode* n = node; n != nullptr; n = n->Parent()) {
         if (n == folder)
             return true;
     }
@@ -131,38 +121,6 @@ bool IsBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* folder)
 }
 
 } // namespace
-
-// A node of the block tree: its image index lives in the node itself. Kept among the item's
-// role data it would cost the node a record list of its own, and a read of many blocks makes a
-// node per block.
-class TBlockTreeNode : public QTreeWidgetItem
-{
-public:
-    TBlockTreeNode(QTreeWidgetItem* parent, const QString& text) : QTreeWidgetItem(parent, {text}) {}
-    TBlockTreeNode(QTreeWidget* tree, const QString& text) : QTreeWidgetItem(tree, {text}) {}
-
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0 && role == ImageRole)
-            return m_image;
-        return QTreeWidgetItem::data(column, role);
-    }
-    void setData(int column, int role, const QVariant& value) override
-    {
-        if (column != 0 || role != ImageRole) {
-            QTreeWidgetItem::setData(column, role, value);
-            return;
-        }
-        const int image = value.toInt();
-        if (image == m_image)
-            return;
-        m_image = image;
-        emitDataChanged();
-    }
-
-private:
-    int m_image = 0;
-};
 
 // Paints the block columns of a node that stands for a block row; the tree column and the
 // folders keep the tree's own drawing. The check box of a node's switch is drawn from its image
@@ -199,8 +157,7 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        const QTreeWidgetItem* item = m_window.TreeView1->itemFromIndex(index.siblingAtColumn(0));
-        const int row = m_window.NodeBlockRow(item);
+        const int row = m_window.NodeBlockRow(m_window.TreeModel->NodeOf(index));
         if (row < 0) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -501,11 +458,10 @@ void TSelectWindow::BuildBlockPage()
     PanelTree = new QWidget(page);
     auto* treeLayout = new QVBoxLayout(PanelTree);
     treeLayout->setContentsMargins(0, 0, 0, 0);
-    TreeView1 = new QTreeWidget(PanelTree);
+    TreeView1 = new QTreeView(PanelTree);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setColumnCount(5);
-    TreeView1->setHeaderLabels({QString(), QStringLiteral("BlkName"), QStringLiteral("TagName"),
-                                QStringLiteral("Curve"), QStringLiteral("sample")});
+    TreeModel = new TBlockTreeModel(*Model.StrGridBlock, TreeView1);
+    TreeView1->setModel(TreeModel);
     TreeView1->setIndentation(15);
     TreeView1->setIconSize(QSize(16, 16));
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -523,10 +479,10 @@ void TSelectWindow::BuildBlockPage()
     HeaderControl1->resizeSection(0, 120);
     for (int i = 1; i < 5; ++i)
         HeaderControl1->resizeSection(i, 50);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* node, QTreeWidgetItem*) { TreeView1Change(node); });
-    connect(TreeView1, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* node) { TreeView1Change(node); });
+    connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { TreeView1Change(TreeModel->NodeOf(current)); });
+    connect(TreeView1, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { TreeView1Change(TreeModel->NodeOf(index)); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu1Popup();
         PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
@@ -623,9 +579,10 @@ void TSelectWindow::RunShortcut(QAction* item, const std::function<void()>& comm
 void TSelectWindow::InstallHooks()
 {
     Model.Hooks.BlocksAdded = [this](int firstRow) {
-        QTreeWidgetItem* file = BuildBlockTree(firstRow);
+        TBlockTreeNode* file = BuildBlockTree(firstRow);
         ApplyTreeExpansion(file);
         StrGridBlock->InvalidateGrid();
+        TreeView1->viewport()->update();
     };
     Model.Hooks.BlockRowRemoving = [this](int row) {
         auto* node = BlockNode(row);
@@ -634,9 +591,7 @@ void TSelectWindow::InstallHooks()
     };
     Model.Hooks.BlocksCleared = [this] {
         m_removingNodes = true;
-        m_nodeIndexValid = false;
-        m_blockNodes.clear();
-        TreeView1->clear();
+        TreeModel->Clear();
         m_removingNodes = false;
     };
     Model.Hooks.BlockRowChanged = [this](int row) { RepaintBlockRow(row); };
@@ -653,9 +608,8 @@ void TSelectWindow::InstallHooks()
     };
     Model.Hooks.TakePendingEdits = [this] { FormDeactivate(); };
     Model.Hooks.BlockRowPasted = [this](int row) {
-        auto* node = BlockNode(row);
-        if (node != nullptr && node->treeWidget() == TreeView1)
-            TreeView1->setCurrentItem(node);
+        if (TBlockTreeNode* node = BlockNode(row))
+            SetCurrentNode(node);
     };
     // A read or a tab change brings its own layout: the axes it has no panel for are offered
     // at once, not only when the user next changes page.
@@ -988,7 +942,7 @@ bool TSelectWindow::eventFilter(QObject* watched, QEvent* event)
         m_keypad = key->modifiers() & Qt::KeypadModifier;
         if (watched == TreeView1) {
             if (key->key() == Qt::Key_Space) {
-                if (QTreeWidgetItem* node = TreeView1->currentItem())
+                if (TBlockTreeNode* node = CurrentNode())
                     ToggleNodeSwitch(node);
                 TreeView1->viewport()->update();
                 return true;
@@ -1142,7 +1096,7 @@ void TSelectWindow::PopupMenu1Popup()
             KNew->setVisible(false);
     }
     KPaste->setEnabled(m_copyPage == page);
-    if (page == BlockPage && TreeShown() && NodeBlockRow(TreeView1->currentItem()) < 0) {
+    if (page == BlockPage && TreeShown() && NodeBlockRow(CurrentNode()) < 0) {
         for (QAction* a : {KCopy, KDeleteComplete, N4, KProperty})
             a->setVisible(false);
     }
@@ -1156,7 +1110,7 @@ void TSelectWindow::PopupMenu1Popup()
 void TSelectWindow::DeleteCommand(int tag)
 {
     if (PageControl1->currentIndex() == BlockPage && TreeShown()) {
-        QTreeWidgetItem* node = TreeView1->currentItem();
+        TBlockTreeNode* node = CurrentNode();
         if (node != nullptr && NodeBlockRow(node) < 0) {
             DeleteTreeNode(node);
             StrGridBlock->InvalidateGrid();
@@ -1290,7 +1244,7 @@ void TSelectWindow::ToolButtonBlkStyleClick()
     } else {
         StrGridBlock->setVisible(false);
         PanelTree->setVisible(true);
-        TreeView1Change(TreeView1->currentItem());
+        TreeView1Change(CurrentNode());
     }
     const bool tree = TreeShown();
     for (QAction* a :
@@ -1321,324 +1275,183 @@ void TSelectWindow::ToolButtonBlkUpDownClick(bool forward)
         StrGridBlockClick();
         return;
     }
-    QTreeWidgetItem* node = TreeView1->currentItem();
+    TBlockTreeNode* node = CurrentNode();
     if (node == nullptr)
         return;
-    QTreeWidgetItem* parent = node->parent();
-    const int index = parent != nullptr ? parent->indexOfChild(node) : TreeView1->indexOfTopLevelItem(node);
-    const int count = parent != nullptr ? parent->childCount() : TreeView1->topLevelItemCount();
-    const int target = index + (forward ? -1 : 1);
+    const int count = node->Parent() != nullptr ? node->Parent()->ChildCount() : TreeModel->RootCount();
+    const int target = node->Index() + (forward ? -1 : 1);
     if (target < 0 || target >= count)
         return;
-    const bool expanded = node->isExpanded();
-    {
-        const QSignalBlocker block(TreeView1);
-        m_nodeIndexValid = false;
-        if (parent != nullptr) {
-            parent->takeChild(index);
-            parent->insertChild(target, node);
-        } else {
-            TreeView1->takeTopLevelItem(index);
-            TreeView1->insertTopLevelItem(target, node);
-        }
-        node->setExpanded(expanded);
-    }
-    TreeView1->setCurrentItem(node);
+    // The node keeps its place in the view's expansion and selection as it moves.
+    TreeModel->Move(node, target);
+    SetCurrentNode(node);
     TreeView1Change(node);
     ApplyTreeOrder();
 }
 
 void TSelectWindow::ToolButtonExpandClick(bool allNodes)
 {
-    QTreeWidgetItem* n = TreeView1->currentItem();
+    TBlockTreeNode* n = CurrentNode();
     if (n == nullptr || allNodes) {
         TreeView1->expandAll();
         return;
     }
-    if (n->childCount() == 0 || n->isExpanded())
-        n = n->parent();
+    if (n->ChildCount() == 0 || NodeExpanded(n))
+        n = n->Parent();
     if (n == nullptr)
         return;
-    n->setExpanded(true);
-    ForEachNode(n, [](QTreeWidgetItem* c) { c->setExpanded(true); });
+    SetSubtreeExpanded(n, true);
 }
 
 void TSelectWindow::ToolButtonCollapseClick(bool allNodes)
 {
-    QTreeWidgetItem* n = TreeView1->currentItem();
-    if (n != nullptr && !allNodes && (n->childCount() == 0 || !n->isExpanded()))
-        n = n->parent();
-    if (n == nullptr || allNodes) {
+    TBlockTreeNode* n = CurrentNode();
+    if (n != nullptr && !allNodes && (n->ChildCount() == 0 || !NodeExpanded(n)))
+        n = n->Parent();
+    if (n == nullptr || allNodes)
         TreeView1->collapseAll();
-    } else {
-        n->setExpanded(false);
-        ForEachNode(n, [](QTreeWidgetItem* c) { c->setExpanded(false); });
-    }
+    else
+        SetSubtreeExpanded(n, false);
     TreeView1Change(nullptr);
 }
 
-void TSelectWindow::TreeView1Change(QTreeWidgetItem* node)
+void TSelectWindow::TreeView1Change(TBlockTreeNode* node)
 {
     if (node == nullptr) {
         ToolButtonBlkUp->setEnabled(false);
         ToolButtonBlkDown->setEnabled(false);
         return;
     }
-    QTreeWidgetItem* parent = node->parent();
-    const int index = parent != nullptr ? parent->indexOfChild(node) : TreeView1->indexOfTopLevelItem(node);
-    const int count = parent != nullptr ? parent->childCount() : TreeView1->topLevelItemCount();
+    const int count = node->Parent() != nullptr ? node->Parent()->ChildCount() : TreeModel->RootCount();
+    const int index = node->Index();
     ToolButtonBlkUp->setEnabled(index > 0);
     ToolButtonBlkDown->setEnabled(index >= 0 && index < count - 1);
-    const int row = NodeBlockRow(TreeView1->currentItem());
+    const int row = NodeBlockRow(CurrentNode());
     if (row >= 0) {
         m_currentGrid = StrGridBlock;
         StrGridBlock->SetRow(row);
     }
 }
 
-namespace {
+// ---- the tree's nodes ----------------------------------------------------------------------------
 
-// The code point of `text` at `i` folded on its own, `i` moved past it; a lone surrogate stands
-// for itself.
-char32_t NextFolded(const QString& text, qsizetype& i)
+QString TSelectWindow::NodeText(const TBlockTreeNode* node) const
 {
-    const char16_t c = text[i].unicode();
-    ++i;
-    if (QChar::isHighSurrogate(c) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
-        return QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i++].unicode()));
-    return QChar::toCaseFolded(c);
+    return TreeModel->Text(node);
 }
 
-bool SameNodeText(const QString& a, const QString& b)
+bool TSelectWindow::NodeExpanded(const TBlockTreeNode* node) const
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    const QModelIndex index = TreeModel->IndexOf(node);
+    return index.isValid() && TreeView1->isExpanded(index);
 }
 
-} // namespace
-
-// Node texts match as QString's case-insensitive comparison matches them: code point by code
-// point, each folded on its own. The fold is taken as the key is hashed and compared, so the
-// index holds the node's own text rather than a folded copy of it.
-bool operator==(const TFoldedText& a, const TFoldedText& b)
+void TSelectWindow::SetNodeExpanded(TBlockTreeNode* node, bool expanded)
 {
-    qsizetype i = 0, j = 0;
-    while (i < a.Text.size() && j < b.Text.size()) {
-        if (NextFolded(a.Text, i) != NextFolded(b.Text, j))
-            return false;
-    }
-    return i == a.Text.size() && j == b.Text.size();
+    const QModelIndex index = TreeModel->IndexOf(node);
+    if (index.isValid() && TreeView1->isExpanded(index) != expanded)
+        TreeView1->setExpanded(index, expanded);
 }
 
-size_t qHash(const TFoldedText& key, size_t seed)
+void TSelectWindow::SetSubtreeExpanded(TBlockTreeNode* node, bool expanded)
 {
-    // FNV-1a over the folded code points, then mixed with the seed.
-    quint64 h = 14695981039346656037ULL;
-    for (qsizetype i = 0; i < key.Text.size();) {
-        h ^= NextFolded(key.Text, i);
-        h *= 1099511628211ULL;
-    }
-    return qHash(h, seed);
+    SetNodeExpanded(node, expanded);
+    // Blocks never have children: only files and sheets open and close.
+    TBlockTreeModel::ForEachBelow(node, [&](TBlockTreeNode* n) {
+        if (n->Level() != TBlockTreeNode::TLevel::Block)
+            SetNodeExpanded(n, expanded);
+    });
 }
 
-void TSelectWindow::IndexNode(QTreeWidgetItem* parent, QTreeWidgetItem* node)
+QRect TSelectWindow::NodeRect(const TBlockTreeNode* node) const
 {
-    QHash<TFoldedText, QTreeWidgetItem*>& level = m_nodeIndex[parent];
-    const TFoldedText key{node->text(0)};
-    // The roots are looked through from the first, the children of a node from the last.
-    if (parent == nullptr && level.contains(key))
-        return;
-    level.insert(key, node);
+    // The whole line from the node's image on: its first column joined with the last one shown.
+    const QModelIndex index = TreeModel->IndexOf(node);
+    if (!index.isValid())
+        return QRect();
+    const int offset = HeaderControl1->offset();
+    const int first = HeaderControl1->logicalIndexAt(-offset + 1);
+    const int last = HeaderControl1->logicalIndexAt(HeaderControl1->length() - offset - 1);
+    return TreeView1->visualRect(index.siblingAtColumn(std::max(first, 0))) |
+           TreeView1->visualRect(index.siblingAtColumn(std::max(last, 0)));
 }
 
-QTreeWidgetItem* TSelectWindow::FindNode(QTreeWidgetItem* parent, const QString& text)
+TBlockTreeNode* TSelectWindow::CurrentNode() const
 {
-    if (!m_nodeIndexValid) {
-        m_nodeIndex.clear();
-        m_nodeIndex[nullptr];
-        for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* top = TreeView1->topLevelItem(i);
-            IndexNode(nullptr, top);
-            ForEachNode(top, [this](QTreeWidgetItem* n) { IndexNode(n->parent(), n); });
-        }
-        m_nodeIndexValid = true;
-    }
-    const auto level = m_nodeIndex.find(parent);
-    if (level == m_nodeIndex.end())
-        return nullptr;
-    const auto found = level->second.constFind(TFoldedText{text});
-    if (found == level->second.constEnd())
-        return nullptr;
-    QTreeWidgetItem* node = found.value();
-    if (node->parent() == parent && SameNodeText(node->text(0), text))
-        return node;
-    // Folding that disagrees with the comparison: the walk itself decides.
-    if (parent == nullptr) {
-        for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-            if (SameNodeText(TreeView1->topLevelItem(i)->text(0), text))
-                return TreeView1->topLevelItem(i);
-        }
-        return nullptr;
-    }
-    for (int i = parent->childCount() - 1; i >= 0; --i) {
-        if (SameNodeText(parent->child(i)->text(0), text))
-            return parent->child(i);
-    }
-    return nullptr;
+    return TreeModel->NodeOf(TreeView1->currentIndex());
 }
 
-QTreeWidgetItem* TSelectWindow::BuildBlockTree(int firstRow)
+void TSelectWindow::SetCurrentNode(TBlockTreeNode* node)
 {
-    TStringGridModel& g = *StrGridBlock;
-    QTreeWidgetItem* file = nullptr;
-    m_builtNodeRows.clear();
-    const auto expand = [](QTreeWidgetItem* n) {
-        if (!n->isExpanded())
-            n->setExpanded(true);
-    };
-    const auto add = [this](QTreeWidgetItem* parent, const QString& text) {
-        auto* n =
-            parent != nullptr ? new TBlockTreeNode(parent, text) : new TBlockTreeNode(TreeView1, text);
-        UpdateNodeImage(n, -2);
-        m_builtNodeRows.emplace(n, -1);
-        if (m_nodeIndexValid)
-            IndexNode(parent, n);
-        return n;
-    };
-    for (int r = std::max(firstRow, 1); r < g.RowCount(); ++r) {
-        const QString fileName = g.Cells(TBlockRow::FileName, r);
-        const QString sheet = g.Cells(TBlockRow::SheetName, r);
-        const QString block = g.Cells(TBlockRow::SourceName, r);
-        file = FindNode(nullptr, fileName);
-        if (file != nullptr)
-            expand(file);
-        else
-            file = add(nullptr, fileName);
-        QTreeWidgetItem* current = file;
-        if (!sheet.isEmpty()) {
-            QTreeWidgetItem* found = FindNode(current, sheet);
-            if (found != nullptr)
-                expand(found);
-            else
-                found = add(current, sheet);
-            current = found;
-        }
-        if (!block.isEmpty()) {
-            QTreeWidgetItem* found = FindNode(current, block);
-            if (found == nullptr)
-                found = add(current, block == NullBlockText ? QStringLiteral("    ") : block);
-            current = found;
-        }
-        SetBlockNode(r, current);
-        if (const auto made = m_builtNodeRows.find(current);
-            made != m_builtNodeRows.end() && made->second < 0)
-            made->second = r;
-        UpdateNodeImage(current, r);
-    }
+    const QModelIndex index = TreeModel->IndexOf(node);
+    if (index.isValid())
+        TreeView1->setCurrentIndex(index);
+}
+
+TBlockTreeNode* TSelectWindow::BuildBlockTree(int firstRow)
+{
+    std::vector<TBlockTreeNode*> expand;
+    TBlockTreeNode* file = TreeModel->Build(firstRow, expand, [this](int row) {
+        // The same test as the table's check box and the renderer: exactly "on".
+        return IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row)) ? ImageOn : ImageOff;
+    });
+    for (TBlockTreeNode* n : expand)
+        SetNodeExpanded(n, true);
     return file;
 }
 
-bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node)
-{
-    // The first row of a node the last build made is known (no earlier row can keep it); any
-    // other node is looked for in the table, which is then walked once for all of them.
-    std::unordered_map<const QTreeWidgetItem*, int> rows;
-    const bool result = ApplyTreeExpansion(node, rows);
-    m_builtNodeRows.clear();
-    return result;
-}
-
-bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node,
-                                       std::unordered_map<const QTreeWidgetItem*, int>& rows)
+bool TSelectWindow::ApplyTreeExpansion(TBlockTreeNode* node)
 {
     if (node == nullptr)
         return false;
-    const auto rowOf = [&](const QTreeWidgetItem* leaf) {
-        if (leaf->treeWidget() != TreeView1)
-            return -1;
-        if (const auto built = m_builtNodeRows.find(leaf); built != m_builtNodeRows.end())
-            return built->second;
-        if (rows.empty()) {
-            rows.emplace(nullptr, -1);
-            for (int r = 1; r < StrGridBlock->RowCount(); ++r)
-                rows.emplace(BlockNode(r),
-                             r);
-        }
-        const auto found = rows.find(leaf);
-        return found != rows.end() ? found->second : -1;
-    };
     bool holdsOn = false;
-    for (int i = 0; i < node->childCount(); ++i) {
-        QTreeWidgetItem* c = node->child(i);
-        if (c->childCount() > 0) {
-            if (!ApplyTreeExpansion(c, rows))
+    for (int i = 0; i < node->ChildCount(); ++i) {
+        TBlockTreeNode* c = node->Child(i);
+        if (c->ChildCount() > 0) {
+            if (!ApplyTreeExpansion(c))
                 holdsOn = true;
             continue;
         }
-        const int row = rowOf(c);
+        const int row = NodeBlockRow(c);
         if (row >= 0 && IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row))) {
-            node->setExpanded(true);
+            SetNodeExpanded(node, true);
             return false;
         }
     }
     if (holdsOn) {
-        node->setExpanded(true);
+        SetNodeExpanded(node, true);
         return false;
     }
-    node->setExpanded(false);
-    ForEachNode(node, [](QTreeWidgetItem* c) { c->setExpanded(false); });
+    SetSubtreeExpanded(node, false);
     return true;
 }
 
-QTreeWidgetItem* TSelectWindow::BlockNode(int row) const
+TBlockTreeNode* TSelectWindow::BlockNode(int row) const
 {
     if (row < 1 || row >= StrGridBlock->RowCount())
         return nullptr;
-    return m_blockNodes.value(StrGridBlock->Cells(TBlockRow::defaultName, row), nullptr);
+    return TreeModel->NodeOfRow(row);
 }
 
-void TSelectWindow::SetBlockNode(int row, QTreeWidgetItem* node)
+void TSelectWindow::SetBlockNode(int row, TBlockTreeNode* node)
 {
     if (row < 1 || row >= StrGridBlock->RowCount())
         return;
-    const QString& key = StrGridBlock->Cells(TBlockRow::defaultName, row);
-    if (node != nullptr)
-        m_blockNodes.insert(key, node);
-    else
-        m_blockNodes.remove(key);
+    TreeModel->SetNodeOfRow(row, node);
 }
 
-void TSelectWindow::ForgetNodesBelow(const QTreeWidgetItem* node)
+int TSelectWindow::NodeBlockRow(const TBlockTreeNode* node) const
 {
-    for (auto it = m_blockNodes.begin(); it != m_blockNodes.end();) {
-        if (IsBelow(it.value(), node))
-            it = m_blockNodes.erase(it);
-        else
-            ++it;
-    }
+    return TreeModel->FirstRowOf(node);
 }
 
-int TSelectWindow::NodeBlockRow(const QTreeWidgetItem* node) const
+int TSelectWindow::NodeImage(const TBlockTreeNode* node) const
 {
-    if (node == nullptr || node->treeWidget() != TreeView1 || node->childCount() > 0)
-        return -1;
-    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-        if (BlockNode(r) == node)
-            return r;
-    }
-    return -1;
+    return node != nullptr ? node->Image() : ImageOff;
 }
 
-int TSelectWindow::NodeImage(const QTreeWidgetItem* node) const
+void TSelectWindow::UpdateNodeImage(TBlockTreeNode* node, int row)
 {
-    return node != nullptr ? node->data(0, ImageRole).toInt() : ImageOff;
-}
-
-void TSelectWindow::UpdateNodeImage(QTreeWidgetItem* node, int row)
-{
-    // -2: a new node, shown unchecked until a row says otherwise; it holds no image index
-    // until it is switched on.
-    if (row == -2)
-        return;
     if (node == nullptr && row >= 0 && row < StrGridBlock->RowCount())
         node = BlockNode(row);
     if (node != nullptr && row < 0)
@@ -1648,23 +1461,25 @@ void TSelectWindow::UpdateNodeImage(QTreeWidgetItem* node, int row)
     // The same test as the table's check box and the renderer: exactly "on".
     const int image = IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row)) ? ImageOn : ImageOff;
     if (image != NodeImage(node)) {
-        node->setData(0, ImageRole, image);
+        TreeModel->SetImage(node, image);
+        TreeView1->viewport()->update();
     }
 }
 
-void TSelectWindow::ToggleNodeSwitch(QTreeWidgetItem* node)
+void TSelectWindow::ToggleNodeSwitch(TBlockTreeNode* node)
 {
     if (node == nullptr)
         return;
     const int v = (NodeImage(node) + 1) % 2;
-    node->setData(0, ImageRole, v);
+    TreeModel->SetImage(node, v);
+    TreeView1->viewport()->update();
     const int row = NodeBlockRow(node);
     if (row >= 1) {
         Model.SetBlockSwitch(row, v == ImageOn);
         return;
     }
-    for (int i = 0; i < node->childCount(); ++i) {
-        const int r = NodeBlockRow(node->child(i));
+    for (int i = 0; i < node->ChildCount(); ++i) {
+        const int r = NodeBlockRow(node->Child(i));
         if (r >= 1)
             Model.SetBlockSwitch(r, v == ImageOn);
     }
@@ -1672,13 +1487,9 @@ void TSelectWindow::ToggleNodeSwitch(QTreeWidgetItem* node)
 
 void TSelectWindow::ApplyTreeOrder()
 {
-    std::map<const QTreeWidgetItem*, int> order;
+    std::unordered_map<const TBlockTreeNode*, int> order;
     int index = 0;
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = TreeView1->topLevelItem(i);
-        order[top] = index++;
-        ForEachNode(top, [&](QTreeWidgetItem* n) { order[n] = index++; });
-    }
+    TreeModel->ForEach([&](TBlockTreeNode* n) { order.emplace(n, index++); });
     TStringGridModel& g = *StrGridBlock;
     // Each row ranks where its node stands in the tree; rows the tree does not show go last.
     std::vector<int> ranks(static_cast<size_t>(g.RowCount()), index);
@@ -1693,43 +1504,31 @@ void TSelectWindow::ApplyTreeOrder()
     ClearUndo();
     // The files are read again in the tree's order.
     QStringList files;
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
-        files.append(TreeView1->topLevelItem(i)->text(0));
+    for (int i = 0; i < TreeModel->RootCount(); ++i)
+        files.append(NodeText(TreeModel->Root(i)));
     Model.OrderLoadedFiles(files);
 }
 
-void TSelectWindow::RemoveNode(QTreeWidgetItem* node)
+void TSelectWindow::RemoveNode(TBlockTreeNode* node)
 {
-    if (node == nullptr || node->treeWidget() != TreeView1)
-        return;
-    const auto kept = [this](const QTreeWidgetItem* n) {
-        for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-            if (BlockNode(r) == n)
-                return true;
-        }
-        return false;
-    };
-    // A folder that another row keeps as its own node stays.
-    if (node->childCount() > 0 || kept(node))
+    // A folder, or a node that another row keeps as its own, stays.
+    if (!TreeModel->Holds(node) || node->ChildCount() > 0 || TreeModel->Kept(node))
         return;
     m_removingNodes = true;
-    m_nodeIndexValid = false;
-    QTreeWidgetItem* parent = node->parent();
-    ForgetNodesBelow(node);
-    delete node;
-    for (int level = 0; level < 2 && parent != nullptr && parent->childCount() == 0 && !kept(parent);
+    TBlockTreeNode* parent = node->Parent();
+    TreeModel->Remove(node);
+    for (int level = 0; level < 2 && parent != nullptr && parent->ChildCount() == 0 && !TreeModel->Kept(parent);
          ++level) {
-        QTreeWidgetItem* up = parent->parent();
-        ForgetNodesBelow(parent);
-        delete parent;
+        TBlockTreeNode* up = parent->Parent();
+        TreeModel->Remove(parent);
         parent = up;
     }
     m_removingNodes = false;
 }
 
-void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
+void TSelectWindow::DeleteTreeNode(TBlockTreeNode* node)
 {
-    if (node == nullptr || node->treeWidget() != TreeView1)
+    if (!TreeModel->Holds(node))
         return;
     const int own = NodeBlockRow(node);
     if (own >= 0) {
@@ -1747,14 +1546,10 @@ void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
         }
     }
     m_removingNodes = true;
-    m_nodeIndexValid = false;
-    QTreeWidgetItem* parent = node->parent();
-    ForgetNodesBelow(node);
-    delete node;
-    if (parent != nullptr && parent->childCount() == 0) {
-        ForgetNodesBelow(parent);
-        delete parent;
-    }
+    TBlockTreeNode* parent = node->Parent();
+    TreeModel->Remove(node);
+    if (parent != nullptr && parent->ChildCount() == 0)
+        TreeModel->Remove(parent);
     m_removingNodes = false;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         m_currentGrid = StrGridBlock;
@@ -1775,16 +1570,16 @@ bool TSelectWindow::TreeMouseDown(QMouseEvent* event)
 {
     m_currentGrid = StrGridBlock;
     const QPoint pos = event->position().toPoint();
-    QTreeWidgetItem* node = TreeView1->itemAt(pos);
+    TBlockTreeNode* node = TreeModel->NodeOf(TreeView1->indexAt(pos));
     if (node == nullptr)
         return false;
     const int row = NodeBlockRow(node);
     m_mouseRow = row;
     if (row >= StrGridBlock->FixedRows())
         StrGridBlock->SetRow(row);
-    TreeView1->setCurrentItem(node);
+    SetCurrentNode(node);
     // The check image lies left of the node's text.
-    const QRect rect = TreeView1->visualItemRect(node);
+    const QRect rect = NodeRect(node);
     const int iconRight = rect.left() + TreeView1->iconSize().width() + 4;
     if (pos.x() >= rect.left() && pos.x() < iconRight && event->button() == Qt::LeftButton) {
         ToggleNodeSwitch(node);
@@ -1800,7 +1595,7 @@ bool TSelectWindow::TreeDoubleClick(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return false;
-    const int row = NodeBlockRow(TreeView1->itemAt(event->position().toPoint()));
+    const int row = NodeBlockRow(TreeModel->NodeOf(TreeView1->indexAt(event->position().toPoint())));
     if (row < 1)
         return false;
     m_currentGrid = StrGridBlock;
@@ -1822,7 +1617,7 @@ int TSelectWindow::NameSectionAt(int x) const
 bool TSelectWindow::TreeMouseMove(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
-    const int row = NodeBlockRow(TreeView1->itemAt(pos));
+    const int row = NodeBlockRow(TreeModel->NodeOf(TreeView1->indexAt(pos)));
     if (row < 1)
         return (event->buttons() & Qt::LeftButton) != 0;
     // Only a name its column cuts short gets a hint; a name that fits leaves none behind.
@@ -1856,18 +1651,18 @@ void TSelectWindow::RepaintBlockNode(int row, bool selected)
     auto* node = row >= 0 && row < StrGridBlock->RowCount()
                      ? BlockNode(row)
                      : nullptr;
-    if (node != nullptr && node->treeWidget() == TreeView1) {
-        const QRect rect = TreeView1->visualItemRect(node);
+    if (TreeModel->Holds(node)) {
+        const QRect rect = NodeRect(node);
         TreeView1->viewport()->update(QRect(0, rect.top(), TreeView1->viewport()->width(), rect.height()));
     }
 }
 
 void TSelectWindow::TreeHintPos(QString&, bool&, THintInfo& info) const
 {
-    const QTreeWidgetItem* node = TreeView1->itemAt(info.CursorPos);
+    const TBlockTreeNode* node = TreeModel->NodeOf(TreeView1->indexAt(info.CursorPos));
     if (node == nullptr)
         return;
-    const QRect rect = TreeView1->visualItemRect(node);
+    const QRect rect = NodeRect(node);
     const int section = NameSectionAt(info.CursorPos.x());
     const int left = section > 0 ? HeaderControl1->sectionViewportPosition(section) : info.CursorPos.x();
     const int top = section > 0 ? rect.top() : info.CursorPos.y();
@@ -1894,7 +1689,7 @@ bool TSelectWindow::TreeMouseUp(QMouseEvent* event)
         m_dragPaint.clear();
         TreeView1->viewport()->update();
     }
-    const int row = NodeBlockRow(TreeView1->itemAt(event->position().toPoint()));
+    const int row = NodeBlockRow(TreeModel->NodeOf(TreeView1->indexAt(event->position().toPoint())));
     if (row < 1 || row == m_mouseRow)
         return false;
     const Qt::KeyboardModifiers keys = KeyState ? KeyState() : QGuiApplication::queryKeyboardModifiers();

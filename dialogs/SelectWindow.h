@@ -1,17 +1,17 @@
 #pragma once
 
+#include "dialogs/BlockTree.h"
 #include "platform/gfx/Color.h"
 #include "platform/ui/GridTypes.h"
 #include "select/Select.h"
 
 #include <QDockWidget>
-#include <QHash>
 #include <QString>
 
 #include <array>
 #include <functional>
 #include <map>
-#include <unordered_map>
+#include <QRect>
 
 class QAction;
 class QButtonGroup;
@@ -26,21 +26,12 @@ class QLineEdit;
 class QMenu;
 class QTabWidget;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class TKvStrGrid;
 class TMemIniFile;
 class TStringGrid;
 struct TRect;
 struct THintInfo;
-
-// A node's text as a key that matches the texts a case-insensitive comparison folds alike.
-struct TFoldedText
-{
-    QString Text;
-};
-bool operator==(const TFoldedText& a, const TFoldedText& b);
-size_t qHash(const TFoldedText& key, size_t seed = 0);
 
 // The selection window: the dockable tool window "Select Form" that shows the graph model's
 // three tables on the pages "Axis", "Block" and "Position", the blocks also as a tree of files,
@@ -84,7 +75,9 @@ public:
     QAction* ToolButtonBlkUp = nullptr;
     QAction* ToolButtonBlkDown = nullptr;
     QWidget* PanelTree = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
+    QTreeView* TreeView1 = nullptr;
+    // The nodes the tree shows: files, sheets and blocks.
+    TBlockTreeModel* TreeModel = nullptr;
     // The header over the tree's columns: the tree column, "BlkName", "TagName", "Curve",
     // "sample".
     QHeaderView* HeaderControl1 = nullptr;
@@ -195,21 +188,29 @@ public:
     // ---- the block tree -----------------------------------------------------------------
 
     // Adds the nodes of block rows from firstRow on; returns the file node of the last row.
-    QTreeWidgetItem* BuildBlockTree(int firstRow);
+    TBlockTreeNode* BuildBlockTree(int firstRow);
     // Expands the folders that hold a switched-on block and collapses the others; true when
     // nothing below the node is on.
-    bool ApplyTreeExpansion(QTreeWidgetItem* node);
+    bool ApplyTreeExpansion(TBlockTreeNode* node);
     // The block row the node stands for, -1 for none (folders stand for none).
-    int NodeBlockRow(const QTreeWidgetItem* node) const;
+    int NodeBlockRow(const TBlockTreeNode* node) const;
     // The tree node that stands for block row `row`; null for the template row, a row outside
     // the table or a row the tree does not show yet.
-    QTreeWidgetItem* BlockNode(int row) const;
+    TBlockTreeNode* BlockNode(int row) const;
     // The check image of the node follows the row's switch.
-    void UpdateNodeImage(QTreeWidgetItem* node, int row);
-    int NodeImage(const QTreeWidgetItem* node) const;
+    void UpdateNodeImage(TBlockTreeNode* node, int row);
+    int NodeImage(const TBlockTreeNode* node) const;
     // Space or a click on the check image: the node's image flips, and so does the switch of
     // its row or of its direct children's rows.
-    void ToggleNodeSwitch(QTreeWidgetItem* node);
+    void ToggleNodeSwitch(TBlockTreeNode* node);
+    // The node's text as the tree shows it, whether it is open, its line in the tree's
+    // viewport (empty while hidden in a closed folder), and the tree's current node.
+    QString NodeText(const TBlockTreeNode* node) const;
+    bool NodeExpanded(const TBlockTreeNode* node) const;
+    void SetNodeExpanded(TBlockTreeNode* node, bool expanded);
+    QRect NodeRect(const TBlockTreeNode* node) const;
+    TBlockTreeNode* CurrentNode() const;
+    void SetCurrentNode(TBlockTreeNode* node);
     // Sorts the block rows into the tree's order and the loaded files into its file order.
     void ApplyTreeOrder();
     // Paints the block columns of the row's node as selected or not, whatever the tree's own
@@ -221,10 +222,10 @@ public:
     const QString& TreeHint() const { return m_treeHint; }
     // Lays the hint over the name column under the cursor (tree client coordinates in info).
     void TreeHintPos(QString& hintText, bool& canShow, THintInfo& info) const;
-    void TreeView1Change(QTreeWidgetItem* node);
+    void TreeView1Change(TBlockTreeNode* node);
     // The Block page's delete command on a tree node: a block node deletes its row, a folder
     // every row below it; folders left empty go too.
-    void DeleteTreeNode(QTreeWidgetItem* node);
+    void DeleteTreeNode(TBlockTreeNode* node);
 
     // Draws one cell of the axis or layout table, or of the block table, on the grid's canvas.
     void StrGridDrawCell(TStringGrid* grid, int col, int row, const TRect& rect, TGridDrawState state);
@@ -239,7 +240,7 @@ private:
     // Block row `row` is shown by `node` from now on (null: by none). The node belongs to the
     // tree; the window finds it by the row's block key, so it follows the row wherever rows are
     // moved or sorted.
-    void SetBlockNode(int row, QTreeWidgetItem* node);
+    void SetBlockNode(int row, TBlockTreeNode* node);
     void BuildAxisPage();
     void BuildBlockPage();
     void BuildPosPage();
@@ -263,12 +264,9 @@ private:
     void KeepUndo(TBlockRowTexts before);
     void ClearUndo();
     void DeleteCommand(int tag);
-    void RemoveNode(QTreeWidgetItem* node);
-    // The child of `parent` (none: the roots) whose text matches `text` ignoring case: the
-    // first root, or the last child, of that text, as a walk over them would meet it.
-    QTreeWidgetItem* FindNode(QTreeWidgetItem* parent, const QString& text);
-    void IndexNode(QTreeWidgetItem* parent, QTreeWidgetItem* node);
-    bool ApplyTreeExpansion(QTreeWidgetItem* node, std::unordered_map<const QTreeWidgetItem*, int>& rows);
+    void RemoveNode(TBlockTreeNode* node);
+    // Opens or closes the node and every folder below it.
+    void SetSubtreeExpanded(TBlockTreeNode* node, bool expanded);
     void RepaintBlockRow(int row);
     bool TreeMouseDown(QMouseEvent* event);
     bool TreeMouseMove(QMouseEvent* event);
@@ -303,18 +301,6 @@ private:
     // drags.
     int m_lastDragRow = -1;
     QString m_treeHint;
-    // The nodes by parent and folded text, so that a read bringing a new block on every line
-    // finds each node without walking its siblings. Deleting or moving nodes drops it; the
-    // next read builds it again.
-    std::unordered_map<const QTreeWidgetItem*, QHash<TFoldedText, QTreeWidgetItem*>> m_nodeIndex;
-    bool m_nodeIndexValid = false;
-    // The first row of every node the last build made: no row before that build can keep it.
-    std::unordered_map<const QTreeWidgetItem*, int> m_builtNodeRows;
-    // The node that stands for each block, by the block's key: a key stays with its row
-    // wherever the row is sorted or moved to, and no two rows share one.
-    QHash<QString, QTreeWidgetItem*> m_blockNodes;
-    // Forgets every block's node that lies in the subtree of `node` (which is going).
-    void ForgetNodesBelow(const QTreeWidgetItem* node);
 };
 
 // Row selection (whole rows, no editing) and cell editing (editing, the editor always shown,

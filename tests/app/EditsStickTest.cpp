@@ -24,7 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -417,7 +417,7 @@ TEST_F(ProgramRun, WalkingTheBlockRowsRepaintsTheirTreeNodes)
         QApplication::processEvents();
         auto* node = select->BlockNode(1);
         ASSERT_NE(node, nullptr);
-        const QRect nodeRect = select->TreeView1->visualItemRect(node);
+        const QRect nodeRect = select->NodeRect(node);
         ASSERT_FALSE(nodeRect.isEmpty());
 
         // The parts of the tree painted, from the step on.

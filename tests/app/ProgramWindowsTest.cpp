@@ -23,7 +23,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <cstdint>
 #include <map>
@@ -453,15 +452,15 @@ TEST_F(ProgramRun, ABlockOnEveryLineGetsItsNodeInTheTree)
     }
     Dir.Write(QStringLiteral("weather.csv"), csv);
     Run([&](TFormMain&) {
-        QTreeWidget& tree = *SelectWindow->TreeView1;
-        ASSERT_EQ(tree.topLevelItemCount(), 1);
-        QTreeWidgetItem* file = tree.topLevelItem(0);
-        EXPECT_EQ(file->text(0), QStringLiteral("weather"));
+        TSelectWindow* const W = SelectWindow;
+        ASSERT_EQ(W->TreeModel->RootCount(), 1);
+        TBlockTreeNode* file = W->TreeModel->Root(0);
+        EXPECT_EQ(W->NodeText(file), QStringLiteral("weather"));
         QStringList shown;
-        for (int i = 0; i < file->childCount(); ++i)
-            shown << file->child(i)->text(0);
+        for (int i = 0; i < file->ChildCount(); ++i)
+            shown << W->NodeText(file->Child(i));
         EXPECT_EQ(shown, firstSeen);
-        EXPECT_TRUE(file->isExpanded());
+        EXPECT_TRUE(W->NodeExpanded(file));
         const TStringGridModel& grid = *SelectWindow->Model.StrGridBlock;
         ASSERT_EQ(grid.RowCount(), keys.size() + 1);
         for (int row = 1; row < grid.RowCount(); ++row) {
@@ -469,7 +468,7 @@ TEST_F(ProgramRun, ABlockOnEveryLineGetsItsNodeInTheTree)
             EXPECT_EQ(grid.Cells(TBlockRow::defaultName, row), keys[row - 1]);
             const auto* node = SelectWindow->BlockNode(row);
             ASSERT_NE(node, nullptr);
-            EXPECT_EQ(node->text(0).compare(grid.Cells(TBlockRow::SourceName, row), Qt::CaseInsensitive), 0);
+            EXPECT_EQ(W->NodeText(node).compare(grid.Cells(TBlockRow::SourceName, row), Qt::CaseInsensitive), 0);
             EXPECT_EQ(SelectWindow->Model.FindBlock(keys[row - 1]), row);
         }
     });
@@ -496,7 +495,7 @@ TEST_F(ProgramRun, AFileOfMoreNamesThanTheBoundAllowsIsRefusedAtTheStart)
                                           "%1 bytes may fill memory with: it is not read.")
                                .arg(csv.size())}));
             EXPECT_EQ(SelectWindow->Model.StrGridBlock->RowCount(), 1) << "only the template row";
-            EXPECT_EQ(SelectWindow->TreeView1->topLevelItemCount(), 0);
+            EXPECT_EQ(SelectWindow->TreeModel->RootCount(), 0);
         },
         false);
     SetReadMemoryBound(0);

@@ -14,7 +14,7 @@
 
 #include <QDockWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <map>
 
@@ -41,10 +41,11 @@ void DragRow(TKvStrGrid& grid, int from, int to)
 }
 
 // A click on a tree node's text (right of its check image).
-void ClickNode(QTreeWidget& tree, QTreeWidgetItem* node)
+void ClickNode(TSelectWindow& select, TBlockTreeNode* node)
 {
-    const QRect rect = tree.visualItemRect(node);
-    ASSERT_FALSE(rect.isEmpty()) << node->text(0).toStdString();
+    QTreeView& tree = *select.TreeView1;
+    const QRect rect = select.NodeRect(node);
+    ASSERT_FALSE(rect.isEmpty()) << select.NodeText(node).toStdString();
     const QPoint at(rect.left() + tree.iconSize().width() + 12, rect.center().y());
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QApplication::processEvents();
@@ -81,9 +82,9 @@ TEST_F(ProgramRun, BlockRowsKeepTheirDataAndTreeNodesWhereverTheyMove)
                 EXPECT_EQ(name, order[r - 1]);
                 EXPECT_EQ(grid.Cells(TBlockRow::defaultName, r), QStringLiteral("weather(%1)").arg(name));
                 EXPECT_EQ(model.BlockTable(r), tables[name]);
-                QTreeWidgetItem* node = select.BlockNode(r);
+                TBlockTreeNode* node = select.BlockNode(r);
                 ASSERT_NE(node, nullptr);
-                EXPECT_EQ(node->text(0), name);
+                EXPECT_EQ(select.NodeText(node), name);
                 EXPECT_EQ(select.NodeBlockRow(node), r);
             }
         };
@@ -112,23 +113,22 @@ TEST_F(ProgramRun, BlockRowsKeepTheirDataAndTreeNodesWhereverTheyMove)
         // The tree still holds the blocks in their read order; each node leads to its row.
         select.ToolButtonBlkStyleClick();
         ASSERT_TRUE(select.TreeShown());
-        QTreeWidget& tree = *select.TreeView1;
-        ASSERT_EQ(tree.topLevelItemCount(), 1);
-        QTreeWidgetItem* file = tree.topLevelItem(0);
-        ASSERT_EQ(file->childCount(), 4);
-        for (int i = 0; i < file->childCount(); ++i) {
-            QTreeWidgetItem* node = file->child(i);
-            ClickNode(tree, node);
-            EXPECT_EQ(tree.currentItem(), node);
-            EXPECT_EQ(grid.Cells(TBlockRow::SourceName, model.CurrentRow(TGraphTable::Block)), node->text(0));
+        ASSERT_EQ(select.TreeModel->RootCount(), 1);
+        TBlockTreeNode* file = select.TreeModel->Root(0);
+        ASSERT_EQ(file->ChildCount(), 4);
+        for (int i = 0; i < file->ChildCount(); ++i) {
+            TBlockTreeNode* node = file->Child(i);
+            ClickNode(select, node);
+            EXPECT_EQ(select.CurrentNode(), node);
+            EXPECT_EQ(grid.Cells(TBlockRow::SourceName, model.CurrentRow(TGraphTable::Block)), select.NodeText(node));
         }
 
         // Moving a node puts the rows into the tree's order.
-        tree.setCurrentItem(file->child(3));
-        ASSERT_EQ(file->child(3)->text(0), "Delta");
+        select.SetCurrentNode(file->Child(3));
+        ASSERT_EQ(select.NodeText(file->Child(3)), "Delta");
         select.ToolButtonBlkUp->trigger();
         expectRows({"Alpha", "Bravo", "Delta", "Charlie"});
-        EXPECT_EQ(select.NodeBlockRow(tree.currentItem()), 3);
+        EXPECT_EQ(select.NodeBlockRow(select.CurrentNode()), 3);
     });
 }
 

@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 TEST(Screenshot, SelectWindowPagesAndTree)
 {
@@ -63,7 +63,7 @@ TEST(Screenshot, SelectWindowPagesAndTree)
     w.PageControl1->setCurrentIndex(1);
     w.ToolButtonBlkStyleClick();
     w.TreeView1->expandAll();
-    w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0)->child(1));
+    w.SetCurrentNode(w.TreeModel->Root(0)->Child(1));
     QTest::qWait(100);
     w.grab().save(out + QStringLiteral(".tree.png"));
 }

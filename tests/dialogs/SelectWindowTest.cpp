@@ -30,10 +30,12 @@
 #include <QTabWidget>
 #include <QSet>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <map>
 #include <memory>
+
+#include <malloc.h>
 
 namespace {
 
@@ -231,24 +233,24 @@ TEST_F(SelectWindowTest, TheLastLayoutCannotBeDeleted)
 TEST_F(SelectWindowTest, TabSwitchesReachTheTreeAndKeepEmptyBlocksOff)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
-    QTreeWidgetItem* file = W->TreeView1->topLevelItem(0);
+    TBlockTreeNode* file = W->TreeModel->Root(0);
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(file->childCount(), 2);
+    ASSERT_EQ(file->ChildCount(), 2);
     M.AssignAxis(0, TAxisId::X);
     TSettingHis his;
     M.CaptureSettingHis(his, true);
     ASSERT_EQ(Block(TBlockRow::sw, 1), "on");
     M.SetBlockSwitch(1, false);
     M.SetBlockSwitch(2, false);
-    ASSERT_EQ(W->NodeImage(file->child(0)), 0);
+    ASSERT_EQ(W->NodeImage(file->Child(0)), 0);
     // Block b no longer draws marks or a line.
     M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("4"));
 
     M.ApplySettingHis(his, true, false);
     EXPECT_EQ(Block(TBlockRow::sw, 1), "on");
-    EXPECT_EQ(W->NodeImage(file->child(0)), 1);
+    EXPECT_EQ(W->NodeImage(file->Child(0)), 1);
     EXPECT_EQ(Block(TBlockRow::sw, 2), "off");
-    EXPECT_EQ(W->NodeImage(file->child(1)), 0);
+    EXPECT_EQ(W->NodeImage(file->Child(1)), 0);
 }
 
 // A docked window leaves its place to the dock site: neither its showing nor its closing reads or
@@ -669,7 +671,7 @@ TEST_F(SelectWindowTest, PasteGridFreesRowsAndKeepsEquations)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     ShowPage(1);
-    ASSERT_EQ(W->TreeView1->topLevelItem(0)->childCount(), 3);
+    ASSERT_EQ(W->TreeModel->Root(0)->ChildCount(), 3);
     S.Main.ModifiedMarks = 0;
     QGuiApplication::clipboard()->setText(QStringLiteral("x\ty\n"));
     W->PasteGridClick();
@@ -678,9 +680,9 @@ TEST_F(SelectWindowTest, PasteGridFreesRowsAndKeepsEquations)
     EXPECT_NE(M.BlockTable(1), nullptr) << "the kept row keeps its data";
     EXPECT_GT(S.Main.ModifiedMarks, 0);
     // The rows that went took their tree nodes along.
-    ASSERT_EQ(W->TreeView1->topLevelItemCount(), 1);
-    EXPECT_EQ(W->TreeView1->topLevelItem(0)->childCount(), 1);
-    EXPECT_EQ(W->NodeBlockRow(W->TreeView1->topLevelItem(0)->child(0)), 1);
+    ASSERT_EQ(W->TreeModel->RootCount(), 1);
+    EXPECT_EQ(W->TreeModel->Root(0)->ChildCount(), 1);
+    EXPECT_EQ(W->NodeBlockRow(W->TreeModel->Root(0)->Child(0)), 1);
 
     S.AddDataColumns(3);
     M.AssignAxis(7, TAxisId::Y1);
@@ -1140,47 +1142,47 @@ TEST_F(SelectWindowTest, TreeGroupsFilesSheetsAndBlocks)
     AddBlocks(QStringLiteral("book"), QStringLiteral("S2"), {QStringLiteral("NULL_STRING")});
     M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("on"));
     AddBlocks(QStringLiteral("plain"), QString(), {QString()});
-    QTreeWidget& t = *W->TreeView1;
-    ASSERT_EQ(t.topLevelItemCount(), 2);
-    QTreeWidgetItem* book = t.topLevelItem(0);
-    ASSERT_EQ(book->childCount(), 2);
-    EXPECT_EQ(book->child(0)->text(0), "S1");
-    EXPECT_EQ(book->child(0)->childCount(), 2);
-    EXPECT_EQ(book->child(1)->child(0)->text(0), "    ");
+    QTreeView& t = *W->TreeView1;
+    ASSERT_EQ(W->TreeModel->RootCount(), 2);
+    TBlockTreeNode* book = W->TreeModel->Root(0);
+    ASSERT_EQ(book->ChildCount(), 2);
+    EXPECT_EQ(W->NodeText(book->Child(0)), "S1");
+    EXPECT_EQ(book->Child(0)->ChildCount(), 2);
+    EXPECT_EQ(W->NodeText(book->Child(1)->Child(0)), "    ");
     // The file read without names is its own node and stands for its row.
-    QTreeWidgetItem* plain = t.topLevelItem(1);
+    TBlockTreeNode* plain = W->TreeModel->Root(1);
     EXPECT_EQ(W->NodeBlockRow(plain), 4);
     EXPECT_EQ(W->NodeImage(plain), 1);
     EXPECT_EQ(W->NodeBlockRow(book), -1);
 
     // A sheet whose blocks are all off was collapsed by its read.
-    EXPECT_TRUE(book->isExpanded());
-    EXPECT_TRUE(book->child(0)->isExpanded());
-    EXPECT_FALSE(book->child(1)->isExpanded());
+    EXPECT_TRUE(W->NodeExpanded(book));
+    EXPECT_TRUE(W->NodeExpanded(book->Child(0)));
+    EXPECT_FALSE(W->NodeExpanded(book->Child(1)));
 
     // "On" in another case is off for the table, the tree and the renderer alike.
     M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("On"));
     W->UpdateNodeImage(nullptr, 1);
-    EXPECT_EQ(W->NodeImage(book->child(0)->child(0)), 0);
-    EXPECT_TRUE(W->ApplyTreeExpansion(book->child(0)));
+    EXPECT_EQ(W->NodeImage(book->Child(0)->Child(0)), 0);
+    EXPECT_TRUE(W->ApplyTreeExpansion(book->Child(0)));
 
     // Space on the file node flips its image only: its blocks lie under sheets.
     const QString before = RowCommaText(*M.StrGridBlock, 1) + RowCommaText(*M.StrGridBlock, 2);
     W->ToolButtonBlkStyleClick();
-    t.setCurrentItem(book);
+    W->SetCurrentNode(book);
     QTest::keyClick(&t, Qt::Key_Space);
     EXPECT_EQ(W->NodeImage(book), 1);
     EXPECT_EQ(RowCommaText(*M.StrGridBlock, 1) + RowCommaText(*M.StrGridBlock, 2), before);
     // On a sheet node its blocks follow; one that draws nothing stays off.
     M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("4"));
-    W->ToggleNodeSwitch(book->child(0));
+    W->ToggleNodeSwitch(book->Child(0));
     EXPECT_EQ(Block(TBlockRow::sw, 1), "on");
     EXPECT_EQ(Block(TBlockRow::sw, 2), "off");
-    EXPECT_EQ(W->NodeImage(book->child(0)->child(1)), 0);
+    EXPECT_EQ(W->NodeImage(book->Child(0)->Child(1)), 0);
     // Typed characters do not jump to nodes.
-    t.setCurrentItem(book);
+    W->SetCurrentNode(book);
     QTest::keyClick(&t, Qt::Key_P);
-    EXPECT_EQ(t.currentItem(), book);
+    EXPECT_EQ(W->CurrentNode(), book);
 }
 
 // A file without sheets: its node is expanded after the read when any of its blocks is on.
@@ -1203,12 +1205,12 @@ TEST_F(SelectWindowTest, FileNodeOpensWhenABlockIsOn)
         M.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"b"_qs, true)->AddRow({1.0});
         M.PurgeBlocks(first);
         M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("on"));
-        QTreeWidget& t = *W->TreeView1;
-        ASSERT_EQ(t.topLevelItemCount(), 1);
-        ASSERT_EQ(t.topLevelItem(0)->childCount(), 2);
+        QTreeView& t = *W->TreeView1;
+        ASSERT_EQ(W->TreeModel->RootCount(), 1);
+        ASSERT_EQ(W->TreeModel->Root(0)->ChildCount(), 2);
         EXPECT_EQ(Block(TBlockRow::sw, 1), QLatin1String(c.first));
         EXPECT_EQ(Block(TBlockRow::sw, 2), QLatin1String(c.second));
-        EXPECT_EQ(t.topLevelItem(0)->isExpanded(), c.expanded);
+        EXPECT_EQ(W->NodeExpanded(W->TreeModel->Root(0)), c.expanded);
     }
 }
 
@@ -1225,9 +1227,9 @@ TEST_F(SelectWindowTest, BlocksReadBeforeTheWindowGetTheirNodes)
     for (int window = 1; window <= 2; ++window) {
         SCOPED_TRACE(window);
         Open(nullptr);
-        ASSERT_EQ(W->TreeView1->topLevelItemCount(), 1);
-        ASSERT_EQ(W->TreeView1->topLevelItem(0)->childCount(), 2);
-        EXPECT_EQ(W->NodeBlockRow(W->TreeView1->topLevelItem(0)->child(1)), 2);
+        ASSERT_EQ(W->TreeModel->RootCount(), 1);
+        ASSERT_EQ(W->TreeModel->Root(0)->ChildCount(), 2);
+        EXPECT_EQ(W->NodeBlockRow(W->TreeModel->Root(0)->Child(1)), 2);
         EXPECT_EQ(W->StrGridBlock->Cells(TBlockRow::defaultName, 1), u"f(a)"_qs);
         W.reset();
         ASSERT_EQ(M.BlockRowCount(), 3);
@@ -1245,15 +1247,15 @@ TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
     QCoreApplication::processEvents();
-    QTreeWidget& t = *W->TreeView1;
-    QTreeWidgetItem* file = t.topLevelItem(0);
-    file->setExpanded(true);
+    QTreeView& t = *W->TreeView1;
+    TBlockTreeNode* file = W->TreeModel->Root(0);
+    W->SetNodeExpanded(file, true);
     QCoreApplication::processEvents();
-    QTreeWidgetItem* b = file->child(1);
-    const QRect rb = t.visualItemRect(b);
+    TBlockTreeNode* b = file->Child(1);
+    const QRect rb = W->NodeRect(b);
     // On the text: selected, row current, switch kept.
     QTest::mouseClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rb.left() + 40, rb.center().y()));
-    EXPECT_EQ(t.currentItem(), b);
+    EXPECT_EQ(W->CurrentNode(), b);
     EXPECT_EQ(M.CurrentRow(TGraphTable::Block), 2);
     EXPECT_EQ(W->CurrentGrid(), W->StrGridBlock);
     EXPECT_EQ(Block(TBlockRow::sw, 2), "on");
@@ -1263,8 +1265,8 @@ TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
     EXPECT_EQ(W->NodeImage(b), 0);
 
     // A drag from block 1 to block 3 gives them block 1's switch.
-    const QRect ra = t.visualItemRect(file->child(0));
-    const QRect rc = t.visualItemRect(file->child(2));
+    const QRect ra = W->NodeRect(file->Child(0));
+    const QRect rc = W->NodeRect(file->Child(2));
     QTest::mousePress(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(ra.left() + 40, ra.center().y()));
     QTest::mouseRelease(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rc.left() + 40, rc.center().y()));
     EXPECT_EQ(Block(TBlockRow::sw, 2), "on");
@@ -1280,19 +1282,19 @@ TEST_F(SelectWindowTest, TreeNodesShowTheirSwitchAsACheckBox)
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("c")});
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
-    QTreeWidget& t = *W->TreeView1;
-    QTreeWidgetItem* file = t.topLevelItem(0);
-    file->setExpanded(true);
+    QTreeView& t = *W->TreeView1;
+    TBlockTreeNode* file = W->TreeModel->Root(0);
+    W->SetNodeExpanded(file, true);
     QCoreApplication::processEvents();
-    ASSERT_EQ(file->childCount(), 3);
-    const auto box = [&](const QTreeWidgetItem* node) {
-        const QRect r = t.visualItemRect(node);
+    ASSERT_EQ(file->ChildCount(), 3);
+    const auto box = [&](const TBlockTreeNode* node) {
+        const QRect r = W->NodeRect(node);
         const QImage shot = t.viewport()->grab().toImage();
         // The picture sits at the start of the node's line, before its text.
         return shot.copy(r.left(), r.top(), t.iconSize().width() + 2, r.height());
     };
-    ASSERT_EQ(W->NodeImage(file->child(0)), 1);
-    ASSERT_EQ(W->NodeImage(file->child(2)), 0);
+    ASSERT_EQ(W->NodeImage(file->Child(0)), 1);
+    ASSERT_EQ(W->NodeImage(file->Child(2)), 0);
     const auto dark = [](const QImage& image) {
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -1300,19 +1302,19 @@ TEST_F(SelectWindowTest, TreeNodesShowTheirSwitchAsACheckBox)
                 n += qGray(image.pixel(x, y)) < 110;
         return n;
     };
-    const QImage on = box(file->child(0));
-    const QImage off = box(file->child(2));
+    const QImage on = box(file->Child(0));
+    const QImage off = box(file->Child(2));
     // The box's frame, and the tick of the one that is on.
     EXPECT_GT(dark(off), 20);
     EXPECT_GT(dark(on), dark(off) + 5);
     EXPECT_EQ(box(file), off) << "the file's node, never switched, shows the box unchecked";
-    W->ToggleNodeSwitch(file->child(2));
+    W->ToggleNodeSwitch(file->Child(2));
     QCoreApplication::processEvents();
     EXPECT_EQ(Block(TBlockRow::sw, 3), "on");
-    EXPECT_EQ(box(file->child(2)), on);
-    W->ToggleNodeSwitch(file->child(2));
+    EXPECT_EQ(box(file->Child(2)), on);
+    W->ToggleNodeSwitch(file->Child(2));
     QCoreApplication::processEvents();
-    EXPECT_EQ(box(file->child(2)), off);
+    EXPECT_EQ(box(file->Child(2)), off);
 }
 
 // A file read without block names is its block's node: Space, a click on its image and a double
@@ -1323,14 +1325,14 @@ TEST_F(SelectWindowTest, AFileWithoutNamesActsAsItsBlock)
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
     QCoreApplication::processEvents();
-    QTreeWidget& t = *W->TreeView1;
-    QTreeWidgetItem* plain = t.topLevelItem(0);
+    QTreeView& t = *W->TreeView1;
+    TBlockTreeNode* plain = W->TreeModel->Root(0);
     ASSERT_EQ(W->NodeBlockRow(plain), 1);
-    t.setCurrentItem(plain);
+    W->SetCurrentNode(plain);
     QTest::keyClick(&t, Qt::Key_Space);
     EXPECT_EQ(Block(TBlockRow::sw, 1), "off");
     EXPECT_EQ(W->NodeImage(plain), 0);
-    const QRect r = t.visualItemRect(plain);
+    const QRect r = W->NodeRect(plain);
     QTest::mouseClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 8, r.center().y()));
     EXPECT_EQ(Block(TBlockRow::sw, 1), "on");
     EXPECT_EQ(W->NodeImage(plain), 1);
@@ -1354,9 +1356,9 @@ TEST_F(SelectWindowTest, BlocksStayInsideTheirSheet)
     AddBlocks(QStringLiteral("book"), QStringLiteral("S2"), {QStringLiteral("c")});
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
-    QTreeWidget& t = *W->TreeView1;
-    QTreeWidgetItem* sheet = t.topLevelItem(0)->child(0);
-    ASSERT_EQ(sheet->childCount(), 2);
+    QTreeView& t = *W->TreeView1;
+    TBlockTreeNode* sheet = W->TreeModel->Root(0)->Child(0);
+    ASSERT_EQ(sheet->ChildCount(), 2);
     const auto keys = [&] {
         QStringList all;
         for (int r = 1; r < M.StrGridBlock->RowCount(); ++r)
@@ -1371,13 +1373,13 @@ TEST_F(SelectWindowTest, BlocksStayInsideTheirSheet)
     } cases[] = {{0, true}, {1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.child);
-        QTreeWidgetItem* node = sheet->child(c.child);
-        t.setCurrentItem(node);
+        TBlockTreeNode* node = sheet->Child(c.child);
+        W->SetCurrentNode(node);
         EXPECT_FALSE((c.forward ? W->ToolButtonBlkUp : W->ToolButtonBlkDown)->isEnabled());
         EXPECT_TRUE((c.forward ? W->ToolButtonBlkDown : W->ToolButtonBlkUp)->isEnabled());
         W->ToolButtonBlkUpDownClick(c.forward);
         EXPECT_EQ(keys(), before);
-        EXPECT_EQ(sheet->indexOfChild(node), c.child);
+        EXPECT_EQ(node->Index(), c.child);
         EXPECT_EQ(S.Main.ModifiedMarks, 0);
     }
 }
@@ -1387,9 +1389,9 @@ TEST_F(SelectWindowTest, MovingNodesReordersRows)
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
     AddBlocks(QStringLiteral("g"), QString(), {QStringLiteral("c")});
     // Each block's data table and tree node go wherever its row goes.
-    std::map<QString, std::pair<const TDoubleTbl*, const QTreeWidgetItem*>> owned;
+    std::map<QString, std::pair<const TDoubleTbl*, const TBlockTreeNode*>> owned;
     const auto ownedBy = [&](int row) {
-        return std::make_pair<const TDoubleTbl*, const QTreeWidgetItem*>(M.BlockTable(row), W->BlockNode(row));
+        return std::make_pair<const TDoubleTbl*, const TBlockTreeNode*>(M.BlockTable(row), W->BlockNode(row));
     };
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
@@ -1400,21 +1402,33 @@ TEST_F(SelectWindowTest, MovingNodesReordersRows)
     }
     EXPECT_EQ(W->BlockNode(0), nullptr) << "the template row stands for no block";
     EXPECT_EQ(W->BlockNode(M.BlockRowCount()), nullptr);
-    QTreeWidget& t = *W->TreeView1;
-    t.setCurrentItem(t.topLevelItem(0)->child(0));
+    QTreeView& t = *W->TreeView1;
+    W->SetCurrentNode(W->TreeModel->Root(0)->Child(0));
     EXPECT_FALSE(W->ToolButtonBlkUp->isEnabled()) << "the first child cannot move forward";
     EXPECT_TRUE(W->ToolButtonBlkDown->isEnabled());
     W->ToolButtonBlkDown->trigger();
     EXPECT_EQ(Block(TBlockRow::defaultName, 1), "f(b)");
     EXPECT_EQ(Block(TBlockRow::defaultName, 2), "f(a)");
-    EXPECT_EQ(W->NodeBlockRow(t.currentItem()), 2);
+    EXPECT_EQ(W->NodeBlockRow(W->CurrentNode()), 2);
     // Blocks moving inside their file change no file's place: the project is not modified.
     EXPECT_EQ(S.Main.ModifiedMarks, 0);
     // A file moving takes its entry in the loaded files with it; "xf" is another file's name.
     S.Main.DataFiles = QStringList{u"g.txt"_qs, u"xf.csv"_qs, u"sub\\f.csv"_qs};
-    t.setCurrentItem(t.topLevelItem(0));
+    TBlockTreeNode* f = W->TreeModel->Root(0);
+    TBlockTreeNode* g = W->TreeModel->Root(1);
+    W->SetNodeExpanded(f, true);
+    W->SetNodeExpanded(g, false);
+    W->SetCurrentNode(f);
     W->ToolButtonBlkDown->trigger();
-    EXPECT_EQ(t.topLevelItem(0)->text(0), "g");
+    EXPECT_EQ(W->NodeText(W->TreeModel->Root(0)), "g");
+    // Each file keeps whether it is open as it moves.
+    EXPECT_EQ(W->TreeModel->Root(1), f);
+    EXPECT_TRUE(W->NodeExpanded(f));
+    EXPECT_FALSE(W->NodeExpanded(g));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(W->NodeRect(f->Child(1)).isEmpty()) << "the open file shows its blocks";
+    EXPECT_TRUE(W->NodeRect(g->Child(0)).isEmpty()) << "the closed one hides its block";
+    EXPECT_EQ(W->CurrentNode(), f);
     EXPECT_EQ(Block(TBlockRow::defaultName, 1), "g(c)");
     EXPECT_EQ(Block(TBlockRow::defaultName, 3), "f(a)");
     for (int r = 1; r < 4; ++r) {
@@ -1435,12 +1449,12 @@ TEST_F(SelectWindowTest, TreeDragPaintsTheCoveredNodes)
     M.SetBlockSwitch(2, false);
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
-    QTreeWidget& t = *W->TreeView1;
-    t.topLevelItem(0)->setExpanded(true);
+    QTreeView& t = *W->TreeView1;
+    W->SetNodeExpanded(W->TreeModel->Root(0), true);
     QCoreApplication::processEvents();
     const auto node = [&](int row) { return W->BlockNode(row); };
     const auto at = [&](int row) {
-        const QRect r = t.visualItemRect(node(row));
+        const QRect r = W->NodeRect(node(row));
         return QPoint(r.left() + 40, r.center().y());
     };
     // The block columns of a node painted selected are framed along their top; an unselected
@@ -1452,7 +1466,7 @@ TEST_F(SelectWindowTest, TreeDragPaintsTheCoveredNodes)
         std::vector<int> rows;
         for (int r = 1; r <= 5; ++r) {
             const int x = W->HeaderControl1->sectionViewportPosition(1) + 10;
-            const int y = t.visualItemRect(node(r)).top() * image.height() / t.viewport()->height();
+            const int y = W->NodeRect(node(r)).top() * image.height() / t.viewport()->height();
             if (image.pixelColor(x * image.width() / t.viewport()->width(), y) != base)
                 rows.push_back(r);
         }
@@ -1472,7 +1486,7 @@ TEST_F(SelectWindowTest, TreeDragPaintsTheCoveredNodes)
     EXPECT_EQ(painted(), std::vector<int>({2, 3, 4}));
     move(3);
     EXPECT_EQ(painted(), std::vector<int>({2, 3}));
-    EXPECT_EQ(t.currentItem(), node(2)) << "the drag does not move the tree's selection";
+    EXPECT_EQ(W->CurrentNode(), node(2)) << "the drag does not move the tree's selection";
     QTest::mouseRelease(t.viewport(), Qt::LeftButton, Qt::NoModifier, at(3));
     EXPECT_EQ(painted(), std::vector<int>({2}));
     EXPECT_EQ(Block(TBlockRow::sw, 3), "off");
@@ -1489,10 +1503,10 @@ TEST_F(SelectWindowTest, TreeHintsShowCutNamesOverTheirCells)
     M.StrGridBlock->SetCells(TBlockRow::TagName, 1, u"t"_qs);
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
-    QTreeWidget& t = *W->TreeView1;
-    t.topLevelItem(0)->setExpanded(true);
+    QTreeView& t = *W->TreeView1;
+    W->SetNodeExpanded(W->TreeModel->Root(0), true);
     QCoreApplication::processEvents();
-    const QRect item = t.visualItemRect(t.topLevelItem(0)->child(0));
+    const QRect item = W->NodeRect(W->TreeModel->Root(0)->Child(0));
     const auto inSection = [&](int section) {
         return QPoint(W->HeaderControl1->sectionViewportPosition(section) + 10, item.center().y());
     };
@@ -1532,17 +1546,17 @@ namespace treewalk {
 struct TNode
 {
     QString Text;
-    const QTreeWidgetItem* Item = nullptr;
+    const TBlockTreeNode* Item = nullptr;
     std::vector<std::unique_ptr<TNode>> Kids;
 };
 
-std::unique_ptr<TNode> Snapshot(const QTreeWidgetItem* item)
+std::unique_ptr<TNode> Snapshot(const TSelectWindow& w, const TBlockTreeNode* item)
 {
     auto n = std::make_unique<TNode>();
-    n->Text = item->text(0);
+    n->Text = w.NodeText(item);
     n->Item = item;
-    for (int i = 0; i < item->childCount(); ++i)
-        n->Kids.push_back(Snapshot(item->child(i)));
+    for (int i = 0; i < item->ChildCount(); ++i)
+        n->Kids.push_back(Snapshot(w, item->Child(i)));
     return n;
 }
 
@@ -1588,16 +1602,11 @@ bool PathOf(const TNode& n, const TNode* target, QString& path)
     return false;
 }
 
-QString ItemPath(const QTreeWidgetItem* item)
+QString ItemPath(const TBlockTreeNode* item)
 {
     QString path;
-    for (; item != nullptr; item = item->parent()) {
-        const QTreeWidgetItem* parent = item->parent();
-        const int at = parent != nullptr
-                           ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(item))
-                           : item->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
-        path.prepend(QString::number(at) + u'/');
-    }
+    for (; item != nullptr; item = item->Parent())
+        path.prepend(QString::number(item->Index()) + u'/');
     return path;
 }
 
@@ -1651,13 +1660,13 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
         Open(nullptr);
         ShowPage(1);
         W->ToolButtonBlkStyleClick();
-        QTreeWidget& t = *W->TreeView1;
+        QTreeView& t = *W->TreeView1;
         for (std::size_t r = 0; r < c.Reads.size(); ++r) {
             const TRead& read = c.Reads[r];
             SCOPED_TRACE(r);
             TNode before;
-            for (int i = 0; i < t.topLevelItemCount(); ++i)
-                before.Kids.push_back(Snapshot(t.topLevelItem(i)));
+            for (int i = 0; i < W->TreeModel->RootCount(); ++i)
+                before.Kids.push_back(Snapshot(*W, W->TreeModel->Root(i)));
             const int first = M.BlockRowCount();
             const QString file = QLatin1String(read.File), sheet = QLatin1String(read.Sheet);
             const QString key = sheet.isEmpty() ? file : file + u'[' + sheet + u']';
@@ -1681,8 +1690,8 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
                 nodes.push_back(n);
             }
             TNode after;
-            for (int i = 0; i < t.topLevelItemCount(); ++i)
-                after.Kids.push_back(Snapshot(t.topLevelItem(i)));
+            for (int i = 0; i < W->TreeModel->RootCount(); ++i)
+                after.Kids.push_back(Snapshot(*W, W->TreeModel->Root(i)));
             EXPECT_EQ(Dump(after), Dump(before));
             for (int row = first; row < M.BlockRowCount(); ++row) {
                 QString expected;
@@ -1696,12 +1705,12 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
                 EXPECT_EQ(M.FindBlock(Block(TBlockRow::defaultName, row)), row);
 
             if (static_cast<int>(r) == c.StepAfter) {
-                QTreeWidgetItem* node = nullptr;
+                TBlockTreeNode* node = nullptr;
                 const QStringList path = QString::fromLatin1(c.Step + 1).split(u'/');
                 for (const QString& at : path)
-                    node = node == nullptr ? t.topLevelItem(at.toInt()) : node->child(at.toInt());
+                    node = node == nullptr ? W->TreeModel->Root(at.toInt()) : node->Child(at.toInt());
                 ASSERT_NE(node, nullptr);
-                t.setCurrentItem(node);
+                W->SetCurrentNode(node);
                 if (c.Step[0] == '-')
                     W->DeleteTreeNode(node);
                 else
@@ -1711,29 +1720,112 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
     }
 }
 
+// Blocks whose names differ only in letter case share one node, which stands for the first of
+// their rows and shows the name it was made with, also once that row is gone.
+TEST_F(SelectWindowTest, ASharedNodeKeepsItsNameWhenItsFirstRowGoes)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("A")});
+    ASSERT_EQ(W->TreeModel->RootCount(), 1);
+    TBlockTreeNode* file = W->TreeModel->Root(0);
+    ASSERT_EQ(file->ChildCount(), 2);
+    TBlockTreeNode* shared = W->BlockNode(1);
+    EXPECT_EQ(W->BlockNode(3), shared);
+    EXPECT_EQ(W->NodeBlockRow(shared), 1);
+    M.DeleteBlockRow(1, TGraphModel::TDeleteCommand::Delete);
+    ASSERT_EQ(Block(TBlockRow::SourceName, 2), "A");
+    ASSERT_EQ(file->ChildCount(), 2) << "the other row keeps the node";
+    EXPECT_EQ(W->BlockNode(2), shared);
+    EXPECT_EQ(W->NodeBlockRow(shared), 2);
+    EXPECT_EQ(W->NodeText(shared), "a");
+    EXPECT_EQ(W->NodeText(file->Child(1)), "b");
+    EXPECT_EQ(W->NodeBlockRow(file->Child(1)), 1);
+    M.DeleteBlockRow(2, TGraphModel::TDeleteCommand::Delete);
+    ASSERT_EQ(file->ChildCount(), 1) << "the last row took the node along";
+    EXPECT_EQ(W->NodeText(file->Child(0)), "b");
+}
+
 TEST_F(SelectWindowTest, DeletingNodesAndRowsKeepsTreeAndTableTogether)
 {
     AddBlocks(QStringLiteral("f"), QStringLiteral("S"), {QStringLiteral("a"), QStringLiteral("b")});
     AddBlocks(QStringLiteral("g"), QString(), {QStringLiteral("c")});
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
-    QTreeWidget& t = *W->TreeView1;
+    QTreeView& t = *W->TreeView1;
     // A folder: every block below it goes, and the empty file node with it.
-    t.setCurrentItem(t.topLevelItem(0)->child(0));
+    W->SetCurrentNode(W->TreeModel->Root(0)->Child(0));
     W->PopupMenu1Popup();
     EXPECT_FALSE(W->KCopy->isVisible()) << "a folder stands for no row";
     EXPECT_FALSE(W->KProperty->isVisible());
     W->KDelete->trigger();
     ASSERT_EQ(M.StrGridBlock->RowCount(), 2);
     EXPECT_EQ(Block(TBlockRow::defaultName, 1), "g(c)");
-    ASSERT_EQ(t.topLevelItemCount(), 1);
+    ASSERT_EQ(W->TreeModel->RootCount(), 1);
     // A block node: its row goes through the model's delete.
-    t.setCurrentItem(t.topLevelItem(0)->child(0));
+    W->SetCurrentNode(W->TreeModel->Root(0)->Child(0));
     W->PopupMenu1Popup();
     EXPECT_TRUE(W->KDeleteComplete->isVisible());
     W->KDeleteComplete->trigger();
     EXPECT_EQ(M.StrGridBlock->RowCount(), 1);
-    EXPECT_EQ(t.topLevelItemCount(), 0);
+    EXPECT_EQ(W->TreeModel->RootCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A tree of many blocks shown in full costs each block a few dozen bytes: its node, its place
+// in its file's list, its row's link to it and the view's line for it. Counted as the heap
+// holds it, from the blocks read to their tree open in a view with every line laid out.
+TEST_F(SelectWindowTest, AShownTreeOfManyBlocksCostsLittleABlock)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+    constexpr int Blocks = 50000;
+    W.reset();
+    QStringList names;
+    names.reserve(Blocks);
+    for (int i = 0; i < Blocks; ++i)
+        names << QStringLiteral("S%1").arg(1000000 + i);
+    AddBlocks(QStringLiteral("stations"), QString(), names);
+    ASSERT_EQ(M.BlockRowCount(), Blocks + 1);
+    const auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);
+    };
+    // A view shown once before: what a process makes once (fonts, styles) is there already.
+    const auto shownView = [] {
+        auto view = std::make_unique<QTreeView>();
+        view->resize(400, 300);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    };
+    shownView();
+    const double before = held();
+    {
+        auto view = shownView();
+        TBlockTreeModel tree(*M.StrGridBlock);
+        view->setModel(&tree);
+        std::vector<TBlockTreeNode*> expand;
+        TBlockTreeNode* file = tree.Build(1, expand, [](int) { return 1; });
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->ChildCount(), Blocks);
+        view->setExpanded(tree.IndexOf(file), true);
+        QCoreApplication::processEvents();
+        // The last line lies where the view laid out every line before it.
+        TBlockTreeNode* last = tree.NodeOfRow(Blocks);
+        const QRect line = view->visualRect(tree.IndexOf(last));
+        ASSERT_FALSE(line.isEmpty());
+        EXPECT_GE(line.top(), (Blocks - 1) * line.height());
+        EXPECT_EQ(tree.Text(last), names.back());
+        EXPECT_EQ(tree.FirstRowOf(last), Blocks);
+        const double perBlock = (held() - before) / Blocks;
+        // A node of 16 bytes, a pointer in the file's list and one in the rows' links; the
+        // view's line of some 40 bytes is the view's own.
+        EXPECT_LT(perBlock, 96.0) << "bytes a block";
+        view->setModel(nullptr);
+    }
 }
 
 } // namespace
