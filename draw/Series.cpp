@@ -1072,8 +1072,10 @@ template <class Begin, class Each>
 void ForEachBlockPass(TDrawPass& pass, const TGraphView& view, int k, bool marks, Begin&& begin, Each&& each)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
+    // One row's cells at a time, in the same list: a page of a million blocks would otherwise
+    // make a list a block.
+    TBlockRowData block;
     for (int i = 1; i < grid.RowCount(); ++i) {
-        TBlockRowData block;
         if (!GetBlockRow(pass, view, i, view.ReverseDraw, block) ||
             !IsBlockVisible(pass, view, *block.Table, k) || !begin(block))
             continue;
@@ -1466,6 +1468,11 @@ struct TLane
     TPolylineFeed<TRecordSink> Feed;
 };
 
+// The fewest rows of a block whose lines are prepared before the panels are drawn. Below it the
+// lines drawer reads the block's table for each panel; a block of this many rows reduces to a few
+// points a device column, and reading it once for all panels starts to pay.
+constexpr int PreparedLineRows = 256;
+
 // Whether the block's line on the axis is one the lines drawer streams through the reduction
 // (solid, open polyline), read without noting bad cells: the drawer notes them.
 bool IsReducedLine(const TBlockRowData& block, bool right)
@@ -1655,8 +1662,8 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
     const double limit = view.InvalidValueCheck;
     std::map<int, long long> counts;
     const int blocks = model.StrGridBlock->RowCount();
+    TBlockRowData block;
     for (int i = 1; i < blocks; ++i) {
-        TBlockRowData block;
         if (!LoadBlockRow(pass, view, i, false, block, false))
             continue;
         const auto shown = [&](int k, bool right) {
@@ -1719,6 +1726,12 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
     };
     std::vector<TLaneOf> lanes;
     for (int i = 1; i < grid.RowCount(); ++i) {
+        // A block of a few rows is read again for each panel as it is drawn: that costs less than
+        // keeping its points, and a file that names a new block every few rows makes a million of
+        // them. Its row is not even copied here.
+        const TDoubleTbl* table = model.BlockTable(view.ReverseDraw ? grid.RowCount() - i : i);
+        if (table == nullptr || table->GetRowCount() < PreparedLineRows)
+            continue;
         TBlockRowData block;
         // The drawing's own fallbacks (a moving mean, a missing column, a limit above the
         // missing value) read row by row; those lines are left to it.
