@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The drawing context every drawing function of the graph works through, and the primitives
@@ -131,7 +133,25 @@ struct TDrawPass : TViewAxes
     // The caller's point buffers (not owned), or null for the pass's own.
     TDrawScratch* Scratch = nullptr;
     TDrawScratch OwnScratch;
+    // Called now and then while the page walks its blocks, with the share of the walks done (0 to
+    // 1): a drawing of a million blocks lasts long enough for the view to hand the window its
+    // turns there. It must leave the model, the canvas and this pass alone. Empty: never called.
+    std::function<void(double)> Progress;
+    // The page's walks over the block rows: how many steps in all, and how many are done.
+    std::int64_t ProgressSteps = 0;
+    std::int64_t ProgressDone = 0;
 };
+
+// One step of the page's walks over its block rows; every so many steps Progress is told.
+inline void StepDrawProgress(TDrawPass& pass)
+{
+    // A call a few hundred blocks: the steps themselves cost a few microseconds each.
+    constexpr std::int64_t StepsACall = 512;
+    if (++pass.ProgressDone % StepsACall != 0 || !pass.Progress)
+        return;
+    pass.Progress(pass.ProgressSteps > 0 ? std::min(1.0, double(pass.ProgressDone) / double(pass.ProgressSteps))
+                                         : 0.0);
+}
 
 // The point buffers a pass's line drawers fill.
 TDrawScratch& LineBuffers(TDrawPass& pass);

@@ -1076,6 +1076,7 @@ void ForEachBlockPass(TDrawPass& pass, const TGraphView& view, int k, bool marks
     // make a list a block.
     TBlockRowData block;
     for (int i = 1; i < grid.RowCount(); ++i) {
+        StepDrawProgress(pass);
         if (!GetBlockRow(pass, view, i, view.ReverseDraw, block) ||
             !IsBlockVisible(pass, view, *block.Table, k) || !begin(block))
             continue;
@@ -1664,6 +1665,7 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
     const int blocks = model.StrGridBlock->RowCount();
     TBlockRowData block;
     for (int i = 1; i < blocks; ++i) {
+        StepDrawProgress(pass);
         if (!LoadBlockRow(pass, view, i, false, block, false))
             continue;
         const auto shown = [&](int k, bool right) {
@@ -1726,6 +1728,7 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
     };
     std::vector<TLaneOf> lanes;
     for (int i = 1; i < grid.RowCount(); ++i) {
+        StepDrawProgress(pass);
         // A block of a few rows is read again for each panel as it is drawn: that costs less than
         // keeping its points, and a file that names a new block every few rows makes a million of
         // them. Its row is not even copied here.
