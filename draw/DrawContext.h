@@ -81,9 +81,12 @@ struct TDrawPass : TViewAxes
     int MinPenStep = 0;
     // Where LineToTracked last put the pen, page units; (-100, -100) before any drawing.
     QPoint LastPenPoint{-100, -100};
-    // Tag origin code (0..8) and angle (degrees) left by the last drawn segment of a block line.
+    // Tag origin code (0..8) and angle (degrees) left by the last drawn segment of a block line;
+    // while AutoTagStepPending they are still to be worked out from that segment (SettleAutoTag).
     int AutoTagOrigin = 0;
     int AutoTagAngle = 0;
+    bool AutoTagStepPending = false;
+    QPoint AutoTagStepFrom, AutoTagStepTo;
     // Whether the panel being drawn has a right-hand axis with a valid range.
     bool PanelHasRight = false;
     // The Y row a panel without one of its own shows while the panels are drawn: the row of the
@@ -236,6 +239,9 @@ void LineByOffset(TDrawPass& pass, QPoint p, double dx, double dy);
 // A line drawn through LastPenPoint, skipping pen steps not longer than MinPenStep; records
 // the automatic tag origin and angle of the segment.
 void LineToTracked(TDrawPass& pass, QPoint p0, QPoint p1, bool start);
+// Works out AutoTagOrigin and AutoTagAngle from the last segment LineToTracked drew, when that is
+// still to be done; whoever reads or sets them after a line calls this first.
+void SettleAutoTag(TDrawPass& pass);
 // LineToTracked clipped to the area (Cohen-Sutherland in page units); without an area or
 // with clip off the segment is drawn whole. A segment leaving the area leaves the tag origin
 // pointing outwards across the edge it crossed.

@@ -1085,6 +1085,7 @@ void ForEachBlockPass(TDrawPass& pass, const TGraphView& view, int k, bool marks
                 continue;
             pass.AutoTagOrigin = DefaultTagOrigin;
             pass.AutoTagAngle = 0;
+            pass.AutoTagStepPending = false;
             each(block, right ? view.Model->RowR[k] : PanelRowY(pass, *view.Model, k),
                  right ? pass.AxisR[k] : pass.AxisY[k], right);
         }
