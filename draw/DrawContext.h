@@ -156,6 +156,18 @@ inline void StepDrawProgress(TDrawPass& pass)
                                          : 0.0);
 }
 
+// One step of a long walk within a block (its rows read, its line's segments drawn): a block of
+// millions of rows takes seconds on its own, so every so many steps (counted in `steps`)
+// Progress is told how far the page's walks over the blocks have come.
+inline void TickDrawProgress(TDrawPass& pass, std::int64_t& steps)
+{
+    constexpr std::int64_t StepsACall = 4096;
+    if (++steps % StepsACall != 0 || !pass.Progress)
+        return;
+    pass.Progress(pass.ProgressSteps > 0 ? std::min(1.0, double(pass.ProgressDone) / double(pass.ProgressSteps))
+                                         : 0.0);
+}
+
 // The point buffers a pass's line drawers fill.
 TDrawScratch& LineBuffers(TDrawPass& pass);
 

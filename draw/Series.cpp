@@ -579,6 +579,7 @@ public:
 private:
     [[gnu::noinline]] void AddDashed(double x, double y)
     {
+        TickDrawProgress(m_pass, m_ticks);
         const QPoint p = m_map.Page(x, y);
         if (m_count == 0)
             m_first = p;
@@ -591,6 +592,7 @@ private:
     }
     void Draw(QPoint kept)
     {
+        TickDrawProgress(m_pass, m_ticks);
         if (m_count == 0)
             m_first = kept;
         else
@@ -617,6 +619,7 @@ private:
     int m_count = 0;
     QPoint m_first, m_previous;
     double m_phase = 0;
+    std::int64_t m_ticks = 0;
 };
 
 // Where the runs of an open curve break (the view's split ratio): at a step longer than the
@@ -1537,7 +1540,9 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     constexpr int Run = 8;
     std::ptrdiff_t at = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
     int c = 0;
+    std::int64_t ticks = 0;
     for (; c + Run <= rows; c += Run, at += Run * step) {
+        TickDrawProgress(pass, ticks);
         double xLow = 0, xHigh = 0;
         const bool runs = !logX && bounds(xs, at, Run, xLow, xHigh);
         const double x0 = xLow * fx + ox, x1 = xHigh * fx + ox;

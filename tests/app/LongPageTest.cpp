@@ -17,8 +17,9 @@ namespace {
 
 using kvtest::ProgramRun;
 
-// The sample's station file with `rows` rows and a new station every ten of them.
-void WriteStations(const QString& path, int rows)
+// The sample's station file with `rows` rows and a new station every `every` of them. The dates
+// go round every 28 days (336 rows), so one station's line crosses the page again and again.
+void WriteStations(const QString& path, int rows, int every)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -27,7 +28,7 @@ void WriteStations(const QString& path, int rows)
     for (int i = 0; i < rows; ++i) {
         const int day = i / 12, hour = i % 12;
         const int n =
-            std::snprintf(line, sizeof line, "S%07d,2024-05-%02d %02d:00,%.1f,%d,%.1f\n", i / 10,
+            std::snprintf(line, sizeof line, "S%07d,2024-05-%02d %02d:00,%.1f,%d,%.1f\n", i / every,
                           1 + day % 28, 2 * hour, 5 + (i * 7) % 13 * 0.5, 50 + i % 30, 1000 + i % 20 * 0.5);
         text.append(line, n);
     }
@@ -40,12 +41,14 @@ protected:
     void SetUp() override
     {
         ProgramRun::SetUp();
-        WriteStations(Dir.File(QStringLiteral("weather.csv")), Rows);
+        WriteStations(Dir.File(QStringLiteral("weather.csv")), Rows, Every);
     }
     static constexpr int Rows = 300000;
+    // A new station every so many rows.
+    int Every = 10;
 
-    // The draw command on a page of 30,000 blocks, with a resize of the window and a close of it
-    // (and with secondDraw another draw) arriving while it draws, handed to the window's thread
+    // The draw command on a page of 30,000 blocks (or of one long line), with a resize of the window and a
+    // close of it (and with secondDraw another draw) arriving while it draws, handed to the window's thread
     // as the window system's events and other processes' commands are. Meanwhile the view shows
     // its last picture and the status bar how far the drawing has come, and the window stays
     // open. Afterwards the page is drawn again at the view's new size, the window closes, and
@@ -53,7 +56,7 @@ protected:
     void DrawWithArrivals(bool secondDraw)
     {
         Run([&](TFormMain& main) {
-            ASSERT_GT(main.Project.Model().BlockRowCount(), Rows / 10);
+            ASSERT_GT(main.Project.Model().BlockRowCount(), Rows / Every);
             // The window takes its turn at every point a drawing offers one.
             main.KeepPaintingWhileReading(0);
             const QImage last = main.Image1->Picture;
@@ -107,6 +110,19 @@ TEST_F(LongPage, AResizeAndACloseWaitForTheDrawingUnderWay)
 TEST_F(LongPage, AResizeASecondDrawAndACloseWaitForTheDrawingUnderWay)
 {
     DrawWithArrivals(true);
+}
+
+// One station whose line crosses the page a thousand times: the window takes its turns while
+// the one block's line is drawn too.
+class LongLine : public LongPage
+{
+protected:
+    LongLine() { Every = Rows; }
+};
+
+TEST_F(LongLine, AResizeAndACloseWaitForTheDrawingOfOneLongBlock)
+{
+    DrawWithArrivals(false);
 }
 
 } // namespace

@@ -434,7 +434,7 @@ TEST_F(SeriesDrawing, ThePreparedLinesOfManySmallBlocksHoldLittle)
     for (int b = 0; b < Blocks; ++b) {
         std::vector<std::vector<double>> rows;
         for (int i = 0; i < 5; ++i)
-            rows.push_back({(b % 100) + i * 0.2, 50 + i, 40 - i});
+            rows.push_back({(b % 100) + i * 0.2, 50.0 + i, 40.0 - i});
         const int row = m.AddBlock(QStringLiteral("s%1").arg(b), rows);
         m.SetBlock(row, TBlockRow::dSW, 2 | 0x80000);
     }
