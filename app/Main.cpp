@@ -1140,6 +1140,7 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     // drawing options; a zoom builds on the view's last drawing.
     TDrawPass pass = ViewPass(View, Project.DrawOption);
     pass.ScreenCanvas = &canvas;
+    pass.Progress = m_drawProgress;
     const TDrawResult result = DrawGraph(pass, canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
                                          TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     // The view keeps the page's geometry for its readout and picking, not the pass.
@@ -1236,7 +1237,6 @@ void TFormMain::ActionDrawExecute(bool withSender)
     m_viewDrawingDeferred = !m_startDone && Remote.Waiting();
     if (m_viewDrawingDeferred)
         return;
-    Image1->ClearPicture();
     if (View.RestoreView) {
         TabControl1Resize();
         View.RestoreView = false;
@@ -1251,14 +1251,48 @@ void TFormMain::ActionDrawExecute(bool withSender)
         View.AxisRowForZoom = -1;
         View.LastDrawMessage.clear();
     }
-    {
-        TPainterDevice device(&Image1->Picture);
-        TCanvas canvas(&device);
-        View.GraphValid = DrawViewGraph(canvas);
-    }
+    View.GraphValid = DrawViewPage();
     Image1->update();
     if (View.GraphValid)
         DrawBlockImage();
+}
+
+bool TFormMain::DrawViewPage()
+{
+    // A page of a million blocks draws for seconds. It is drawn on a picture of its own while the
+    // view keeps showing the last one, and the window takes its turns as during a read: it
+    // repaints, the status bar tells how far the drawing has come, and what would change the
+    // project or the view under it (another draw, a close, the commands of other processes)
+    // waits for its end; the user's input and the timers wait too.
+    const QSize size = Image1->size().expandedTo(QSize(1, 1));
+    const double scale = View.DrawingScale;
+    QImage picture = NewPagePicture(size);
+    const QString status = StatusPanels[0]->text();
+    bool drawn = false;
+    {
+        const TReadUnderWay drawing;
+        m_drawProgress = [this](double share) {
+            const QString text = QStringLiteral("Drawing the page: %1 %").arg(int(share * 100));
+            if (StatusPanels[0]->text() != text)
+                SetStatusText(text);
+            ReadProgress();
+        };
+        const auto progressEnds = qScopeGuard([this, &status] {
+            m_drawProgress = nullptr;
+            StatusPanels[0]->setText(status);
+        });
+        {
+            TPainterDevice device(&picture);
+            TCanvas canvas(&device);
+            drawn = DrawViewGraph(canvas);
+        }
+        Image1->Picture = std::move(picture);
+        // A view resized meanwhile shows the page at its new size once this drawing has ended;
+        // its block list, placed at the view's scale, would not fit this picture.
+        if (View.DrawingScale != scale || Image1->size().expandedTo(QSize(1, 1)) != size)
+            m_drawAfterRead = true;
+    }
+    return drawn;
 }
 
 void TFormMain::RedrawGraph()

@@ -184,10 +184,11 @@ public:
     // The start has left the view's first drawing until the other processes that were waiting
     // are served.
     bool ViewDrawingDeferred() const override { return m_viewDrawingDeferred; }
-    // A long read of data gives the window its turn now and then: it paints (its last picture)
-    // and takes in other processes' commands, which wait until the read ends; the user's input
-    // waits too. A drawing or a close asked for meanwhile is done once the read has ended.
-    void KeepPaintingWhileReading();
+    // A long read of data, or a long drawing of the view, gives the window its turn at most every
+    // intervalMs: it paints (its last picture) and takes in other processes' commands, which wait
+    // until the read ends; the user's input waits too. A drawing or a close asked for meanwhile
+    // is done once the read has ended.
+    void KeepPaintingWhileReading(int intervalMs = 40);
 
     // ---- the Graph and Option menus (GraphCommands.h) ------------------------------------
     TGraphCommands Graph{*this, Project, Actions, *this, *this, *this, *this};
@@ -313,6 +314,11 @@ private:
     bool m_drawAfterReadWithSender = false;
     bool m_closeAfterRead = false;
     void ReadEnded();
+    // The page drawn on the view on a picture of its own, the window kept turning meanwhile;
+    // true when a page was drawn.
+    bool DrawViewPage();
+    // Told how far the view's drawing under way has come; empty while none is.
+    std::function<void(double)> m_drawProgress;
     // Puts a window on screen now: the work that follows runs without the event loop.
     static void PaintNow(QWidget& window);
     // Lays out now whatever waits to be laid out again.

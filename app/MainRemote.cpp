@@ -34,7 +34,7 @@
 #include <cstdio>
 #include <utility>
 
-void TFormMain::KeepPaintingWhileReading()
+void TFormMain::KeepPaintingWhileReading(int intervalMs)
 {
     // The window's paints, the window system's events and the commands that come in (held
     // until the read ends) are served; the user's input and the timers (the automatic re-read
@@ -48,7 +48,7 @@ void TFormMain::KeepPaintingWhileReading()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                             QEventLoop::X11ExcludeTimers);
         },
-        40, [this] { ReadEnded(); });
+        intervalMs, [this] { ReadEnded(); });
 }
 
 void TFormMain::ReadEnded()

@@ -186,12 +186,29 @@ void LineToTracked(TDrawPass& pass, QPoint p0, QPoint p1, bool start)
         pass.LastPenPoint = p1;
     }
 
+    // Only the last segment of a line places its tag: its direction is worked out once the tag
+    // asks for it, not at each of the millions of segments of a long line. A segment of no
+    // length keeps the angle before it.
+    if (p0 == p1) {
+        SettleAutoTag(pass);
+        pass.AutoTagOrigin = 3;
+        return;
+    }
+    pass.AutoTagStepFrom = p0;
+    pass.AutoTagStepTo = p1;
+    pass.AutoTagStepPending = true;
+}
+
+void SettleAutoTag(TDrawPass& pass)
+{
+    if (!pass.AutoTagStepPending)
+        return;
+    pass.AutoTagStepPending = false;
+    const QPoint p0 = pass.AutoTagStepFrom, p1 = pass.AutoTagStepTo;
     // Tags follow the line's direction but stay upright: -90..90 degrees, anchored at the left
     // middle of the text for lines running right and at its right middle for lines running
     // left.
     pass.AutoTagOrigin = p1.x() < p0.x() ? 5 : 3;
-    if (p0 == p1)
-        return;
     double alpha = std::atan2(-(double(p1.y()) - p0.y()), double(p1.x()) - p0.x()) * 180.0 / Pi;
     if (alpha < 0)
         alpha += 360;
@@ -218,8 +235,10 @@ void DrawClippedLine(TDrawPass& pass, QPoint p0, QPoint p1, const TClipArea* are
         const std::uint8_t c1 = OutCode(p1, *area);
         if (c0 == 0 && c1 == 0) {
             LineToTracked(pass, p0, p1, start);
-            if (recorded != 0)
+            if (recorded != 0) {
+                SettleAutoTag(pass);
                 pass.AutoTagOrigin = recorded;
+            }
             return;
         }
         if ((c0 & c1) != 0)

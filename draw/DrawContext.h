@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The drawing context every drawing function of the graph works through, and the primitives
@@ -79,9 +81,12 @@ struct TDrawPass : TViewAxes
     int MinPenStep = 0;
     // Where LineToTracked last put the pen, page units; (-100, -100) before any drawing.
     QPoint LastPenPoint{-100, -100};
-    // Tag origin code (0..8) and angle (degrees) left by the last drawn segment of a block line.
+    // Tag origin code (0..8) and angle (degrees) left by the last drawn segment of a block line;
+    // while AutoTagStepPending they are still to be worked out from that segment (SettleAutoTag).
     int AutoTagOrigin = 0;
     int AutoTagAngle = 0;
+    bool AutoTagStepPending = false;
+    QPoint AutoTagStepFrom, AutoTagStepTo;
     // Whether the panel being drawn has a right-hand axis with a valid range.
     bool PanelHasRight = false;
     // The Y row a panel without one of its own shows while the panels are drawn: the row of the
@@ -131,7 +136,37 @@ struct TDrawPass : TViewAxes
     // The caller's point buffers (not owned), or null for the pass's own.
     TDrawScratch* Scratch = nullptr;
     TDrawScratch OwnScratch;
+    // Called now and then while the page walks its blocks, with the share of the walks done (0 to
+    // 1): a drawing of a million blocks lasts long enough for the view to hand the window its
+    // turns there. It must leave the model, the canvas and this pass alone. Empty: never called.
+    std::function<void(double)> Progress;
+    // The page's walks over the block rows: how many steps in all, and how many are done.
+    std::int64_t ProgressSteps = 0;
+    std::int64_t ProgressDone = 0;
 };
+
+// One step of the page's walks over its block rows; every so many steps Progress is told.
+inline void StepDrawProgress(TDrawPass& pass)
+{
+    // A call a few hundred blocks: the steps themselves cost a few microseconds each.
+    constexpr std::int64_t StepsACall = 512;
+    if (++pass.ProgressDone % StepsACall != 0 || !pass.Progress)
+        return;
+    pass.Progress(pass.ProgressSteps > 0 ? std::min(1.0, double(pass.ProgressDone) / double(pass.ProgressSteps))
+                                         : 0.0);
+}
+
+// One step of a long walk within a block (its rows read, its line's segments drawn): a block of
+// millions of rows takes seconds on its own, so every so many steps (counted in `steps`)
+// Progress is told how far the page's walks over the blocks have come.
+inline void TickDrawProgress(TDrawPass& pass, std::int64_t& steps)
+{
+    constexpr std::int64_t StepsACall = 4096;
+    if (++steps % StepsACall != 0 || !pass.Progress)
+        return;
+    pass.Progress(pass.ProgressSteps > 0 ? std::min(1.0, double(pass.ProgressDone) / double(pass.ProgressSteps))
+                                         : 0.0);
+}
 
 // The point buffers a pass's line drawers fill.
 TDrawScratch& LineBuffers(TDrawPass& pass);
@@ -216,6 +251,9 @@ void LineByOffset(TDrawPass& pass, QPoint p, double dx, double dy);
 // A line drawn through LastPenPoint, skipping pen steps not longer than MinPenStep; records
 // the automatic tag origin and angle of the segment.
 void LineToTracked(TDrawPass& pass, QPoint p0, QPoint p1, bool start);
+// Works out AutoTagOrigin and AutoTagAngle from the last segment LineToTracked drew, when that is
+// still to be done; whoever reads or sets them after a line calls this first.
+void SettleAutoTag(TDrawPass& pass);
 // LineToTracked clipped to the area (Cohen-Sutherland in page units); without an area or
 // with clip off the segment is drawn whole. A segment leaving the area leaves the tag origin
 // pointing outwards across the edge it crossed.

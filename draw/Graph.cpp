@@ -318,6 +318,11 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
+    // The walks over the block rows from here on: the count of the values left out, the lines'
+    // preparation, and the lines and the marks of each panel drawn.
+    pass.ProgressDone = 0;
+    pass.ProgressSteps = std::int64_t(std::max(model.StrGridBlock->RowCount() - 1, 0)) *
+                        (2 + 2 * std::count(ranged.begin(), ranged.end(), true));
     result.LeftOut =
         BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, ranged, hasRight));
     // The texts of the axes, collected as they are drawn: the block list keeps clear of them.

@@ -579,6 +579,7 @@ public:
 private:
     [[gnu::noinline]] void AddDashed(double x, double y)
     {
+        TickDrawProgress(m_pass, m_ticks);
         const QPoint p = m_map.Page(x, y);
         if (m_count == 0)
             m_first = p;
@@ -591,6 +592,7 @@ private:
     }
     void Draw(QPoint kept)
     {
+        TickDrawProgress(m_pass, m_ticks);
         if (m_count == 0)
             m_first = kept;
         else
@@ -617,6 +619,7 @@ private:
     int m_count = 0;
     QPoint m_first, m_previous;
     double m_phase = 0;
+    std::int64_t m_ticks = 0;
 };
 
 // Where the runs of an open curve break (the view's split ratio): at a step longer than the
@@ -1072,8 +1075,11 @@ template <class Begin, class Each>
 void ForEachBlockPass(TDrawPass& pass, const TGraphView& view, int k, bool marks, Begin&& begin, Each&& each)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
+    // One row's cells at a time, in the same list: a page of a million blocks would otherwise
+    // make a list a block.
+    TBlockRowData block;
     for (int i = 1; i < grid.RowCount(); ++i) {
-        TBlockRowData block;
+        StepDrawProgress(pass);
         if (!GetBlockRow(pass, view, i, view.ReverseDraw, block) ||
             !IsBlockVisible(pass, view, *block.Table, k) || !begin(block))
             continue;
@@ -1082,6 +1088,7 @@ void ForEachBlockPass(TDrawPass& pass, const TGraphView& view, int k, bool marks
                 continue;
             pass.AutoTagOrigin = DefaultTagOrigin;
             pass.AutoTagAngle = 0;
+            pass.AutoTagStepPending = false;
             each(block, right ? view.Model->RowR[k] : PanelRowY(pass, *view.Model, k),
                  right ? pass.AxisR[k] : pass.AxisY[k], right);
         }
@@ -1466,6 +1473,11 @@ struct TLane
     TPolylineFeed<TRecordSink> Feed;
 };
 
+// The fewest rows of a block whose lines are prepared before the panels are drawn. Below it the
+// lines drawer reads the block's table for each panel; a block of this many rows reduces to a few
+// points a device column, and reading it once for all panels starts to pay.
+constexpr int PreparedLineRows = 256;
+
 // Whether the block's line on the axis is one the lines drawer streams through the reduction
 // (solid, open polyline), read without noting bad cells: the drawer notes them.
 bool IsReducedLine(const TBlockRowData& block, bool right)
@@ -1528,7 +1540,9 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     constexpr int Run = 8;
     std::ptrdiff_t at = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
     int c = 0;
+    std::int64_t ticks = 0;
     for (; c + Run <= rows; c += Run, at += Run * step) {
+        TickDrawProgress(pass, ticks);
         double xLow = 0, xHigh = 0;
         const bool runs = !logX && bounds(xs, at, Run, xLow, xHigh);
         const double x0 = xLow * fx + ox, x1 = xHigh * fx + ox;
@@ -1655,8 +1669,9 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
     const double limit = view.InvalidValueCheck;
     std::map<int, long long> counts;
     const int blocks = model.StrGridBlock->RowCount();
+    TBlockRowData block;
     for (int i = 1; i < blocks; ++i) {
-        TBlockRowData block;
+        StepDrawProgress(pass);
         if (!LoadBlockRow(pass, view, i, false, block, false))
             continue;
         const auto shown = [&](int k, bool right) {
@@ -1719,6 +1734,13 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
     };
     std::vector<TLaneOf> lanes;
     for (int i = 1; i < grid.RowCount(); ++i) {
+        StepDrawProgress(pass);
+        // A block of a few rows is read again for each panel as it is drawn: that costs less than
+        // keeping its points, and a file that names a new block every few rows makes a million of
+        // them. Its row is not even copied here.
+        const TDoubleTbl* table = model.BlockTable(view.ReverseDraw ? grid.RowCount() - i : i);
+        if (table == nullptr || table->GetRowCount() < PreparedLineRows)
+            continue;
         TBlockRowData block;
         // The drawing's own fallbacks (a moving mean, a missing column, a limit above the
         // missing value) read row by row; those lines are left to it.

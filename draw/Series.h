@@ -126,6 +126,7 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
 // one pass over each block's table for all of them, so a table of a million rows is read once
 // however many panels and axes show it. DrawBlockLines draws such a line from its kept points
 // when nothing it depends on changed since; any other line it reads from the table as before.
+// A block of a few rows is left to it: reading its rows again costs less than keeping them.
 // The panels' Y rows (borrowed ones included) and axes must be set as they will be drawn.
 struct TPreparedLineSet;
 class TPreparedBlockLines

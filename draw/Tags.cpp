@@ -100,6 +100,7 @@ void QueueTag(TDrawPass& pass, const QString& text, int size, bool autoOrigin, i
 {
     if (pass.LastPenPoint.x() < 0)
         return;
+    SettleAutoTag(pass);
     if (!autoAngle)
         pass.AutoTagAngle = angle;
     if (!autoOrigin)

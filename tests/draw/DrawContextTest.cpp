@@ -109,6 +109,7 @@ TEST_F(DrawContextTest, TrackedLinesLeaveAnUprightTagAngle)
           Case{QPoint(100, 0), 0, 3}, Case{QPoint(-100, 0), 0, 5}, Case{QPoint(100, 100), -45, 3}}) {
         Use(1.0, QPoint(0, 0));
         LineToTracked(Pass, QPoint(500, 500), QPoint(500, 500) + c.delta, true);
+        SettleAutoTag(Pass);
         EXPECT_EQ(Pass.AutoTagAngle, c.angle) << c.delta.x() << "," << c.delta.y();
         EXPECT_EQ(Pass.AutoTagOrigin, c.origin) << c.delta.x() << "," << c.delta.y();
     }
@@ -134,6 +135,7 @@ TEST_F(DrawContextTest, ClippedLinesStopAtTheEdgeAndPointTheTagOutwards)
     for (const Case& c : cases) {
         Use(1.0, QPoint(0, 0));
         DrawClippedLine(Pass, c.p0, c.p1, &area, true, true);
+        SettleAutoTag(Pass);
         EXPECT_EQ(Segments(Device.Lines()), c.drawn);
         EXPECT_EQ(Pass.AutoTagOrigin, c.origin);
     }

@@ -49,6 +49,7 @@ protected:
         Pass.PageLabelBoxes.clear();
         Pass.AutoTagOrigin = 0;
         Pass.AutoTagAngle = 0;
+        Pass.AutoTagStepPending = false;
         Pass.MinPenStep = 1;
         Canvas.Pen = TPen();
         Canvas.Brush = TBrush();

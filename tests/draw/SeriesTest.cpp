@@ -20,6 +20,8 @@
 #include <cmath>
 #include <random>
 
+#include <malloc.h>
+
 using namespace gfxtest;
 using drawtest::TPageModel;
 
@@ -325,6 +327,126 @@ TEST_F(SeriesDrawing, LinesPreparedForEveryPanelInOnePassDrawAsReadFromTheTable)
             EXPECT_GT(read.Lines().size(), 500) << "split " << splitRatio;
         }
     }
+}
+
+// A file that names a new block every few rows gives thousands of small blocks, now and then a
+// long one between them: the page prepares the long ones' lines and reads the small ones' tables
+// as each panel draws them. Two panels over one table, blocks of 1 to 12 rows meeting on the same
+// pixels, in several colours and widths, some reversed, some beyond the plot area, every 40th
+// block 400 rows: the page is every block's line through every point drawn in turn, panel by
+// panel, in each block's own style.
+TEST_F(SeriesDrawing, LinesOfManySmallBlocksGiveThePictureOfEveryLineDrawnInTurn)
+{
+    PlainAxes();
+    SetAxisGeometry(Pass.AxisY[0], 100, 800);
+    Pass.AxisY[1] = Pass.AxisY[0];
+    SetAxisGeometry(Pass.AxisY[1], 1000, 800);
+    TPageModel m(3);
+    m.Model.RowX = 5;
+    m.Model.RowY[0] = 6;
+    m.Model.RowY[1] = 7;
+    struct TStyle
+    {
+        int Flags, Width, Colour;
+    };
+    std::mt19937 random(76);
+    std::vector<std::vector<std::vector<double>>> blocks;
+    std::vector<TStyle> styles;
+    for (int b = 0; b < 600; ++b) {
+        const bool longOne = b % 40 == 17;
+        const int count = longOne ? 400 : 1 + static_cast<int>(random() % 12);
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < count; ++i) {
+            // Few places, so that the lines of many blocks cross the same pixels; now and then
+            // one above the plot area.
+            const double x = longOne ? i * 0.25 : (random() % 25) * 4.0 + (random() % 3) * 1e-3;
+            const double y = (random() % 23 == 0) ? 130.0 : 50 + (static_cast<int>(random() % 11) - 5) * 7.0;
+            rows.push_back({x, y, 100 - y});
+        }
+        blocks.push_back(rows);
+        TStyle style{2, 0, 0x0000ff};
+        if (b % 7 == 3)
+            style.Colour = 0x00c000;
+        if (b % 11 == 5)
+            style.Width = 30;
+        if (b % 5 == 1)
+            style.Flags |= 0x8000;
+        styles.push_back(style);
+        const int row = m.AddBlock(QStringLiteral("s%1").arg(b), rows);
+        m.SetBlock(row, TBlockRow::dSW, style.Flags);
+        m.SetBlock(row, TBlockRow::LnW, style.Width);
+        m.SetBlock(row, TBlockRow::color, style.Colour);
+    }
+    TBitmap page(200, 200), expected(200, 200);
+    for (TBitmap* b : {&page, &expected})
+        b->Canvas().FillRect(TRect(0, 0, 200, 200));
+    Pass.DrawCanvas = &page.Canvas();
+    {
+        const TPreparedBlockLines lines(Pass, m.View, {true, true}, {false, false});
+        for (int k = 0; k < 2; ++k)
+            DrawBlockLines(Pass, m.View, k);
+    }
+
+    Pass.DrawCanvas = &expected.Canvas();
+    for (int k = 0; k < 2; ++k) {
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            Pass.DrawCanvas->Pen.Color = TColor(styles[b].Colour);
+            SetPenWidth(Pass, styles[b].Width);
+            Pass.MinPenStep = 0;
+            Pass.LastPenPoint = QPoint(-100, -100);
+            const auto& rows = blocks[b];
+            const bool reversed = (styles[b].Flags & 0x8000) != 0;
+            for (std::size_t i = 1; i < rows.size(); ++i) {
+                const auto& r0 = rows[reversed ? rows.size() - i : i - 1];
+                const auto& r1 = rows[reversed ? rows.size() - 1 - i : i];
+                DrawClippedLine(Pass, DataToPoint(Pass, r0[0], r0[1 + k], Pass.AxisY[k]),
+                                DataToPoint(Pass, r1[0], r1[1 + k], Pass.AxisY[k]), &Pass.AxisY[k], true, i == 1);
+            }
+        }
+    }
+    ASSERT_FALSE(InkBounds(expected.Image()).IsEmpty());
+    int differ = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            differ += page.Image().pixel(x, y) != expected.Image().pixel(x, y);
+    EXPECT_EQ(differ, 0);
+}
+
+// What a page keeps of its lines while it draws them costs little for a block of a few rows:
+// fifty thousand of them (a file that names a new block every five rows) on two panels and a
+// right-hand axis, counted as the heap holds it while the prepared lines live. Keeping every
+// block's line in containers of its own took some 550 bytes a block.
+TEST_F(SeriesDrawing, ThePreparedLinesOfManySmallBlocksHoldLittle)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+    PlainAxes();
+    Pass.AxisY[1] = Pass.AxisY[0];
+    SetAxisGeometry(Pass.AxisY[1], 1000, 800);
+    Pass.AxisR[0] = Pass.AxisY[0];
+    TPageModel m(3);
+    m.Model.RowX = 5;
+    m.Model.RowY[0] = 6;
+    m.Model.RowY[1] = 7;
+    m.Model.RowR[0] = 7;
+    constexpr int Blocks = 50000;
+    for (int b = 0; b < Blocks; ++b) {
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < 5; ++i)
+            rows.push_back({(b % 100) + i * 0.2, 50.0 + i, 40.0 - i});
+        const int row = m.AddBlock(QStringLiteral("s%1").arg(b), rows);
+        m.SetBlock(row, TBlockRow::dSW, 2 | 0x80000);
+    }
+    const auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = held();
+    const TPreparedBlockLines lines(Pass, m.View, {true, true}, {true, false});
+    const std::size_t after = held();
+    const double perBlock = (static_cast<double>(after) - static_cast<double>(before)) / Blocks;
+    EXPECT_LT(perBlock, 50.0) << "bytes a block";
 }
 
 // Per device column, the lowest and highest line end a recorded drawing reaches.
