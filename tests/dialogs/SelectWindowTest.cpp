@@ -1205,7 +1205,6 @@ TEST_F(SelectWindowTest, FileNodeOpensWhenABlockIsOn)
         M.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"b"_qs, true)->AddRow({1.0});
         M.PurgeBlocks(first);
         M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("on"));
-        QTreeView& t = *W->TreeView1;
         ASSERT_EQ(W->TreeModel->RootCount(), 1);
         ASSERT_EQ(W->TreeModel->Root(0)->ChildCount(), 2);
         EXPECT_EQ(Block(TBlockRow::sw, 1), QLatin1String(c.first));
@@ -1356,7 +1355,6 @@ TEST_F(SelectWindowTest, BlocksStayInsideTheirSheet)
     AddBlocks(QStringLiteral("book"), QStringLiteral("S2"), {QStringLiteral("c")});
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
-    QTreeView& t = *W->TreeView1;
     TBlockTreeNode* sheet = W->TreeModel->Root(0)->Child(0);
     ASSERT_EQ(sheet->ChildCount(), 2);
     const auto keys = [&] {
@@ -1402,7 +1400,6 @@ TEST_F(SelectWindowTest, MovingNodesReordersRows)
     }
     EXPECT_EQ(W->BlockNode(0), nullptr) << "the template row stands for no block";
     EXPECT_EQ(W->BlockNode(M.BlockRowCount()), nullptr);
-    QTreeView& t = *W->TreeView1;
     W->SetCurrentNode(W->TreeModel->Root(0)->Child(0));
     EXPECT_FALSE(W->ToolButtonBlkUp->isEnabled()) << "the first child cannot move forward";
     EXPECT_TRUE(W->ToolButtonBlkDown->isEnabled());
@@ -1660,7 +1657,6 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
         Open(nullptr);
         ShowPage(1);
         W->ToolButtonBlkStyleClick();
-        QTreeView& t = *W->TreeView1;
         for (std::size_t r = 0; r < c.Reads.size(); ++r) {
             const TRead& read = c.Reads[r];
             SCOPED_TRACE(r);
@@ -1750,7 +1746,6 @@ TEST_F(SelectWindowTest, DeletingNodesAndRowsKeepsTreeAndTableTogether)
     AddBlocks(QStringLiteral("g"), QString(), {QStringLiteral("c")});
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
-    QTreeView& t = *W->TreeView1;
     // A folder: every block below it goes, and the empty file node with it.
     W->SetCurrentNode(W->TreeModel->Root(0)->Child(0));
     W->PopupMenu1Popup();
