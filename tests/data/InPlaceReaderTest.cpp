@@ -496,7 +496,9 @@ TEST_F(InPlaceRead, CrLfFilesReadAsTheirLfTwinsOnEveryPath)
         {"a last line ended by a CR alone", "1,2,3\r\n4,5,6\r", "1,2,3\n4,5,6\n", csv},
         {"a CR alone inside a line cuts it", "1,2\r3,4\r\n5,6,7\r\n", "1,2\n3,4\n5,6,7\n", csv},
         {"CR CR LF is two line ends", "1,2,3\r\r\n4,5,6\r\r\n", "1,2,3\n\n4,5,6\n\n", csv},
-        {"CR CR LF among the dummy lines", "t,a,b\r\r\n1,2,3\r\n4,5,6", "t,a,b\n\n1,2,3\n4,5,6", twoDummies},
+        // Dummy lines that hold numbers: one skipped too few shows as a row.
+        {"dummy lines", "9,9,9\r\n8,8,8\r\n1,2,3\r\n4,5,6", "9,9,9\n8,8,8\n1,2,3\n4,5,6", twoDummies},
+        {"CR CR LF among the dummy lines", "9,9,9\r\r\n1,2,3\r\n4,5,6", "9,9,9\n\n1,2,3\n4,5,6", twoDummies},
         {"blank lines counted by the line step", "1,1,1\r\n\r\n2,2,2\r\n3,3,3\r\n\r\n4,4,4\r\n",
          "1,1,1\n\n2,2,2\n3,3,3\n\n4,4,4\n", stepped},
         {"blanks and quotes before the CR", "1,2,3 \r\n4 ,5,\"6\"\r\n7,8,\t\r\n",
