@@ -1303,9 +1303,14 @@ bool ReadTextFileInPlace(TReadState& s)
         TBytes sample;
         const qint64 sampled = file.ReadAppend(dataStart, 256 * 1024, sample);
         if (sampled > 0) {
+            // Lines, not line-end bytes: a CR LF ends one line, and counted as two it laid out
+            // twice the room for a file written with CR LF.
             const std::string_view bytes = sample.view();
-            const auto breaks =
-                std::count(bytes.begin(), bytes.end(), '\n') + std::count(bytes.begin(), bytes.end(), '\r');
+            std::size_t breaks = 0;
+            for (std::size_t k = 0; k < bytes.size(); ++k) {
+                const char c = bytes[k];
+                breaks += c == '\n' || (c == '\r' && (k + 1 == bytes.size() || bytes[k + 1] != '\n'));
+            }
             const double lines = static_cast<double>(breaks + 1) *
                                  static_cast<double>(file.Size() - dataStart) / static_cast<double>(sampled);
             promised = static_cast<qint64>(std::min(lines * 1.02 + 16, 1e15));

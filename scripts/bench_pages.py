@@ -251,12 +251,14 @@ def send(sock_path, dw_data, payload, timeout):
 
 
 def wait_child(proc, timeout):
-    """Waits for a child (killed after `timeout` seconds) and answers its peak memory in MiB."""
+    """Waits for a child (killed after `timeout` seconds) and answers its peak memory in MiB;
+    its processor time (user and system, all threads) is left in proc.cpu_seconds."""
     deadline = time.perf_counter() + timeout
     while True:
         pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
         if pid == proc.pid:
             proc.returncode = status
+            proc.cpu_seconds = usage.ru_utime + usage.ru_stime
             return usage.ru_maxrss / 1024.0
         if time.perf_counter() > deadline:
             proc.kill()
@@ -290,9 +292,10 @@ def ask(sock, dw_data, payload, start, proc, limit=300):
     return -1
 
 
-def run_kurvex(kurvex, project, out_png, work):
+def run_kurvex(kurvex, project, out_png, work, cpu=None):
     """Seconds from the start of Kurvex until it has exported the page through the socket and
-    exited, and the process's peak memory in MiB."""
+    exited, and the process's peak memory in MiB. The processor time of the process is appended
+    to the list `cpu` when one is given."""
     home, env, sock = private_home(work)
     if os.path.exists(out_png):
         os.unlink(out_png)
@@ -308,6 +311,8 @@ def run_kurvex(kurvex, project, out_png, work):
                 pass
         peak = wait_child(proc, 30)
         elapsed = time.perf_counter() - start
+        if cpu is not None:
+            cpu.append(proc.cpu_seconds)
     errors = open(err_path, errors="replace").read()
     shutil.rmtree(home, ignore_errors=True)
     if answer != 1 or not os.path.exists(out_png):
@@ -427,6 +432,9 @@ def main():
                     help="rows of the race of each text format (one name, CR LF, .zip, .lzh) against the plain file")
     ap.add_argument("--format-runs", type=int, default=5, help="runs a figure of the formats race")
     ap.add_argument("--only-formats", action="store_true", help="race only the text formats")
+    ap.add_argument("--formats", nargs="*", choices=FORMATS[1:],
+                    help="the formats raced against the plain file (all of them by default)")
+    ap.add_argument("--against", help="another Kurvex (an older build) that races every format in the same rounds")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), f"kurvex-bench-{os.getuid()}"))
     ap.add_argument("--keep", default=os.path.join(ROOT, "build", "bench", "pages"),
                     help="folder for the pictures of the last run, side by side")
@@ -448,24 +456,29 @@ def main():
         display.close()
 
 
-def race_kinds(args, kinds, projects, runs, page_name):
+def race_kinds(args, kinds, projects, runs, page_name, programs=None, cpu=None):
     """Runs Kurvex on the project of every kind `runs` times, interleaved, each kind leading in
     turn (the one that follows finds the other's pages freed); the medians of time and peak
     memory by kind and the load after each round. Each kind's page is `page_name(kind)` in the
-    work folder."""
+    work folder. `programs` names another Kurvex for some kinds (an older build raced against
+    this one); the medians of each kind's processor time go to the dict `cpu` when one is given."""
     times = {k: [] for k in kinds}
     peaks = {k: [] for k in kinds}
+    cpus = {k: [] for k in kinds}
     loads = []
     for run in range(runs):
         order = kinds[run % len(kinds):] + kinds[:run % len(kinds)]
         for kind in order:
             out = os.path.join(args.work, page_name(kind))
-            elapsed, peak = run_kurvex(args.kurvex, projects[kind], out, args.work)
+            program = (programs or {}).get(kind, args.kurvex)
+            elapsed, peak = run_kurvex(program, projects[kind], out, args.work, cpus[kind])
             times[kind].append(elapsed)
             peaks[kind].append(peak)
         loads.append(os.getloadavg()[0])
     med = {k: statistics.median(v) for k, v in times.items()}
     mem = {k: statistics.median(v) for k, v in peaks.items()}
+    if cpu is not None:
+        cpu.update({k: statistics.median(v) for k, v in cpus.items()})
     return med, mem, loads
 
 
@@ -519,6 +532,8 @@ def race_formats(args):
     whole processes, interleaved (each kind leads in turn), time and peak memory."""
     template = os.path.join(ROOT, "samples", "sample.kvx")
     formats = FORMATS if shutil.which("jlha") else tuple(k for k in FORMATS if k != "lh5")
+    if args.formats:
+        formats = ("plain",) + tuple(k for k in formats[1:] if k in args.formats)
     print(f"formats: each against the plain station file; {os.cpu_count()} cores; {load()} at the start"
           + ("" if "lh5" in formats else "; no jlha, so no -lh5- member"))
     for rows in args.format_rows:
@@ -547,14 +562,27 @@ def race_formats(args):
         for kind in formats:
             projects[kind] = os.path.join(args.work, f"format_{kind}{rows}.kvx")
             make_station_project(template, data[kind], projects[kind], kind == "named")
-        med, mem, loads = race_kinds(args, formats, projects, runs,
-                                     lambda kind: f"kurvex_format_{kind}{rows}.png")
-        print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
-              f" plain {med['plain']:.3f} s ({mem['plain']:.0f} MiB)")
-        for kind in formats[1:]:
-            t, m = med[kind] / med["plain"], mem[kind] / mem["plain"]
-            print(f"          {kind:>5} {med[kind]:.3f} s ({mem[kind]:.0f} MiB): time {t:.2f}x, memory {m:.2f}x;"
-                  f" aims <= 1.2x: time {'met' if t <= 1.2 else 'NOT met'}, memory {'met' if m <= 1.2 else 'NOT met'}")
+        # With --against, every kind is raced by both builds in the same interleaved rounds; the
+        # other build's kinds are "old " + kind, its pages written beside this build's.
+        kinds, programs = list(formats), {}
+        if args.against:
+            for kind in formats:
+                projects["old " + kind] = projects[kind]
+                programs["old " + kind] = args.against
+            kinds += ["old " + kind for kind in formats]
+        cpu = {}
+        med, mem, loads = race_kinds(args, tuple(kinds), projects, runs,
+                                     lambda kind: f"kurvex_format_{kind.replace(' ', '_')}{rows}.png", programs, cpu)
+        for build in ("", "old ") if args.against else ("",):
+            plain = build + "plain"
+            print(f"{rows:>10,} rows, {build or 'this '}build, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
+                  f" plain {med[plain]:.3f} s ({mem[plain]:.0f} MiB, processor {cpu[plain]:.3f} s)")
+            for kind in formats[1:]:
+                k = build + kind
+                t, m, c = med[k] / med[plain], mem[k] / mem[plain], cpu[k] / cpu[plain]
+                print(f"          {kind:>5} {med[k]:.3f} s ({mem[k]:.0f} MiB, processor {cpu[k]:.3f} s): time {t:.2f}x,"
+                      f" memory {m:.2f}x, processor {c:.2f}x; aims <= 1.2x: time {'met' if t <= 1.2 else 'NOT met'},"
+                      f" memory {'met' if m <= 1.2 else 'NOT met'}")
         # Every format must draw the page the plain file draws.
         same = [k for k in formats[1:] if open(os.path.join(args.work, f"kurvex_format_{k}{rows}.png"), "rb").read()
                 == open(os.path.join(args.work, f"kurvex_format_plain{rows}.png"), "rb").read()]

@@ -64,11 +64,17 @@ QString BinaryFile()
     return path;
 }
 
-// Ten million rows of the same kind (about 312 MB), written through a temporary name so that
-// a file cut short by an interrupted run is never taken.
-QString TenMillionRowCsvFile()
+// `rows` rows of the same kind (ten million: about 312 MB), written through a temporary name so
+// that a file cut short by an interrupted run is never taken. With `crLf` every line ends in
+// CR LF: the same values, one byte a line more.
+QString CsvRowsFile(int rows, bool crLf)
 {
-    const QString path = BenchFile("KURVEX_BENCH_CSV_10M", "kurvex_bench_10M_3col.csv");
+    const QString name = QStringLiteral("kurvex_bench_%1_3col%2.csv")
+                             .arg(rows)
+                             .arg(crLf ? QStringLiteral("_crlf") : QString());
+    const QString path = rows == 10 * Rows && !crLf
+                             ? BenchFile("KURVEX_BENCH_CSV_10M", "kurvex_bench_10M_3col.csv")
+                             : QDir::temp().filePath(name);
     if (QFileInfo::exists(path))
         return path;
     const QString part = path + QStringLiteral(".part");
@@ -80,16 +86,17 @@ QString TenMillionRowCsvFile()
     TNumbers numbers;
     std::string text;
     char cell[32];
-    for (int r = 0; r < 10 * Rows; ++r) {
+    for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < DataColumns; ++c) {
             const std::int64_t v = numbers.Next();
             const std::int64_t a = v < 0 ? -v : v;
-            const int n = std::snprintf(cell, sizeof cell, "%s%lld.%03lld%c", v < 0 ? "-" : "",
+            const bool last = c + 1 == DataColumns;
+            const int n = std::snprintf(cell, sizeof cell, "%s%lld.%03lld%s", v < 0 ? "-" : "",
                                         static_cast<long long>(a / 1000), static_cast<long long>(a % 1000),
-                                        c + 1 < DataColumns ? ',' : '\n');
+                                        !last ? "," : crLf ? "\r\n" : "\n");
             text.append(cell, static_cast<std::size_t>(n));
         }
-        if (text.size() > (std::size_t(8) << 20) || r + 1 == 10 * Rows) {
+        if (text.size() > (std::size_t(8) << 20) || r + 1 == rows) {
             if (file.write(text.data(), static_cast<qint64>(text.size())) < 0) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(part));
                 std::exit(1);
@@ -103,6 +110,11 @@ QString TenMillionRowCsvFile()
         std::exit(1);
     }
     return path;
+}
+
+QString TenMillionRowCsvFile()
+{
+    return CsvRowsFile(10 * Rows, false);
 }
 
 void Run(benchmark::State& state, TDataFileType type, const QString& path, const QStringList& layout,
@@ -332,6 +344,68 @@ BENCHMARK(BM_ReadStationsTakingTurns)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(11);
+
+// The same rows with LF and with CR LF line ends, read in place on the reading threads: what a
+// CR before every LF costs. Both are read in every iteration, the one first that went second
+// before; the counters are the medians of each, of the time and of the processor time of all
+// threads (which the machine's load moves least), and their ratios. KURVEX_BENCH_LINE_END_ROWS
+// sets another count than ten million, so that an instruction count under callgrind or perf
+// takes minutes; KURVEX_BENCH_LINE_END_ONLY=lf or crlf reads that file alone, so that such a
+// count is the one file's.
+void BM_ReadCsvLineEnds(benchmark::State& state)
+{
+    const char* env = std::getenv("KURVEX_BENCH_LINE_END_ROWS");
+    const int rows = env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 10 * Rows;
+    const char* onlyEnv = std::getenv("KURVEX_BENCH_LINE_END_ONLY");
+    const std::string only = onlyEnv != nullptr ? onlyEnv : "";
+    const int onlyKind = only == "lf" ? 0 : only == "crlf" ? 1 : -1;
+    const QString paths[2] = {CsvRowsFile(rows, false), CsvRowsFile(rows, true)};
+    std::vector<double> seconds[2];
+    std::vector<double> all[2];
+    int round = 0;
+    for (auto _ : state) {
+        double total = 0;
+        for (int k = 0; k < 2; ++k) {
+            const int kind = (k + round) % 2;
+            if (onlyKind >= 0 && kind != onlyKind)
+                continue;
+            benchmodel::TBenchSelection selection(DataColumns);
+            benchmodel::TBenchMain main;
+            main.Format.Type = DataFileTypes::Comma;
+            main.Format.iniBlockName = QStringLiteral("%FILE%");
+            const auto start = std::chrono::steady_clock::now();
+            const double startAll = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, paths[kind], QString());
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            all[kind].push_back(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - startAll);
+            if (selection.Rows() != rows)
+                state.SkipWithError("a read did not give every row");
+            seconds[kind].push_back(elapsed);
+            total += elapsed;
+        }
+        ++round;
+        state.SetIterationTime(total);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const auto ratio = [&](const std::vector<double>& a, const std::vector<double>& b) {
+        return median(b) > 0 ? median(a) / median(b) : 0.0;
+    };
+    state.counters["lf_s"] = median(seconds[0]);
+    state.counters["crlf_s"] = median(seconds[1]);
+    state.counters["crlf_per_lf"] = ratio(seconds[1], seconds[0]);
+    state.counters["lf_cpu_s"] = median(all[0]);
+    state.counters["crlf_cpu_s"] = median(all[1]);
+    state.counters["crlf_per_lf_cpu"] = ratio(all[1], all[0]);
+    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["load"] = [] {
+        double load[1] = {0};
+        return getloadavg(load, 1) == 1 ? load[0] : 0.0;
+    }();
+}
+BENCHMARK(BM_ReadCsvLineEnds)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_ReadBinaryMillionRecords(benchmark::State& state)
 {

@@ -115,8 +115,9 @@ protected:
 
     // Reads the file once, with the in-place read off (threads < 0) or under these limits.
     // `inPlace` tells whether the read took the file in place (it leaves no lines loaded).
+    // `room`, when asked, gets the rows each block's table has room for beyond its own.
     TOutcome Read(const QString& path, const TSetup& setup, int threads, long long blockBytes,
-                  bool* inPlace = nullptr)
+                  bool* inPlace = nullptr, std::vector<int>* room = nullptr)
     {
         kvtest::TReaderModel model{&Scope.MainWindow.Limit};
         TDataFileFormat& f = Scope.Format;
@@ -156,6 +157,14 @@ protected:
         o.HasBlock = !o.Keys.isEmpty();
         for (const QString& key : std::as_const(o.Keys)) {
             const TDoubleTbl* table = model.Table(key);
+            if (room != nullptr) {
+                int fits = 0, beyond = 1 << 30;
+                while (beyond - fits > 1) {
+                    const int mid = fits + (beyond - fits) / 2;
+                    (table->HasRoomFor(mid) ? fits : beyond) = mid;
+                }
+                room->push_back(fits);
+            }
             o.Displays.append(model.Display(key));
             const int rows = table->GetRowCount();
             o.BlockRows.push_back(rows);
@@ -438,6 +447,133 @@ TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(ExpectSameAsLongWay(c.Bytes, c.Setup), c.InPlace);
+    }
+}
+
+// A file written with CR LF reads as the same file written with LF: the same blocks, rows,
+// values and messages, on the line-by-line read and in place on one thread and many, whatever
+// bytes the blocks of work are cut at (a CR LF split between two blocks, a CR as a block's last
+// byte). A CR alone ends a line as a LF does, so CR CR LF is two line ends, a blank line between.
+TEST_F(InPlaceRead, CrLfFilesReadAsTheirLfTwinsOnEveryPath)
+{
+    TSetup csv;
+    TSetup twoDummies = csv;
+    twoDummies.DummyLine = 2;
+    TSetup stepped = csv;
+    stepped.LineStep = 2;
+    TSetup named;
+    named.Sources = {1, 2, 3};
+    named.NameColumns = {QStringLiteral("1")};
+    TSetup space = csv;
+    space.Type = DataFileTypes::Space;
+    TSetup tab = csv;
+    tab.Type = DataFileTypes::Tab;
+    TSetup fixed;
+    fixed.Type = DataFileTypes::FixedColumns;
+    fixed.Fields = {{0, 2}, {3, 5}, {6, 9}};
+    TSetup fixedName = fixed;
+    fixedName.Fields = {{3, 5}, {6, 9}};
+    fixedName.BlockMin = 1;
+    fixedName.BlockMax = 2;
+
+    QByteArray manyLf;
+    for (int i = 0; i < 3000; ++i)
+        manyLf += QByteArray::number(i) + "," + QByteArray::number(i * 0.25) + "," +
+                  (i % 7 ? QByteArray::number(-i) : QByteArray("x")) + "\n";
+    QByteArray manyCrLf = manyLf;
+    manyCrLf.replace("\n", "\r\n");
+
+    struct TCase
+    {
+        const char* Name;
+        QByteArray CrLf;
+        QByteArray Lf;
+        TSetup Setup;
+    };
+    const TCase cases[] = {
+        {"rows with a final break", "1,2,3\r\n4,5,6\r\n", "1,2,3\n4,5,6\n", csv},
+        {"a last line without its end", "1,2,3\r\n4,5,6", "1,2,3\n4,5,6", csv},
+        {"a last line ended by a CR alone", "1,2,3\r\n4,5,6\r", "1,2,3\n4,5,6\n", csv},
+        {"a CR alone inside a line cuts it", "1,2\r3,4\r\n5,6,7\r\n", "1,2\n3,4\n5,6,7\n", csv},
+        {"CR CR LF is two line ends", "1,2,3\r\r\n4,5,6\r\r\n", "1,2,3\n\n4,5,6\n\n", csv},
+        // Dummy lines that hold numbers: one skipped too few shows as a row.
+        {"dummy lines", "9,9,9\r\n8,8,8\r\n1,2,3\r\n4,5,6", "9,9,9\n8,8,8\n1,2,3\n4,5,6", twoDummies},
+        {"CR CR LF among the dummy lines", "9,9,9\r\r\n1,2,3\r\n4,5,6", "9,9,9\n\n1,2,3\n4,5,6", twoDummies},
+        {"blank lines counted by the line step", "1,1,1\r\n\r\n2,2,2\r\n3,3,3\r\n\r\n4,4,4\r\n",
+         "1,1,1\n\n2,2,2\n3,3,3\n\n4,4,4\n", stepped},
+        {"blanks and quotes before the CR", "1,2,3 \r\n4 ,5,\"6\"\r\n7,8,\t\r\n",
+         "1,2,3 \n4 ,5,\"6\"\n7,8,\t\n", csv},
+        {"an empty last field", "1,2,\r\n4,5,\r\n", "1,2,\n4,5,\n", csv},
+        {"space text", "1 2 3\r\n 4  5 6 \r\n", "1 2 3\n 4  5 6 \n", space},
+        {"tabs", "1\t2\t3\r\n4\t\t6\r\n", "1\t2\t3\n4\t\t6\n", tab},
+        {"block names from the last field", "1,2,3,a\r\n4,5,6,b\r\n7,8,9,a",
+         "1,2,3,a\n4,5,6,b\n7,8,9,a", [&] {
+             TSetup last = named;
+             last.Sources = {0, 1, 2};
+             last.NameColumns = {QStringLiteral("4")};
+             return last;
+         }()},
+        {"block names", "a,1,2\r\nb,3,4\r\na,5,6", "a,1,2\nb,3,4\na,5,6", named},
+        {"fixed columns shorter than their fields", "  1  2   3\r\n 10 20  3\r\n  7  8\r\n",
+         "  1  2   3\n 10 20  3\n  7  8\n", fixed},
+        {"fixed columns with names", " ab 1  2\r\n cd 3  4\r\n", " ab 1  2\n cd 3  4\n", fixedName},
+        {"thousands of rows", manyCrLf, manyLf, csv},
+    };
+    struct TPath
+    {
+        int Threads; // -1: line by line
+        long long Block;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const TPath path :
+             {TPath{-1, 0}, TPath{1, 0}, TPath{1, 5}, TPath{4, 1}, TPath{3, 7}, TPath{4, 4096}}) {
+            SCOPED_TRACE(testing::Message()
+                         << path.Threads << " threads, blocks of " << path.Block << " bytes");
+            // One name for both, so that the title made from it is the same.
+            bool lfInPlace = false, crLfInPlace = false;
+            const TOutcome lf = Read(Dir.Write(QStringLiteral("twin.csv"), c.Lf), c.Setup, path.Threads,
+                                     path.Block, &lfInPlace);
+            const TOutcome crLf = Read(Dir.Write(QStringLiteral("twin.csv"), c.CrLf), c.Setup, path.Threads,
+                                       path.Block, &crLfInPlace);
+            EXPECT_EQ(crLf, lf);
+            EXPECT_GT(lf.Rows, 0);
+            EXPECT_EQ(crLfInPlace, path.Threads > 0);
+            EXPECT_EQ(lfInPlace, path.Threads > 0);
+        }
+    }
+}
+
+// The room laid out for the rows a file promises counts its lines, not its line-end bytes: a
+// file written with CR LF is given the room of its LF twin, not twice as much.
+TEST_F(InPlaceRead, ACrLfFileIsGivenTheRoomOfItsLfTwin)
+{
+    QByteArray lf;
+    for (int i = 0; i < 2000; ++i)
+        lf += QByteArray::number(i) + "," + QByteArray::number(i % 9) + ",3\n";
+    QByteArray crLf = lf;
+    crLf.replace("\n", "\r\n");
+    TSetup named;
+    named.Sources = {0, 1};
+    named.NameColumns = {QStringLiteral("3")};
+    for (const TSetup& setup : {TSetup{}, named}) {
+        for (const int threads : {-1, 1, 4}) {
+            SCOPED_TRACE(testing::Message()
+                         << threads << " threads, " << setup.NameColumns.size() << " name columns");
+            std::vector<int> lfRoom, crLfRoom;
+            const TOutcome fromLf =
+                Read(Dir.Write(QStringLiteral("room.csv"), lf), setup, threads, 4096, nullptr, &lfRoom);
+            const TOutcome fromCrLf =
+                Read(Dir.Write(QStringLiteral("room.csv"), crLf), setup, threads, 4096, nullptr, &crLfRoom);
+            ASSERT_EQ(fromCrLf.Rows, 2000);
+            EXPECT_EQ(fromCrLf, fromLf);
+            EXPECT_EQ(crLfRoom, lfRoom);
+            // In place, room for a few rows beyond the file's: the promise is a fiftieth over
+            // its lines. (The line-by-line read grows a named block's table as it fills.)
+            ASSERT_EQ(crLfRoom.size(), 1u);
+            if (threads > 0)
+                EXPECT_LT(crLfRoom[0], 200);
+        }
     }
 }
 
