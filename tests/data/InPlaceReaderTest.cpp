@@ -571,8 +571,9 @@ TEST_F(InPlaceRead, ACrLfFileIsGivenTheRoomOfItsLfTwin)
             // In place, room for a few rows beyond the file's: the promise is a fiftieth over
             // its lines. (The line-by-line read grows a named block's table as it fills.)
             ASSERT_EQ(crLfRoom.size(), 1u);
-            if (threads > 0)
+            if (threads > 0) {
                 EXPECT_LT(crLfRoom[0], 200);
+            }
         }
     }
 }
