@@ -76,11 +76,10 @@ void SetRowCommaText(TStringGridModel& grid, int row, const QString& text)
         lastFields.push_back(QString());
         lastText = text;
     }
-    for (int c = 0; c < grid.ColCount(); ++c)
-        grid.SetCells(c, row, QString());
+    // Each cell is written once: a field, or empty beyond the last one.
     const int last = std::min(static_cast<int>(lastFields.size()) - 1, grid.ColCount());
-    for (int c = 0; c < last; ++c)
-        grid.SetCells(c, row, lastFields[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < grid.ColCount(); ++c)
+        grid.SetCells(c, row, c < last ? lastFields[static_cast<std::size_t>(c)] : QString());
 }
 
 QString RowCommaText(const TStringGridModel& grid, int row)
