@@ -133,7 +133,10 @@ TTextPool::TId TTextPool::Hold(const QString& text)
         if ((id >> ChunkBits) >= m_chunks.size())
             m_chunks.push_back(std::make_unique<TChunk>());
     }
-    m_chunks[id >> ChunkBits]->Texts[id & ChunkMask] = text;
+    // A text built by appending carries room to grow in; a table keeps its texts long, so it
+    // keeps a text without that room.
+    m_chunks[id >> ChunkBits]->Texts[id & ChunkMask] =
+        text.capacity() > text.size() + 8 ? QString(text.constData(), text.size()) : text;
     Holders(id) = 1;
     // The first slot of the line that is free or held a text that went.
     const std::size_t mask = m_slots.size() - 1;

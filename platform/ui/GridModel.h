@@ -109,7 +109,7 @@ public:
     static constexpr TId NoId = 0xFFFFFFFFu;
 
 private:
-    static constexpr int ChunkBits = 8;
+    static constexpr int ChunkBits = 6;
     static constexpr TId ChunkMask = (TId(1) << ChunkBits) - 1;
     // Texts sit in chunks that never move, so a text keeps its place while the pool grows.
     struct TChunk

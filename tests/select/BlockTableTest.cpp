@@ -611,11 +611,11 @@ TEST(BlockRegistration, ARowHoldsLittleBesideItsOwnTexts)
     EXPECT_EQ(Cell(m, TBlockRow::SourceName, Blocks), u"S1049999"_qs);
     EXPECT_EQ(kvtest::RowCells(*m.StrGridBlock, Blocks, TBlockRow::Curve, TBlockRow::color),
               kvtest::RowCells(*m.StrGridBlock, 0, TBlockRow::Curve, TBlockRow::color));
-    // The key (64 bytes of text) and the name as read (48) are a row's own; its 21 cells
-    // share the rest with the template row. A row with a text slot in every cell took some
-    // 800 bytes.
+    // The key (64 bytes of text) and the name as read (48) are a row's own, some 40 bytes each
+    // to keep and find them; its 21 cells (84 bytes) share the rest with the template row. A
+    // row with a text slot in every cell took some 800 bytes.
     const double perRow = (static_cast<double>(after) - static_cast<double>(before)) / Blocks;
-    EXPECT_LT(perRow, 400.0) << "bytes a row";
+    EXPECT_LT(perRow, 350.0) << "bytes a row";
 }
 
 } // namespace
