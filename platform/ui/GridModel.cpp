@@ -77,9 +77,10 @@ std::size_t TTextPool::SlotOf(const QString& text, std::size_t hash) const
     // The slot that holds the text, else the first free one on its line (a slot of a text that
     // went is passed over: the text may sit further on).
     const std::size_t mask = m_slots.size() - 1;
+    const std::uint8_t tag = Tag(hash);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const TId id = m_slots[i];
-        if (id == FreeSlot || (id != GoneSlot && Text(id) == text))
+        if (id == FreeSlot || (m_tags[i] == tag && id != GoneSlot && Text(id) == text))
             return i;
     }
 }
@@ -88,15 +89,18 @@ void TTextPool::Rehash(std::size_t size)
 {
     std::vector<TId> old(size, FreeSlot);
     old.swap(m_slots);
+    m_tags.assign(size, 0);
     m_gone = 0;
     const std::size_t mask = m_slots.size() - 1;
     for (const TId id : old) {
         if (id == FreeSlot || id == GoneSlot)
             continue;
-        std::size_t i = qHash(Text(id)) & mask;
+        const std::size_t hash = qHash(Text(id));
+        std::size_t i = hash & mask;
         while (m_slots[i] != FreeSlot)
             i = (i + 1) & mask;
         m_slots[i] = id;
+        m_tags[i] = Tag(hash);
     }
 }
 
@@ -146,6 +150,7 @@ TTextPool::TId TTextPool::Hold(const QString& text)
     if (m_slots[i] == GoneSlot)
         --m_gone;
     m_slots[i] = id;
+    m_tags[i] = Tag(hash);
     ++m_used;
     return id;
 }

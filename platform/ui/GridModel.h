@@ -122,10 +122,15 @@ private:
     static constexpr TId FreeSlot = 0xFFFFFFFFu;
     static constexpr TId GoneSlot = 0xFFFFFFFEu;
     std::size_t SlotOf(const QString& text, std::size_t hash) const;
+    // Eight bits of a text's hash beside its slot, above those that pick the slot in all but
+    // huge tables: most slots on a line of probes are told apart by them, without a look at
+    // their texts.
+    static std::uint8_t Tag(std::size_t hash) { return static_cast<std::uint8_t>(hash >> 24); }
     void Rehash(std::size_t size);
     std::vector<std::unique_ptr<TChunk>> m_chunks;
     std::vector<TId> m_freeIds;
     std::vector<TId> m_slots;
+    std::vector<std::uint8_t> m_tags;
     std::size_t m_used = 0;
     std::size_t m_gone = 0;
     TId m_next = 1;
