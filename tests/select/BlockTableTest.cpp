@@ -138,6 +138,11 @@ TEST(BlockRegistration, UnboundProjectGivesTheTemplate)
     s.Model.StrGridBlock->SetCells(TBlockRow::MkSz, 0, u"77"_qs);
     Register(s.Model, u"f"_qs, QString());
     EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 1), u"77"_qs);
+    // The template as it stands when each block comes, not as it stood for the first.
+    s.Model.StrGridBlock->SetCells(TBlockRow::MkSz, 0, u"88"_qs);
+    Register(s.Model, u"f"_qs, u"b"_qs);
+    EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 2), u"88"_qs);
+    EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 1), u"77"_qs);
 }
 
 // Two models side by side, each given a project of its own: a new block takes its name template
