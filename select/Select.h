@@ -358,6 +358,11 @@ private:
     TMemIniFile* BoundProjectIni() const;
     // Takes the data file `fileName` off the project's loaded list (its last block went).
     void RemoveLoadedFileOf(const QString& fileName);
+    // The template row as comma text. A read registers blocks by the thousand from one
+    // template: its text is made again only after a cell of it changed.
+    const QString& TemplateCommaText() const;
+    mutable std::vector<QString> m_templateCells;
+    mutable QString m_templateText;
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
     std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
     // The layout table's row moves, whoever made them (MoveLayoutRow, a row dragged in a

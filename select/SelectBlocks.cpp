@@ -76,11 +76,10 @@ void SetRowCommaText(TStringGridModel& grid, int row, const QString& text)
         lastFields.push_back(QString());
         lastText = text;
     }
-    for (int c = 0; c < grid.ColCount(); ++c)
-        grid.SetCells(c, row, QString());
+    // Each cell is written once: a field, or empty beyond the last one.
     const int last = std::min(static_cast<int>(lastFields.size()) - 1, grid.ColCount());
-    for (int c = 0; c < last; ++c)
-        grid.SetCells(c, row, lastFields[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < grid.ColCount(); ++c)
+        grid.SetCells(c, row, c < last ? lastFields[static_cast<std::size_t>(c)] : QString());
 }
 
 QString RowCommaText(const TStringGridModel& grid, int row)
@@ -199,7 +198,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     g.SetRowCount(row + 1);
     // The stored style of this block, else the template's. Without a bound project nothing is
     // stored yet.
-    QString text = RowCommaText(g, TBlockRow::TemplateRow);
+    QString text = TemplateCommaText();
     if (TMemIniFile* ini = BoundProjectIni())
         text = ini->ReadString(HistorySection, HistoryKey(key), text);
     SetRowCommaText(g, row, text);
@@ -218,6 +217,21 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     if (m_kept.Active)
         m_kept.Handed.push_back(row);
     return table;
+}
+
+const QString& TGraphModel::TemplateCommaText() const
+{
+    const TStringGridModel& g = *StrGridBlock;
+    bool same = static_cast<int>(m_templateCells.size()) == g.ColCount();
+    for (int c = 0; same && c < g.ColCount(); ++c)
+        same = m_templateCells[static_cast<std::size_t>(c)] == g.Cells(c, TBlockRow::TemplateRow);
+    if (!same) {
+        m_templateCells.clear();
+        for (int c = 0; c < g.ColCount(); ++c)
+            m_templateCells.push_back(g.Cells(c, TBlockRow::TemplateRow));
+        m_templateText = RowCommaText(g, TBlockRow::TemplateRow);
+    }
+    return m_templateText;
 }
 
 void TGraphModel::BeginKeptRead(const QString& wholeFile)

@@ -3,6 +3,7 @@
 #include "platform/rtl/StringList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
 
@@ -61,7 +62,110 @@ void TBigBlockAllocator<T>::FreeBlock(void* p, std::size_t bytes)
     FreeCells(p, bytes);
 }
 
-template struct TBigBlockAllocator<QString>;
+template struct TBigBlockAllocator<TTextPool::TId>;
+
+TTextPool::TTextPool()
+{
+    // Number 0, the empty text, is there from the start.
+    m_chunks.push_back(std::make_unique<TChunk>());
+}
+
+TTextPool::~TTextPool() = default;
+
+std::size_t TTextPool::SlotOf(const QString& text, std::size_t hash) const
+{
+    // The slot that holds the text, else the first free one on its line (a slot of a text that
+    // went is passed over: the text may sit further on).
+    const std::size_t mask = m_slots.size() - 1;
+    const std::uint8_t tag = Tag(hash);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TId id = m_slots[i];
+        if (id == FreeSlot || (m_tags[i] == tag && id != GoneSlot && Text(id) == text))
+            return i;
+    }
+}
+
+void TTextPool::Rehash(std::size_t size)
+{
+    std::vector<TId> old(size, FreeSlot);
+    old.swap(m_slots);
+    m_tags.assign(size, 0);
+    m_gone = 0;
+    const std::size_t mask = m_slots.size() - 1;
+    for (const TId id : old) {
+        if (id == FreeSlot || id == GoneSlot)
+            continue;
+        const std::size_t hash = qHash(Text(id));
+        std::size_t i = hash & mask;
+        while (m_slots[i] != FreeSlot)
+            i = (i + 1) & mask;
+        m_slots[i] = id;
+        m_tags[i] = Tag(hash);
+    }
+}
+
+TTextPool::TId TTextPool::Find(const QString& text) const
+{
+    if (text.isEmpty())
+        return 0;
+    if (m_slots.empty())
+        return NoId;
+    const TId id = m_slots[SlotOf(text, qHash(text))];
+    return id == FreeSlot ? NoId : id;
+}
+
+TTextPool::TId TTextPool::Hold(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    // At most seven slots in ten taken (texts that went count), at least three in ten after
+    // growing: a short line of probes for a few bytes a text.
+    if ((m_used + m_gone + 1) * 10 > m_slots.size() * 7)
+        Rehash(std::max<std::size_t>(16, std::bit_ceil((m_used + 1) * 2)));
+    const std::size_t hash = qHash(text);
+    const std::size_t slot = SlotOf(text, hash);
+    if (m_slots[slot] != FreeSlot) {
+        ++Holders(m_slots[slot]);
+        return m_slots[slot];
+    }
+    TId id;
+    if (!m_freeIds.empty()) {
+        id = m_freeIds.back();
+        m_freeIds.pop_back();
+    } else {
+        id = m_next++;
+        if ((id >> ChunkBits) >= m_chunks.size())
+            m_chunks.push_back(std::make_unique<TChunk>());
+    }
+    // A text built by appending carries room to grow in; a table keeps its texts long, so it
+    // keeps a text without that room.
+    m_chunks[id >> ChunkBits]->Texts[id & ChunkMask] =
+        text.capacity() > text.size() + 8 ? QString(text.constData(), text.size()) : text;
+    Holders(id) = 1;
+    // The first slot of the line that is free or held a text that went.
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i] != FreeSlot && m_slots[i] != GoneSlot)
+        i = (i + 1) & mask;
+    if (m_slots[i] == GoneSlot)
+        --m_gone;
+    m_slots[i] = id;
+    m_tags[i] = Tag(hash);
+    ++m_used;
+    return id;
+}
+
+void TTextPool::Release(TId id)
+{
+    if (id == 0 || --Holders(id) > 0)
+        return;
+    QString& text = m_chunks[id >> ChunkBits]->Texts[id & ChunkMask];
+    m_slots[SlotOf(text, qHash(text))] = GoneSlot;
+    ++m_gone;
+    --m_used;
+    text = QString();
+    m_freeIds.push_back(id);
+}
 
 TRowObject::~TRowObject() = default;
 
@@ -110,7 +214,7 @@ const QString& TStringGridModel::EmptyText()
 
 TStringGridModel::TStringGridModel()
 {
-    m_texts.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_colCount));
+    m_cells.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_colCount));
 }
 
 TStringGridModel::~TStringGridModel()
@@ -149,16 +253,18 @@ void TStringGridModel::SetRowCount(int value)
     // Rows dropped from the end leave the look-up index; rows added are empty and not in it.
     if (m_keyIndexValid && m_keyCol < m_colCount) {
         for (int r = old - 1; r >= value; --r)
-            KeyRemoved(m_texts[static_cast<size_t>(r) * m_colCount + m_keyCol], r);
+            KeyRemoved(m_cells[static_cast<size_t>(r) * m_colCount + m_keyCol], r);
     }
-    m_rowCount = value;
     const size_t cells = static_cast<size_t>(value) * static_cast<size_t>(m_colCount);
+    for (size_t i = cells; i < m_cells.size(); ++i)
+        m_pool.Release(m_cells[i]);
+    m_rowCount = value;
     // A table that grows a row at a time (a block list of a read that meets a million names)
     // grows by an eighth: doubling would leave up to as much room again unused, and hold the
     // old cells beside twice as many new ones while it moves them.
-    if (cells > m_texts.capacity())
-        m_texts.reserve(std::max(cells, m_texts.size() + m_texts.size() / 8));
-    m_texts.resize(cells);
+    if (cells > m_cells.capacity())
+        m_cells.reserve(std::max(cells, m_cells.size() + m_cells.size() / 8));
+    m_cells.resize(cells);
     if (!m_rowObjects.empty())
         m_rowObjects.resize(static_cast<size_t>(value));
     Tell([&](TTableListener& l) { l.TableSizeChanged(m_colCount, old); });
@@ -205,9 +311,17 @@ void TStringGridModel::SetCells(int col, int row, const QString& text)
     const std::ptrdiff_t i = CellIndex(col, row);
     if (i < 0)
         return;
-    KeyChanged(col, row, text);
-    m_texts[static_cast<size_t>(i)] = text;
+    StoreCell(static_cast<size_t>(i), text);
     CellsChanged(TGridRect{col, row, col, row});
+}
+
+void TStringGridModel::StoreCell(std::size_t index, const QString& text)
+{
+    const TTextPool::TId id = m_pool.Hold(text);
+    const int col = static_cast<int>(index % static_cast<size_t>(m_colCount));
+    KeyChanged(col, static_cast<int>(index / static_cast<size_t>(m_colCount)), id);
+    m_pool.Release(m_cells[index]);
+    m_cells[index] = id;
 }
 
 void TStringGridModel::RowsDropped(int remaining, const std::vector<int>& newIndex)
@@ -229,16 +343,18 @@ std::ptrdiff_t TStringGridModel::CellIndex(int col, int row) const
 void TStringGridModel::ReshapeColumns(int oldCount, int newCount)
 {
     const int keep = std::min(oldCount, newCount);
-    auto reshape = [&](auto& v) {
-        std::remove_reference_t<decltype(v)> out(static_cast<size_t>(m_rowCount) *
-                                                 static_cast<size_t>(newCount));
-        for (int r = 0; r < m_rowCount; ++r)
-            for (int c = 0; c < keep; ++c)
-                out[static_cast<size_t>(r) * newCount + c] =
-                    std::move(v[static_cast<size_t>(r) * oldCount + c]);
-        v.swap(out);
-    };
-    reshape(m_texts);
+    std::vector<TTextPool::TId, TBigBlockAllocator<TTextPool::TId>> out(static_cast<size_t>(m_rowCount) *
+                                                                       static_cast<size_t>(newCount));
+    for (int r = 0; r < m_rowCount; ++r) {
+        for (int c = 0; c < oldCount; ++c) {
+            const TTextPool::TId id = m_cells[static_cast<size_t>(r) * oldCount + c];
+            if (c < keep)
+                out[static_cast<size_t>(r) * newCount + c] = id;
+            else
+                m_pool.Release(id);
+        }
+    }
+    m_cells.swap(out);
 }
 
 TRowObject* TStringGridModel::RowObject(int row) const
@@ -291,10 +407,8 @@ void TStringGridModel::SetRows(int row, const TStringList& list)
     if (row < 0 || row >= m_rowCount)
         return;
     const int n = std::min(list.Count(), m_colCount);
-    for (int c = 0; c < n; ++c) {
-        KeyChanged(c, row, list[c]);
-        m_texts[static_cast<size_t>(CellIndex(c, row))] = list[c];
-    }
+    for (int c = 0; c < n; ++c)
+        StoreCell(static_cast<size_t>(CellIndex(c, row)), list[c]);
     if (n > 0)
         CellsChanged(TGridRect{0, row, n - 1, row});
 }
@@ -316,9 +430,8 @@ void TStringGridModel::SetCols(int col, const TStringList& list)
     if (col == m_keyCol)
         DropKeyIndex();
     const int n = std::min(list.Count(), m_rowCount);
-    for (int r = 0; r < n; ++r) {
-        m_texts[static_cast<size_t>(CellIndex(col, r))] = list[r];
-    }
+    for (int r = 0; r < n; ++r)
+        StoreCell(static_cast<size_t>(CellIndex(col, r)), list[r]);
     if (n > 0)
         CellsChanged(TGridRect{col, 0, col, n - 1});
 }
@@ -327,10 +440,9 @@ void TStringGridModel::ClearRowCells(int row)
 {
     if (row < 0 || row >= m_rowCount)
         return;
-    KeyChanged(m_keyCol, row, QString());
-    for (int c = 0; c < m_colCount; ++c) {
-        m_texts[static_cast<size_t>(CellIndex(c, row))].clear();
-    }
+    KeyChanged(m_keyCol, row, 0);
+    for (int c = 0; c < m_colCount; ++c)
+        ReleaseCell(static_cast<size_t>(CellIndex(c, row)));
     if (!m_rowObjects.empty())
         m_rowObjects[static_cast<size_t>(row)].reset();
     CellsChanged(TGridRect{0, row, m_colCount - 1, row});
@@ -341,14 +453,18 @@ int TStringGridModel::FindInColumn(int col, const QString& text, int fromRow) co
     if (col < 0 || col >= m_colCount)
         return -1;
     fromRow = std::max(fromRow, 0);
+    // A text no cell holds is in no row.
+    const TTextPool::TId id = m_pool.Find(text);
+    if (id == TTextPool::NoId)
+        return -1;
     const auto scan = [&]() {
         for (int r = fromRow; r < m_rowCount; ++r) {
-            if (m_texts[static_cast<size_t>(r) * m_colCount + col] == text)
+            if (m_cells[static_cast<size_t>(r) * m_colCount + col] == id)
                 return r;
         }
         return -1;
     };
-    if (text.isEmpty())
+    if (id == 0)
         return scan();
     if (col != m_keyCol) {
         m_keyCol = col;
@@ -356,24 +472,23 @@ int TStringGridModel::FindInColumn(int col, const QString& text, int fromRow) co
     }
     if (!m_keyIndexValid)
         BuildKeyIndex();
-    const auto it = m_keyIndex.constFind(text);
-    if (it == m_keyIndex.cend())
+    const TKeyEntry& e = id < m_keyIndex.size() ? m_keyIndex[id] : TKeyEntry();
+    if (e.Count == 0)
         return -1;
-    if (it->FirstRow >= fromRow)
-        return it->FirstRow;
+    if (e.FirstRow >= fromRow)
+        return e.FirstRow;
     // The first one lies before the rows asked about (a template row above the table, say).
-    return it->Count == 1 ? -1 : scan();
+    return e.Count == 1 ? -1 : scan();
 }
 
 void TStringGridModel::BuildKeyIndex() const
 {
-    m_keyIndex.clear();
-    m_keyIndex.reserve(m_rowCount);
+    m_keyIndex.assign(m_pool.IdCount(), TKeyEntry());
     for (int r = 0; r < m_rowCount; ++r) {
-        const QString& text = m_texts[static_cast<size_t>(r) * m_colCount + m_keyCol];
-        if (text.isEmpty())
+        const TTextPool::TId id = m_cells[static_cast<size_t>(r) * m_colCount + m_keyCol];
+        if (id == 0)
             continue;
-        TKeyEntry& e = m_keyIndex[text];
+        TKeyEntry& e = m_keyIndex[id];
         if (e.Count++ == 0)
             e.FirstRow = r;
     }
@@ -383,44 +498,51 @@ void TStringGridModel::BuildKeyIndex() const
 void TStringGridModel::DropKeyIndex()
 {
     m_keyIndexValid = false;
-    m_keyIndex.clear();
+    std::vector<TKeyEntry>().swap(m_keyIndex);
 }
 
-void TStringGridModel::KeyAdded(const QString& text, int row)
+void TStringGridModel::KeyAdded(TTextPool::TId id, int row)
 {
-    if (text.isEmpty())
+    if (id == 0)
         return;
-    TKeyEntry& e = m_keyIndex[text];
+    // A text new to the table has a number beyond those indexed so far; the index grows as the
+    // cells do, by an eighth.
+    if (id >= m_keyIndex.size()) {
+        if (id >= m_keyIndex.capacity())
+            m_keyIndex.reserve(std::max<std::size_t>(id + 1, m_keyIndex.size() + m_keyIndex.size() / 8));
+        m_keyIndex.resize(id + 1);
+    }
+    TKeyEntry& e = m_keyIndex[id];
     e.FirstRow = e.Count == 0 ? row : std::min(e.FirstRow, row);
     ++e.Count;
 }
 
-void TStringGridModel::KeyRemoved(const QString& text, int row)
+void TStringGridModel::KeyRemoved(TTextPool::TId id, int row)
 {
-    if (text.isEmpty())
+    if (id == 0)
         return;
-    const auto it = m_keyIndex.find(text);
-    if (it == m_keyIndex.end()) {
+    if (id >= m_keyIndex.size() || m_keyIndex[id].Count == 0) {
         DropKeyIndex();
         return;
     }
-    if (--it->Count == 0)
-        m_keyIndex.erase(it);
-    else if (it->FirstRow == row)
+    TKeyEntry& e = m_keyIndex[id];
+    if (--e.Count == 0)
+        e = TKeyEntry();
+    else if (e.FirstRow == row)
         // Which of the others comes first is not known without a scan.
         DropKeyIndex();
 }
 
-void TStringGridModel::KeyChanged(int col, int row, const QString& text)
+void TStringGridModel::KeyChanged(int col, int row, TTextPool::TId id)
 {
     if (!m_keyIndexValid || col != m_keyCol)
         return;
-    const QString& old = m_texts[static_cast<size_t>(row) * m_colCount + col];
-    if (old == text)
+    const TTextPool::TId old = m_cells[static_cast<size_t>(row) * m_colCount + col];
+    if (old == id)
         return;
     KeyRemoved(old, row);
     if (m_keyIndexValid)
-        KeyAdded(text, row);
+        KeyAdded(id, row);
 }
 
 void TStringGridModel::MoveRow(int fromIndex, int toIndex)
@@ -438,7 +560,7 @@ void TStringGridModel::MoveRow(int fromIndex, int toIndex)
         else
             std::rotate(to, from, from + w);
     };
-    rotate(m_texts, static_cast<size_t>(m_colCount));
+    rotate(m_cells, static_cast<size_t>(m_colCount));
     if (!m_rowObjects.empty())
         rotate(m_rowObjects, 1);
     Tell([&](TTableListener& l) { l.TableRowMoved(fromIndex, toIndex); });
@@ -461,7 +583,7 @@ void TStringGridModel::MoveColumn(int fromIndex, int toIndex)
                 std::rotate(to, from, from + 1);
         }
     };
-    rotateRows(m_texts);
+    rotateRows(m_cells);
     Tell([&](TTableListener& l) { l.TableColumnMoved(fromIndex, toIndex); });
 }
 
@@ -471,9 +593,11 @@ void TStringGridModel::DeleteRow(int row)
         return;
     // The rows below move up: cheaper to index again at the next look-up than to renumber.
     DropKeyIndex();
-    const auto first = m_texts.begin() + static_cast<std::ptrdiff_t>(row) * m_colCount;
-    m_texts.erase(first, first + m_colCount);
-    m_texts.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_colCount));
+    for (int c = 0; c < m_colCount; ++c)
+        ReleaseCell(static_cast<size_t>(row) * m_colCount + c);
+    const auto first = m_cells.begin() + static_cast<std::ptrdiff_t>(row) * m_colCount;
+    m_cells.erase(first, first + m_colCount);
+    m_cells.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_colCount));
     if (!m_rowObjects.empty()) {
         m_rowObjects.erase(m_rowObjects.begin() + row);
         m_rowObjects.emplace_back();
@@ -510,6 +634,13 @@ int TStringGridModel::DeleteRows(int firstRow, const std::function<bool(int row)
         for (int r = 0; r < m_rowCount; ++r)
             newIndex[static_cast<size_t>(r)] = r;
     }
+    // The texts of the rows that go are let go first; the rows kept then move over them.
+    for (int row = firstRow; row < m_rowCount; ++row) {
+        if (!gone[static_cast<size_t>(row - firstRow)])
+            continue;
+        for (int c = 0; c < m_colCount; ++c)
+            ReleaseCell(static_cast<size_t>(row) * m_colCount + c);
+    }
     int to = firstRow;
     for (int from = firstRow; from < m_rowCount; ++from) {
         if (!newIndex.empty())
@@ -519,18 +650,18 @@ int TStringGridModel::DeleteRows(int firstRow, const std::function<bool(int row)
         if (to != from) {
             const auto src = static_cast<std::ptrdiff_t>(from) * m_colCount;
             const auto dst = static_cast<std::ptrdiff_t>(to) * m_colCount;
-            std::move(m_texts.begin() + src, m_texts.begin() + src + m_colCount, m_texts.begin() + dst);
+            std::copy(m_cells.begin() + src, m_cells.begin() + src + m_colCount, m_cells.begin() + dst);
             // The object of a dropped row that held this place is freed here.
             if (!m_rowObjects.empty())
                 m_rowObjects[static_cast<size_t>(to)] = std::move(m_rowObjects[static_cast<size_t>(from)]);
         }
         ++to;
     }
-    // The freed rows at the end are emptied before the count cuts them off, so nothing of a
-    // dropped row lingers in the storage.
+    // The rows at the end hold what moved up or went: they are emptied before the count cuts
+    // them off, and their texts are not let go a second time.
     for (int row = to; row < m_rowCount; ++row) {
         const auto at = static_cast<std::ptrdiff_t>(row) * m_colCount;
-        std::fill(m_texts.begin() + at, m_texts.begin() + at + m_colCount, QString());
+        std::fill(m_cells.begin() + at, m_cells.begin() + at + m_colCount, TTextPool::TId(0));
         if (!m_rowObjects.empty())
             m_rowObjects[static_cast<size_t>(row)].reset();
     }
@@ -546,8 +677,8 @@ void TStringGridModel::ExchangeRows(int row1, int row2, int fromCol)
     if (m_keyCol >= fromCol)
         DropKeyIndex();
     for (int c = fromCol; c < m_colCount; ++c) {
-        std::swap(m_texts[static_cast<size_t>(CellIndex(c, row1))],
-                  m_texts[static_cast<size_t>(CellIndex(c, row2))]);
+        std::swap(m_cells[static_cast<size_t>(CellIndex(c, row1))],
+                  m_cells[static_cast<size_t>(CellIndex(c, row2))]);
     }
     if (!m_rowObjects.empty())
         std::swap(m_rowObjects[static_cast<size_t>(row1)], m_rowObjects[static_cast<size_t>(row2)]);
@@ -570,18 +701,18 @@ bool TStringGridModel::PermuteRows(const std::vector<int>& order, int fromCol)
     const size_t width = static_cast<size_t>(m_colCount);
     // Built beside the old storage and swapped in: a row's content is read before any row is
     // written, whatever the order.
-    std::vector<QString, TBigBlockAllocator<QString>> texts(m_texts.size());
+    std::vector<TTextPool::TId, TBigBlockAllocator<TTextPool::TId>> texts(m_cells.size());
     std::vector<std::unique_ptr<TRowObject>> objects(m_rowObjects.empty() ? 0 : rows);
     for (size_t to = 0; to < rows; ++to) {
         const auto from = static_cast<size_t>(order[to]);
         for (size_t c = 0; c < width; ++c) {
             const size_t source = (c < static_cast<size_t>(fromCol) ? to : from) * width + c;
-            texts[to * width + c] = std::move(m_texts[source]);
+            texts[to * width + c] = m_cells[source];
         }
         if (!objects.empty())
             objects[to] = std::move(m_rowObjects[from]);
     }
-    m_texts.swap(texts);
+    m_cells.swap(texts);
     m_rowObjects.swap(objects);
     Tell([&](TTableListener& l) { l.TableRowsPermuted(order); });
     return true;
@@ -600,7 +731,7 @@ bool TStringGridModel::InsertBlankRow(int row)
     DropKeyIndex();
     const auto w = static_cast<std::ptrdiff_t>(m_colCount);
     // The new empty row sits at the end: it is turned to the front of the rows from `row` on.
-    std::rotate(m_texts.begin() + row * w, m_texts.begin() + old * w, m_texts.end());
+    std::rotate(m_cells.begin() + row * w, m_cells.begin() + old * w, m_cells.end());
     if (!m_rowObjects.empty())
         std::rotate(m_rowObjects.begin() + row, m_rowObjects.begin() + old, m_rowObjects.end());
     Tell([&](TTableListener& l) { l.TableRowInserted(row); });
@@ -614,15 +745,11 @@ void TStringGridModel::DeleteColumn(int col)
     DropKeyIndex();
     // Shift the cells right of the column left by one in every row; the freed last column
     // is cut off by the count change below.
-    auto shift = [&](auto& v) {
-        using T = typename std::remove_reference_t<decltype(v)>::value_type;
-        for (int r = 0; r < m_rowCount; ++r) {
-            auto rowStart = v.begin() + static_cast<std::ptrdiff_t>(r) * m_colCount;
-            std::rotate(rowStart + col, rowStart + col + 1, rowStart + m_colCount);
-            rowStart[m_colCount - 1] = T();
-        }
-    };
-    shift(m_texts);
+    for (int r = 0; r < m_rowCount; ++r) {
+        ReleaseCell(static_cast<size_t>(r) * m_colCount + col);
+        auto rowStart = m_cells.begin() + static_cast<std::ptrdiff_t>(r) * m_colCount;
+        std::rotate(rowStart + col, rowStart + col + 1, rowStart + m_colCount);
+    }
     Tell([&](TTableListener& l) { l.TableColumnDeleted(col); });
     SetColCount(m_colCount - 1);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -79,6 +80,62 @@ int RowAfterMove(int row, int fromIndex, int toIndex);
 int RowAfterDeletion(int row, const std::vector<int>& newIndex);
 int RowAfterPermutation(int row, const std::vector<int>& order);
 
+// The texts of a table, each distinct text once, by a number that its cells hold: most tables
+// repeat a few texts down their columns (a style in every row of a block list, the same
+// numbers in a long data table), and a cell then costs its number, not a text of its own. A
+// text stays where it is for as long as a cell holds it, so a reference to a cell's text
+// stays good until that text leaves the table. Number 0 is the empty text, held by every
+// empty cell and never let go.
+class TTextPool
+{
+public:
+    using TId = std::uint32_t;
+    TTextPool();
+    ~TTextPool();
+    TTextPool(const TTextPool&) = delete;
+    TTextPool& operator=(const TTextPool&) = delete;
+
+    const QString& Text(TId id) const { return m_chunks[id >> ChunkBits]->Texts[id & ChunkMask]; }
+    // The number of a text with one more holder; an entry is made for a text not held yet.
+    TId Hold(const QString& text);
+    // One holder fewer; the text goes with its last one.
+    void Release(TId id);
+    // The number of a text held now, NoId for one that no cell holds.
+    TId Find(const QString& text) const;
+    // One more than the highest number handed out so far.
+    TId IdCount() const { return m_next; }
+    // How many distinct texts are held, the empty one aside.
+    std::size_t Count() const { return m_used; }
+    static constexpr TId NoId = 0xFFFFFFFFu;
+
+private:
+    static constexpr int ChunkBits = 6;
+    static constexpr TId ChunkMask = (TId(1) << ChunkBits) - 1;
+    // Texts sit in chunks that never move, so a text keeps its place while the pool grows.
+    struct TChunk
+    {
+        QString Texts[std::size_t(1) << ChunkBits];
+        std::uint32_t Holders[std::size_t(1) << ChunkBits] = {};
+    };
+    std::uint32_t& Holders(TId id) { return m_chunks[id >> ChunkBits]->Holders[id & ChunkMask]; }
+    // The look-up by text: an open table of numbers, probed in a line from the text's hash.
+    static constexpr TId FreeSlot = 0xFFFFFFFFu;
+    static constexpr TId GoneSlot = 0xFFFFFFFEu;
+    std::size_t SlotOf(const QString& text, std::size_t hash) const;
+    // Eight bits of a text's hash beside its slot, above those that pick the slot in all but
+    // huge tables: most slots on a line of probes are told apart by them, without a look at
+    // their texts.
+    static std::uint8_t Tag(std::size_t hash) { return static_cast<std::uint8_t>(hash >> 24); }
+    void Rehash(std::size_t size);
+    std::vector<std::unique_ptr<TChunk>> m_chunks;
+    std::vector<TId> m_freeIds;
+    std::vector<TId> m_slots;
+    std::vector<std::uint8_t> m_tags;
+    std::size_t m_used = 0;
+    std::size_t m_gone = 0;
+    TId m_next = 1;
+};
+
 // A string table: the cell texts and row objects, the row and column counts and how many of
 // them are fixed (header rows and columns), the look-ups by column and the row and column
 // operations. It knows nothing of how it is shown: views (TStringGridView) lay themselves over
@@ -114,8 +171,10 @@ public:
     {
         if (row < 0 || row >= m_rowCount || col < 0 || col >= m_colCount)
             return EmptyText();
-        return m_texts[static_cast<size_t>(row) * static_cast<size_t>(m_colCount) + static_cast<size_t>(col)];
+        return m_pool.Text(m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_colCount) + static_cast<size_t>(col)]);
     }
+    // How many distinct non-empty texts the table holds.
+    std::size_t DistinctTexts() const { return m_pool.Count(); }
     void SetCells(int col, int row, const QString& text);
     // The object a row holds, nullptr for none or a row outside the table; the typed form
     // answers nullptr also for an object of another type.
@@ -189,7 +248,15 @@ private:
         for (size_t i = 0; i < m_listeners.size(); ++i)
             f(*m_listeners[i]);
     }
-    // The look-up index of FindInColumn: for each non-empty text of the column its first row
+    // Writes a cell's text number: the new text is held before the old one is let go, so a
+    // text handed in from the table itself stays good.
+    void StoreCell(std::size_t index, const QString& text);
+    void ReleaseCell(std::size_t index)
+    {
+        m_pool.Release(m_cells[index]);
+        m_cells[index] = 0;
+    }
+    // The look-up index of FindInColumn: for each text number of the column its first row
     // and how many rows hold it. Dropped by changes it cannot follow cheaply (rows moved or
     // deleted in the middle, columns changed) and built again by the next look-up.
     struct TKeyEntry
@@ -199,14 +266,15 @@ private:
     };
     void BuildKeyIndex() const;
     void DropKeyIndex();
-    void KeyAdded(const QString& text, int row);
-    void KeyRemoved(const QString& text, int row);
-    void KeyChanged(int col, int row, const QString& text);
+    void KeyAdded(TTextPool::TId id, int row);
+    void KeyRemoved(TTextPool::TId id, int row);
+    void KeyChanged(int col, int row, TTextPool::TId id);
 
-    // All cell texts row by row in one block: a long table costs one allocation, not one per
-    // row. Row objects sit in a list made only when the first object is set (then one entry a
-    // row), so tables of plain text do not pay for them.
-    std::vector<QString, TBigBlockAllocator<QString>> m_texts;
+    TTextPool m_pool;
+    // The text numbers of all cells row by row in one block: a long table costs one
+    // allocation, not one per row. Row objects sit in a list made only when the first object
+    // is set (then one entry a row), so tables of plain text do not pay for them.
+    std::vector<TTextPool::TId, TBigBlockAllocator<TTextPool::TId>> m_cells;
     std::vector<std::unique_ptr<TRowObject>> m_rowObjects;
     std::vector<TTableListener*> m_listeners;
     int m_rowCount = 5;
@@ -215,7 +283,7 @@ private:
     int m_fixedCols = 1;
     mutable int m_keyCol = -1;
     mutable bool m_keyIndexValid = false;
-    mutable QHash<QString, TKeyEntry> m_keyIndex;
+    mutable std::vector<TKeyEntry> m_keyIndex;
 };
 
 // The current row a document keeps of one of its tables, apart from any window that shows the

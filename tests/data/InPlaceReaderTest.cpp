@@ -1060,9 +1060,10 @@ TEST_F(InPlaceRead, ABlockOfAFewRowsHoldsLittleBesideItsValues)
         EXPECT_EQ(model.BlockTable(Blocks)->GetRowCount(), RowsEach);
         EXPECT_EQ(model.BlockTable(Blocks)->GetValue(2, TDoubleTbl::CalcColumns), Blocks * RowsEach - 1.0);
         // Two stored columns of three rows: 48 bytes of values a block. The row of the block
-        // list is 21 texts (504 bytes) of which only the key is the block's own; a row that
-        // held its own copy of every template text took some 400 bytes more. What the bound of
-        // a read charges a block of a table of seven columns covers it.
+        // list is 21 numbers of texts the table keeps once (84 bytes), of which only the key
+        // and the name as read are the block's own; a row that held its own copy of every
+        // template text took some 900 bytes more. What the bound of a read charges a block of a
+        // table of seven columns covers it.
         const double perBlock = (static_cast<double>(after) - static_cast<double>(before)) / Blocks;
         EXPECT_LT(perBlock, static_cast<double>(BlockHeldBytes(7))) << "bytes a block";
     }

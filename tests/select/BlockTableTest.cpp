@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 namespace {
 
 using kvtest::TModelScope;
@@ -135,6 +137,11 @@ TEST(BlockRegistration, UnboundProjectGivesTheTemplate)
     s.Main.Project.reset();
     s.Model.StrGridBlock->SetCells(TBlockRow::MkSz, 0, u"77"_qs);
     Register(s.Model, u"f"_qs, QString());
+    EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 1), u"77"_qs);
+    // The template as it stands when each block comes, not as it stood for the first.
+    s.Model.StrGridBlock->SetCells(TBlockRow::MkSz, 0, u"88"_qs);
+    Register(s.Model, u"f"_qs, u"b"_qs);
+    EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 2), u"88"_qs);
     EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 1), u"77"_qs);
 }
 
@@ -578,6 +585,42 @@ TEST(BlockTemplate, ResetWriteAndClear)
     EXPECT_EQ(m.BlockRowCount(), 1);
     EXPECT_EQ(m.StrGridBlock->FixedRows(), 0);
     EXPECT_EQ(m.BlockTable(1), nullptr);
+}
+
+// A file with a new block name on every line makes a row a block: what a row holds beside its
+// block's table must stay small, or the block list alone fills memory long before the values
+// do. Rows of real length (a station name, the file's name in the key) are counted on the heap,
+// with their tables taken away so that only the rows and the look-up of their keys remain.
+TEST(BlockRegistration, ARowHoldsLittleBesideItsOwnTexts)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+    constexpr int Blocks = 50000;
+    TModelScope s;
+    TGraphModel& m = s.Model;
+    s.AddDataColumns(2);
+    const QString file = u"stations"_qs;
+    const auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = held();
+    for (int i = 0; i < Blocks; ++i)
+        Register(m, file, u'S' + QString::number(1000000 + i));
+    for (int r = 1; r < m.BlockRowCount(); ++r)
+        m.TakeBlockTable(r);
+    const std::size_t after = held();
+    ASSERT_EQ(m.BlockRowCount(), Blocks + 1);
+    EXPECT_EQ(m.FindBlock(u"stations(S1012345)"_qs), 12346);
+    EXPECT_EQ(Cell(m, TBlockRow::SourceName, Blocks), u"S1049999"_qs);
+    EXPECT_EQ(kvtest::RowCells(*m.StrGridBlock, Blocks, TBlockRow::Curve, TBlockRow::color),
+              kvtest::RowCells(*m.StrGridBlock, 0, TBlockRow::Curve, TBlockRow::color));
+    // The key (64 bytes of text) and the name as read (48) are a row's own, some 40 bytes each
+    // to keep and find them; its 21 cells (84 bytes) share the rest with the template row. A
+    // row with a text slot in every cell took some 800 bytes.
+    const double perRow = (static_cast<double>(after) - static_cast<double>(before)) / Blocks;
+    EXPECT_LT(perRow, 350.0) << "bytes a row";
 }
 
 } // namespace

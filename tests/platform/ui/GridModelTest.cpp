@@ -3,6 +3,8 @@
 #include "platform/ui/GridView.h"
 #include "tests/support/RowObjects.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -503,6 +505,102 @@ TEST(GridModel, FindInColumnOutsideTheGridAndEmptyText)
     EXPECT_EQ(g.FindInColumn(1, u"a"_qs, 3), -1);
     // Empty cells are found too, by a scan.
     EXPECT_EQ(g.FindInColumn(1, QString(), 2), 3);
+}
+
+// A table keeps each distinct text once and lets it go with the last cell that holds it. After
+// every operation the texts the cells show must stay theirs while fresh texts take the room of
+// those that went (a text let go too early would show a fresh one), and the table must hold
+// exactly the texts its cells show (a text kept too long is memory that never comes back).
+TEST(GridModel, TextsStayWhileACellHoldsThemAndGoWithTheLast)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void(TStringGridModel&)> Change;
+    };
+    const Case cases[] = {
+        {"a shared text overwritten", [](TStringGridModel& g) { g.SetCells(1, 2, u"new"_qs); }},
+        {"the only holder overwritten", [](TStringGridModel& g) { g.SetCells(2, 3, u"new"_qs); }},
+        {"a cell set to its own text", [](TStringGridModel& g) { g.SetCells(2, 3, g.Cells(2, 3)); }},
+        {"a text copied, then its first holder overwritten",
+         [](TStringGridModel& g) {
+             g.SetCells(0, 1, g.Cells(2, 3));
+             g.SetCells(2, 3, u"new"_qs);
+         }},
+        {"a cell emptied", [](TStringGridModel& g) { g.SetCells(2, 4, QString()); }},
+        {"an empty text that is not null", [](TStringGridModel& g) { g.SetCells(2, 4, u""_qs); }},
+        {"rows dropped at the end", [](TStringGridModel& g) { g.SetRowCount(4); }},
+        {"columns cut", [](TStringGridModel& g) { g.SetColCount(2); }},
+        {"a row deleted", [](TStringGridModel& g) { g.DeleteRow(3); }},
+        {"every other row deleted", [](TStringGridModel& g) { g.DeleteRows(1, [](int r) { return r % 2 == 1; }); }},
+        {"a column deleted", [](TStringGridModel& g) { g.DeleteColumn(2); }},
+        {"a row cleared", [](TStringGridModel& g) { g.ClearRowCells(5); }},
+        {"a row set from a list",
+         [](TStringGridModel& g) {
+             TStringList list;
+             list.SetCommaText(u"p,s,q"_qs);
+             g.SetRows(2, list);
+         }},
+        {"a column set from a list",
+         [](TStringGridModel& g) {
+             TStringList list;
+             list.SetCommaText(u"p,s,p,q"_qs);
+             g.SetCols(2, list);
+         }},
+        {"rows moved, exchanged, permuted and inserted",
+         [](TStringGridModel& g) {
+             g.MoveRow(1, 6);
+             g.ExchangeRows(2, 5, 1);
+             std::vector<int> order(static_cast<size_t>(g.RowCount()));
+             for (size_t i = 0; i < order.size(); ++i)
+                 order[i] = static_cast<int>(order.size() - 1 - i);
+             g.PermuteRows(order);
+             g.InsertBlankRow(3);
+             g.MoveColumn(0, 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Column 1 holds one text shared by every row, column 2 a text of each row's own.
+        TStringGridModel g;
+        g.SetColCount(3);
+        g.SetRowCount(8);
+        for (int r = 0; r < g.RowCount(); ++r) {
+            g.SetCells(0, r, QString::number(r % 3));
+            g.SetCells(1, r, u"s"_qs);
+            g.SetCells(2, r, u"own "_qs + QString::number(r));
+        }
+        c.Change(g);
+        std::vector<QStringList> shown;
+        for (int r = 0; r < g.RowCount(); ++r)
+            shown.push_back(g.RowCells(r));
+        // Fresh texts in a column of their own take the room of every text that went.
+        const int cols = g.ColCount();
+        g.SetColCount(cols + 1);
+        for (int r = 0; r < g.RowCount(); ++r)
+            g.SetCells(cols, r, u"fresh "_qs + QString::number(r));
+        QSet<QString> distinct;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            QStringList cells = g.RowCells(r);
+            cells.removeLast();
+            EXPECT_EQ(cells, shown[static_cast<size_t>(r)]) << "row " << r;
+            for (const QString& text : g.RowCells(r))
+                if (!text.isEmpty())
+                    distinct.insert(text);
+        }
+        EXPECT_EQ(g.DistinctTexts(), static_cast<std::size_t>(distinct.size()));
+    }
+    // A text handed in from the table itself is taken before the cell lets go of its own.
+    TStringGridModel g;
+    g.SetColCount(2);
+    g.SetRowCount(3);
+    g.SetCells(1, 1, u"own"_qs);
+    g.SetCells(1, 1, g.Cells(1, 1));
+    EXPECT_EQ(g.Cells(1, 1), u"own"_qs);
+    g.SetCells(1, 2, g.Cells(1, 1));
+    g.SetCells(1, 1, u"new"_qs);
+    EXPECT_EQ(g.Cells(1, 2), u"own"_qs);
+    EXPECT_EQ(g.DistinctTexts(), 2u);
 }
 
 // Records what a table tells its listeners, one entry a report.
