@@ -251,12 +251,14 @@ def send(sock_path, dw_data, payload, timeout):
 
 
 def wait_child(proc, timeout):
-    """Waits for a child (killed after `timeout` seconds) and answers its peak memory in MiB."""
+    """Waits for a child (killed after `timeout` seconds) and answers its peak memory in MiB; its
+    processor time (user and system, seconds) is left in proc.cpu."""
     deadline = time.perf_counter() + timeout
     while True:
         pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
         if pid == proc.pid:
             proc.returncode = status
+            proc.cpu = usage.ru_utime + usage.ru_stime
             return usage.ru_maxrss / 1024.0
         if time.perf_counter() > deadline:
             proc.kill()
@@ -290,9 +292,10 @@ def ask(sock, dw_data, payload, start, proc, limit=300):
     return -1
 
 
-def run_kurvex(kurvex, project, out_png, work):
+def run_kurvex(kurvex, project, out_png, work, cpu=None):
     """Seconds from the start of Kurvex until it has exported the page through the socket and
-    exited, and the process's peak memory in MiB."""
+    exited, and the process's peak memory in MiB; its processor time is appended to cpu when
+    that is a list."""
     home, env, sock = private_home(work)
     if os.path.exists(out_png):
         os.unlink(out_png)
@@ -308,6 +311,8 @@ def run_kurvex(kurvex, project, out_png, work):
                 pass
         peak = wait_child(proc, 30)
         elapsed = time.perf_counter() - start
+    if cpu is not None:
+        cpu.append(proc.cpu)
     errors = open(err_path, errors="replace").read()
     shutil.rmtree(home, ignore_errors=True)
     if answer != 1 or not os.path.exists(out_png):
@@ -427,6 +432,10 @@ def main():
                     help="rows of the race of each text format (one name, CR LF, .zip, .lzh) against the plain file")
     ap.add_argument("--format-runs", type=int, default=5, help="runs a figure of the formats race")
     ap.add_argument("--only-formats", action="store_true", help="race only the text formats")
+    ap.add_argument("--against", metavar="KURVEX",
+                    help="another build of Kurvex: the formats race then races the two builds kind by kind")
+    ap.add_argument("--kinds", nargs="+", choices=FORMATS, default=list(FORMATS),
+                    help="kinds of the formats race (plain is always raced)")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), f"kurvex-bench-{os.getuid()}"))
     ap.add_argument("--keep", default=os.path.join(ROOT, "build", "bench", "pages"),
                     help="folder for the pictures of the last run, side by side")
@@ -518,7 +527,9 @@ def race_formats(args):
     stored (-lh0-) member of an .lzh and as its -lh5- member (when jlha is there to write it);
     whole processes, interleaved (each kind leads in turn), time and peak memory."""
     template = os.path.join(ROOT, "samples", "sample.kvx")
-    formats = FORMATS if shutil.which("jlha") else tuple(k for k in FORMATS if k != "lh5")
+    formats = tuple(k for k in FORMATS if k == "plain" or k in args.kinds)
+    if not shutil.which("jlha"):
+        formats = tuple(k for k in formats if k != "lh5")
     print(f"formats: each against the plain station file; {os.cpu_count()} cores; {load()} at the start"
           + ("" if "lh5" in formats else "; no jlha, so no -lh5- member"))
     for rows in args.format_rows:
@@ -547,6 +558,9 @@ def race_formats(args):
         for kind in formats:
             projects[kind] = os.path.join(args.work, f"format_{kind}{rows}.kvx")
             make_station_project(template, data[kind], projects[kind], kind == "named")
+        if args.against:
+            race_builds(args, formats, projects, runs, rows)
+            continue
         med, mem, loads = race_kinds(args, formats, projects, runs,
                                      lambda kind: f"kurvex_format_{kind}{rows}.png")
         print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
@@ -560,6 +574,39 @@ def race_formats(args):
                 == open(os.path.join(args.work, f"kurvex_format_plain{rows}.png"), "rb").read()]
         print(f"          pages the same bytes as the plain file's: {', '.join(same) or 'none'}")
         sys.stdout.flush()
+
+
+def race_builds(args, kinds, projects, runs, rows):
+    """Two builds on the same projects: `runs` rounds of every kind with either build, whole
+    processes, each pair first in turn, the load after every round; medians of time, processor
+    time and peak memory, and each build's time of a kind against its own of the plain file from
+    the same rounds."""
+    builds = {"against": args.against, "this": args.kurvex}
+    print(f"          builds: against = {args.against}, this = {args.kurvex}")
+    pairs = [(b, k) for k in kinds for b in builds]
+    times = {p: [] for p in pairs}
+    cpus = {p: [] for p in pairs}
+    peaks = {p: [] for p in pairs}
+    loads = []
+    for run in range(runs):
+        at = run % len(pairs)
+        for build, kind in pairs[at:] + pairs[:at]:
+            out = os.path.join(args.work, f"kurvex_build_{build}_{kind}{rows}.png")
+            elapsed, peak = run_kurvex(builds[build], projects[kind], out, args.work, cpus[(build, kind)])
+            times[(build, kind)].append(elapsed)
+            peaks[(build, kind)].append(peak)
+        loads.append(os.getloadavg()[0])
+    med = {p: statistics.median(v) for p, v in times.items()}
+    print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}")
+    for kind in kinds:
+        same = open(os.path.join(args.work, f"kurvex_build_against_{kind}{rows}.png"), "rb").read() == \
+            open(os.path.join(args.work, f"kurvex_build_this_{kind}{rows}.png"), "rb").read()
+        print(f"{kind:>10}: " + ", ".join(
+            f"{b} {med[(b, kind)]:.3f} s ({statistics.median(cpus[(b, kind)]):.2f} s cpu,"
+            f" {statistics.median(peaks[(b, kind)]):.0f} MiB"
+            + (f", {med[(b, kind)] / med[(b, 'plain')]:.2f}x plain" if kind != "plain" else "") + ")" for b in builds)
+            + f"; this/against {med[('this', kind)] / med[('against', kind)]:.2f}x; pages {'the same' if same else 'DIFFERENT'}")
+    sys.stdout.flush()
 
 
 def race(args):
