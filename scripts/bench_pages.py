@@ -598,14 +598,18 @@ def race_builds(args, kinds, projects, runs, rows):
         loads.append(os.getloadavg()[0])
     med = {p: statistics.median(v) for p, v in times.items()}
     print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}")
+    def page(build, kind):
+        return open(os.path.join(args.work, f"kurvex_build_{build}_{kind}{rows}.png"), "rb").read()
+
     for kind in kinds:
-        same = open(os.path.join(args.work, f"kurvex_build_against_{kind}{rows}.png"), "rb").read() == \
-            open(os.path.join(args.work, f"kurvex_build_this_{kind}{rows}.png"), "rb").read()
+        # Either build's page of every kind must be the plain file's page.
+        same = all(page(b, kind) == page("this", "plain") for b in builds)
         print(f"{kind:>10}: " + ", ".join(
             f"{b} {med[(b, kind)]:.3f} s ({statistics.median(cpus[(b, kind)]):.2f} s cpu,"
             f" {statistics.median(peaks[(b, kind)]):.0f} MiB"
             + (f", {med[(b, kind)] / med[(b, 'plain')]:.2f}x plain" if kind != "plain" else "") + ")" for b in builds)
-            + f"; this/against {med[('this', kind)] / med[('against', kind)]:.2f}x; pages {'the same' if same else 'DIFFERENT'}")
+            + f"; this/against {med[('this', kind)] / med[('against', kind)]:.2f}x;"
+            + f" pages {'the same as' if same else 'NOT ALL the same as'} this build's plain page")
     sys.stdout.flush()
 
 
