@@ -7,8 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <dlfcn.h>
 
@@ -607,21 +608,39 @@ bool FindDirectoryEntry(int fd, qint64 fileSize, int index, TDirectoryEntry& ent
     }
 }
 
+// Words for what the inflate found wrong in a member's deflated data.
+QString InflateErrorText(int rc)
+{
+    switch (rc) {
+    case ISAL_INVALID_BLOCK:
+        return QStringLiteral("invalid block");
+    case ISAL_INVALID_SYMBOL:
+        return QStringLiteral("invalid code");
+    case ISAL_INVALID_LOOKBACK:
+        return QStringLiteral("invalid distance too far back");
+    default:
+        return QStringLiteral("inflate error %1").arg(rc);
+    }
+}
+
 } // namespace
 
-// The inflater's state, kept out of the header.
+// The inflater's state, kept out of the header. A read in place waits for the one thread that
+// inflates, so this is the quickest inflate at hand: about a third of zlib's time on logger text.
 struct TZipMemberStream::TInflate
 {
-    z_stream Stream{};
-    bool Ready = false;
+    inflate_state State;
     // Packed bytes are taken in large reads: a few hundred calls for a member of hundreds of
     // megabytes.
     std::unique_ptr<unsigned char[]> Input{new unsigned char[std::size_t(1) << 20]};
     static constexpr std::size_t InputBytes = std::size_t(1) << 20;
-    ~TInflate()
+    TInflate()
     {
-        if (Ready)
-            inflateEnd(&Stream);
+        // Raw deflate with the whole window; the checksum is taken apart (it may belong to
+        // another thread).
+        isal_inflate_init(&State);
+        State.crc_flag = ISAL_DEFLATE;
+        State.hist_bits = 0;
     }
 };
 
@@ -688,11 +707,8 @@ std::unique_ptr<TZipMemberStream> TZipMemberStream::Open(const QString& archive,
                      entry.Packed <= quint64(fileStat.st_size) - quint64(dataAt);
         }
     }
-    if (direct && entry.Method == ZIP_CM_DEFLATE) {
+    if (direct && entry.Method == ZIP_CM_DEFLATE)
         stream->FInflate = std::make_unique<TInflate>();
-        direct = inflateInit2(&stream->FInflate->Stream, -MAX_WBITS) == Z_OK;
-        stream->FInflate->Ready = direct;
-    }
     if (!direct) {
         stream->FInflate.reset();
         ::close(fd);
@@ -709,7 +725,7 @@ std::unique_ptr<TZipMemberStream> TZipMemberStream::Open(const QString& archive,
 
 quint32 TZipMemberStream::UpdateChecksum(quint32 checksum, const char* bytes, qint64 size)
 {
-    return quint32(crc32_z(checksum, reinterpret_cast<const Bytef*>(bytes), z_size_t(size)));
+    return crc32_gzip_refl(checksum, reinterpret_cast<const unsigned char*>(bytes), quint64(size));
 }
 
 QString TZipMemberStream::ChecksumText()
@@ -746,7 +762,7 @@ qint64 TZipMemberStream::Read(char* buffer, qint64 count)
     if (got < 0)
         return got;
     if (!FChecksumLeft)
-        FRunningCrc = quint32(crc32_z(FRunningCrc, reinterpret_cast<const Bytef*>(buffer), z_size_t(got)));
+        FRunningCrc = UpdateChecksum(FRunningCrc, buffer, got);
     FDelivered += got;
     if (FDelivered > FSize)
         return Fail(QStringLiteral("The member holds more than the %1 the archive declares for it; it is not read.")
@@ -775,7 +791,7 @@ qint64 TZipMemberStream::ReadDirect(char* buffer, qint64 count)
         FPackedLeft -= want;
         return want;
     }
-    z_stream& z = FInflate->Stream;
+    inflate_state& z = FInflate->State;
     qint64 got = 0;
     while (got < count && !FEnded) {
         if (z.avail_in == 0 && FPackedLeft > 0) {
@@ -785,20 +801,24 @@ qint64 TZipMemberStream::ReadDirect(char* buffer, qint64 count)
             FPackedAt += qint64(want);
             FPackedLeft -= qint64(want);
             z.next_in = FInflate->Input.get();
-            z.avail_in = uInt(want);
+            z.avail_in = quint32(want);
         }
-        const uInt room = uInt(std::min<qint64>(count - got, qint64(1) << 30));
-        z.next_out = reinterpret_cast<Bytef*>(buffer + got);
+        const quint32 room = quint32(std::min<qint64>(count - got, qint64(1) << 30));
+        const quint32 inBefore = z.avail_in;
+        z.next_out = reinterpret_cast<unsigned char*>(buffer + got);
         z.avail_out = room;
-        const int rc = inflate(&z, Z_NO_FLUSH);
+        const int rc = isal_inflate(&z);
         got += qint64(room - z.avail_out);
-        if (rc == Z_STREAM_END) {
+        if (rc != ISAL_DECOMP_OK)
+            return Fail(QStringLiteral("The member's data is damaged (%1).").arg(InflateErrorText(rc)));
+        if (z.block_state == ISAL_BLOCK_FINISH) {
             FEnded = true;
-        } else if (rc == Z_BUF_ERROR && z.avail_in == 0 && FPackedLeft == 0) {
+        } else if (z.avail_out > 0 && z.avail_in == 0 && FPackedLeft == 0) {
+            // Room left, every packed byte taken, and the last block not over.
             return Fail(QStringLiteral("The member's data is damaged (the deflated data ends early)."));
-        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            return Fail(QStringLiteral("The member's data is damaged (%1).")
-                            .arg(z.msg != nullptr ? QString::fromLatin1(z.msg) : QStringLiteral("inflate error")));
+        } else if (z.avail_out == room && z.avail_in == inBefore) {
+            // Neither a byte taken nor one given: the next call would do the same.
+            return Fail(QStringLiteral("The member's data is damaged (inflate error)."));
         }
     }
     return got;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <zlib.h>
 
 #include <cstdlib>
 
@@ -302,5 +303,71 @@ TEST(ZipFilesTest, AMemberStreamEndsDamagedMembersWithWhy)
         EXPECT_FALSE(ExtractZipEntries(path, out, QStringLiteral("log.csv"), &reason)) << c.what;
         EXPECT_EQ(reason, stream->Error()) << c.what;
         EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/log.csv"))) << c.what;
+    }
+}
+
+// Noise deflates into stored blocks inside the deflated data; they come whole through reads that
+// end inside them and reads larger than a block.
+TEST(ZipFilesTest, AMemberStreamGivesStoredBlocksOfDeflatedData)
+{
+    kvtest::TempDir dir;
+    QByteArray noise(300000, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    kvtest::TZipWriter zip;
+    zip.Add(QStringLiteral("noise.bin"), noise);
+    const QString path = dir.Write(QStringLiteral("noise.zip"), zip.Bytes());
+    for (const qint64 step : {qint64(7777), qint64(1) << 20}) {
+        const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(path, QStringLiteral("noise.bin"));
+        ASSERT_TRUE(stream);
+        EXPECT_TRUE(stream->IsDirect());
+        qint64 last = -2;
+        EXPECT_TRUE(ReadStream(*stream, step, last) == noise) << step << ": " << stream->Error().toStdString();
+        EXPECT_EQ(last, noise.size() % step) << step;
+    }
+}
+
+// A member whose deflated data stops before its last block is over ends its stream (it never
+// waits for more) and its extraction with why, leaving no file: cut in the middle, and short of
+// only its last byte.
+TEST(ZipFilesTest, AMemberStreamEndsDeflatedDataCutShort)
+{
+    kvtest::TempDir dir;
+    const QByteArray text = LoggerText(40000);
+    const QByteArray packed = kvtest::RawDeflate(text);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(text.constData()), uInt(text.size())));
+    for (const qsizetype bytes : {packed.size() / 2, packed.size() - 1}) {
+        // Written as a stored member of the first bytes, then marked deflated, with the text's
+        // checksum and size, in the member's header and the directory's entry alike.
+        kvtest::TZipWriter cut;
+        cut.Add(QStringLiteral("log.csv"), packed.left(bytes), false);
+        QByteArray archive = cut.Bytes();
+        const auto put = [&archive](qsizetype at, quint32 value, int size) {
+            for (int i = 0; i < size; ++i)
+                archive[at + i] = char((value >> (8 * i)) & 0xFF);
+        };
+        for (const qsizetype at : {qsizetype(0), qsizetype(30 + 7 + bytes + 2)}) {
+            put(at + 8, 8, 2);
+            put(at + 14, crc, 4);
+            put(at + 22, quint32(text.size()), 4);
+        }
+        const QString path = dir.Write(QStringLiteral("cut.zip"), archive);
+        const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(path, QStringLiteral("log.csv"));
+        ASSERT_TRUE(stream) << bytes;
+        EXPECT_TRUE(stream->IsDirect()) << bytes;
+        qint64 last = 0;
+        const QByteArray got = ReadStream(*stream, 100000, last);
+        EXPECT_EQ(last, -1) << bytes;
+        EXPECT_TRUE(stream->Error().contains(QLatin1String("ends early"))) << bytes << ": " << stream->Error().toStdString();
+        EXPECT_TRUE(text.startsWith(got)) << bytes;
+
+        const QString out = dir.Path() + QStringLiteral("/out");
+        QString reason;
+        EXPECT_FALSE(ExtractZipEntries(path, out, QStringLiteral("log.csv"), &reason)) << bytes;
+        EXPECT_EQ(reason, stream->Error()) << bytes;
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/log.csv"))) << bytes;
     }
 }
