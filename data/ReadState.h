@@ -177,12 +177,14 @@ struct TReadState
 qint64 ReadMemoryBound(qint64 sourceBytes);
 void SetReadMemoryBound(qint64 bytes);
 // What a read makes the program hold for one block beside its values, the block's table
-// having `columns` columns: its row in the block list (a key of its own, its other texts
-// shared) and its table, whose record of every column (a rule or its cells, the extremes)
-// grows with the columns.
+// having `columns` columns: its row in the block list (cell numbers into the grid's shared
+// texts, a key of its own), its table (a word a column, a record of the extremes for a column
+// that holds cells), the names the read met, and the block's node in the selection window's
+// tree and view. A block of three rows of a seven-column table holds some 530 bytes in the
+// model and under 100 more in the tree; the charge covers both.
 constexpr qint64 BlockHeldBytes(int columns)
 {
-    return 1024 + 40 * static_cast<qint64>(columns < 0 ? 0 : columns);
+    return 512 + 32 * static_cast<qint64>(columns < 0 ? 0 : columns);
 }
 // Why a read of `blocks` blocks is refused under `bound` for a source of `sourceBytes`.
 QString BlockBoundText(qint64 blocks, qint64 bound, qint64 sourceBytes);

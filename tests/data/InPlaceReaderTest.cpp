@@ -991,7 +991,7 @@ TEST_F(InPlaceRead, ABlockThatWouldPassTheMemoryBoundRefusesTheReadWithTheBound)
         EXPECT_EQ(
             refused.Messages,
             QStringList({QStringLiteral("Read error!!  passes.csv\n\nThe data names more than 10 blocks, "
-                                        "which need more than 13040 bytes of memory, more than data of "
+                                        "which need more than 7360 bytes of memory, more than data of "
                                         "%1 bytes may fill memory with: it is not read.")
                              .arg(passes.size())}));
         EXPECT_EQ(refused.Keys, QStringList()) << "the blocks made go back";
