@@ -15,6 +15,7 @@ the bound of what a read may fill, max(2 x source, 256 MiB).
 """
 import argparse
 import os
+import re
 import shutil
 import socket
 import statistics
@@ -48,12 +49,13 @@ def make_project(path, data_names):
 
 
 def run(kurvex, project, work, limit, text=None):
-    """Wall and processor seconds and peak MiB of one process; None when it ran out of time."""
+    """Wall and processor seconds, peak MiB of one process and whether it read all (or the blocks it
+    refused at, as its message says); None when it ran out of time."""
     home, env, sock = private_home(work)
     env["QT_QPA_PLATFORM"] = "offscreen"
+    errors = tempfile.TemporaryFile(dir=work)
     start = time.perf_counter()
-    proc = subprocess.Popen([kurvex, project], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen([kurvex, project], env=env, stdout=subprocess.DEVNULL, stderr=errors)
     if text is not None:
         # The start-up read has ended when a command is answered at all.
         ask(sock, 4, b"", start, proc, limit)
@@ -79,7 +81,12 @@ def run(kurvex, project, work, limit, text=None):
     shutil.rmtree(home, ignore_errors=True)
     if timed_out:
         return None
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+    errors.seek(0)
+    said = errors.read().decode("utf-8", "replace")
+    refused = re.search(r"The data names more than (\d+) blocks", said)
+    outcome = (f"refused past {int(refused.group(1)):,} blocks" if refused
+               else f"not read (answered {answer})" if text is not None and answer != 1 else "read")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, outcome
 
 
 def weather_project(work, rows, every=1):
@@ -99,10 +106,10 @@ def show(label, result, limit, source_bytes=0):
     if result is None:
         print(f"{label:<40} no answer within {limit} s", flush=True)
     else:
-        wall, cpu, peak = result
+        wall, cpu, peak, outcome = result
         bound = max(2 * source_bytes, 256 << 20) / (1 << 20)
         print(f"{label:<40} {wall:8.2f} s wall {cpu:8.2f} s cpu {peak:8.0f} MiB peak"
-              f" (bound {bound:.0f} MiB, load {os.getloadavg()[0]:.1f})", flush=True)
+              f" (bound {bound:.0f} MiB, load {os.getloadavg()[0]:.1f}): {outcome}", flush=True)
 
 
 def median_run(runs, *args, **kwargs):
@@ -110,7 +117,8 @@ def median_run(runs, *args, **kwargs):
     results = [run(*args, **kwargs) for _ in range(runs)]
     if any(r is None for r in results):
         return None
-    return tuple(statistics.median(r[k] for r in results) for k in range(3))
+    outcomes = sorted({r[3] for r in results})
+    return tuple(statistics.median(r[k] for r in results) for k in range(3)) + (" / ".join(outcomes),)
 
 
 def main():
