@@ -241,18 +241,53 @@ BENCHMARK(BM_ReadCsvNewNameEveryRow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The station files of scripts/bench_pages.py (its named race writes them into its work folder,
-// or where KURVEX_BENCH_STATIONS points): a logger's file without block names, and the same
-// values with eight stations taking turns in runs of ten rows. Both are read in every
-// iteration, the one first that went second before, so the machine's load falls on both
-// alike; the counters are the medians of each and their ratio. The read alone, without the
-// program's start and page.
 double CpuSeconds(clockid_t clock)
 {
     timespec t{};
     clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double LoadNow()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0.0;
+}
+
+// The reads of two kinds of file taken in turn: the time of each, the processor time of the
+// thread that reads (the part no other thread shares, and what the load moves least) and of all
+// threads (what the read costs a machine with no core to spare).
+struct TReadsInTurn
+{
+    std::vector<double> Seconds[2];
+    std::vector<double> Joining[2];
+    std::vector<double> All[2];
+
+    // Runs `read`, a read of `kind`, and notes its times; answers its seconds.
+    template <typename Read> double Time(int kind, Read&& read)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const double startCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double startAll = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        read();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Joining[kind].push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - startCpu);
+        All[kind].push_back(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - startAll);
+        Seconds[kind].push_back(elapsed);
+        return elapsed;
+    }
+    // The median of `b`'s over the median of `a`'s.
+    static double Ratio(const std::vector<double>& b, const std::vector<double>& a)
+    {
+        return Median(a) > 0 ? Median(b) / Median(a) : 0.0;
+    }
+};
 
 class TStationSelection : public TGraphModel
 {
@@ -271,6 +306,12 @@ public:
     }
 };
 
+// The station files of scripts/bench_pages.py (its named race writes them into its work folder,
+// or where KURVEX_BENCH_STATIONS points): a logger's file without block names, and the same
+// values with eight stations taking turns in runs of ten rows. Both are read in every
+// iteration, the one first that went second before, so the machine's load falls on both
+// alike; the counters are the medians of each and their ratio. The read alone, without the
+// program's start and page.
 void BM_ReadStationsTakingTurns(benchmark::State& state)
 {
     const qint64 rows = state.range(0);
@@ -285,12 +326,7 @@ void BM_ReadStationsTakingTurns(benchmark::State& state)
             return;
         }
     }
-    std::vector<double> seconds[2];
-    // The processor time of the thread that joins the blocks (the one that reads): the part of
-    // a read no other thread shares, and what the load moves least.
-    std::vector<double> joining[2];
-    // The processor time of all threads: what the read costs a machine that has no core to spare.
-    std::vector<double> all[2];
+    TReadsInTurn reads;
     int round = 0;
     for (auto _ : state) {
         double total = 0;
@@ -303,40 +339,27 @@ void BM_ReadStationsTakingTurns(benchmark::State& state)
                 main.Format.csvBlockCol->Add(QStringLiteral("1"));
             main.Format.iniBlockName = QStringLiteral("%FILE%");
             TStationSelection selection(kind == 1);
-            const auto start = std::chrono::steady_clock::now();
-            const double startCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-            const double startAll = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-            ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, paths[kind], QString());
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            joining[kind].push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - startCpu);
-            all[kind].push_back(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - startAll);
+            total += reads.Time(kind, [&] {
+                ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, paths[kind], QString());
+            });
             if (selection.Rows() != rows)
                 state.SkipWithError("a read did not give every row");
-            seconds[kind].push_back(elapsed);
-            total += elapsed;
         }
         ++round;
         state.SetIterationTime(total);
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    state.counters["plain_s"] = median(seconds[0]);
-    state.counters["turns_s"] = median(seconds[1]);
-    state.counters["turns_per_plain"] = median(seconds[0]) > 0 ? median(seconds[1]) / median(seconds[0]) : 0;
+    state.counters["plain_s"] = Median(reads.Seconds[0]);
+    state.counters["turns_s"] = Median(reads.Seconds[1]);
+    state.counters["turns_per_plain"] = TReadsInTurn::Ratio(reads.Seconds[1], reads.Seconds[0]);
     // The fastest of each: what a read costs when the machine's load leaves it alone.
     const auto least = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
-    state.counters["plain_join_cpu_s"] = median(joining[0]);
-    state.counters["turns_join_cpu_s"] = median(joining[1]);
-    state.counters["plain_cpu_s"] = median(all[0]);
-    state.counters["turns_cpu_s"] = median(all[1]);
-    state.counters["plain_min_s"] = least(seconds[0]);
-    state.counters["turns_min_s"] = least(seconds[1]);
-    state.counters["load"] = [] {
-        double load[1] = {0};
-        return getloadavg(load, 1) == 1 ? load[0] : 0.0;
-    }();
+    state.counters["plain_join_cpu_s"] = Median(reads.Joining[0]);
+    state.counters["turns_join_cpu_s"] = Median(reads.Joining[1]);
+    state.counters["plain_cpu_s"] = Median(reads.All[0]);
+    state.counters["turns_cpu_s"] = Median(reads.All[1]);
+    state.counters["plain_min_s"] = least(reads.Seconds[0]);
+    state.counters["turns_min_s"] = least(reads.Seconds[1]);
+    state.counters["load"] = LoadNow();
 }
 BENCHMARK(BM_ReadStationsTakingTurns)
     ->Arg(1'000'000)
@@ -360,8 +383,7 @@ void BM_ReadCsvLineEnds(benchmark::State& state)
     const std::string only = onlyEnv != nullptr ? onlyEnv : "";
     const int onlyKind = only == "lf" ? 0 : only == "crlf" ? 1 : -1;
     const QString paths[2] = {CsvRowsFile(rows, false), CsvRowsFile(rows, true)};
-    std::vector<double> seconds[2];
-    std::vector<double> all[2];
+    TReadsInTurn reads;
     int round = 0;
     for (auto _ : state) {
         double total = 0;
@@ -373,37 +395,23 @@ void BM_ReadCsvLineEnds(benchmark::State& state)
             benchmodel::TBenchMain main;
             main.Format.Type = DataFileTypes::Comma;
             main.Format.iniBlockName = QStringLiteral("%FILE%");
-            const auto start = std::chrono::steady_clock::now();
-            const double startAll = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-            ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, paths[kind], QString());
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            all[kind].push_back(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - startAll);
+            total += reads.Time(kind, [&] {
+                ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, paths[kind], QString());
+            });
             if (selection.Rows() != rows)
                 state.SkipWithError("a read did not give every row");
-            seconds[kind].push_back(elapsed);
-            total += elapsed;
         }
         ++round;
         state.SetIterationTime(total);
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    const auto ratio = [&](const std::vector<double>& a, const std::vector<double>& b) {
-        return median(b) > 0 ? median(a) / median(b) : 0.0;
-    };
-    state.counters["lf_s"] = median(seconds[0]);
-    state.counters["crlf_s"] = median(seconds[1]);
-    state.counters["crlf_per_lf"] = ratio(seconds[1], seconds[0]);
-    state.counters["lf_cpu_s"] = median(all[0]);
-    state.counters["crlf_cpu_s"] = median(all[1]);
-    state.counters["crlf_per_lf_cpu"] = ratio(all[1], all[0]);
+    state.counters["lf_s"] = Median(reads.Seconds[0]);
+    state.counters["crlf_s"] = Median(reads.Seconds[1]);
+    state.counters["crlf_per_lf"] = TReadsInTurn::Ratio(reads.Seconds[1], reads.Seconds[0]);
+    state.counters["lf_cpu_s"] = Median(reads.All[0]);
+    state.counters["crlf_cpu_s"] = Median(reads.All[1]);
+    state.counters["crlf_per_lf_cpu"] = TReadsInTurn::Ratio(reads.All[1], reads.All[0]);
     state.counters["peak_MB"] = PeakMegabytes();
-    state.counters["load"] = [] {
-        double load[1] = {0};
-        return getloadavg(load, 1) == 1 ? load[0] : 0.0;
-    }();
+    state.counters["load"] = LoadNow();
 }
 BENCHMARK(BM_ReadCsvLineEnds)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
