@@ -216,34 +216,44 @@ TEST_F(ArchiveRead, ABigZipMemberReadFromMemoryGivesThePlainFilesValues)
 
 // A big stored and a big -lh5- .lzh member are read from memory as the library hands out their
 // bytes, only their head in the file: with one reading thread and with several the values are
-// those of the same text as a plain file. One changed byte of either member's data is found by
+// those of the same text as a plain file, also when the text turns out not to be ASCII further
+// on and the whole member has to be written after all. One changed byte of either member's data is found by
 // its checksum only at the end: the read then keeps no rows and says the member could not be
 // extracted, with the checksum as the reason, and leaves no copy behind.
 TEST_F(ArchiveRead, ABigLzhMemberReadFromMemoryGivesThePlainFilesValuesOrNoneWhenDamaged)
 {
     const QByteArray text = BigMemberText();
-    const QString plain = Work.File("log.csv");
-    {
-        QFile file(plain);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(text), text.size());
-    }
-    ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, plain, QString());
-    const TValues a = Scope.Selection.Column("log", 0), b = Scope.Selection.Column("log", 1);
-    ASSERT_GT(a.size(), 500000u);
-
+    // Text that turns out not to be ASCII further on is read the long way from the whole member,
+    // which the library then writes to the file after all.
+    const QByteArray notAscii = text + "7,1.5,-2,caf\xc3\xa9\r\n" + text.mid(10, 1 << 20);
     kvtest::TLzhMember stored{"", "log.csv", text};
     kvtest::TLzhMember packed{"", "log.csv", text};
     packed.Method = "-lh5-";
     packed.Packed = kvtest::LzhLiteralLh5(text);
     kvtest::TLzhMember oldLevel = stored;
     oldLevel.Level = 1;
+    kvtest::TLzhMember packedNotAscii{"", "log.csv", notAscii};
+    packedNotAscii.Method = "-lh5-";
+    packedNotAscii.Packed = kvtest::LzhLiteralLh5(notAscii);
     const struct
     {
         const char* what;
         kvtest::TLzhMember member;
-    } cases[] = {{"stored", stored}, {"-lh5-", packed}, {"stored, level 1", oldLevel}};
+    } cases[] = {{"stored", stored},
+                 {"-lh5-", packed},
+                 {"stored, level 1", oldLevel},
+                 {"-lh5-, not ASCII further on", packedNotAscii}};
     for (const auto& c : cases) {
+        const QString plain = Work.File("log.csv");
+        {
+            QFile file(plain);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.member.Data), c.member.Data.size());
+        }
+        Scope.Selection.ClearBlocks();
+        ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, plain, QString());
+        const TValues a = Scope.Selection.Column("log", 0), b = Scope.Selection.Column("log", 1);
+        ASSERT_GT(a.size(), 500000u) << c.what;
         const QByteArray archive = kvtest::LzhArchive({c.member});
         for (const bool damaged : {false, true}) {
             QByteArray bytes = archive;
