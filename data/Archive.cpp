@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <map>
 
@@ -60,6 +61,10 @@ public:
         FindNext = reinterpret_cast<TUnlhaFindNextW>(Find(prefix + "FindNextW"));
         CloseArchive = reinterpret_cast<TUnlhaCloseArchive>(Find(prefix + "CloseArchive"));
         Command = reinterpret_cast<TUnlhaW>(Find(prefix + "W"));
+        OpenMember = reinterpret_cast<TUnlhaOpenMemberW>(Find(prefix + "OpenMemberW"));
+        ReadMember = reinterpret_cast<TUnlhaReadMember>(Find(prefix + "ReadMember"));
+        CloseMember = reinterpret_cast<TUnlhaCloseMember>(Find(prefix + "CloseMember"));
+        UpdateCrc16 = reinterpret_cast<TUnlhaUpdateCrc16>(Find(prefix + "UpdateCrc16"));
     }
     ~TLhaLibrary()
     {
@@ -74,12 +79,21 @@ public:
         return FHandle != nullptr && OpenArchive != nullptr && FindFirst != nullptr && FindNext != nullptr &&
                CloseArchive != nullptr && Command != nullptr;
     }
+    // Whether it hands out a member's bytes in pieces; a library without is used by extracting.
+    bool ReadsMembers() const
+    {
+        return OpenMember != nullptr && ReadMember != nullptr && CloseMember != nullptr && UpdateCrc16 != nullptr;
+    }
 
     TUnlhaOpenArchiveW OpenArchive = nullptr;
     TUnlhaFindFirstW FindFirst = nullptr;
     TUnlhaFindNextW FindNext = nullptr;
     TUnlhaCloseArchive CloseArchive = nullptr;
     TUnlhaW Command = nullptr;
+    TUnlhaOpenMemberW OpenMember = nullptr;
+    TUnlhaReadMember ReadMember = nullptr;
+    TUnlhaCloseMember CloseMember = nullptr;
+    TUnlhaUpdateCrc16 UpdateCrc16 = nullptr;
 
 private:
     void* Find(const QString& name) { return LoaderInUse().Symbol(FHandle, name.toLatin1().constData()); }
@@ -326,12 +340,88 @@ QString WriteFailureText(const QString& path, int error)
     return QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// Where the bytes of a member read into memory come from: a .zip member inflated here, or an
+// .lzh member the archive library hands out in pieces. Both leave their checksum to the caller.
+class TMemberSource
+{
+public:
+    virtual ~TMemberSource() = default;
+    // Up to count bytes, fewer only at the end; 0 at the end; -1 when the data is damaged
+    // (Error then says why).
+    virtual qint64 Read(char* buffer, qint64 count) = 0;
+    virtual QString Error() const = 0;
+    // Whether the checksum is the caller's to take (else Read checks it itself).
+    virtual bool LeaveChecksum() = 0;
+    virtual quint32 UpdateChecksum(quint32 checksum, const char* bytes, qint64 size) const = 0;
+    virtual quint32 StoredChecksum() const = 0;
+    virtual QString ChecksumText() const = 0;
+};
+
+class TZipSource final : public TMemberSource
+{
+public:
+    explicit TZipSource(std::unique_ptr<TZipMemberStream> stream) : FStream(std::move(stream)) {}
+    qint64 Read(char* buffer, qint64 count) override { return FStream->Read(buffer, count); }
+    QString Error() const override { return FStream->Error(); }
+    bool LeaveChecksum() override
+    {
+        if (!FStream->IsDirect())
+            return false;
+        FStream->LeaveChecksum();
+        return true;
+    }
+    quint32 UpdateChecksum(quint32 checksum, const char* bytes, qint64 size) const override
+    {
+        return TZipMemberStream::UpdateChecksum(checksum, bytes, size);
+    }
+    quint32 StoredChecksum() const override { return FStream->StoredChecksum(); }
+    QString ChecksumText() const override { return TZipMemberStream::ChecksumText(); }
+
+private:
+    std::unique_ptr<TZipMemberStream> FStream;
+};
+
+// An .lzh member through the library's member functions; the library stays loaded as long as
+// the member is open.
+class TLhaSource final : public TMemberSource
+{
+public:
+    TLhaSource(std::shared_ptr<TLhaLibrary> library, UNLHA_HMEMBER handle, quint16 crc)
+        : FLibrary(std::move(library)), FHandle(handle), FCrc(crc)
+    {
+    }
+    ~TLhaSource() override { FLibrary->CloseMember(FHandle); }
+    qint64 Read(char* buffer, qint64 count) override
+    {
+        const int64_t n = FLibrary->ReadMember(FHandle, buffer, uint64_t(count));
+        if (n < 0) {
+            FError = LhaFailureText(int(-n));
+            return -1;
+        }
+        return qint64(n);
+    }
+    QString Error() const override { return FError; }
+    bool LeaveChecksum() override { return true; }
+    quint32 UpdateChecksum(quint32 checksum, const char* bytes, qint64 size) const override
+    {
+        return FLibrary->UpdateCrc16(quint16(checksum), bytes, uint64_t(size));
+    }
+    quint32 StoredChecksum() const override { return FCrc; }
+    QString ChecksumText() const override { return LhaFailureText(UNLHA_ERROR_DATA); }
+
+private:
+    std::shared_ptr<TLhaLibrary> FLibrary;
+    UNLHA_HMEMBER FHandle;
+    quint16 FCrc;
+    QString FError;
+};
+
 // Inflates the member into pieces that the read in place takes from memory; the head of the
 // member also goes to fd. Answers why the extraction failed, empty when the whole member came
 // and agreed with its checksum, or when it was abandoned. A member read straight from the
 // archive has its checksum taken on a thread of its own, so that the inflating, which the read
 // waits for, does nothing else.
-QString InflateIntoMemory(TMemberExtraction& state, TZipMemberStream& stream, int fd, const QString& path)
+QString ReadIntoMemory(TMemberExtraction& state, TMemberSource& stream, int fd, const QString& path)
 {
     using TPiece = TMemberExtraction::TPiece;
     // Pieces inflated whose checksum is not taken yet: they stay out of the spare pieces.
@@ -340,8 +430,7 @@ QString InflateIntoMemory(TMemberExtraction& state, TZipMemberStream& stream, in
     bool inflated = false;
     quint32 checksum = 0;
     std::thread checker;
-    if (stream.IsDirect()) {
-        stream.LeaveChecksum();
+    if (stream.LeaveChecksum()) {
         checker = std::thread([&] {
             for (;;) {
                 std::shared_ptr<TPiece> piece;
@@ -353,7 +442,7 @@ QString InflateIntoMemory(TMemberExtraction& state, TZipMemberStream& stream, in
                     piece = std::move(unchecked.front());
                     unchecked.erase(unchecked.begin());
                 }
-                checksum = TZipMemberStream::UpdateChecksum(checksum, piece->Bytes.get(), piece->Size);
+                checksum = stream.UpdateChecksum(checksum, piece->Bytes.get(), piece->Size);
                 {
                     std::lock_guard lock(state.Mutex);
                     piece.reset(); // under the lock: whether a piece is free is judged under it
@@ -439,30 +528,28 @@ QString InflateIntoMemory(TMemberExtraction& state, TZipMemberStream& stream, in
             abandoned = state.Abandoned;
         }
         if (failure.isEmpty() && !abandoned && checksum != stream.StoredChecksum())
-            failure = TZipMemberStream::ChecksumText();
+            failure = stream.ChecksumText();
     }
     return failure;
 }
 
-// Starts inflating a .zip member on a thread of its own, its head into fresh/bare, and answers
-// it; null when the member is not one to read while it is inflated (small, not found, refused
-// by its bounds: the whole extraction then says why).
-std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, const QString& member,
-                                                      const QString& path)
+// Starts reading a member into memory on a thread of its own, its head into fresh/bare, and
+// answers it; null when its file cannot be made. writeWhole writes the whole member to the file
+// for a read that needs it after all.
+std::shared_ptr<TMemberExtraction> StartInMemory(std::shared_ptr<TMemberSource> source, qint64 size,
+                                                 const QString& member, const QString& path,
+                                                 std::function<bool(QString& why)> writeWhole)
 {
-    std::shared_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, member);
-    if (!stream || stream->Size() < StreamedFromBytes)
-        return nullptr;
     const QByteArray native = QFile::encodeName(path);
     const int out = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0)
         return nullptr;
     auto extraction = std::make_shared<TMemberExtraction>();
-    extraction->Size = stream->Size();
+    extraction->Size = size;
     extraction->Counted = true;
-    extraction->WholeInFile = stream->Size() <= HeadBytes;
-    extraction->Archive = archive;
+    extraction->WholeInFile = size <= HeadBytes;
     extraction->Member = member;
+    extraction->WriteWhole = std::move(writeWhole);
     extraction->Fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (extraction->Fd < 0) {
         ::close(out);
@@ -470,8 +557,8 @@ std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, co
         return nullptr;
     }
     TMemberExtraction* const state = extraction.get();
-    state->Thread = std::thread([state, stream, out, path, member, native] {
-        QString reason = InflateIntoMemory(*state, *stream, out, path);
+    state->Thread = std::thread([state, source, out, path, member, native] {
+        QString reason = ReadIntoMemory(*state, *source, out, path);
         if (::close(out) != 0 && reason.isEmpty())
             reason = WriteFailureText(path, errno);
         // A member refused part way leaves no file: a half member would read as a shorter file.
@@ -486,6 +573,57 @@ std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, co
         state->Changed.notify_all();
     });
     return extraction;
+}
+
+// Starts inflating a .zip member into memory; null when the member is not one to read while it
+// is inflated (small, not found, refused by its bounds: the whole extraction then says why).
+std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, const QString& member,
+                                                      const QString& path)
+{
+    std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, member);
+    if (!stream || stream->Size() < StreamedFromBytes)
+        return nullptr;
+    const qint64 size = stream->Size();
+    return StartInMemory(std::make_shared<TZipSource>(std::move(stream)), size, member, path,
+                         [archive, member, path](QString& why) {
+                             return ExtractZipMemberAs(archive, member, path, &why);
+                         });
+}
+
+// Starts reading an .lzh member into memory through the library's member functions; null when
+// the library has none, or takes the member only by extracting it (another method, a header not
+// where it should lie), or the member is small or not found: it is then extracted, which says
+// why it failed.
+std::shared_ptr<TMemberExtraction> StartLhaInMemory(const TArchiver& archiver, const QString& archive,
+                                                    const QString& member, const QString& fresh,
+                                                    const QString& path)
+{
+    auto library = std::make_shared<TLhaLibrary>(archiver.EntryPrefix);
+    if (!library->Complete() || !library->ReadsMembers())
+        return nullptr;
+    const std::u16string archiveName = archive.toStdU16String();
+    const std::u16string memberName = member.toStdU16String();
+    uint64_t size = 0;
+    uint16_t crc = 0;
+    int result = 0;
+    UNLHA_HMEMBER handle = library->OpenMember(archiveName.c_str(), memberName.c_str(), &size, &crc, &result);
+    if (handle == nullptr)
+        return nullptr;
+    auto source = std::make_shared<TLhaSource>(library, handle, crc);
+    if (qint64(size) < StreamedFromBytes)
+        return nullptr;
+    const QString line = LhaExtractCommand(archive, member, fresh);
+    return StartInMemory(source, qint64(size), member, path, [archiver, line](QString& why) {
+        TLhaLibrary whole(archiver.EntryPrefix);
+        if (!whole.Complete()) {
+            why = LibraryNotFoundText(archiver);
+            return false;
+        }
+        const std::u16string text = line.toStdU16String();
+        const int code = whole.Command(nullptr, text.c_str(), nullptr, 0);
+        why = LhaFailureText(code);
+        return code == 0;
+    });
 }
 
 // Starts extracting an .lzh member into fresh/bare on a thread of its own, the library loaded
@@ -649,7 +787,7 @@ bool EndMemberExtraction(const QString& path, QString* reason, bool wholeFile, b
         QString why;
         bool written = false;
         RunYielding([&] {
-            written = ExtractZipMemberAs(extraction->Archive, extraction->Member, path, &why);
+            written = extraction->WriteWhole && extraction->WriteWhole(why);
         });
         if (!written)
             failure = ExtractFailedText(extraction->Member, why);
@@ -702,7 +840,9 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     if (whileRead && ExtractFileExt(bare).compare(QLatin1String(".kvx"), Qt::CaseInsensitive) != 0) {
         std::shared_ptr<TMemberExtraction> extraction =
             archiver.IsZip() ? StartZipExtraction(archive, member, path)
-                             : StartLhaExtraction(archiver, archive, member, fresh, path);
+                             : StartLhaInMemory(archiver, archive, member, fresh, path);
+        if (extraction == nullptr && !archiver.IsZip())
+            extraction = StartLhaExtraction(archiver, archive, member, fresh, path);
         if (extraction != nullptr) {
             {
                 TExtractionRegistry& registry = Extractions();

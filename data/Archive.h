@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -81,8 +82,9 @@ struct TMemberExtraction
     // Whether the byte at `at` has come but is neither held nor in the file any more.
     bool Gone(qint64 at);
 
-    // A .zip member inflated here is not written whole while it is read: fresh pages of a file
-    // of hundreds of megabytes cost more than the inflating. Its pieces stay in memory until the
+    // A .zip member inflated here, or an .lzh member the archive library hands out in pieces, is
+    // not written whole while it is read: fresh pages of a file of hundreds of megabytes cost
+    // more than the inflating. Its pieces stay in memory until the
     // read is done with them, a few megabytes at most while the read keeps up, and only its head
     // goes to the file (what the format dialog shows later). Whoever needs the whole file after
     // all (a read that could not be done in place) has it written by FinishMemberExtraction.
@@ -102,8 +104,9 @@ struct TMemberExtraction
     bool Finishing = false;   // the read is over: nothing is held for it any more
     bool Abandoned = false;   // the rest of the member is not wanted from this extraction
     bool WholeInFile = true;  // false while only the head is in the file
-    QString Archive;          // the member, for writing it whole when that is needed
-    QString Member;
+    QString Member;           // the member's name in the archive
+    // Writes the whole member to the file when that is needed (why says why it failed).
+    std::function<bool(QString& why)> WriteWhole;
 };
 
 // The extraction under way of the file at path (ExtractArchiveMember with whileRead), or null.

@@ -368,6 +368,110 @@ int CopyMemberData(TArchiveReader& reader, const LHAFileHeader& header, int fd)
     return total == header.length && crc == header.crc ? UNLHA_OK : UNLHA_ERROR_DATA;
 }
 
+
+// The first member named memberName, checked as every extraction checks it. A UNLHA_ code.
+int FindMember(TArchiveReader& reader, const std::u16string& memberName, LHAFileHeader*& header)
+{
+    if (!reader.IsOpen())
+        return UNLHA_ERROR_ARCHIVE;
+    std::size_t headersSeen = 0;
+    header = nullptr;
+    while ((header = reader.NextFile(headersSeen)) != nullptr) {
+        if (MemberOf(*header).Name == memberName)
+            break;
+    }
+    if (header == nullptr)
+        return headersSeen > 0 || reader.IsEmptyArchive() ? UNLHA_ERROR_NOT_FOUND : UNLHA_ERROR_ARCHIVE;
+    if (ExtractedFileName(memberName).empty())
+        return UNLHA_ERROR_MEMBER_NAME;
+    if (header->length > MaxMemberSize)
+        return UNLHA_ERROR_TOO_LARGE;
+    return UNLHA_OK;
+}
+
+// Reads up to size bytes at `at` of fd, fewer only at the end of the file; advances at.
+std::size_t ReadAt(int fd, unsigned char* to, std::size_t size, off_t& at)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, to + got, size - got, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+        at += n;
+    }
+    return got;
+}
+
+} // namespace
+
+struct TMemberStream::TState
+{
+    std::unique_ptr<TArchiveReader> Reader;
+    std::unique_ptr<TLzhDecoder> Decoder;
+    std::uint64_t Size = 0;
+    std::uint16_t Crc = 0;
+    off_t At = 0;            // a stored member: where its bytes not yet read start
+    std::uint64_t Left = 0;  // a stored member: its bytes not yet read
+    bool Failed = false;
+};
+
+TMemberStream::TMemberStream() : FState(std::make_unique<TState>()) {}
+TMemberStream::~TMemberStream() = default;
+
+int TMemberStream::Open(const std::string& archivePath, const std::u16string& memberName)
+{
+    TState& s = *FState;
+    s.Reader = std::make_unique<TArchiveReader>(archivePath);
+    LHAFileHeader* header = nullptr;
+    if (const int found = FindMember(*s.Reader, memberName, header); found != UNLHA_OK)
+        return found;
+    const int windowBits = TLzhDecoder::WindowBits(header->compress_method);
+    const bool stored = IsStoredMethod(header->compress_method) && header->compressed_length == header->length;
+    const off_t dataAt = stored || windowBits > 0 ? s.Reader->DataAt(*header) : -1;
+    if (dataAt < 0)
+        return UNLHA_ERROR_NOT_DIRECT;
+    s.Size = header->length;
+    s.Crc = header->crc;
+    s.At = dataAt;
+    s.Left = header->length;
+    if (windowBits > 0) {
+        TArchiveReader* const reader = s.Reader.get();
+        s.Decoder = std::make_unique<TLzhDecoder>(
+            windowBits, header->length, header->compressed_length,
+            [reader, at = dataAt](unsigned char* to, std::size_t size) mutable {
+                return ReadAt(reader->Descriptor(), to, size, at);
+            });
+    }
+    return UNLHA_OK;
+}
+
+std::uint64_t TMemberStream::Size() const { return FState->Size; }
+std::uint16_t TMemberStream::Crc() const { return FState->Crc; }
+
+std::int64_t TMemberStream::Read(unsigned char* buffer, std::size_t size)
+{
+    TState& s = *FState;
+    if (s.Failed || !s.Reader)
+        return -UNLHA_ERROR_DATA;
+    if (s.Decoder) {
+        const std::ptrdiff_t n = s.Decoder->Read(buffer, size);
+        s.Failed = n < 0;
+        return n < 0 ? -UNLHA_ERROR_DATA : std::int64_t(n);
+    }
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(size, s.Left));
+    const std::size_t got = ReadAt(s.Reader->Descriptor(), buffer, want, s.At);
+    if (got < want) {
+        s.Failed = true; // the archive got shorter meanwhile
+        return -UNLHA_ERROR_DATA;
+    }
+    s.Left -= got;
+    return std::int64_t(got);
+}
+
+namespace {
 } // namespace
 
 std::uint16_t UpdateCrc16(std::uint16_t crc, const unsigned char* data, std::size_t size)
@@ -469,22 +573,10 @@ int ExtractMember(const std::string& archivePath, const std::u16string& memberNa
                   bool overwrite)
 {
     TArchiveReader reader(archivePath);
-    if (!reader.IsOpen())
-        return UNLHA_ERROR_ARCHIVE;
-    std::size_t headersSeen = 0;
     LHAFileHeader* header = nullptr;
-    while ((header = reader.NextFile(headersSeen)) != nullptr) {
-        if (MemberOf(*header).Name == memberName)
-            break;
-    }
-    if (header == nullptr)
-        return headersSeen > 0 || reader.IsEmptyArchive() ? UNLHA_ERROR_NOT_FOUND : UNLHA_ERROR_ARCHIVE;
-
+    if (const int found = FindMember(reader, memberName, header); found != UNLHA_OK)
+        return found;
     const std::u16string fileName = ExtractedFileName(memberName);
-    if (fileName.empty())
-        return UNLHA_ERROR_MEMBER_NAME;
-    if (header->length > MaxMemberSize)
-        return UNLHA_ERROR_TOO_LARGE;
 
     std::string base = folder;
     if (base.empty() || base.back() != '/')

@@ -6,6 +6,7 @@
 #include "unlha/Unlha.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,31 @@ std::u16string ExtractedFileName(const std::u16string& memberName);
 // result code.
 int ExtractMember(const std::string& archivePath, const std::u16string& memberName, const std::string& folder,
                   bool overwrite);
+
+// The bytes of one member read front to back into memory, straight from the archive: a stored
+// member copied in large reads, an -lh5- to -lh7- member decoded from large reads. The checksum
+// is left to the caller (Crc is the stored one), who may take it on another thread.
+class TMemberStream
+{
+public:
+    TMemberStream();
+    ~TMemberStream();
+    TMemberStream(const TMemberStream&) = delete;
+    TMemberStream& operator=(const TMemberStream&) = delete;
+
+    // A UNLHA_ result code: UNLHA_ERROR_NOT_DIRECT for a member that is to be extracted instead
+    // (another method, a header not found where it should lie).
+    int Open(const std::string& archivePath, const std::u16string& memberName);
+    std::uint64_t Size() const;
+    std::uint16_t Crc() const;
+    // Up to size bytes, fewer only at the end; 0 once all has come; a negated UNLHA_ code when
+    // the data is damaged or the archive got shorter.
+    std::int64_t Read(unsigned char* buffer, std::size_t size);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};
 
 // Simple wildcard match of a whole name: "*" any run, "?" one character; "*.*" and an empty
 // pattern match every name.

@@ -135,3 +135,70 @@ UNLHA_EXPORT int UnlhaW(void* /*window*/, const char16_t* commandLine, char16_t*
     }
     return UNLHA_OK;
 }
+
+namespace {
+
+// Members open for reading in pieces, checked like the archive handles.
+std::set<unlha::TMemberStream*> LiveMembers;
+
+unlha::TMemberStream* LiveMember(UNLHA_HMEMBER handle)
+{
+    auto* member = static_cast<unlha::TMemberStream*>(handle);
+    return LiveMembers.count(member) != 0 ? member : nullptr;
+}
+
+} // namespace
+
+UNLHA_EXPORT UNLHA_HMEMBER UnlhaOpenMemberW(const char16_t* archivePath, const char16_t* memberName, uint64_t* size,
+                                            uint16_t* crc, int* result)
+{
+    int ignored = 0;
+    int& code = result != nullptr ? *result : ignored;
+    if (archivePath == nullptr || memberName == nullptr || size == nullptr || crc == nullptr) {
+        code = UNLHA_ERROR_ARGUMENT;
+        return nullptr;
+    }
+    auto member = std::make_unique<unlha::TMemberStream>();
+    code = member->Open(unlha::ToUtf8(archivePath), memberName);
+    if (code != UNLHA_OK)
+        return nullptr;
+    *size = member->Size();
+    *crc = member->Crc();
+    std::lock_guard<std::mutex> lock(HandleLock);
+    LiveMembers.insert(member.get());
+    return member.release();
+}
+
+UNLHA_EXPORT int64_t UnlhaReadMember(UNLHA_HMEMBER handle, void* buffer, uint64_t size)
+{
+    unlha::TMemberStream* member;
+    {
+        std::lock_guard<std::mutex> lock(HandleLock);
+        member = LiveMember(handle);
+    }
+    if (member == nullptr)
+        return -UNLHA_ERROR_HANDLE;
+    if (buffer == nullptr && size > 0)
+        return -UNLHA_ERROR_ARGUMENT;
+    // One member is read by one thread at a time; only the handle check is shared.
+    return member->Read(static_cast<unsigned char*>(buffer), std::size_t(std::min<uint64_t>(size, SIZE_MAX)));
+}
+
+UNLHA_EXPORT int UnlhaCloseMember(UNLHA_HMEMBER handle)
+{
+    unlha::TMemberStream* member;
+    {
+        std::lock_guard<std::mutex> lock(HandleLock);
+        member = LiveMember(handle);
+        if (member == nullptr)
+            return UNLHA_ERROR_HANDLE;
+        LiveMembers.erase(member);
+    }
+    delete member;
+    return UNLHA_OK;
+}
+
+UNLHA_EXPORT uint16_t UnlhaUpdateCrc16(uint16_t crc, const void* data, uint64_t size)
+{
+    return unlha::UpdateCrc16(crc, static_cast<const unsigned char*>(data), std::size_t(size));
+}

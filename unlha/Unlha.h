@@ -44,6 +44,7 @@ typedef struct TUnlhaMemberRecord
 #define UNLHA_ERROR_TOO_LARGE 0x8008   // member larger than UNLHA_MAX_MEMBER_SIZE
 #define UNLHA_ERROR_WRITE 0x8009       // the extracted file could not be written
 #define UNLHA_ERROR_EXISTS 0x800A      // target exists and overwriting was not allowed
+#define UNLHA_ERROR_NOT_DIRECT 0x800B  // the member cannot be read in pieces; extract it instead
 
 UNLHA_HARC UnlhaOpenArchiveW(void* window, const char16_t* archivePath, uint32_t mode);
 int UnlhaFindFirstW(UNLHA_HARC archive, const char16_t* pattern, TUnlhaMemberRecord* record);
@@ -54,11 +55,32 @@ int UnlhaCloseArchive(UNLHA_HARC archive);
 // the library never shows anything), y (overwrite an existing file). No shell is involved.
 int UnlhaW(void* window, const char16_t* commandLine, char16_t* output, uint32_t outputSize);
 
+// A member open for reading its bytes in pieces; null when it could not be opened.
+typedef void* UNLHA_HMEMBER;
+
+// Opens the first member named memberName for reading its bytes front to back without a file:
+// only a stored or -lh5- to -lh7- member whose header lies where the headers before it say
+// (else *result is UNLHA_ERROR_NOT_DIRECT and the member is to be extracted). *size and *crc
+// receive its size and stored CRC-16, which the caller checks (UnlhaUpdateCrc16); *result a
+// UNLHA_ result code.
+UNLHA_HMEMBER UnlhaOpenMemberW(const char16_t* archivePath, const char16_t* memberName, uint64_t* size,
+                               uint16_t* crc, int* result);
+// Fills buffer with up to size bytes, fewer only at the end of the member; 0 once all of it has
+// come; a negated UNLHA_ result code when the data is damaged or the archive unreadable.
+int64_t UnlhaReadMember(UNLHA_HMEMBER member, void* buffer, uint64_t size);
+int UnlhaCloseMember(UNLHA_HMEMBER member);
+// The CRC-16 the archive stores, of size bytes more, carried on from crc (0 for a fresh start).
+uint16_t UnlhaUpdateCrc16(uint16_t crc, const void* data, uint64_t size);
+
 typedef UNLHA_HARC (*TUnlhaOpenArchiveW)(void*, const char16_t*, uint32_t);
 typedef int (*TUnlhaFindFirstW)(UNLHA_HARC, const char16_t*, TUnlhaMemberRecord*);
 typedef int (*TUnlhaFindNextW)(UNLHA_HARC, TUnlhaMemberRecord*);
 typedef int (*TUnlhaCloseArchive)(UNLHA_HARC);
 typedef int (*TUnlhaW)(void*, const char16_t*, char16_t*, uint32_t);
+typedef UNLHA_HMEMBER (*TUnlhaOpenMemberW)(const char16_t*, const char16_t*, uint64_t*, uint16_t*, int*);
+typedef int64_t (*TUnlhaReadMember)(UNLHA_HMEMBER, void*, uint64_t);
+typedef int (*TUnlhaCloseMember)(UNLHA_HMEMBER);
+typedef uint16_t (*TUnlhaUpdateCrc16)(uint16_t, const void*, uint64_t);
 
 #ifdef __cplusplus
 }

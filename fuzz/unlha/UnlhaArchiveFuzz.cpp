@@ -1,10 +1,12 @@
 // Arbitrary bytes as an .lzh archive: listed through the library's entry points, then every
 // listed member (up to a few) extracted with the program's command, into a private folder
-// that is emptied again after each input and removed when the run ends. A run that ended
+// that is emptied again after each input and removed when the run ends, and read again in
+// pieces, which must agree with the extraction. A run that ended
 // without its clean-up (a finding, a kill) leaves its folder, named with its process id, for
 // the next run to remove.
 #include "unlha/Unlha.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -156,7 +158,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             member += c == u'"' ? std::u16string(u"\"\"") : std::u16string(1, c);
         const std::u16string line =
             u"e -mny \"" + archiveW + u"\" \"" + Widen(out) + u"/\" \"" + member + u"\"";
-        UnlhaW(nullptr, line.c_str(), nullptr, 0);
+        const int extracted = UnlhaW(nullptr, line.c_str(), nullptr, 0);
+
+        // The same member read in pieces must agree with its extraction: whole with its checksum
+        // exactly when the extraction succeeded, and then the same bytes.
+        uint64_t memberSize = 0;
+        uint16_t storedCrc = 0;
+        int opened = 0;
+        UNLHA_HMEMBER handle = UnlhaOpenMemberW(archiveW.c_str(), names[i].c_str(), &memberSize, &storedCrc, &opened);
+        if (handle == nullptr) {
+            if (opened == UNLHA_OK)
+                std::abort();
+            continue;
+        }
+        std::string bytes;
+        std::vector<char> piece(4093); // odd, so pieces end inside codes and matches
+        bool damaged = false;
+        for (;;) {
+            const int64_t n = UnlhaReadMember(handle, piece.data(), piece.size());
+            if (n < 0) {
+                damaged = true;
+                break;
+            }
+            if (n > int64_t(piece.size()))
+                std::abort();
+            bytes.append(piece.data(), std::size_t(n));
+            if (n < int64_t(piece.size()) || bytes.size() > (std::size_t(64) << 20))
+                break;
+        }
+        // After the end, only the end again.
+        if (!damaged && bytes.size() <= (std::size_t(64) << 20) && UnlhaReadMember(handle, piece.data(), 1) != 0)
+            std::abort();
+        UnlhaCloseMember(handle);
+        if (bytes.size() > (std::size_t(64) << 20))
+            continue;
+        const bool whole = !damaged && bytes.size() == memberSize &&
+                           UnlhaUpdateCrc16(0, bytes.data(), bytes.size()) == storedCrc;
+        // A file the system would not write (a name too long, say) tells nothing of the data.
+        if (extracted == UNLHA_ERROR_WRITE)
+            continue;
+        if (whole != (extracted == UNLHA_OK))
+            std::abort();
+        const bool asciiName = std::all_of(names[i].begin(), names[i].end(), [](char16_t c) { return c < 0x80; });
+        if (whole && asciiName) {
+            const std::string name = out + "/" + std::string(names[i].begin() + names[i].rfind(u'/') + 1, names[i].end());
+            std::string file;
+            if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+                char chunk[65536];
+                for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+                    file.append(chunk, n);
+                std::fclose(f);
+            }
+            if (file != bytes)
+                std::abort();
+        }
     }
     EmptyFolder(out);
     return 0;

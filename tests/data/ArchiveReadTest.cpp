@@ -214,6 +214,91 @@ TEST_F(ArchiveRead, ABigZipMemberReadFromMemoryGivesThePlainFilesValues)
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
+// A big stored and a big -lh5- .lzh member are read from memory as the library hands out their
+// bytes, only their head in the file: with one reading thread and with several the values are
+// those of the same text as a plain file, also when the text turns out not to be ASCII further
+// on and the whole member has to be written after all. One changed byte of either member's data is found by
+// its checksum only at the end: the read then keeps no rows and says the member could not be
+// extracted, with the checksum as the reason, and leaves no copy behind.
+TEST_F(ArchiveRead, ABigLzhMemberReadFromMemoryGivesThePlainFilesValuesOrNoneWhenDamaged)
+{
+    const QByteArray text = BigMemberText();
+    // Text that turns out not to be ASCII further on is read the long way from the whole member,
+    // which the library then writes to the file after all.
+    const QByteArray notAscii = text + "7,1.5,-2,caf\xc3\xa9\r\n" + text.mid(10, 1 << 20);
+    kvtest::TLzhMember stored{"", "log.csv", text};
+    kvtest::TLzhMember packed{"", "log.csv", text};
+    packed.Method = "-lh5-";
+    packed.Packed = kvtest::LzhLiteralLh5(text);
+    kvtest::TLzhMember oldLevel = stored;
+    oldLevel.Level = 1;
+    kvtest::TLzhMember packedNotAscii{"", "log.csv", notAscii};
+    packedNotAscii.Method = "-lh5-";
+    packedNotAscii.Packed = kvtest::LzhLiteralLh5(notAscii);
+    const struct
+    {
+        const char* what;
+        kvtest::TLzhMember member;
+    } cases[] = {{"stored", stored},
+                 {"-lh5-", packed},
+                 {"stored, level 1", oldLevel},
+                 {"-lh5-, not ASCII further on", packedNotAscii}};
+    for (const auto& c : cases) {
+        const QString plain = Work.File("log.csv");
+        {
+            QFile file(plain);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.member.Data), c.member.Data.size());
+        }
+        Scope.Selection.ClearBlocks();
+        ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, plain, QString());
+        const TValues a = Scope.Selection.Column("log", 0), b = Scope.Selection.Column("log", 1);
+        ASSERT_GT(a.size(), 500000u) << c.what;
+        const QByteArray archive = kvtest::LzhArchive({c.member});
+        for (const bool damaged : {false, true}) {
+            QByteArray bytes = archive;
+            if (damaged) // a byte in the middle of the member's data: a digit of a row
+                bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+            const QString lzhPath = Work.File("log.lzh");
+            {
+                QFile file(lzhPath);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_EQ(file.write(bytes), bytes.size());
+            }
+            for (const int threads : {1, 0}) {
+                SetInPlaceReadLimits(threads, 0);
+                Scope.Selection.ClearBlocks();
+                Scope.MainWindow.Removals.clear();
+                DialogSeam::Reset();
+                QString member = "log.csv";
+                ASSERT_TRUE(ExtractArchiveMember(member, lzhPath, QString(), Scope.Context().Messages, true))
+                    << c.what;
+                // From memory: the extraction counts the bytes it has handed out.
+                const std::shared_ptr<TMemberExtraction> extraction = MemberUnderExtraction(member);
+                ASSERT_NE(extraction, nullptr) << c.what;
+                EXPECT_TRUE(extraction->Counted) << c.what;
+                ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, member, lzhPath);
+                const std::string what = std::string(c.what) + (damaged ? " damaged, " : ", ") +
+                                         std::to_string(threads) + " threads";
+                if (damaged) {
+                    for (const QString& key : Scope.Selection.Keys())
+                        EXPECT_TRUE(Scope.Selection.Column(key, 0).empty()) << what;
+                    ASSERT_EQ(DialogSeam::Shown().size(), 1u) << what;
+                    const QString said = DialogSeam::Shown().front().Text;
+                    EXPECT_TRUE(said.contains(ExtractFailedText("log.csv"))) << what;
+                    EXPECT_TRUE(said.contains("checksum")) << what << ' ' << said.toStdString();
+                } else {
+                    EXPECT_TRUE(Scope.Selection.Column("log", 0) == a) << what;
+                    EXPECT_TRUE(Scope.Selection.Column("log", 1) == b) << what;
+                    EXPECT_TRUE(DialogSeam::Shown().empty()) << what;
+                }
+                EXPECT_TRUE(TmpEntries().isEmpty()) << what;
+            }
+        }
+    }
+    SetInPlaceReadLimits(0, 0);
+}
+
 // A big member found damaged only as it is extracted (its checksum, its deflated data) is no
 // read, although its rows came in meanwhile: none of them stay, the file leaves the loaded
 // files, the user is told the member could not be extracted, and no copy is left behind.

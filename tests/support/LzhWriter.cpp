@@ -1,5 +1,7 @@
 #include "tests/support/LzhWriter.h"
 
+#include <algorithm>
+
 namespace kvtest {
 
 namespace {
@@ -43,6 +45,61 @@ quint16 LzhCrc(const QByteArray& data)
 
 namespace {
 
+QByteArray StoredBytes(const TLzhMember& m)
+{
+    return m.Method == "-lh0-" ? m.Data : m.Packed;
+}
+
+// Bits written first to last, each byte filled from its top bit.
+struct TBitWriter
+{
+    QByteArray Out;
+    quint32 Pending = 0;
+    int Count = 0;
+    void Put(quint32 value, int bits)
+    {
+        for (int k = bits - 1; k >= 0; --k) {
+            Pending = Pending << 1 | ((value >> k) & 1);
+            if (++Count == 8) {
+                Out.append(char(Pending));
+                Pending = 0;
+                Count = 0;
+            }
+        }
+    }
+    QByteArray Done()
+    {
+        if (Count > 0)
+            Put(0, 8 - Count);
+        return Out;
+    }
+};
+
+} // namespace
+
+QByteArray LzhLiteralLh5(const QByteArray& data)
+{
+    TBitWriter bits;
+    for (qsizetype at = 0; at < data.size();) {
+        const qsizetype block = std::min<qsizetype>(data.size() - at, 0xFFFF);
+        bits.Put(quint32(block), 16);
+        // The code of the code lengths: one symbol, 10 (a length of 8), written with no bits.
+        bits.Put(0, 5);
+        bits.Put(10, 5);
+        // 256 literal codes of 8 bits each: canonical, so each byte's code is the byte.
+        bits.Put(256, 9);
+        // The distance code: one symbol, never used.
+        bits.Put(0, 4);
+        bits.Put(0, 4);
+        for (qsizetype i = 0; i < block; ++i)
+            bits.Put(quint8(data[at + i]), 8);
+        at += block;
+    }
+    return bits.Done();
+}
+
+namespace {
+
 // Levels 0 and 1: a one-byte size of the base header (from its third byte on) and a one-byte sum
 // of those bytes lead it.
 QByteArray OldLevelHeader(const TLzhMember& m, quint16 crc)
@@ -64,8 +121,8 @@ QByteArray OldLevelHeader(const TLzhMember& m, quint16 crc)
         Put16(extensions, 0);
     }
     QByteArray base;
-    base.append("-lh0-");
-    Put32(base, quint32(m.Data.size() + extensions.size()));
+    base.append(m.Method);
+    Put32(base, quint32(StoredBytes(m).size() + extensions.size()));
     Put32(base, quint32(m.Data.size()));
     Put32(base, 0x5A8C6B21u); // an MS-DOS date and time
     base.append(char(0x20));
@@ -97,13 +154,13 @@ QByteArray LzhArchive(const QList<TLzhMember>& members)
         if (m.Level < 2) {
             const quint16 crc = quint16(LzhCrc(m.Data) ^ (m.BadCrc ? 0x5A5A : 0));
             out.append(OldLevelHeader(m, crc));
-            out.append(m.Data);
+            out.append(StoredBytes(m));
             continue;
         }
         QByteArray header;
         Put16(header, 0); // total header size, patched below
-        header.append("-lh0-");
-        Put32(header, quint32(m.Data.size()));
+        header.append(m.Method);
+        Put32(header, quint32(StoredBytes(m).size()));
         Put32(header, quint32(m.Data.size()));
         Put32(header, 1700000000u);
         header.append(char(0x20));
@@ -126,7 +183,7 @@ QByteArray LzhArchive(const QList<TLzhMember>& members)
         header[0] = char(total & 0xFF);
         header[1] = char(total >> 8);
         out.append(header);
-        out.append(m.Data);
+        out.append(StoredBytes(m));
     }
     out.append('\0');
     return out;

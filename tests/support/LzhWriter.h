@@ -5,7 +5,7 @@
 
 namespace kvtest {
 
-// One member of a stored (-lh0-) .lzh archive written by LzhArchive.
+// One member of an .lzh archive written by LzhArchive: stored (-lh0-), or packed by the caller.
 struct TLzhMember
 {
     QByteArray Folder; // stored folder, "/" between levels; empty for the root
@@ -15,7 +15,13 @@ struct TLzhMember
     // Header level 0, 1 or 2. Level 0 joins the folder to the name with "\\"; level 1 keeps it in
     // an extended header, which the stored compressed size counts as that level demands.
     int Level = 2;
+    QByteArray Method = "-lh0-";
+    QByteArray Packed; // the bytes stored for a packed member (Data is what they unpack to)
 };
+
+// Data as -lh5- packed bytes of literals alone (every byte an 8-bit code, no matches): a member
+// the -lh5- decoder unpacks, of any size, without an archiver at hand.
+QByteArray LzhLiteralLh5(const QByteArray& data);
 
 // The bytes of an archive with the members' headers and the end mark. Names go in exactly as
 // given, so tests can make names no archiver would write.
