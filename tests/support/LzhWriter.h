@@ -16,7 +16,7 @@ struct TLzhMember
     // an extended header, which the stored compressed size counts as that level demands.
     int Level = 2;
     QByteArray Method = "-lh0-";
-    QByteArray Packed; // the bytes stored for a packed member (Data is what they unpack to)
+    QByteArray Packed{}; // the bytes stored for a packed member (Data is what they unpack to)
 };
 
 // Data as -lh5- packed bytes of literals alone (every byte an 8-bit code, no matches): a member
