@@ -282,6 +282,17 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 
 // Writes one member to path. A member refused part way (it breaks its bounds, its data is
 // damaged, the disk is full) leaves no file: a half member would read as a shorter file.
+// Closes a file a member was written to: a write that failed, or a close that fails, takes the
+// file away, so no part of a member is left looking whole. Answers whether all went well.
+bool CloseWritten(int fd, const QByteArray& native, const QString& path, bool ok, QString* reason)
+{
+    if (::close(fd) != 0 && ok)
+        ok = Fail(reason, WriteFailure(path, errno));
+    if (!ok)
+        ::unlink(native.constData());
+    return ok;
+}
+
 bool WriteMember(const TZipReader& reader, int index, const QString& path, QString* reason)
 {
     std::unique_ptr<TZipEntryReader> entry = reader.OpenEntry(index, reason);
@@ -315,11 +326,7 @@ bool WriteMember(const TZipReader& reader, int index, const QString& path, QStri
         if (!ok)
             break;
     }
-    if (::close(fd) != 0 && ok)
-        ok = Fail(reason, WriteFailure(path, errno));
-    if (!ok)
-        ::unlink(native.constData());
-    return ok;
+    return CloseWritten(fd, native, path, ok, reason);
 }
 
 // Extracts member index to folder/levels (the last level the file name).
@@ -438,11 +445,7 @@ bool ExtractZipMemberAs(const QString& archive, const QString& name, const QStri
         if (got < qint64(bufferSize))
             break;
     }
-    if (::close(fd) != 0 && ok)
-        ok = Fail(reason, WriteFailure(path, errno));
-    if (!ok)
-        ::unlink(native.constData());
-    return ok;
+    return CloseWritten(fd, native, path, ok, reason);
 }
 
 bool DeleteFolderTree(const QString& folderIn)

@@ -290,6 +290,22 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size)
     return true;
 }
 
+// Reads up to size bytes at `at` of fd, fewer only at the end of the file; advances at.
+std::size_t ReadAt(int fd, unsigned char* to, std::size_t size, off_t& at)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, to + got, size - got, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += std::size_t(n);
+        at += n;
+    }
+    return got;
+}
+
 // Writes the current member's data to fd and checks it against the stored size and checksum.
 // A stored member is a plain copy, read straight from the archive in large blocks; an -lh5- to
 // -lh7- member goes through our own decoder, fed straight from the archive in large blocks too
@@ -311,17 +327,7 @@ int CopyMemberData(TArchiveReader& reader, const LHAFileHeader& header, int fd)
         off_t at = dataAt;
         TLzhDecoder decoder(windowBits, header.length, header.compressed_length,
                             [&reader, &at](unsigned char* to, std::size_t size) {
-                                std::size_t got = 0;
-                                while (got < size) {
-                                    const ssize_t n = pread(reader.Descriptor(), to + got, size - got, at);
-                                    if (n < 0 && errno == EINTR)
-                                        continue;
-                                    if (n <= 0)
-                                        break;
-                                    got += std::size_t(n);
-                                    at += n;
-                                }
-                                return got;
+                                return ReadAt(reader.Descriptor(), to, size, at);
                             });
         for (;;) {
             const std::ptrdiff_t n = decoder.Read(buffer.data(), buffer.size());
@@ -387,22 +393,6 @@ int FindMember(TArchiveReader& reader, const std::u16string& memberName, LHAFile
     if (header->length > MaxMemberSize)
         return UNLHA_ERROR_TOO_LARGE;
     return UNLHA_OK;
-}
-
-// Reads up to size bytes at `at` of fd, fewer only at the end of the file; advances at.
-std::size_t ReadAt(int fd, unsigned char* to, std::size_t size, off_t& at)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = pread(fd, to + got, size - got, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-        at += n;
-    }
-    return got;
 }
 
 } // namespace
@@ -471,8 +461,6 @@ std::int64_t TMemberStream::Read(unsigned char* buffer, std::size_t size)
     return std::int64_t(got);
 }
 
-namespace {
-} // namespace
 
 std::uint16_t UpdateCrc16(std::uint16_t crc, const unsigned char* data, std::size_t size)
 {
