@@ -76,11 +76,6 @@ TAxisText AxisText(QPoint at, const QString& text, int maxWidth = -1)
     return t;
 }
 
-bool Overlap(const TRect& a, const TRect& b)
-{
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 // Two boxes with at least a gap between them along the row (across) or the column (down).
 bool Apart(const TRect& a, const TRect& b, bool across, int gap)
 {
@@ -161,7 +156,7 @@ void MoveClear(TDrawPass& pass, TAxisText& text, int origin, int angle, const TF
     for (int round = 0; round < 8 && pass.DrawScale > 0; ++round) {
         int needed = 0;
         for (const TRect& r : obstacles) {
-            if (!Overlap(text.Box, r))
+            if (!text.Box.Overlaps(r))
                 continue;
             if (dx < 0)
                 needed = std::max(needed, text.Box.Right - r.Left);
@@ -216,7 +211,7 @@ void LeaveOutWhereCovering(std::vector<TAxisText>& labels, const std::vector<TRe
 {
     for (TAxisText& l : labels)
         for (const TRect& c : covered)
-            if (l.Shown && Overlap(l.Box, c))
+            if (l.Shown && l.Box.Overlaps(c))
                 l.Shown = false;
 }
 
@@ -770,7 +765,7 @@ TXLabelRow LayOutXLabels(TDrawPass& pass, int k, const std::vector<double>& valu
         ShiftLabels(pass, xTexts, CentreTop, font, 0, 1, [&](const TRect& box) {
             int needed = frameBelow - box.Top;
             for (const TRect& a : above)
-                if (Overlap(box, a))
+                if (box.Overlaps(a))
                     needed = std::max(needed, a.Bottom - box.Top);
             return needed;
         });
@@ -915,7 +910,7 @@ TRect DrawSideTitle(TDrawPass& pass, const TAxisText& placed, int origin, const 
         KeepOnPage(pass, title, origin, 90, font);
         const bool covers =
             title.At != clear && std::any_of(keepOff.begin(), keepOff.end(),
-                                             [&](const TRect& r) { return Overlap(title.Box, r); });
+                                             [&](const TRect& r) { return title.Box.Overlaps(r); });
         if (!covers)
             return DrawAxisText(pass, title.At, origin, 90, title.Text, font, title.MaxWidth);
     }

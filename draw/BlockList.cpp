@@ -149,11 +149,6 @@ TRect SheetPixels(const TGraphView& view, double s)
     return TRect(0, 0, TruncToInt(right), TruncToInt(bottom));
 }
 
-bool Overlap(const TRect& a, const TRect& b)
-{
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 // The whole image of the list with its first n entries, as GetBlockListSize reckons it.
 int ListHeight(const TDrawOption& option, double s, const TBlockListLayout& layout, std::size_t n)
 {
@@ -192,7 +187,7 @@ bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, do
                               int(std::ceil(r.Right * s)) + gap, int(std::ceil(r.Bottom * s)) + gap));
     const auto fitsAcross = [&](int x) { return !onSheet || (x >= sheet.Left && x + w <= sheet.Right); };
     const auto clear = [&](const TRect& box) {
-        return std::none_of(texts.begin(), texts.end(), [&](const TRect& t) { return Overlap(box, t); });
+        return std::none_of(texts.begin(), texts.end(), [&](const TRect& t) { return box.Overlaps(t); });
     };
     placed.Layout = full;
     placed.At = start;

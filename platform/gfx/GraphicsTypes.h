@@ -25,6 +25,11 @@ struct TRect
     constexpr int Width() const { return Right - Left; }
     constexpr int Height() const { return Bottom - Top; }
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    // Whether the two share a pixel (the right and bottom edges are outside).
+    constexpr bool Overlaps(const TRect& o) const
+    {
+        return Left < o.Right && o.Left < Right && Top < o.Bottom && o.Top < Bottom;
+    }
     constexpr QPoint TopLeft() const { return {Left, Top}; }
     // The Qt rectangle of the same pixels (Qt's right and bottom are inside).
     QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
