@@ -312,19 +312,10 @@ bool WriteMember(const TZipReader& reader, int index, const QString& path, QStri
         }
         if (got == 0)
             break;
-        qint64 done = 0;
-        while (done < got) {
-            const ssize_t n = ::write(fd, buffer + done, size_t(got - done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = Fail(reason, WriteFailure(path, errno));
-                break;
-            }
-            done += n;
-        }
-        if (!ok)
+        if (!WriteAll(fd, buffer, std::size_t(got))) {
+            ok = Fail(reason, WriteFailure(path, errno));
             break;
+        }
     }
     return CloseWritten(fd, native, path, ok, reason);
 }
@@ -649,7 +640,6 @@ struct TZipMemberStream::TInflate
 
 TZipMemberStream::~TZipMemberStream()
 {
-    FInflate.reset();
     if (FFd >= 0)
         ::close(FFd);
 }
@@ -660,13 +650,11 @@ std::unique_ptr<TZipMemberStream> TZipMemberStream::Open(const QString& archive,
     std::unique_ptr<TZipMemberStream> stream(new TZipMemberStream);
     stream->FReader = std::make_unique<TZipReader>();
     TZipReader& reader = *stream->FReader;
-    if (!reader.Open(archive)) {
-        ::Fail(reason, QStringLiteral("\"%1\" cannot be opened as a zip archive.").arg(archive));
+    if (!OpenArchive(reader, archive, reason))
         return nullptr;
-    }
     const int index = reader.Find(name);
     if (index < 0) {
-        ::Fail(reason, QStringLiteral("The archive holds no member \"%1\".").arg(name));
+        ::Fail(reason, MissingMemberText(name));
         return nullptr;
     }
     // The library's checks come first (bounds, encryption, method), and its route stays for
@@ -710,13 +698,12 @@ std::unique_ptr<TZipMemberStream> TZipMemberStream::Open(const QString& archive,
                      entry.Packed <= quint64(fileStat.st_size) - quint64(dataAt);
         }
     }
-    if (direct && entry.Method == ZIP_CM_DEFLATE)
-        stream->FInflate = std::make_unique<TInflate>();
     if (!direct) {
-        stream->FInflate.reset();
         ::close(fd);
         return stream;
     }
+    if (entry.Method == ZIP_CM_DEFLATE)
+        stream->FInflate = std::make_unique<TInflate>();
     stream->FFd = fd;
     stream->FDeflated = entry.Method == ZIP_CM_DEFLATE;
     stream->FPackedAt = dataAt;

@@ -231,11 +231,7 @@ bool TWorksheet::GetColStrings(QStringList& list, int col) const
 
 void TWorksheet::SetColWidth(int col, int width)
 {
-    if (col < 0 || col >= MaxWidthColumns)
-        return;
-    if (col >= int(FColWidths.size()))
-        FColWidths.resize(size_t(col) + 1, FDefColWidth);
-    FColWidths[size_t(col)] = width;
+    SetColWidths(col, col, width);
 }
 
 void TWorksheet::SetColWidths(int first, int last, int width)

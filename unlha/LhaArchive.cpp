@@ -345,17 +345,13 @@ int CopyMemberData(TArchiveReader& reader, const LHAFileHeader& header, int fd)
         std::uint64_t left = header.length;
         off_t at = dataAt;
         while (left > 0) {
-            const ssize_t n = pread(reader.Descriptor(), buffer.data(),
-                                    std::size_t(std::min<std::uint64_t>(left, CopyBlock)), at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
+            const std::size_t want = std::size_t(std::min<std::uint64_t>(left, CopyBlock));
+            if (ReadAt(reader.Descriptor(), buffer.data(), want, at) < want)
                 return UNLHA_ERROR_DATA; // the archive got shorter meanwhile
-            crc = UpdateCrc16(crc, buffer.data(), std::size_t(n));
-            if (!WriteAll(fd, buffer.data(), std::size_t(n)))
+            crc = UpdateCrc16(crc, buffer.data(), want);
+            if (!WriteAll(fd, buffer.data(), want))
                 return UNLHA_ERROR_WRITE;
-            at += n;
-            left -= std::uint64_t(n);
+            left -= want;
         }
         return crc == header.crc ? UNLHA_OK : UNLHA_ERROR_DATA;
     }

@@ -80,7 +80,6 @@ template <int TableBits, int Symbols> struct TCode
 
 struct TLzhDecoder::TState
 {
-    int WindowBits = 13;
     int DistanceCodes = 14;
     int DistanceCountBits = 4;
     std::uint64_t Size = 0;
@@ -335,7 +334,6 @@ TLzhDecoder::TLzhDecoder(int windowBits, std::uint64_t size, std::uint64_t packe
     : FState(std::make_unique<TState>())
 {
     TState& s = *FState;
-    s.WindowBits = windowBits;
     s.DistanceCodes = windowBits + 1;
     s.DistanceCountBits = windowBits + 1 > 14 ? 5 : 4;
     s.Size = size;
