@@ -223,10 +223,8 @@ bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, do
             const double d = distance(x, y);
             if ((best && d >= bestDistance) || !fitsAcross(x) || !clear(TRect(x, y, x + w, y + h)))
                 continue;
-            if (!best || d < bestDistance) {
-                best = QPoint(x, y);
-                bestDistance = d;
-            }
+            best = QPoint(x, y);
+            bestDistance = d;
         }
     }
     if (best) {

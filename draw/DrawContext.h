@@ -145,6 +145,13 @@ struct TDrawPass : TViewAxes
     std::int64_t ProgressDone = 0;
 };
 
+// Tells Progress how far the page's walks over the blocks have come.
+inline void ReportDrawProgress(TDrawPass& pass)
+{
+    pass.Progress(pass.ProgressSteps > 0 ? std::min(1.0, double(pass.ProgressDone) / double(pass.ProgressSteps))
+                                         : 0.0);
+}
+
 // One step of the page's walks over its block rows; every so many steps Progress is told.
 inline void StepDrawProgress(TDrawPass& pass)
 {
@@ -152,8 +159,7 @@ inline void StepDrawProgress(TDrawPass& pass)
     constexpr std::int64_t StepsACall = 512;
     if (++pass.ProgressDone % StepsACall != 0 || !pass.Progress)
         return;
-    pass.Progress(pass.ProgressSteps > 0 ? std::min(1.0, double(pass.ProgressDone) / double(pass.ProgressSteps))
-                                         : 0.0);
+    ReportDrawProgress(pass);
 }
 
 // One step of a long walk within a block (its rows read, its line's segments drawn): a block of
@@ -164,8 +170,7 @@ inline void TickDrawProgress(TDrawPass& pass, std::int64_t& steps)
     constexpr std::int64_t StepsACall = 4096;
     if (++steps % StepsACall != 0 || !pass.Progress)
         return;
-    pass.Progress(pass.ProgressSteps > 0 ? std::min(1.0, double(pass.ProgressDone) / double(pass.ProgressSteps))
-                                         : 0.0);
+    ReportDrawProgress(pass);
 }
 
 // The point buffers a pass's line drawers fill.

@@ -170,9 +170,6 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     }
     key.remove(u'\n').remove(u'\r').remove(u'\t');
     display = EscapeBlockName(display);
-    // Most blocks show their key as their name: the row holds the text once.
-    if (display == key)
-        display = key;
 
     TStringGridModel& g = *StrGridBlock;
     const int found = FindBlock(key);
