@@ -33,6 +33,7 @@
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SafePath.h"
 #include "platform/ui/WindowPicture.h"
 #include "select/Legend.h"
 #include "select/Select.h"
@@ -925,6 +926,7 @@ bool TFormMain::FormCloseQuery()
         const QString commonPath = GetCommonSettingIniPath(kMakerFolder);
         if (!commonPath.isEmpty() && SettingsPathProblem(commonPath).isEmpty()) {
             TMemIniFile common(commonPath);
+            common.SetPathTrust(TPathTrust::Own);
             common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())),
                              QStringLiteral("inisamedir"), Actions.MIniSameDir->isChecked());
             common.UpdateFile();
@@ -936,7 +938,7 @@ bool TFormMain::FormCloseQuery()
             // The new file is written before the old one goes, so an end in between loses
             // nothing; the destroy handler writes it again with the last keys.
             if (ini.UpdateFile())
-                DeleteFile(oldName);
+                RemoveJudgedFile(oldName, TPathTrust::Own);
             else
                 ini.Rename(oldName, false);
         }

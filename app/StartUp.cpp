@@ -8,6 +8,7 @@
 #include "data/Equation.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SafePath.h"
 #include "update/OrgNetwork.h"
 #include "update/ShareUpdate.h"
 #include "update/WebUpdate.h"
@@ -137,11 +138,13 @@ int RunStartUp(TStartUp& start)
     }
     try {
         start.Settings = std::make_unique<TMemIniFile>(settingsPath);
+        start.Settings->SetPathTrust(TPathTrust::Own);
     } catch (const Exception& e) {
         // A settings file that cannot be read (too large, no right to read it) counts as missing:
         // every key takes its default. The file itself is not lost to the settings written at
         // the end: it is moved aside, and when it cannot be, nothing is written over it.
         start.Settings = std::make_unique<TMemIniFile>();
+        start.Settings->SetPathTrust(TPathTrust::Own);
         const QString aside = KeepUnreadSettingsAside(settingsPath);
         if (!aside.isEmpty()) {
             start.Settings->Rename(settingsPath, false);

@@ -1,5 +1,6 @@
 #include "common/IniLocation.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SafePath.h"
 
 #include "common/SysFacts.h"
 #include "platform/rtl/Exceptions.h"
@@ -61,7 +62,7 @@ bool CopyVerified(const QString& src, const QString& dst)
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return false;
-    if (!SaveFileBytes(dst, bytes))
+    if (!SaveFileBytes(dst, bytes, nullptr, TPathTrust::Own))
         return false;
     QFile check;
     return OpenRegularFile(check, dst) && check.readAll() == bytes;
@@ -143,11 +144,11 @@ QString GetIniFileName(bool perFolder, const QString& makerFolder, bool sameDirD
         maker = WithSlash(maker) + install + QLatin1Char('/');
     }
     const QString target = appDataBase + maker + iniName;
-    // Looked at before the folders are made (mkpath would follow a link planted on the way)
-    // and again once they are there.
+    // Looked at before the folders are made, which happens as the walk that judges them reaches
+    // them, and again once they are there.
     QString unsafe = SettingsPathProblem(target);
     if (unsafe.isEmpty()) {
-        QDir().mkpath(appDataBase + maker);
+        ForceTrustedDirectories(target);
         unsafe = SettingsPathProblem(target);
     }
     if (!unsafe.isEmpty())
@@ -166,7 +167,7 @@ QString GetIniFileName(bool perFolder, const QString& makerFolder, bool sameDirD
             // The old file goes only once its copy is known to be complete: a failed copy must
             // not cost the user the settings.
             if (CopyVerified(candidate, target))
-                QFile::remove(candidate);
+                RemoveJudgedFile(candidate, TPathTrust::Own);
             return target;
         }
     }

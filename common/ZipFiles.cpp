@@ -2,6 +2,7 @@
 
 #include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SafePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,12 +285,12 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 // damaged, the disk is full) leaves no file: a half member would read as a shorter file.
 // Closes a file a member was written to: a write that failed, or a close that fails, takes the
 // file away, so no part of a member is left looking whole. Answers whether all went well.
-bool CloseWritten(int fd, const QByteArray& native, const QString& path, bool ok, QString* reason)
+bool CloseWritten(int fd, const QString& path, bool ok, QString* reason)
 {
     if (::close(fd) != 0 && ok)
         ok = Fail(reason, WriteFailure(path, errno));
     if (!ok)
-        ::unlink(native.constData());
+        RemoveJudgedFile(path, TPathTrust::Named);
     return ok;
 }
 
@@ -298,8 +299,7 @@ bool WriteMember(const TZipReader& reader, int index, const QString& path, QStri
     std::unique_ptr<TZipEntryReader> entry = reader.OpenEntry(index, reason);
     if (!entry)
         return false;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = OpenJudgedFile(path, TPathTrust::Named, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return Fail(reason, WriteFailure(path, errno));
     bool ok = true;
@@ -317,7 +317,7 @@ bool WriteMember(const TZipReader& reader, int index, const QString& path, QStri
             break;
         }
     }
-    return CloseWritten(fd, native, path, ok, reason);
+    return CloseWritten(fd, path, ok, reason);
 }
 
 // Extracts member index to folder/levels (the last level the file name).
@@ -416,8 +416,7 @@ bool ExtractZipMemberAs(const QString& archive, const QString& name, const QStri
     const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, name, reason);
     if (!stream)
         return false;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = OpenJudgedFile(path, TPathTrust::Named, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return Fail(reason, WriteFailure(path, errno));
     bool ok = true;
@@ -436,7 +435,7 @@ bool ExtractZipMemberAs(const QString& archive, const QString& name, const QStri
         if (got < qint64(bufferSize))
             break;
     }
-    return CloseWritten(fd, native, path, ok, reason);
+    return CloseWritten(fd, path, ok, reason);
 }
 
 bool DeleteFolderTree(const QString& folderIn)

@@ -6,6 +6,7 @@
 #include "common/SysFacts.h"
 #include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SafePath.h"
 #include "platform/sys/SysInfo.h"
 #include "update/UpdateScript.h"
 
@@ -294,7 +295,7 @@ bool TellFailedShareUpdate(TMessageSink* messages)
         bytes = file.read(kReportLimit);
     file.close();
     // Gone before the user is asked anything: the same report is never told twice.
-    QFile::remove(g_reportPath);
+    RemoveJudgedFile(g_reportPath, TPathTrust::Named);
     const QString text = QString::fromUtf8(bytes);
     const qsizetype end = text.indexOf(u'\n');
     QString reason = end < 0 ? QString() : text.mid(end + 1).trimmed();
@@ -307,14 +308,23 @@ bool TellFailedShareUpdate(TMessageSink* messages)
 
 QString FolderWriteProblem(const QString& folder)
 {
-    const QByteArray probe = QFile::encodeName(IncludeTrailingPathDelimiter(folder) +
-                                               QStringLiteral(".kvupdate-probe-%1").arg(::getpid()));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const QString probe =
+        IncludeTrailingPathDelimiter(folder) + QStringLiteral(".kvupdate-probe-%1").arg(::getpid());
+    // Made and removed through the folder as it was walked, so the probe never lands elsewhere.
+    TJudgedPath at;
+    QString problem;
+    bool refused = false;
+    if (!WalkPath(probe, TWalkOptions{}, at, &problem, &refused))
+        return refused ? problem
+                       : QStringLiteral("the folder %1 cannot be written (%2).")
+                             .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    const int fd = ::openat(at.Folder(), at.Name().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0600);
     if (fd < 0)
         return QStringLiteral("the folder %1 cannot be written (%2).")
             .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     ::close(fd);
-    ::unlink(probe.constData());
+    ::unlinkat(at.Folder(), at.Name().constData(), 0);
     return QString();
 }
 
@@ -569,7 +579,7 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
         return false;
     const bool started = Start({QStringLiteral("/bin/sh"), script}, false, messages);
     if (!started)
-        DeleteFile(script);
+        RemoveJudgedFile(script, TPathTrust::OwnInSticky);
     return started;
 }
 

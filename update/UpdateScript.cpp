@@ -3,6 +3,7 @@
 #include "common/FileQuery.h"
 #include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SafePath.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -190,11 +191,11 @@ QString WriteUpdateScript(TUpdatePlan& plan)
         return QString();
     plan.ScriptPath = path;
     const QByteArray bytes = QFile::encodeName(UpdateScriptText(plan));
-    const QByteArray name = QFile::encodeName(path);
     // The name was created just now, exclusively and for the owner only; it is opened again
-    // without following links and must still be that one file before it is made runnable.
+    // through the temporary folder as it was judged, without following links, and must still
+    // be that one file before it is made runnable.
     bool written = false;
-    const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenJudgedFile(path, TPathTrust::OwnInSticky, O_WRONLY | O_TRUNC | O_NOFOLLOW, 0);
     if (fd >= 0) {
         struct stat st = {};
         written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
@@ -210,7 +211,7 @@ QString WriteUpdateScript(TUpdatePlan& plan)
         written = ::close(fd) == 0 && written;
     }
     if (!written) {
-        ::unlink(name.constData());
+        RemoveJudgedFile(path, TPathTrust::OwnInSticky);
         plan.ScriptPath.clear();
         return QString();
     }

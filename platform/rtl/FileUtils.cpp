@@ -1,8 +1,9 @@
 #include "platform/rtl/FileUtils.h"
 
+#include "platform/rtl/SafePath.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -100,16 +101,25 @@ bool LocalTimeOf(const QString& fileName, struct tm& local)
 
 // Renames without replacing: the kernel's no-replace rename where the file system offers it,
 // else a hard link plus unlink, which also refuses an existing target.
-bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
+bool RenameNoReplaceAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    if (::link(from.constData(), to.constData()) != 0)
+    if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) != 0)
         return false;
-    ::unlink(from.constData());
+    ::unlinkat(fromDir, from.constData(), 0);
     return true;
+}
+
+// Walks to the folder of a name that is itself worked on (renamed, replaced, removed): a link
+// in the last part is that name, not followed.
+bool WalkToName(const QString& path, TJudgedPath& at)
+{
+    TWalkOptions options;
+    options.FollowLast = false;
+    return WalkPath(path, options, at);
 }
 
 bool CopyContent(int in, int out)
@@ -133,35 +143,6 @@ bool CopyContent(int in, int out)
             done += w;
         }
     }
-}
-
-// Makes a complete copy of source beside destination under a fresh name and returns that name
-// (empty on failure), so that the final step is one rename.
-QByteArray CopyToSibling(const QString& source, const QString& destination)
-{
-    int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return {};
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(in);
-        return {};
-    }
-    QByteArray temp = Native(destination) + ".XXXXXX";
-    int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
-        return {};
-    }
-    bool ok = CopyContent(in, out);
-    ::fchmod(out, st.st_mode & 07777);
-    ok = (::close(out) == 0) && ok;
-    ::close(in);
-    if (!ok) {
-        ::unlink(temp.constData());
-        return {};
-    }
-    return temp;
 }
 
 QString SystemReason(int error)
@@ -214,16 +195,15 @@ bool IsTempSuffix(const char* suffix)
 // A temporary file older than this that nobody holds is what a killed save left behind.
 constexpr time_t StaleTempSeconds = 60;
 
-// Removes the temporaries that earlier saves of target left when they were killed. A live save
-// holds a lock on its temporary file from the moment it is made until it is renamed or removed;
-// the age keeps the one that was just made and not locked yet. Only regular files of this user
-// with the save's own name are looked at, never through a link.
-void RemoveStaleTemps(const QByteArray& target)
+// Removes the temporaries that earlier saves of `base` in the folder left when they were
+// killed. A live save holds a lock on its temporary file from the moment it is made until it is
+// renamed or removed; the age keeps the one that was just made and not locked yet. Only regular
+// files of this user with the save's own name are looked at, never through a link, and only in
+// the folder the save walked to.
+void RemoveStaleTemps(int folder, const QByteArray& base)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
-    const QByteArray prefix = TempPrefix(target.mid(slash + 1));
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray prefix = TempPrefix(base);
+    const int dirFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return;
     DIR* dir = ::fdopendir(dirFd);
@@ -232,7 +212,6 @@ void RemoveStaleTemps(const QByteArray& target)
         return;
     }
     const time_t now = std::time(nullptr);
-    std::vector<QByteArray> stale;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) != 0 ||
             !IsTempSuffix(entry->d_name + prefix.size()))
@@ -254,19 +233,16 @@ void RemoveStaleTemps(const QByteArray& target)
     ::closedir(dir);
 }
 
-// A fresh file beside target under a name of its own: the new content is written there and
-// then renamed over target. The mode lets the umask decide for a new file. The file is created,
-// never opened through a link, and locked for as long as the save lives.
-int CreateSibling(const QByteArray& target, QByteArray& name)
+// A fresh file beside `base` in the folder under a name of its own: the new content is written
+// there and then renamed over the file. The mode lets the umask decide for a new file. The file
+// is created, never opened through a link, and locked for as long as the save lives.
+int CreateSibling(int folder, const QByteArray& base, QByteArray& name)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = target.left(slash + 1);
-    const QByteArray base = target.mid(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + TempPrefix(base) + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        name = TempPrefix(base) + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         int fd = -1;
         do {
-            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
             ::flock(fd, LOCK_EX | LOCK_NB);
@@ -276,75 +252,6 @@ int CreateSibling(const QByteArray& target, QByteArray& name)
             return fd;
     }
     return -1;
-}
-
-// Links are followed only where nobody else could have put them. A folder that another user
-// may change (theirs, or open to others for writing, sticky or not) is shared, and a link there
-// is followed only when it belongs to the user or to root: anyone else's link could aim a save
-// at any file the user may write. This is stricter than the kernel's rule for sticky folders,
-// which also trusts the folder's owner and ignores folders without the sticky bit.
-long FollowerUidOverride = -1;
-
-uid_t LinkFollowerUid()
-{
-    return FollowerUidOverride >= 0 ? static_cast<uid_t>(FollowerUidOverride) : ::geteuid();
-}
-
-bool MayFollowLink(const QByteArray& link, const struct stat& linkStat)
-{
-    const qsizetype slash = link.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? link.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
-    struct stat dir
-    {
-    };
-    if (::stat(folder.constData(), &dir) != 0)
-        return false;
-    const uid_t me = LinkFollowerUid();
-    return !OthersMayChangeFolder(dir, me) || linkStat.st_uid == me || linkStat.st_uid == 0;
-}
-
-// The path that a save replaces: the file a link names, followed link by link through every
-// link, so that the link itself stays. Fails with errno set, or with refused set for a link
-// that the rule above refuses.
-bool SaveTarget(const QByteArray& path, QByteArray& target, struct stat& st, bool& exists, bool& refused)
-{
-    target = path;
-    exists = false;
-    refused = false;
-    for (int hops = 0;; ++hops) {
-        if (::lstat(target.constData(), &st) != 0) {
-            if (errno != ENOENT)
-                return false;
-            // A link to nothing: there is no file to replace, and the link is not replaced by one.
-            return target == path;
-        }
-        if (!S_ISLNK(st.st_mode))
-            break;
-        if (hops >= 40) {
-            errno = ELOOP;
-            return false;
-        }
-        if (!MayFollowLink(target, st)) {
-            refused = true;
-            return false;
-        }
-        std::vector<char> buffer(static_cast<size_t>(std::max<off_t>(st.st_size, 255)) + 1);
-        const ssize_t n = ::readlink(target.constData(), buffer.data(), buffer.size());
-        if (n < 0 || static_cast<size_t>(n) >= buffer.size()) {
-            if (n >= 0)
-                errno = ENAMETOOLONG;
-            return false;
-        }
-        const QByteArray next(buffer.data(), n);
-        if (next.startsWith('/')) {
-            target = next;
-        } else {
-            const qsizetype slash = target.lastIndexOf('/');
-            target = target.left(slash + 1) + next;
-        }
-    }
-    exists = true;
-    return true;
 }
 
 // Matches one name character against the mask element at mi ("?", a "[...]" set or a plain
@@ -539,36 +446,51 @@ bool ForceDirectories(const QString& directory)
         return false;
     if (DirectoryExists(directory))
         return true;
-    return QDir().mkpath(directory);
+    // Each level is made through the folder judged before it, never through a link that
+    // another user could have planted on the way.
+    TJudgedPath at;
+    TWalkOptions options;
+    options.MakeFolders = true;
+    if (!WalkPath(directory, options, at))
+        return false;
+    if (at.Exists())
+        return S_ISDIR(at.Stat().st_mode);
+    return ::mkdirat(at.Folder(), at.Name().constData(), 0777) == 0 || errno == EEXIST;
 }
 
 bool DeleteFile(const QString& fileName)
 {
     if (fileName.isEmpty() || DirectoryExists(fileName, false))
         return false;
-    return ::unlink(Native(fileName).constData()) == 0;
+    return RemoveJudgedFile(fileName, TPathTrust::Named);
 }
 
 bool RenameFile(const QString& oldName, const QString& newName)
 {
     if (oldName.isEmpty() || newName.isEmpty())
         return false;
-    const QByteArray from = Native(oldName), to = Native(newName);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    TJudgedPath from, to;
+    if (!WalkToName(oldName, from) || !WalkToName(newName, to))
+        return false;
+    if (::renameat2(from.Folder(), from.Name().constData(), to.Folder(), to.Name().constData(), RENAME_NOREPLACE) ==
+        0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     struct stat st {};
-    if (::lstat(to.constData(), &st) == 0)
+    if (::fstatat(to.Folder(), to.Name().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return false;
-    return std::rename(from.constData(), to.constData()) == 0;
+    return ::renameat(from.Folder(), from.Name().constData(), to.Folder(), to.Name().constData()) == 0;
 }
 
 bool ReplaceFile(const QString& source, const QString& target)
 {
     if (source.isEmpty() || target.isEmpty())
         return false;
-    return std::rename(Native(source).constData(), Native(target).constData()) == 0;
+    TJudgedPath from, to;
+    if (!WalkToName(source, from) || !WalkToName(target, to))
+        return false;
+    return ::renameat(from.Folder(), from.Name().constData(), to.Folder(), to.Name().constData()) == 0;
 }
 
 bool CopyFile(const QString& source, const QString& destination, bool overwrite)
@@ -577,13 +499,32 @@ bool CopyFile(const QString& source, const QString& destination, bool overwrite)
         return false;
     if (!overwrite && (FileExists(destination, false) || DirectoryExists(destination, false)))
         return false;
-    const QByteArray temp = CopyToSibling(source, destination);
-    if (temp.isEmpty())
+    const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         return false;
-    const QByteArray target = Native(destination);
-    bool ok = overwrite ? std::rename(temp.constData(), target.constData()) == 0 : RenameNoReplace(temp, target);
+    struct stat st {};
+    TJudgedPath at;
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode) || !WalkToName(destination, at)) {
+        ::close(in);
+        return false;
+    }
+    // A complete copy beside the destination under a fresh name first, so that the final step
+    // is one rename in the folder that was judged.
+    QByteArray temp;
+    const int out = CreateSibling(at.Folder(), at.Name(), temp);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = CopyContent(in, out);
+    ::fchmod(out, st.st_mode & 07777);
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (ok)
+        ok = overwrite ? ::renameat(at.Folder(), temp.constData(), at.Folder(), at.Name().constData()) == 0
+                       : RenameNoReplaceAt(at.Folder(), temp, at.Folder(), at.Name());
     if (!ok)
-        ::unlink(temp.constData());
+        ::unlinkat(at.Folder(), temp.constData(), 0);
     return ok;
 }
 
@@ -602,7 +543,7 @@ bool MoveFile(const QString& source, const QString& destination)
     // Another file system: copy, then remove the source only when the copy is complete.
     if (!CopyFile(source, destination, false))
         return false;
-    ::unlink(from.constData());
+    RemoveJudgedFile(source, TPathTrust::Named);
     return true;
 }
 
@@ -701,12 +642,7 @@ bool SetEnvironmentVariable(const QString& name, const QString& value)
     return qputenv(key.constData(), value.toLocal8Bit());
 }
 
-void SetLinkFollowerUidForTests(long uid)
-{
-    FollowerUidOverride = uid;
-}
-
-bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error)
+bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error, TPathTrust trust)
 {
     auto fail = [&](const QString& what, const QString& reason) {
         if (error)
@@ -718,23 +654,33 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
             *error = QStringLiteral("No file name.");
         return false;
     }
-    QByteArray target;
-    struct stat old {};
-    bool exists = false;
+    // Every folder on the way is judged as it is reached, and everything below happens in the
+    // folder the walk ends in, through its descriptor: a folder swapped for a link after this
+    // point cannot send the save anywhere else.
+    TJudgedPath at;
+    TWalkOptions options;
+    options.Trust = trust;
+    QString problem;
     bool refused = false;
-    if (!SaveTarget(Native(fileName), target, old, exists, refused))
-        return fail(QStringLiteral("Cannot write file"),
-                    refused ? QStringLiteral("It is a link of another user in a shared folder.")
-                            : SystemReason(errno));
+    if (!WalkPath(fileName, options, at, &problem, &refused))
+        return fail(QStringLiteral("Cannot write file"), refused ? problem : SystemReason(errno));
+    RunAfterWalkHook();
+    const int folder = at.Folder();
+    const QByteArray& name = at.Name();
+    const bool exists = at.Exists();
+    const struct stat& old = at.Stat();
+    // A link to nothing: there is no file to replace, and the link is not replaced by one.
+    if (!exists && at.ThroughLink())
+        return fail(QStringLiteral("Cannot write file"), SystemReason(ENOENT));
     if (exists && !S_ISREG(old.st_mode))
         return fail(QStringLiteral("Cannot write file"), NotRegularReason(old.st_mode));
     // A file the user made read-only stays as it is, although the folder would allow the rename.
-    if (exists && ::access(target.constData(), W_OK) != 0)
+    if (exists && ::faccessat(folder, name.constData(), W_OK, 0) != 0)
         return fail(QStringLiteral("Cannot write file"), SystemReason(errno));
 
-    RemoveStaleTemps(target);
+    RemoveStaleTemps(folder, name);
     QByteArray temp;
-    const int fd = CreateSibling(target, temp);
+    const int fd = CreateSibling(folder, name, temp);
     if (fd < 0)
         return fail(QStringLiteral("Cannot create file"), SystemReason(errno));
     if (exists) {
@@ -750,19 +696,17 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
         ok = false;
         reason = errno;
     }
-    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
+    if (ok && ::renameat(folder, temp.constData(), folder, name.constData()) != 0) {
         ok = false;
         reason = errno;
     }
     if (!ok) {
-        ::unlink(temp.constData());
+        ::unlinkat(folder, temp.constData(), 0);
         return fail(QStringLiteral("Cannot write file"), SystemReason(reason));
     }
     // The rename itself reaches the disk with the folder's entry; a failure here loses nothing
     // that the file system has not already promised.
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -875,74 +819,27 @@ bool OpenRegularFile(QFile& file, const QString& fileName, QString* error, bool 
 
 QString TrustedPathProblem(const QString& path, bool stickyFolderAllowed)
 {
-    if (path.isEmpty())
-        return QStringLiteral("no file is named.");
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const uid_t me = ::geteuid();
-    const auto reason = [](const QString& at) {
-        return QStringLiteral("%1 cannot be looked at (%2).").arg(at, SystemReason(errno));
-    };
-    const auto withSlash = [](const QString& folder) { return IncludeTrailingPathDelimiter(folder); };
-    // Links on the way, each judged by the folder it lies in as that folder is reached.
-    const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
-    QString at = QStringLiteral("/");
-    QString existing = at;
-    for (const QString& part : parts) {
-        struct stat folder
-        {
-        };
-        if (::stat(Native(at).constData(), &folder) != 0)
-            return reason(at);
-        const QString next = withSlash(at) + part;
-        struct stat entry
-        {
-        };
-        if (::lstat(Native(next).constData(), &entry) != 0) {
-            if (errno == ENOENT)
-                break; // made by the program itself later, in a folder checked below
-            return reason(next);
-        }
-        if (S_ISLNK(entry.st_mode) && OthersMayChangeFolder(folder, me))
-            return QStringLiteral("%1 is a link in %2, a folder that other users can change.").arg(next, at);
-        at = next;
-        if (next != absolute)
-            existing = next;
-    }
-    // The folders the file really lies in, from its own up to the root.
-    char* real = ::realpath(Native(existing).constData(), nullptr);
-    if (real == nullptr)
-        return reason(existing);
-    QString folder = QFile::decodeName(real);
-    std::free(real);
-    bool own = true;
-    for (;;) {
-        struct stat st
-        {
-        };
-        if (::stat(Native(folder).constData(), &st) != 0)
-            return reason(folder);
-        if (st.st_uid != 0 && st.st_uid != me)
-            return QStringLiteral("%1 belongs to another user.").arg(folder);
-        const bool sticky = (st.st_mode & S_ISVTX) != 0;
-        if (OthersMayChangeFolder(st, me) && (!sticky || (own && !stickyFolderAllowed)))
-            return QStringLiteral("%1 is a folder that other users can change.").arg(folder);
-        own = false;
-        if (folder == QStringLiteral("/"))
-            break;
-        folder = ExtractFileDir(folder);
-    }
-    return QString();
+    // The same walk as every write, with the stricter judgement; folders still to be made are
+    // made later by the program itself, in the nearest folder that exists, judged here.
+    TJudgedPath at;
+    TWalkOptions options;
+    options.Trust = stickyFolderAllowed ? TPathTrust::OwnInSticky : TPathTrust::Own;
+    options.StopAtMissing = true;
+    QString problem;
+    WalkPath(path, options, at, &problem);
+    return problem;
 }
 
 bool ForceTrustedDirectories(const QString& fileName, QString* problem)
 {
-    // Looked at before the folders are made (making them would follow a link planted on the
-    // way, or put them in a folder of someone else) and again once they are there.
-    QString why = TrustedPathProblem(fileName);
-    if (why.isEmpty() && !ForceDirectories(QFileInfo(fileName).absolutePath()))
-        why = QStringLiteral("the folder of %1 cannot be made (%2).").arg(fileName, SystemReason(errno));
-    if (why.isEmpty())
-        why = TrustedPathProblem(fileName);
+    // The folders are made one by one through the descriptor of the folder judged before, never
+    // by path: a link planted on the way is judged as it is met, not followed by a mkdir.
+    TJudgedPath at;
+    TWalkOptions options;
+    options.Trust = TPathTrust::Own;
+    options.MakeFolders = true;
+    QString why;
+    WalkPath(fileName, options, at, &why);
     if (problem)
         *problem = why;
     return why.isEmpty();

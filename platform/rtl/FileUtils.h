@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtl/SafePath.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -36,7 +38,10 @@ QString ExpandFileName(const QString& fileName);
 // ends with a separator). Names on different roots cannot occur here; both are expanded first.
 QString ExtractRelativePath(const QString& baseName, const QString& destName);
 
-// File system queries and operations; failures give false, never an exception.
+// File system queries and operations; failures give false, never an exception. Those that
+// change something walk the path first (WalkPath, for a path the user named) and work through
+// the descriptor of the folder judged; a name that is renamed or removed is not followed when
+// it is a link.
 bool FileExists(const QString& fileName, bool followLink = true); // a file, not a folder
 bool DirectoryExists(const QString& directory, bool followLink = true);
 bool ForceDirectories(const QString& directory);
@@ -57,29 +62,34 @@ bool MoveFile(const QString& source, const QString& destination);
 bool OthersMayChangeFolder(const struct stat& folder, uid_t user);
 
 // Why another user could choose what is read from or written to the file at `path`; empty when
-// nobody but the user and root can. Every folder on the way belongs to root or to the user and
-// may be changed by others only when it is sticky and above the file's own folder; the file's
-// own folder (or the nearest one that exists, where the rest is still to be made) may be changed
-// by nobody else; no link on the way lies in a folder that another user may change. The
-// reason names the path: "<folder> belongs to another user.", "<folder> is a folder that other
-// users can change.", "<path> is a link in <folder>, a folder that other users can change.".
+// nobody but the user and root can. The path is walked as every write walks it (WalkPath with
+// TPathTrust::Own): every folder on the way belongs to root or to the user and may be changed by
+// others only when it is sticky and above the file's own folder; the file's own folder (or the
+// nearest one that exists, where the rest is still to be made) may be changed by nobody else; no
+// link on the way lies in a folder that another user may change. The reason names the path:
+// "<folder> belongs to another user.", "<folder> is a folder that other users can change.",
+// "<path> is a link in <folder>, a folder that other users can change.".
 // With stickyFolderAllowed the file's own folder may be a sticky one that others may add to (as
 // /tmp) for a file that the caller creates itself: others cannot rename or remove it there.
 QString TrustedPathProblem(const QString& path, bool stickyFolderAllowed = false);
-// Makes the missing folders of the file at `path` once TrustedPathProblem allows it, and looks
-// again afterwards; false with the reason in *problem when it does not allow the file there.
+// Makes the missing folders of the file at `path` as the same walk reaches them, each through
+// the descriptor of the folder judged before it; false with the reason in *problem when the
+// file may not lie there.
 bool ForceTrustedDirectories(const QString& path, QString* problem = nullptr);
 
 // Every save of the program ends here. The bytes replace the whole content of the file, or
 // nothing changes: they go to a fresh file beside it, written without buffering, each write
 // checked, flushed to the disk and closed, and only then renamed over the old file. A full
 // disk, a write error or a missing permission leaves the old file whole, removes the partial
-// one and gives false with the reason in *error. A link is followed and the file it names is
-// replaced, except a link that neither the user nor root made in a folder that another user
-// may change (OthersMayChangeFolder), which is refused; a new file gets the old one's permissions.
+// one and gives false with the reason in *error. The path is walked part by part (WalkPath):
+// a link anywhere on it, the last part too, is followed only where `trust` allows it (for a
+// path the user named: not a link that neither the user nor root made in a folder that another
+// user may change), and the file is written, renamed and cleaned up through the descriptor of
+// the folder the walk judged. A new file gets the old one's permissions.
 // A path holding something else than a regular file (a folder, a named pipe, a device) is
 // refused. Temporary files that killed saves of the same file left behind are removed.
-bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
+bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr,
+                   TPathTrust trust = TPathTrust::Named);
 // Tests only: the user whom the link rule above checks links against (-1: the process's own),
 // so that a test without the superuser's rights can see another user's link refused.
 void SetLinkFollowerUidForTests(long uid);

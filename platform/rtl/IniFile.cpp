@@ -404,7 +404,7 @@ QByteArray TMemIniFile::ToBytes() const
 
 bool TMemIniFile::UpdateFile(QString* error) const
 {
-    return SaveFileBytes(m_fileName, ToBytes(), error);
+    return SaveFileBytes(m_fileName, ToBytes(), error, m_trust);
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const

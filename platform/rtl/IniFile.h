@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/SafePath.h"
 
 #include <QHash>
 #include <QString>
@@ -109,6 +110,9 @@ public:
     // same folder that then replaces the old one, so a failed save leaves the previous
     // file whole. Returns false (with the reason in *error when given) on failure.
     bool UpdateFile(QString* error = nullptr) const;
+    // How UpdateFile judges the path (SaveFileBytes): a file the program chooses for itself, as
+    // the settings, is written only where nobody else could have chosen the place.
+    void SetPathTrust(TPathTrust trust) { m_trust = trust; }
     // The bytes UpdateFile writes.
     QByteArray ToBytes() const;
 
@@ -143,6 +147,7 @@ private:
     void RebuildSectionIndex();
 
     QString m_fileName;
+    TPathTrust m_trust = TPathTrust::Named;
     TEncoding m_encoding;
     std::vector<TSection> m_sections;
     // Open addressing over m_sections by the folded name's hash: a slot holds a position in

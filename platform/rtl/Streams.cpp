@@ -1,6 +1,7 @@
 #include "platform/rtl/Streams.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SafePath.h"
 
 #include <QFile>
 
@@ -79,10 +80,17 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode) : m_fileName(fi
         default: flags |= O_RDONLY; break;
         }
     }
-    const QByteArray path = QFile::encodeName(fileName);
-    do {
-        m_fd = ::open(path.constData(), flags, 0666);
-    } while (m_fd < 0 && errno == EINTR);
+    // A stream that writes walks the path as every save does; one that reads opens it as named.
+    QString refusal;
+    bool refused = false;
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        m_fd = OpenJudgedFile(fileName, TPathTrust::Named, flags, 0666, &refusal, &refused);
+    } else {
+        const QByteArray path = QFile::encodeName(fileName);
+        do {
+            m_fd = ::open(path.constData(), flags, 0666);
+        } while (m_fd < 0 && errno == EINTR);
+    }
     bool special = false;
     if (m_fd >= 0) {
         struct stat st {};
@@ -98,8 +106,9 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode) : m_fileName(fi
         }
     }
     if (m_fd < 0) {
-        const QString reason = special ? QStringLiteral("It is not a regular file.")
-                                       : QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = special   ? QStringLiteral("It is not a regular file.")
+                               : refused ? refusal
+                                         : QString::fromLocal8Bit(std::strerror(errno));
         if ((mode & 0xFF00) == fmCreate)
             throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, reason));

@@ -79,7 +79,7 @@ bool Save(const QString& path, const QByteArray& bytes, QString* error)
             *error = QStringLiteral("%1 is not written: %2").arg(path, problem);
         return false;
     }
-    return SaveFileBytes(path, bytes, error);
+    return SaveFileBytes(path, bytes, error, TPathTrust::Own);
 }
 
 // mimeapps.list with `mime=entry` as the default application, every other line kept.

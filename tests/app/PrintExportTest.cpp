@@ -631,7 +631,8 @@ TEST_F(PrintExport, ExportRefusesAnotherUsersLinkInASharedFolder)
     EXPECT_FALSE(Form->Output.ExportImage(link));
     EXPECT_EQ(DialogSeam::ShownTexts(),
               QStringList{QStringLiteral("Cannot write the picture file:\nCannot write file \"") + link +
-                          QStringLiteral("\". It is a link of another user in a shared folder.")});
+                          QStringLiteral("\". ") + link + QStringLiteral(" is a link in ") + shared +
+                          QStringLiteral(", a folder that other users can change.")});
     QFile file(victim);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("mine"));

@@ -485,10 +485,9 @@ TEST(SaveFileBytes, OtherUsersLinksInSharedFoldersAreRefused)
         EXPECT_EQ(SaveFileBytes(link, "image", &error), !c.refused);
         EXPECT_EQ(FileBytes(victim), c.refused ? QByteArray("secret") : QByteArray("image"));
         if (c.refused) {
-            EXPECT_EQ(error,
-                      QStringLiteral("Cannot write file \"%1\". It is a link of another user in a shared "
-                                     "folder.")
-                          .arg(link));
+            EXPECT_EQ(error, QStringLiteral("Cannot write file \"%1\". %1 is a link in %2, a folder that other "
+                                            "users can change.")
+                                 .arg(link, folder));
         }
         // The link stays a link, and no temporary file is left in either folder.
         EXPECT_TRUE(QFileInfo(link).isSymLink());
