@@ -46,8 +46,8 @@ QString KeepUnreadSettingsAside(const QString& path)
         return QString();
     for (int n = 1; n <= 100; ++n) {
         const QString aside = path + (n == 1 ? QStringLiteral(".unread") : QStringLiteral(".unread%1").arg(n));
-        // QFile::rename never replaces a file that is there already.
-        if (!QFileInfo::exists(aside) && !QFileInfo(aside).isSymLink() && QFile::rename(path, aside))
+        // RenameFile never replaces what is there already.
+        if (RenameFile(path, aside))
             return aside;
     }
     return QString();

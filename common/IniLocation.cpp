@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <optional>
 
@@ -102,9 +101,7 @@ QString GetCommonSettingIniPath(const QString& makerFolder)
 
 bool IsFolderWritable(const QString& folder)
 {
-    QTemporaryFile probe(WithSlash(folder) + QStringLiteral("~~temp~~.XXXXXX"));
-    probe.setAutoRemove(true);
-    return probe.open();
+    return CanCreateFileIn(folder);
 }
 
 QString GetIniFileName(bool perFolder, const QString& makerFolder, bool sameDirDefault, QString* problem)

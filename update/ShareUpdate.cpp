@@ -308,24 +308,13 @@ bool TellFailedShareUpdate(TMessageSink* messages)
 
 QString FolderWriteProblem(const QString& folder)
 {
-    const QString probe =
-        IncludeTrailingPathDelimiter(folder) + QStringLiteral(".kvupdate-probe-%1").arg(::getpid());
-    // Made and removed through the folder as it was walked, so the probe never lands elsewhere.
-    TJudgedPath at;
     QString problem;
     bool refused = false;
-    if (!WalkPath(probe, TWalkOptions{}, at, &problem, &refused))
-        return refused ? problem
-                       : QStringLiteral("the folder %1 cannot be written (%2).")
-                             .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
-    const int fd = ::openat(at.Folder(), at.Name().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0600);
-    if (fd < 0)
-        return QStringLiteral("the folder %1 cannot be written (%2).")
-            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(fd);
-    ::unlinkat(at.Folder(), at.Name().constData(), 0);
-    return QString();
+    if (CanCreateFileIn(folder, &problem, &refused))
+        return QString();
+    return refused ? problem
+                   : QStringLiteral("the folder %1 cannot be written (%2).")
+                         .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 QString InstalledHelperProblem(const QString& helper, const QString& program)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -406,5 +407,20 @@ bool RemoveJudgedFile(const QString& path, TPathTrust trust, QString* problem)
         errno = error;
         return false;
     }
+    return true;
+}
+
+bool CanCreateFileIn(const QString& folder, QString* problem, bool* refused)
+{
+    TJudgedPath at;
+    const QString probe = (folder.endsWith(u'/') ? folder : folder + u'/') +
+                          QStringLiteral(".kv-probe-%1-%2").arg(::getpid()).arg(QRandomGenerator::global()->generate(), 0, 36);
+    if (!WalkPath(probe, TWalkOptions{}, at, problem, refused))
+        return false;
+    const int fd = ::openat(at.Folder(), at.Name().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlinkat(at.Folder(), at.Name().constData(), 0);
     return true;
 }

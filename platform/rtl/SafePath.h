@@ -101,6 +101,11 @@ int OpenJudgedFile(const QString& path, TPathTrust trust, int flags, mode_t mode
 // Removes the file (or the link itself) at `path` through a judged walk of its folder.
 bool RemoveJudgedFile(const QString& path, TPathTrust trust, QString* problem = nullptr);
 
+// Whether a new file can be made in the folder: a probe under a fresh name is made and removed
+// through the walked folder, so it never lands anywhere else. False with errno set and, for a
+// refusal of the walk, the reason in *problem (*refused tells).
+bool CanCreateFileIn(const QString& folder, QString* problem = nullptr, bool* refused = nullptr);
+
 // Tests only: called once a save has walked its path and holds the folder, before anything is
 // written there; a test swaps folders for links in between.
 void SetAfterWalkHookForTests(std::function<void()> hook);

@@ -615,27 +615,56 @@ TEST_F(PrintExport, ExportByExtension)
 }
 
 // An export to another user's link in a shared sticky folder (as /tmp) does not overwrite the
-// file the link names: it is refused, and the user is told.
+// file the link names: it is refused, and the user is told. The same for a link on the way, a
+// folder of the path that leads into the user's own folder.
 TEST_F(PrintExport, ExportRefusesAnotherUsersLinkInASharedFolder)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs the superuser to give a link to another user";
-    const QString victim = Dir.Write(QStringLiteral("victim.png"), "mine");
-    const QString shared = Dir.File(QStringLiteral("shared"));
-    ASSERT_TRUE(QDir().mkdir(shared));
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    const QString link = shared + QStringLiteral("/out.png");
-    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
-    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 4242, 4242), 0);
-    DialogSeam::Reset();
-    EXPECT_FALSE(Form->Output.ExportImage(link));
-    EXPECT_EQ(DialogSeam::ShownTexts(),
-              QStringList{QStringLiteral("Cannot write the picture file:\nCannot write file \"") + link +
-                          QStringLiteral("\". ") + link + QStringLiteral(" is a link in ") + shared +
-                          QStringLiteral(", a folder that other users can change.")});
-    QFile file(victim);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("mine"));
+    struct Case
+    {
+        const char* what;
+        const char* link;     // in the shared folder
+        const char* linkedTo; // in the test's folder
+        const char* exported; // in the shared folder
+    };
+    const Case cases[] = {
+        {"the file itself a link", "out.png", "victim.png", "out.png"},
+        {"a folder on the way a link", "team", "private", "team/victim.png"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = Dir.File(QStringLiteral("case%1").arg(n++));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/private")));
+        const QString victim = folder + QStringLiteral("/victim.png");
+        const QString inPrivate = folder + QStringLiteral("/private/victim.png");
+        for (const QString& file : {victim, inPrivate}) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("mine");
+        }
+        const QString shared = folder + QStringLiteral("/shared");
+        ASSERT_TRUE(QDir().mkdir(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString link = shared + u'/' + QString::fromLatin1(c.link);
+        ASSERT_EQ(::symlink(QFile::encodeName(folder + u'/' + QString::fromLatin1(c.linkedTo)).constData(),
+                            QFile::encodeName(link).constData()),
+                  0);
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 4242, 4242), 0);
+        const QString path = shared + u'/' + QString::fromLatin1(c.exported);
+        DialogSeam::Reset();
+        EXPECT_FALSE(Form->Output.ExportImage(path));
+        EXPECT_EQ(DialogSeam::ShownTexts(),
+                  QStringList{QStringLiteral("Cannot write the picture file:\nCannot write file \"") + path +
+                              QStringLiteral("\". ") + link + QStringLiteral(" is a link in ") + shared +
+                              QStringLiteral(", a folder that other users can change.")});
+        for (const QString& file : {victim, inPrivate}) {
+            QFile in(file);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), QByteArray("mine"));
+        }
+    }
 }
 
 // On a full disk every picture type says the system's reason and names the file, and leaves

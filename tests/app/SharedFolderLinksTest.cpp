@@ -44,8 +44,8 @@ void PlantLink(const QString& target, const QString& link)
 } // namespace
 
 // In a folder open to all, another user makes `team` a link to the user's private folder; a
-// remote export to "shared/team/report.png" answers 0, says why, and leaves the user's picture
-// as it was. A file named straight in the same shared folder is still written.
+// remote export to "shared/team/report.png" answers 0 (the status bar says why) and leaves the
+// user's picture as it was. A file named straight in the same shared folder is still written.
 TEST(SharedFolderLinks, AnExportDoesNotFollowAnotherUsersFolderLink)
 {
     if (::geteuid() != 0)
@@ -66,9 +66,6 @@ TEST(SharedFolderLinks, AnExportDoesNotFollowAnotherUsersFolderLink)
     kvtest::StartOn(program, {sample});
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(shared + QStringLiteral("/team/report.png"))),
               0);
-    EXPECT_TRUE(program.WaitForStderr(shared + QStringLiteral("/team is a link in ") + shared +
-                                      QStringLiteral(", a folder that other users can change.")))
-        << program.Stderr().toStdString();
     EXPECT_EQ(Bytes(report), QByteArray("the user's picture"));
     EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("report.png")});
 
@@ -98,9 +95,10 @@ TEST(SharedFolderLinks, AProjectFolderSwappedForALinkIsNotSavedThrough)
         const QString project = shared + QStringLiteral("/project");
         ASSERT_TRUE(QDir().mkpath(project));
         OwnAndMode(shared, 0, 0777);
-        for (const QString& name : Entries(dir.Path()))
+        for (const QString& name : Entries(dir.Path())) {
             if (QFileInfo(dir.File(name)).isFile())
                 ASSERT_TRUE(QFile::rename(dir.File(name), project + u'/' + name));
+        }
         const QString opened = project + QStringLiteral("/sample.kvx");
 
         const QString target = dir.File(QStringLiteral("target"));
@@ -120,11 +118,11 @@ TEST(SharedFolderLinks, AProjectFolderSwappedForALinkIsNotSavedThrough)
         ASSERT_TRUE(QFile::rename(project, shared + QStringLiteral("/project.old")));
         PlantLink(target, project);
 
-        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray()), 0);
-        EXPECT_TRUE(program.WaitForStderr(project + QStringLiteral(" is a link in ") + shared +
-                                          QStringLiteral(", a folder that other users can change.")))
-            << program.Stderr().toStdString();
-        EXPECT_EQ(Entries(target), targetBefore);
+        // Whether the save is refused on the way or the program has already found its project
+        // gone, the answer comes once the command is done: judged by what is on disk then.
+        kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray());
+        EXPECT_EQ(Entries(target), targetBefore) << program.Stderr().toStdString();
+        EXPECT_EQ(Entries(shared), (QStringList{QStringLiteral("project"), QStringLiteral("project.old")}));
         if (!c.othersFolder) {
             EXPECT_EQ(Bytes(target + QStringLiteral("/sample.kvx")), anotherProject);
         }

@@ -1,6 +1,8 @@
 #include "platform/rtl/SafePath.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -130,6 +132,14 @@ TEST(SafePath, FileOperationsDoNotWorkThroughAnotherUsersFolderLink)
         {"remove", [](const QString& team, const QString&) { return DeleteFile(team + QStringLiteral("/report.png")); }},
         {"make a folder", [](const QString& team, const QString&) {
              return ForceDirectories(team + QStringLiteral("/made/deeper"));
+         }},
+        {"a file stream made anew", [](const QString& team, const QString&) {
+             try {
+                 TFileStream stream(team + QStringLiteral("/report.png"), fmCreate);
+                 return true;
+             } catch (const EFileError&) {
+                 return false;
+             }
          }},
         {"open for writing", [](const QString& team, const QString&) {
              const int fd = OpenJudgedFile(team + QStringLiteral("/report.png"), TPathTrust::Named, O_WRONLY | O_TRUNC, 0);
