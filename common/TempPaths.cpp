@@ -35,7 +35,7 @@ QString SystemText(int error)
 // of the user's alone, closed to everybody else, on a way no other user can change.
 QString PrivateFolderProblem(const QString& folder)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
         return QStringLiteral("%1 cannot be looked at (%2).").arg(folder, SystemText(errno));
     if (S_ISLNK(st.st_mode))
@@ -56,7 +56,8 @@ QString CacheTempDir(QString* problem)
     if (!cache.startsWith(u'/')) {
         const QString home = GetEnvironmentVariable(QStringLiteral("HOME"));
         if (!home.startsWith(u'/')) {
-            *problem = QStringLiteral("There is no cache folder (neither XDG_CACHE_HOME nor HOME names one).");
+            *problem =
+                QStringLiteral("There is no cache folder (neither XDG_CACHE_HOME nor HOME names one).");
             return QString();
         }
         cache = ExcludeTrailingPathDelimiter(home) + QStringLiteral("/.cache");
@@ -77,7 +78,7 @@ QString CacheTempDir(QString* problem)
         }
         // A folder of the user's own that others may look into is closed, not given up.
         const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st {};
+        struct stat st = {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
             ::fchmod(fd, st.st_mode & 0700);
         if (fd >= 0)
@@ -205,11 +206,12 @@ TTempFolder::TTempFolder(const QString& prefix, const QString& base)
     // by its descriptor. It must be the user's own, closed to everyone else, and still be what
     // the name names.
     FFd = ::openat(FBaseFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat held {}, named {};
-    const bool sound = FFd >= 0 && ::fchmod(FFd, 0700) == 0 && ::fstat(FFd, &held) == 0 &&
-                       S_ISDIR(held.st_mode) && held.st_uid == ::geteuid() && (held.st_mode & 07777) == 0700 &&
-                       ::fstatat(FBaseFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       SameFile(held, named);
+    struct stat held = {};
+    struct stat named = {};
+    const bool sound =
+        FFd >= 0 && ::fchmod(FFd, 0700) == 0 && ::fstat(FFd, &held) == 0 && S_ISDIR(held.st_mode) &&
+        held.st_uid == ::geteuid() && (held.st_mode & 07777) == 0700 &&
+        ::fstatat(FBaseFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named);
     if (!sound) {
         FProblem = QStringLiteral("%1 was not the folder just made for this program.").arg(FPath);
         if (FFd < 0)
@@ -219,7 +221,7 @@ TTempFolder::TTempFolder(const QString& prefix, const QString& base)
     }
     // The descriptor's own name in /proc, where it is there and leads to this very folder.
     const QString through = QStringLiteral("/proc/self/fd/%1").arg(FFd);
-    struct stat viaProc {};
+    struct stat viaProc = {};
     if (::stat(QFile::encodeName(through).constData(), &viaProc) == 0 && SameFile(viaProc, held))
         FThrough = through;
 }
@@ -236,14 +238,15 @@ QString TTempFolder::Through() const
 
 bool TTempFolder::HasFile(const QString& name) const
 {
-    struct stat st {};
+    struct stat st = {};
     return FFd >= 0 && ::fstatat(FFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(st.st_mode);
 }
 
 bool TTempFolder::StillNamed() const
 {
-    struct stat held {}, named {};
+    struct stat held = {};
+    struct stat named = {};
     return FFd >= 0 && FBaseFd >= 0 && ::fstat(FFd, &held) == 0 &&
            ::fstatat(FBaseFd, QFile::encodeName(FName).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISDIR(named.st_mode) && SameFile(held, named);

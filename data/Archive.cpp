@@ -842,9 +842,10 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     QString problem;
     TTempFolder* const made = MakeExtractionFolder(folder, problem);
     if (made == nullptr) {
-        ShowError(messages, ExtractFailedText(member, QStringLiteral("There is no folder to unpack it into that "
-                                                                     "only you can change: ") +
-                                                          problem));
+        ShowError(messages,
+                  ExtractFailedText(member, QStringLiteral("There is no folder to unpack it into that "
+                                                           "only you can change: ") +
+                                                problem));
         return false;
     }
     const QString fresh = made->Path();

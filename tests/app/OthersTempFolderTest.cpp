@@ -85,8 +85,9 @@ TEST(OthersTempFolder, MembersAreNeverUnpackedIntoAnotherUsersTemporaryFolder)
         dir.Write(QStringLiteral("v/") + name, bytes);
 
     kvtest::TRunningKurvex program;
-    ASSERT_TRUE(program.Start({}, "offscreen", nullptr,
-                              {QStringLiteral("QT_LOGGING_RULES=*.warning=false"), QStringLiteral("TMPDIR=") + shared}))
+    ASSERT_TRUE(program.Start(
+        {}, "offscreen", nullptr,
+        {QStringLiteral("QT_LOGGING_RULES=*.warning=false"), QStringLiteral("TMPDIR=") + shared}))
         << program.Failure().toStdString();
     ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
     const struct
@@ -107,7 +108,7 @@ TEST(OthersTempFolder, MembersAreNeverUnpackedIntoAnotherUsersTemporaryFolder)
         } else {
             EXPECT_GE(answer, 0) << program.Stderr().toStdString();
         }
-        struct stat st {};
+        struct stat st = {};
         ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
         EXPECT_EQ(st.st_mtim.tv_sec, longAgo[1].tv_sec) << "something was made in the other user's folder";
         EXPECT_TRUE(QDir(shared).isEmpty());

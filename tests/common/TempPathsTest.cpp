@@ -121,7 +121,8 @@ TEST(TempPaths, TempFileNameNeverReusesAnExistingName)
 TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
 {
     const bool root = ::geteuid() == 0;
-    struct Case {
+    struct Case
+    {
         const char* name;
         mode_t tmpMode;
         bool tmpTheirs;
@@ -132,17 +133,22 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
     } cases[] = {
         {"the user's own", 0700, false, 0700, false, "tmp", ""},
         {"sticky and open to all, as /tmp", 01777, false, 0700, false, "tmp", ""},
-        {"open to all without the sticky bit", 0777, false, 0700, false, "run", " is a folder that other users can change."},
+        {"open to all without the sticky bit", 0777, false, 0700, false, "run",
+         " is a folder that other users can change."},
         {"another user's sticky folder", 01777, true, 0700, false, "run", " belongs to another user."},
-        {"another user's, the runtime folder open", 01777, true, 0755, false, "cache/Kurvex", " belongs to another user."},
-        {"another user's, no runtime folder", 01777, true, 0, false, "cache/Kurvex", " belongs to another user."},
+        {"another user's, the runtime folder open", 01777, true, 0755, false, "cache/Kurvex",
+         " belongs to another user."},
+        {"another user's, no runtime folder", 01777, true, 0, false, "cache/Kurvex",
+         " belongs to another user."},
         {"another user's, no private folder at all", 01777, true, 0, true, "", " belongs to another user."},
-        {"open to all, no private folder at all", 0777, false, 0, true, "", " is a folder that other users can change."},
+        {"open to all, no private folder at all", 0777, false, 0, true, "",
+         " is a folder that other users can change."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.tmpTheirs && !root) {
-            std::cout << "[  SKIPPED ] " << c.name << ": another user's folder needs the superuser's rights\n";
+            std::cout << "[  SKIPPED ] " << c.name
+                      << ": another user's folder needs the superuser's rights\n";
             continue;
         }
         kvtest::TempDir dir;
@@ -152,8 +158,9 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
         ASSERT_TRUE(QDir().mkpath(run));
         ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), c.tmpMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(run).constData(), c.runtimeMode == 0 ? 0700 : c.runtimeMode), 0);
-        if (c.tmpTheirs)
+        if (c.tmpTheirs) {
             ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+        }
         // A folder's change time moves with every entry made or removed in it: set long ago, it
         // tells whether anything came and went.
         const timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
@@ -166,12 +173,14 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
         const QString chosen = SafeTempDir(&problem);
         const QString expected = QString::fromLatin1(c.chosen).isEmpty()
                                      ? QString()
-                                     : dir.File(QString::fromLatin1(c.chosen).replace(u"cache"_qs, c.cacheInTmp ? u"tmp/cache"_qs : u"cache"_qs)) + u'/';
+                                     : dir.File(QString::fromLatin1(c.chosen).replace(
+                                           u"cache"_qs, c.cacheInTmp ? u"tmp/cache"_qs : u"cache"_qs)) +
+                                           u'/';
         EXPECT_EQ(chosen, expected);
         const QString name = MakeTempFileName(u"$$update"_qs, u".sh"_qs);
         EXPECT_EQ(ExtractFilePath(name), expected);
         if (std::string(c.chosen) == "cache/Kurvex") {
-            struct stat st {};
+            struct stat st = {};
             ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 0777, 0700u);
         }
@@ -181,7 +190,7 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
         }
         // Nothing was written into a temporary folder that others can change.
         if (std::string(c.chosen) != "tmp") {
-            struct stat st {};
+            struct stat st = {};
             ASSERT_EQ(::stat(QFile::encodeName(tmp).constData(), &st), 0);
             EXPECT_EQ(st.st_mtim.tv_sec, longAgo[1].tv_sec) << "something was made in the temporary folder";
         }
@@ -209,16 +218,23 @@ TEST(TempPaths, ATempFolderIsRemovedThroughItsDescriptorNotItsName)
         ASSERT_TRUE(folder.Made()) << folder.Problem().toStdString();
         EXPECT_TRUE(ExtractFileName(folder.Path()).startsWith(u"kv-test-"_qs));
         EXPECT_EQ(ExtractFilePath(folder.Path()), dir.Path() + u'/');
-        struct stat st {};
+        struct stat st = {};
         ASSERT_EQ(::lstat(QFile::encodeName(folder.Path()).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u);
 
         const QString aside = dir.File(u"aside"_qs);
         if (swapped) {
-            ASSERT_EQ(::rename(QFile::encodeName(folder.Path()).constData(), QFile::encodeName(aside).constData()), 0);
-            ASSERT_EQ(::symlink(QFile::encodeName(users).constData(), QFile::encodeName(folder.Path()).constData()), 0);
-            if (::geteuid() == 0)
-                ASSERT_EQ(::lchown(QFile::encodeName(folder.Path()).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(folder.Path()).constData(), QFile::encodeName(aside).constData()),
+                0);
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(users).constData(), QFile::encodeName(folder.Path()).constData()),
+                0);
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::lchown(QFile::encodeName(folder.Path()).constData(), kvtest::kOtherUser,
+                                   kvtest::kOtherUser),
+                          0);
+            }
         }
         // Written by path through the descriptor, as a library that takes paths writes.
         ASSERT_TRUE(QDir().mkpath(folder.Through() + u"/sub"_qs));
@@ -238,13 +254,15 @@ TEST(TempPaths, ATempFolderIsRemovedThroughItsDescriptorNotItsName)
             EXPECT_EQ(FileBytes(users + u'/' + name), "mine") << name.toStdString();
         if (swapped) {
             EXPECT_TRUE(QFileInfo(path).isSymLink());
-            EXPECT_TRUE(QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+            EXPECT_TRUE(
+                QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
             ASSERT_TRUE(QFile::remove(path));
             ASSERT_TRUE(QDir().rmdir(aside));
         } else {
             EXPECT_FALSE(QFileInfo::exists(path));
         }
-        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{u"v"_qs});
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{u"v"_qs});
     }
 }
 

@@ -456,8 +456,9 @@ void SwapForALink(const QString& temp, const QString& target)
     const QByteArray aside = QFile::encodeName(temp + QStringLiteral("/aside"));
     ASSERT_EQ(::rename(folder.constData(), aside.constData()), 0);
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), folder.constData()), 0);
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::lchown(folder.constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    }
 }
 
 } // namespace
@@ -476,10 +477,11 @@ TEST_F(ArchiveMembers, AFailedExtractionCleansUpNothingThroughALinkPutInItsPlace
     EXPECT_FALSE(ExtractArchiveMember(member, archive, QString(), &Seam));
     TSwappingLoader::AfterCommand = nullptr;
     SetArchiveLibrarySite(kvtest::BinDir(), &loader);
-    EXPECT_EQ(users.Changed(), QString());
-    EXPECT_EQ(DialogSeam::ShownTexts(),
-              QStringList({"data.csv fail expand.\nThe member's data is damaged: it does not agree with the size "
-                           "or the checksum the archive stores for it."}));
+    EXPECT_EQ(users.Changed().toStdString(), "");
+    EXPECT_EQ(
+        DialogSeam::ShownTexts(),
+        QStringList({"data.csv fail expand.\nThe member's data is damaged: it does not agree with the size "
+                     "or the checksum the archive stores for it."}));
     // The link is the other user's and stays; the folder renamed aside is empty.
     EXPECT_EQ(Entries(tmp.Path()).size(), 2);
     EXPECT_TRUE(Entries(tmp.File(QStringLiteral("aside"))).isEmpty());
@@ -505,9 +507,11 @@ TEST_F(ArchiveMembers, DeletingAnExtractedMemberNeverGoesThroughALinkPutInItsPla
         bool WhileRead;
     } cases[] = {
         {"small .zip member", work.Write("small.zip", small.Bytes()), false},
-        {"small .lzh member", work.Write("small.lzh", kvtest::LzhArchive({{"", "data.csv", "1,2\r\n"}})), false},
+        {"small .lzh member", work.Write("small.lzh", kvtest::LzhArchive({{"", "data.csv", "1,2\r\n"}})),
+         false},
         {"big .zip member read while inflated", work.Write("big.zip", large.Bytes()), true},
-        {"big .lzh member read in pieces", work.Write("big.lzh", kvtest::LzhArchive({{"", "data.csv", big}})), true},
+        {"big .lzh member read in pieces", work.Write("big.lzh", kvtest::LzhArchive({{"", "data.csv", big}})),
+         true},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -517,7 +521,7 @@ TEST_F(ArchiveMembers, DeletingAnExtractedMemberNeverGoesThroughALinkPutInItsPla
         ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString(), &Seam, c.WhileRead));
         SwapForALink(tmp.Path(), users.Path);
         DeleteExtractedMember(member);
-        EXPECT_EQ(users.Changed(), QString());
+        EXPECT_EQ(users.Changed().toStdString(), "");
         EXPECT_TRUE(Entries(tmp.File(QStringLiteral("aside"))).isEmpty())
             << Entries(tmp.File(QStringLiteral("aside"))).join(u',').toStdString();
         // Cleared for the next case: the other user's link and the emptied folder.
@@ -554,21 +558,25 @@ TEST_F(ArchiveMembers, NoMemberIsUnpackedWhereOtherUsersCanChangeTheFolder)
     for (const auto& f : folders) {
         SCOPED_TRACE(f.What);
         if (f.Theirs && !root) {
-            std::cout << "[  SKIPPED ] " << f.What << ": another user's folder needs the superuser's rights\n";
+            std::cout << "[  SKIPPED ] " << f.What
+                      << ": another user's folder needs the superuser's rights\n";
             continue;
         }
         const QString shared = work.File(QStringLiteral("shared-%1").arg(int(f.Mode), 0, 8));
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), f.Mode), 0);
-        if (f.Theirs)
-            ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+        if (f.Theirs) {
+            ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), kvtest::kOtherUser, kvtest::kOtherUser),
+                      0);
+        }
         // A folder's change time moves with every entry made or removed in it: set long ago, it
         // tells whether anything came and went.
         const timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(shared).constData(), longAgo, 0), 0);
         const auto untouched = [&] {
-            struct stat st {};
-            return ::stat(QFile::encodeName(shared).constData(), &st) == 0 && st.st_mtim.tv_sec == longAgo[1].tv_sec;
+            struct stat st = {};
+            return ::stat(QFile::encodeName(shared).constData(), &st) == 0 &&
+                   st.st_mtim.tv_sec == longAgo[1].tv_sec;
         };
         const kvtest::ScopedEnv tmpdir("TMPDIR", shared);
         for (const QString& archive : {zipPath, lzhPath}) {
@@ -592,10 +600,11 @@ TEST_F(ArchiveMembers, NoMemberIsUnpackedWhereOtherUsersCanChangeTheFolder)
                 EXPECT_FALSE(ExtractArchiveMember(member, archive, QString(), &Seam));
                 EXPECT_EQ(member, "data.csv");
                 const QString why = shared + QString::fromLatin1(f.Why);
-                EXPECT_EQ(DialogSeam::ShownTexts(),
-                          QStringList({"data.csv fail expand.\nThere is no folder to unpack it into that only you "
-                                       "can change: " +
-                                       why + " XDG_RUNTIME_DIR names no folder. " + why}));
+                EXPECT_EQ(
+                    DialogSeam::ShownTexts(),
+                    QStringList({"data.csv fail expand.\nThere is no folder to unpack it into that only you "
+                                 "can change: " +
+                                 why + " XDG_RUNTIME_DIR names no folder. " + why}));
                 EXPECT_TRUE(untouched());
             }
         }

@@ -109,7 +109,7 @@ TEST(XlsxFolderReaderTest, WorksInAPrivateFolderWhereOthersCouldChangeTheTempora
     ASSERT_TRUE(book.Open(SampleBook().Save(folder.Dir(), QStringLiteral("Data.xlsx")), false));
     EXPECT_EQ(book.SelectSheet(0)->GetCellString(1, 0), QStringLiteral("one"));
     EXPECT_TRUE(folder.TempContent().isEmpty()) << folder.TempContent().join(u',').toStdString();
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::stat(QFile::encodeName(folder.Temp()).constData(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, longAgo[1].tv_sec) << "something was made in the shared folder";
     EXPECT_TRUE(QDir(runtime).isEmpty());
