@@ -2,7 +2,9 @@
 
 #include "platform/rtl/FileUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QRandomGenerator>
 
@@ -171,7 +173,8 @@ TTempFolder::TTempFolder(const QString& prefix, const QString& base)
         if (!FProblem.isEmpty())
             return;
     }
-    folder = ExcludeTrailingPathDelimiter(folder);
+    // Absolute and clean, so that the folder's name is the same however it is asked after later.
+    folder = ExcludeTrailingPathDelimiter(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     const QByteArray nativeBase = QFile::encodeName(folder);
     FBaseFd = ::open(nativeBase.isEmpty() ? "/" : nativeBase.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FBaseFd < 0) {

@@ -147,6 +147,13 @@ void RemoveExtractionFolder(const QString& folder)
     ExtractionFolders.erase(it);
 }
 
+// Why an extraction is not read although it went well: its folder lost its name meanwhile.
+QString MovedFolderText(const QString& folder)
+{
+    return QStringLiteral("%1, the folder it was unpacked into, was moved or replaced meanwhile.")
+        .arg(folder);
+}
+
 // Why the archive library refused an extraction, from its result code.
 QString LhaFailureText(int result)
 {
@@ -880,12 +887,16 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
                 std::lock_guard lock(extraction->Mutex);
                 failedEarly = extraction->Fd < 0;
             }
-            if (!failedEarly) {
+            // The readers find the file by the folder's name: it must still name this folder.
+            const bool moved = !failedEarly && !made->StillNamed();
+            if (!failedEarly && !moved) {
                 member = path;
                 return true;
             }
             QString reason;
-            EndMemberExtraction(path, &reason, false, false);
+            EndMemberExtraction(path, &reason, false, moved);
+            if (moved)
+                reason = ExtractFailedText(member, MovedFolderText(fresh));
             ShowError(messages, reason.isEmpty() ? ExtractFailedText(member) : shown(reason));
             RemoveExtractionFolder(fresh);
             return false;
@@ -926,9 +937,12 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     // Success also means the file is there, and that the readers find it under the folder's
     // name: a library that answers 0 without writing it, or a folder that was moved away from
     // its name meanwhile, is no success.
-    if (extracted && !(made->HasFile(bare) && made->StillNamed())) {
+    if (extracted && !made->HasFile(bare)) {
         extracted = false;
         ShowError(messages, ExtractFailedText(member));
+    } else if (extracted && !made->StillNamed()) {
+        extracted = false;
+        ShowError(messages, ExtractFailedText(member, MovedFolderText(fresh)));
     }
     if (!extracted) {
         RemoveExtractionFolder(fresh);

@@ -465,26 +465,48 @@ void SwapForALink(const QString& temp, const QString& target)
 
 // An extraction that fails cleans up what it made; when its folder was renamed aside meanwhile
 // and a link to the user's folder put under its name, the clean-up goes through the folder it
-// made, not through the link: every file of the user's stays.
+// made, not through the link: every file of the user's stays. A member unpacked whole whose
+// folder lost its name so is not read either: under that name lies another folder now.
 TEST_F(ArchiveMembers, AFailedExtractionCleansUpNothingThroughALinkPutInItsPlace)
 {
     TSwappingLoader swapping;
     SetArchiveLibrarySite(kvtest::BinDir(), &swapping);
-    const TUsersFolder users(work.File(QStringLiteral("v")));
-    const QString archive = work.Write("crc.lzh", kvtest::LzhArchive({{"", "data.csv", "1,2\r\n", true}}));
-    TSwappingLoader::AfterCommand = [&] { SwapForALink(tmp.Path(), users.Path); };
-    QString member = "data.csv";
-    EXPECT_FALSE(ExtractArchiveMember(member, archive, QString(), &Seam));
-    TSwappingLoader::AfterCommand = nullptr;
+    const struct
+    {
+        const char* What;
+        bool Damaged;
+        QString Said; // after the member's name and " fail expand.\n"
+    } cases[] = {
+        {"a damaged member", true,
+         "The member's data is damaged: it does not agree with the size or the checksum the archive "
+         "stores for it."},
+        {"a sound member", false, "%1, the folder it was unpacked into, was moved or replaced meanwhile."},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        DialogSeam::Reset();
+        const TUsersFolder users(work.File(QStringLiteral("v%1").arg(++round)));
+        const QString archive = work.Write(QStringLiteral("m%1.lzh").arg(round),
+                                           kvtest::LzhArchive({{"", "data.csv", "1,2\r\n", c.Damaged}}));
+        QString folder;
+        TSwappingLoader::AfterCommand = [&] {
+            folder = tmp.File(Entries(tmp.Path()).value(0));
+            SwapForALink(tmp.Path(), users.Path);
+        };
+        QString member = "data.csv";
+        EXPECT_FALSE(ExtractArchiveMember(member, archive, QString(), &Seam));
+        TSwappingLoader::AfterCommand = nullptr;
+        EXPECT_EQ(member, "data.csv");
+        EXPECT_EQ(users.Changed().toStdString(), "");
+        EXPECT_EQ(DialogSeam::ShownTexts(), QStringList({"data.csv fail expand.\n" + c.Said.arg(folder)}));
+        // The link is the other user's and stays; the folder renamed aside is empty.
+        EXPECT_EQ(Entries(tmp.Path()).size(), 2);
+        EXPECT_TRUE(Entries(tmp.File(QStringLiteral("aside"))).isEmpty());
+        QFile::remove(folder);
+        QDir().rmdir(tmp.File(QStringLiteral("aside")));
+    }
     SetArchiveLibrarySite(kvtest::BinDir(), &loader);
-    EXPECT_EQ(users.Changed().toStdString(), "");
-    EXPECT_EQ(
-        DialogSeam::ShownTexts(),
-        QStringList({"data.csv fail expand.\nThe member's data is damaged: it does not agree with the size "
-                     "or the checksum the archive stores for it."}));
-    // The link is the other user's and stays; the folder renamed aside is empty.
-    EXPECT_EQ(Entries(tmp.Path()).size(), 2);
-    EXPECT_TRUE(Entries(tmp.File(QStringLiteral("aside"))).isEmpty());
 }
 
 // The extracted copy is deleted from the folder it was extracted into, even when that folder
