@@ -96,7 +96,9 @@ QString SafeTempDir(QString* problem)
 {
     // Working beats refusing: a temporary folder that others can change is not used, but the
     // user's own private folder does the same service. Only when that cannot be had either is
-    // the write refused, with every folder tried and why it did not serve.
+    // the write refused, with every folder tried and why it did not serve. The runtime folder
+    // comes first: the session makes it the user's alone and empties it when the user logs out,
+    // so what a killed run left there does not stay; the cache folder lasts on the disk.
     const QString temp = GetTempDir();
     const QString tempProblem = TrustedPathProblem(temp + QStringLiteral("x"), true);
     if (tempProblem.isEmpty())
