@@ -2,13 +2,20 @@
 
 #include "platform/rtl/FileUtils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -21,7 +28,257 @@ bool IsAbsoluteForm(const QString& path)
     return path.startsWith(u'/') || path.startsWith(u"\\\\") || path.indexOf(u':') == 1;
 }
 
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why `folder` cannot be a private folder of the user's: empty when it is a real folder (no link)
+// of the user's alone, closed to everybody else, on a way no other user can change.
+QString PrivateFolderProblem(const QString& folder)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return QStringLiteral("%1 cannot be looked at (%2).").arg(folder, SystemText(errno));
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 is a link, not a folder of its own.").arg(folder);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder.").arg(folder);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user.").arg(folder);
+    if ((st.st_mode & 077) != 0)
+        return QStringLiteral("%1 is open to other users.").arg(folder);
+    return TrustedPathProblem(folder + QStringLiteral("/x"));
+}
+
+// The private folder in the user's cache folder, made when missing; empty with why in *problem.
+QString CacheTempDir(QString* problem)
+{
+    QString cache = GetEnvironmentVariable(QStringLiteral("XDG_CACHE_HOME"));
+    if (!cache.startsWith(u'/')) {
+        const QString home = GetEnvironmentVariable(QStringLiteral("HOME"));
+        if (!home.startsWith(u'/')) {
+            *problem =
+                QStringLiteral("There is no cache folder (neither XDG_CACHE_HOME nor HOME names one).");
+            return QString();
+        }
+        cache = ExcludeTrailingPathDelimiter(home) + QStringLiteral("/.cache");
+    }
+    const QString folder = ExcludeTrailingPathDelimiter(cache) + QStringLiteral("/Kurvex");
+    const QByteArray native = QFile::encodeName(folder);
+    // The folders above are made only on a way nobody else can change, the last one closed to
+    // others from the start.
+    QString why;
+    if (!ForceTrustedDirectories(cache + QStringLiteral("/x"), &why)) {
+        *problem = why;
+        return QString();
+    }
+    if (::mkdir(native.constData(), 0700) != 0) {
+        if (errno != EEXIST) {
+            *problem = QStringLiteral("%1 cannot be made (%2).").arg(folder, SystemText(errno));
+            return QString();
+        }
+        // A folder of the user's own that others may look into is closed, not given up.
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st = {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+            ::fchmod(fd, st.st_mode & 0700);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    *problem = PrivateFolderProblem(folder);
+    return problem->isEmpty() ? folder : QString();
+}
+
 } // namespace
+
+QString SafeTempDir(QString* problem)
+{
+    // Working beats refusing: a temporary folder that others can change is not used, but the
+    // user's own private folder does the same service. Only when that cannot be had either is
+    // the write refused, with every folder tried and why it did not serve. The runtime folder
+    // comes first: the session makes it the user's alone and empties it when the user logs out,
+    // so what a killed run left there does not stay; the cache folder lasts on the disk.
+    const QString temp = GetTempDir();
+    const QString tempProblem = TrustedPathProblem(temp + QStringLiteral("x"), true);
+    if (tempProblem.isEmpty())
+        return temp;
+    QStringList reasons{tempProblem};
+    const QString runtime = GetEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (runtime.startsWith(u'/')) {
+        const QString folder = ExcludeTrailingPathDelimiter(runtime);
+        const QString why = PrivateFolderProblem(folder);
+        if (why.isEmpty())
+            return IncludeTrailingPathDelimiter(folder);
+        reasons << why;
+    } else {
+        reasons << QStringLiteral("XDG_RUNTIME_DIR names no folder.");
+    }
+    QString why;
+    const QString cache = CacheTempDir(&why);
+    if (!cache.isEmpty())
+        return IncludeTrailingPathDelimiter(cache);
+    reasons << why;
+    if (problem != nullptr)
+        *problem = reasons.join(u' ');
+    return QString();
+}
+
+namespace {
+
+// Empties the folder open at `folder`: every entry goes, a folder in it with its content; links
+// are removed as links. Nothing is reached by a path: a folder in it is opened from its parent's
+// descriptor without following a link. Folders deeper than a sane depth are left.
+void EmptyFolderAt(int folder, int depth)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        if (::unlinkat(folder, name.constData(), 0) == 0 || (errno != EISDIR && errno != EPERM) || depth <= 0)
+            continue;
+        const int inner = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0)
+            continue;
+        EmptyFolderAt(inner, depth - 1);
+        ::close(inner);
+        ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+    }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+TTempFolder::TTempFolder(const QString& prefix, const QString& base)
+{
+    QString folder = base;
+    if (folder.isEmpty()) {
+        folder = SafeTempDir(&FProblem);
+        if (folder.isEmpty())
+            return;
+    } else {
+        FProblem = TrustedPathProblem(IncludeTrailingPathDelimiter(folder) + QStringLiteral("x"), true);
+        if (!FProblem.isEmpty())
+            return;
+    }
+    // Absolute and clean, so that the folder's name is the same however it is asked after later.
+    folder = ExcludeTrailingPathDelimiter(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    const QByteArray nativeBase = QFile::encodeName(folder);
+    FBaseFd = ::open(nativeBase.isEmpty() ? "/" : nativeBase.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FBaseFd < 0) {
+        FProblem = QStringLiteral("%1 cannot be opened as a folder (%2).").arg(folder, SystemText(errno));
+        return;
+    }
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name;
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+        name = QFile::encodeName(prefix);
+        for (int i = 0; i < 6; ++i)
+            name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        if (::mkdirat(FBaseFd, name.constData(), 0700) == 0)
+            break;
+        if (errno != EEXIST) {
+            FProblem = QStringLiteral("No folder can be made in %1 (%2).").arg(folder, SystemText(errno));
+            name.clear();
+            break;
+        }
+        name.clear();
+    }
+    if (name.isEmpty()) {
+        if (FProblem.isEmpty())
+            FProblem = QStringLiteral("No folder can be made in %1: every name tried is taken.").arg(folder);
+        ::close(FBaseFd);
+        FBaseFd = -1;
+        return;
+    }
+    FName = QFile::decodeName(name);
+    FPath = folder + u'/' + FName;
+    // The folder as made, taken at once and without following a link: from here on it is known
+    // by its descriptor. It must be the user's own, closed to everyone else, and still be what
+    // the name names.
+    FFd = ::openat(FBaseFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat held = {};
+    struct stat named = {};
+    const bool sound =
+        FFd >= 0 && ::fchmod(FFd, 0700) == 0 && ::fstat(FFd, &held) == 0 && S_ISDIR(held.st_mode) &&
+        held.st_uid == ::geteuid() && (held.st_mode & 07777) == 0700 &&
+        ::fstatat(FBaseFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named);
+    if (!sound) {
+        FProblem = QStringLiteral("%1 was not the folder just made for this program.").arg(FPath);
+        if (FFd < 0)
+            ::unlinkat(FBaseFd, name.constData(), AT_REMOVEDIR); // only an empty folder goes
+        Remove();
+        return;
+    }
+    // The descriptor's own name in /proc, where it is there and leads to this very folder.
+    const QString through = QStringLiteral("/proc/self/fd/%1").arg(FFd);
+    struct stat viaProc = {};
+    if (::stat(QFile::encodeName(through).constData(), &viaProc) == 0 && SameFile(viaProc, held))
+        FThrough = through;
+}
+
+TTempFolder::~TTempFolder()
+{
+    Remove();
+}
+
+QString TTempFolder::Through() const
+{
+    return FThrough.isEmpty() ? FPath : FThrough;
+}
+
+bool TTempFolder::HasFile(const QString& name) const
+{
+    struct stat st = {};
+    return FFd >= 0 && ::fstatat(FFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode);
+}
+
+bool TTempFolder::StillNamed() const
+{
+    struct stat held = {};
+    struct stat named = {};
+    return FFd >= 0 && FBaseFd >= 0 && ::fstat(FFd, &held) == 0 &&
+           ::fstatat(FBaseFd, QFile::encodeName(FName).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(named.st_mode) && SameFile(held, named);
+}
+
+bool TTempFolder::RemoveFile(const QString& name) const
+{
+    return FFd >= 0 && ::unlinkat(FFd, QFile::encodeName(name).constData(), 0) == 0;
+}
+
+void TTempFolder::Remove()
+{
+    if (FFd >= 0) {
+        // Made by this program and held since: what it holds is the program's own.
+        constexpr int MostDepth = 64;
+        EmptyFolderAt(FFd, MostDepth);
+        if (StillNamed())
+            ::unlinkat(FBaseFd, QFile::encodeName(FName).constData(), AT_REMOVEDIR);
+        ::close(FFd);
+        FFd = -1;
+    }
+    if (FBaseFd >= 0) {
+        ::close(FBaseFd);
+        FBaseFd = -1;
+    }
+    FThrough.clear();
+}
 
 QString GetTempDir()
 {
@@ -58,7 +315,9 @@ QString MakeTempFileName(const QString& prefix, const QString& extension, const 
         sources.TickCount = given.TickCount;
     if (given.Random)
         sources.Random = given.Random;
-    const QString dir = GetTempDir();
+    const QString dir = SafeTempDir();
+    if (dir.isEmpty())
+        return QString();
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         const quint32 tick = sources.TickCount();
         const unsigned byte = static_cast<unsigned>(sources.Random()) % 256u;

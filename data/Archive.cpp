@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -32,8 +31,9 @@ namespace {
 
 QString LibraryDir;
 TLibraryLoader* Loader = nullptr;
-// Folders made by ExtractArchiveMember in this run; only these are ever removed.
-QSet<QString> ExtractionFolders;
+// Folders made by ExtractArchiveMember in this run and not yet removed, by their name; only
+// these are ever removed, and only through the descriptors they hold.
+std::map<QString, std::unique_ptr<TTempFolder>> ExtractionFolders;
 
 TLibraryLoader& LoaderInUse()
 {
@@ -114,28 +114,44 @@ QString BareName(const QString& member)
     return member.mid(member.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// A fresh folder inside base that nobody else can have made: mkdtemp creates it exclusively.
-QString MakeExtractionFolder(const QString& base)
+// A fresh folder of its own for one extraction, inside base (empty: the temporary folder, or
+// the user's private folder where others can change that one); null with why in `problem` when
+// none can be made where only the user can change it.
+TTempFolder* MakeExtractionFolder(const QString& base, QString& problem)
 {
-    QByteArray pattern = QFile::encodeName(IncludeTrailingPathDelimiter(base) + "kv-member-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr)
-        return QString();
-    const QString folder = QFile::decodeName(pattern);
-    ExtractionFolders.insert(folder);
-    return folder;
+    auto folder = std::make_unique<TTempFolder>(QStringLiteral("kv-member-"), base);
+    if (!folder->Made()) {
+        problem = folder->Problem();
+        return nullptr;
+    }
+    TTempFolder* const made = folder.get();
+    ExtractionFolders[made->Path()] = std::move(folder);
+    return made;
 }
 
+TTempFolder* ExtractionFolderOf(const QString& path)
+{
+    const auto it = ExtractionFolders.find(QFileInfo(path).path());
+    return it != ExtractionFolders.end() ? it->second.get() : nullptr;
+}
+
+// Whatever a failed extraction left inside is ours; the folder holds nothing else. All of it
+// goes through the folder's descriptor, so a link put under the folder's name in the meantime
+// leads the removal nowhere.
 void RemoveExtractionFolder(const QString& folder)
 {
-    if (!ExtractionFolders.contains(folder))
+    const auto it = ExtractionFolders.find(folder);
+    if (it == ExtractionFolders.end())
         return;
-    // Whatever a failed extraction left inside is ours; the folder holds nothing else.
-    QDir dir(folder);
-    for (const QString& name :
-         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        QFile::remove(dir.filePath(name));
-    if (QDir().rmdir(folder))
-        ExtractionFolders.remove(folder);
+    it->second->Remove();
+    ExtractionFolders.erase(it);
+}
+
+// Why an extraction is not read although it went well: its folder lost its name meanwhile.
+QString MovedFolderText(const QString& folder)
+{
+    return QStringLiteral("%1, the folder it was unpacked into, was moved or replaced meanwhile.")
+        .arg(folder);
 }
 
 // Why the archive library refused an extraction, from its result code.
@@ -813,9 +829,11 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     if (!KeptMember.Path.isEmpty()) {
         const TKeptMember kept = KeptMember;
         KeptMember = {};
+        const TTempFolder* keptFolder = ExtractionFolderOf(kept.Path);
         if (folder.isEmpty() && kept.Member == member &&
             kept.Archive == QFileInfo(archive).absoluteFilePath() &&
-            SameArchiveState(archive, kept.Size, kept.Changed) && QFileInfo(kept.Path).isFile()) {
+            SameArchiveState(archive, kept.Size, kept.Changed) && keptFolder != nullptr &&
+            keptFolder->StillNamed() && keptFolder->HasFile(QFileInfo(kept.Path).fileName())) {
             member = kept.Path;
             return true;
         }
@@ -828,21 +846,35 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         ShowError(messages, ExtractFailedText(member));
         return false;
     }
-    const QString fresh = MakeExtractionFolder(folder.isEmpty() ? GetTempDir() : folder);
-    if (fresh.isEmpty()) {
-        ShowError(messages, ExtractFailedText(member));
+    QString problem;
+    TTempFolder* const made = MakeExtractionFolder(folder, problem);
+    if (made == nullptr) {
+        ShowError(messages,
+                  ExtractFailedText(member, QStringLiteral("There is no folder to unpack it into that "
+                                                           "only you can change: ") +
+                                                problem));
         return false;
     }
+    const QString fresh = made->Path();
+    // The name the readers are given.
+    const QString path = fresh + QLatin1Char('/') + bare;
+    // What the writing is given instead: the folder's name through its descriptor, which leads
+    // into this folder whatever is done to its name meanwhile. Where the system has no such name
+    // it is the folder's own, in a folder where nobody but root and the user can rename or
+    // replace an entry of the user's (the base was judged so before the folder was made).
+    const QString writeFolder = made->Through();
+    const QString writePath = writeFolder + QLatin1Char('/') + bare;
+    // A reason that names the file says it by the name the user knows.
+    const auto shown = [&](QString reason) { return reason.replace(writeFolder, fresh); };
 
     bool extracted = false;
-    const QString path = fresh + QLatin1Char('/') + bare;
     // A text member of a project's own type is never read, so never streamed.
     if (whileRead && ExtractFileExt(bare).compare(QLatin1String(".kvx"), Qt::CaseInsensitive) != 0) {
         std::shared_ptr<TMemberExtraction> extraction =
-            archiver.IsZip() ? StartZipExtraction(archive, member, path)
-                             : StartLhaInMemory(archiver, archive, member, fresh, path);
+            archiver.IsZip() ? StartZipExtraction(archive, member, writePath)
+                             : StartLhaInMemory(archiver, archive, member, writeFolder, writePath);
         if (extraction == nullptr && !archiver.IsZip())
-            extraction = StartLhaExtraction(archiver, archive, member, fresh, path);
+            extraction = StartLhaExtraction(archiver, archive, member, writeFolder, writePath);
         if (extraction != nullptr) {
             {
                 TExtractionRegistry& registry = Extractions();
@@ -855,13 +887,17 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
                 std::lock_guard lock(extraction->Mutex);
                 failedEarly = extraction->Fd < 0;
             }
-            if (!failedEarly) {
+            // The readers find the file by the folder's name: it must still name this folder.
+            const bool moved = !failedEarly && !made->StillNamed();
+            if (!failedEarly && !moved) {
                 member = path;
                 return true;
             }
             QString reason;
-            EndMemberExtraction(path, &reason, false, false);
-            ShowError(messages, reason.isEmpty() ? ExtractFailedText(member) : reason);
+            EndMemberExtraction(path, &reason, false, moved);
+            if (moved)
+                reason = ExtractFailedText(member, MovedFolderText(fresh));
+            ShowError(messages, reason.isEmpty() ? ExtractFailedText(member) : shown(reason));
             RemoveExtractionFolder(fresh);
             return false;
         }
@@ -872,14 +908,14 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
             // A big member takes a while to inflate: the window paints and takes in commands
             // meanwhile, and what would touch the project waits.
             TReadUnderWay reading;
-            RunYielding([&] { extracted = ExtractZipEntries(archive, fresh, member, &reason); });
+            RunYielding([&] { extracted = ExtractZipEntries(archive, writeFolder, member, &reason); });
         }
         // Said like the .lzh route, with the reason: a member the bounds refuse would otherwise
         // leave the view empty and the user guessing.
         if (!extracted)
-            ShowError(messages, ExtractFailedText(member, reason));
+            ShowError(messages, ExtractFailedText(member, shown(reason)));
     } else {
-        const QString line = LhaExtractCommand(archive, member, fresh);
+        const QString line = LhaExtractCommand(archive, member, writeFolder);
         int result = -1;
         {
             TLhaLibrary library(archiver.EntryPrefix);
@@ -898,11 +934,15 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
             ShowError(messages, ExtractFailedText(member, reason));
         }
     }
-    // Success also means the file is there: a library that answers 0 without writing it is
-    // no success.
-    if (extracted && !QFileInfo(path).isFile()) {
+    // Success also means the file is there, and that the readers find it under the folder's
+    // name: a library that answers 0 without writing it, or a folder that was moved away from
+    // its name meanwhile, is no success.
+    if (extracted && !made->HasFile(bare)) {
         extracted = false;
         ShowError(messages, ExtractFailedText(member));
+    } else if (extracted && !made->StillNamed()) {
+        extracted = false;
+        ShowError(messages, ExtractFailedText(member, MovedFolderText(fresh)));
     }
     if (!extracted) {
         RemoveExtractionFolder(fresh);
@@ -917,10 +957,15 @@ void DeleteExtractedMember(const QString& path)
     if (path.isEmpty())
         return;
     EndMemberExtraction(path, nullptr, false, true);
+    // The member and whatever else is in its folder (a library's unfinished file) go through the
+    // folder's descriptor, then the folder itself: never anything that a link put under their
+    // names leads to.
+    if (const TTempFolder* folder = ExtractionFolderOf(path)) {
+        folder->RemoveFile(QFileInfo(path).fileName());
+        RemoveExtractionFolder(QString(folder->Path()));
+        return;
+    }
     QFile::remove(path);
-    const QString folder = QFileInfo(path).absolutePath();
-    if (ExtractionFolders.contains(folder) && QDir().rmdir(folder))
-        ExtractionFolders.remove(folder);
 }
 
 TListResult ListArchiveMembers(const QString& archive, QStringList& members)

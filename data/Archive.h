@@ -42,10 +42,13 @@ QString ArchiveLibraryPath();
 // archive. True when the file to open (the archive, or the plain file) exists.
 bool SplitArchivePath(QString& reference, QString& archive);
 
-// Extracts one member into a fresh folder of its own, made inside folder (empty: the
-// temporary folder), so the extraction can neither replace a file already there nor be
-// removed later together with somebody else's file. On success member becomes the full path
-// of the extracted file. Failures tell `messages` why (missing library, failed extraction).
+// Extracts one member into a fresh folder of its own (mode 0700), made inside folder (empty:
+// the temporary folder, or the user's private folder where other users can change that one, see
+// SafeTempDir), so the extraction can neither replace a file already there nor be removed later
+// together with somebody else's file. The folder is held by its descriptor from the moment it is
+// made: the writing goes through it, and so does every removal. On success member becomes the
+// full path of the extracted file. Failures tell `messages` why (missing library, failed
+// extraction, no folder that only the user can change).
 //
 // With `whileRead` a big .zip member is inflated on a thread of its own while the caller reads
 // it: the call returns as soon as the file is there, the in-place text read takes its bytes as
@@ -126,8 +129,9 @@ void KeepExtractedMember(const QString& path, const QString& archive, const QStr
 void DropKeptMember();
 
 // Deletes an extracted member and the fresh folder ExtractArchiveMember made for it, once its
-// extraction has ended. Only a folder this run made for an extraction is removed, and only once
-// it is empty.
+// extraction has ended. Only a folder this run made for an extraction is removed, with what the
+// extraction left in it, through the folder's descriptor: a link or another folder that was put
+// under its name is never followed.
 void DeleteExtractedMember(const QString& path);
 
 enum class TListResult

@@ -261,13 +261,13 @@ bool ReadXlsxBook(TWorkbook& book)
 bool ReadXlsxBookViaFolder(TWorkbook& book)
 {
     QString copy;
-    QString folder;
     bool ok = false;
+    // A folder of our own, made exclusively where no other user can change it and held by its
+    // descriptor: the parts are written and read through it and removed through it at the end,
+    // so a link put under its name leads nowhere.
+    TTempFolder parts(QStringLiteral("~$xlsx_"));
     try {
-        // A folder of our own, made exclusively: never one that someone else named or owns.
-        QByteArray pattern = QFile::encodeName(GetTempDir() + QStringLiteral("~$xlsx_XXXXXX"));
-        if (mkdtemp(pattern.data()))
-            folder = QFile::decodeName(pattern);
+        const QString folder = parts.Made() ? parts.Through() : QString();
         if (!folder.isEmpty()) {
             QString source = book.GetFileName();
             QStringList names;
@@ -295,8 +295,7 @@ bool ReadXlsxBookViaFolder(TWorkbook& book)
     } catch (...) {
         ok = false;
     }
-    if (!folder.isEmpty())
-        DeleteFolderTree(folder);
+    parts.Remove();
     if (!copy.isEmpty())
         DeleteFile(copy);
     return ok;

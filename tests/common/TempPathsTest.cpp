@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -110,6 +112,158 @@ TEST(TempPaths, TempFileNameNeverReusesAnExistingName)
     EXPECT_EQ(MakeTempFileName(u"p"_qs, u".x"_qs, Scripted(7, {0x3F})), QString());
     ScopedEnv missing("TMPDIR", dir.File(u"no/such/folder"_qs));
     EXPECT_EQ(MakeTempFileName(u"p"_qs, u".x"_qs, Scripted(7, {1})), QString());
+}
+
+// Temporary files go only into a folder that no other user can change: $TMPDIR when it is the
+// user's own or sticky and root's (as /tmp), else the user's runtime folder when it is the user's
+// alone, else a folder of the user's own in the cache folder; with none of them, nowhere, and the
+// reason names each folder. A name made there lands there and nowhere else.
+TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case
+    {
+        const char* name;
+        mode_t tmpMode;
+        bool tmpTheirs;
+        mode_t runtimeMode; // 0: XDG_RUNTIME_DIR unset
+        bool cacheInTmp;    // the cache folder inside the temporary folder
+        const char* chosen; // "tmp", "run", "cache/Kurvex" or "" for none
+        const char* why;    // the reason for the temporary folder
+    } cases[] = {
+        {"the user's own", 0700, false, 0700, false, "tmp", ""},
+        {"sticky and open to all, as /tmp", 01777, false, 0700, false, "tmp", ""},
+        {"open to all without the sticky bit", 0777, false, 0700, false, "run",
+         " is a folder that other users can change."},
+        {"another user's sticky folder", 01777, true, 0700, false, "run", " belongs to another user."},
+        {"another user's, the runtime folder open", 01777, true, 0755, false, "cache/Kurvex",
+         " belongs to another user."},
+        {"another user's, no runtime folder", 01777, true, 0, false, "cache/Kurvex",
+         " belongs to another user."},
+        {"another user's, no private folder at all", 01777, true, 0, true, "", " belongs to another user."},
+        {"open to all, no private folder at all", 0777, false, 0, true, "",
+         " is a folder that other users can change."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tmpTheirs && !root) {
+            std::cout << "[  SKIPPED ] " << c.name
+                      << ": another user's folder needs the superuser's rights\n";
+            continue;
+        }
+        kvtest::TempDir dir;
+        const QString tmp = dir.File(u"tmp"_qs), run = dir.File(u"run"_qs);
+        const QString cache = c.cacheInTmp ? tmp + u"/cache"_qs : dir.File(u"cache"_qs);
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        ASSERT_TRUE(QDir().mkpath(run));
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), c.tmpMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(run).constData(), c.runtimeMode == 0 ? 0700 : c.runtimeMode), 0);
+        if (c.tmpTheirs) {
+            ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+        }
+        // A folder's change time moves with every entry made or removed in it: set long ago, it
+        // tells whether anything came and went.
+        const timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(tmp).constData(), longAgo, 0), 0);
+        ScopedEnv tmpdir("TMPDIR", tmp);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtimeMode == 0 ? std::optional<QString>() : run);
+        ScopedEnv cacheHome("XDG_CACHE_HOME", cache);
+
+        QString problem;
+        const QString chosen = SafeTempDir(&problem);
+        const QString expected = QString::fromLatin1(c.chosen).isEmpty()
+                                     ? QString()
+                                     : dir.File(QString::fromLatin1(c.chosen).replace(
+                                           u"cache"_qs, c.cacheInTmp ? u"tmp/cache"_qs : u"cache"_qs)) +
+                                           u'/';
+        EXPECT_EQ(chosen, expected);
+        const QString name = MakeTempFileName(u"$$update"_qs, u".sh"_qs);
+        EXPECT_EQ(ExtractFilePath(name), expected);
+        if (std::string(c.chosen) == "cache/Kurvex") {
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        }
+        if (expected.isEmpty()) {
+            const QString why = tmp + QString::fromLatin1(c.why);
+            EXPECT_EQ(problem, why + u" XDG_RUNTIME_DIR names no folder. "_qs + why);
+        }
+        // Nothing was written into a temporary folder that others can change.
+        if (std::string(c.chosen) != "tmp") {
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(tmp).constData(), &st), 0);
+            EXPECT_EQ(st.st_mtim.tv_sec, longAgo[1].tv_sec) << "something was made in the temporary folder";
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), ::geteuid(), ::getegid()), 0);
+    }
+}
+
+// A temporary folder of the program's own is emptied and removed through its descriptor: when
+// another user renamed it aside and put a link to the user's folder under its name, the user's
+// files stay, what the program wrote goes from the folder it really wrote into, and the link
+// (theirs) is left. The folder's name through its descriptor leads into it all the while.
+TEST(TempPaths, ATempFolderIsRemovedThroughItsDescriptorNotItsName)
+{
+    kvtest::TempDir dir;
+    const QString users = dir.File(u"v"_qs);
+    ASSERT_TRUE(QDir().mkpath(users + u"/sub"_qs));
+    const QStringList userFiles{u"a.csv"_qs, u"b.csv"_qs, u"sub/c.csv"_qs};
+    for (const QString& name : userFiles)
+        dir.Write(u"v/"_qs + name, "mine");
+
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped for a link" : "left alone");
+        ScopedEnv tmpdir("TMPDIR", dir.Path());
+        TTempFolder folder(u"kv-test-"_qs);
+        ASSERT_TRUE(folder.Made()) << folder.Problem().toStdString();
+        EXPECT_TRUE(ExtractFileName(folder.Path()).startsWith(u"kv-test-"_qs));
+        EXPECT_EQ(ExtractFilePath(folder.Path()), dir.Path() + u'/');
+        struct stat st = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder.Path()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+        const QString aside = dir.File(u"aside"_qs);
+        if (swapped) {
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(folder.Path()).constData(), QFile::encodeName(aside).constData()),
+                0);
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(users).constData(), QFile::encodeName(folder.Path()).constData()),
+                0);
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::lchown(QFile::encodeName(folder.Path()).constData(), kvtest::kOtherUser,
+                                   kvtest::kOtherUser),
+                          0);
+            }
+        }
+        // Written by path through the descriptor, as a library that takes paths writes.
+        ASSERT_TRUE(QDir().mkpath(folder.Through() + u"/sub"_qs));
+        for (const QString& name : {u"a.csv"_qs, u"sub/c.csv"_qs, u".hidden"_qs}) {
+            QFile f(folder.Through() + u'/' + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+            f.write("temporary");
+        }
+        EXPECT_TRUE(folder.HasFile(u"a.csv"_qs));
+        EXPECT_FALSE(folder.HasFile(u"sub"_qs));
+        EXPECT_EQ(folder.StillNamed(), !swapped);
+        EXPECT_EQ(FileBytes(swapped ? aside + u"/a.csv"_qs : folder.Path() + u"/a.csv"_qs), "temporary");
+        const QString path = folder.Path();
+        folder.Remove();
+        EXPECT_FALSE(folder.Made());
+        for (const QString& name : userFiles)
+            EXPECT_EQ(FileBytes(users + u'/' + name), "mine") << name.toStdString();
+        if (swapped) {
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+            EXPECT_TRUE(
+                QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QDir().rmdir(aside));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{u"v"_qs});
+    }
 }
 
 TEST(TempPaths, CopyOrMoveFile)

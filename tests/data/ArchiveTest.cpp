@@ -3,6 +3,7 @@
 
 #include "common/MessageDlg.h"
 #include "platform/sys/LibraryLoader.h"
+#include "unlha/Unlha.h"
 #include "tests/support/LzhWriter.h"
 #include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
@@ -19,8 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+#include <optional>
 #include <set>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +71,32 @@ public:
 
 private:
     TDlLibraryLoader FReal;
+};
+
+// The real loader whose archive command is followed by a step of the test: what another user
+// does to the extraction's folder while the command runs.
+class TSwappingLoader : public TCountingLoader
+{
+public:
+    static inline std::function<void()> AfterCommand;
+    void* Symbol(void* handle, const char* name) override
+    {
+        void* real = TCountingLoader::Symbol(handle, name);
+        if (real == nullptr || std::string(name) != "UnlhaW")
+            return real;
+        RealCommand = reinterpret_cast<TUnlhaW>(real);
+        return reinterpret_cast<void*>(&Command);
+    }
+
+private:
+    static inline TUnlhaW RealCommand = nullptr;
+    static int Command(void* window, const char16_t* line, char16_t* output, uint32_t size)
+    {
+        const int result = RealCommand(window, line, output, size);
+        if (AfterCommand)
+            AfterCommand();
+        return result;
+    }
 };
 
 // Every test runs with its own temporary folder and the built archive library.
@@ -380,6 +414,224 @@ TEST_F(ArchiveMembers, HostileMemberNamesNeverWriteOutside)
     }
     EXPECT_EQ(DialogSeam::Shown().size(), 3u);
     EXPECT_TRUE(Entries(tmp.Path()).isEmpty());
+}
+
+namespace {
+
+// The user's folder that another user points a link at: six files of the user's.
+struct TUsersFolder
+{
+    explicit TUsersFolder(const QString& path) : Path(path)
+    {
+        QDir().mkpath(path);
+        for (int i = 0; i < 6; ++i) {
+            const QString name = i == 0 ? QStringLiteral("data.csv") : QStringLiteral("file%1.txt").arg(i);
+            QFile f(path + u'/' + name);
+            if (f.open(QIODevice::WriteOnly))
+                f.write("the user's own " + name.toUtf8());
+            Files << name;
+        }
+    }
+    // Every file of the folder with its bytes as they were; the first difference when not.
+    QString Changed() const
+    {
+        if (Entries(Path) != Files)
+            return QStringLiteral("the folder holds ") + Entries(Path).join(u',');
+        for (const QString& name : Files)
+            if (ReadAll(Path + u'/' + name) != "the user's own " + name.toUtf8())
+                return name + QStringLiteral(" changed");
+        return QString();
+    }
+    QString Path;
+    QStringList Files;
+};
+
+// What another user does to an extraction folder of theirs to take: renames it aside and puts a
+// link to the user's folder under its name, the link theirs.
+void SwapForALink(const QString& temp, const QString& target)
+{
+    const QStringList made = QDir(temp).entryList({QStringLiteral("kv-member-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(made.size(), 1) << made.join(u',').toStdString();
+    const QByteArray folder = QFile::encodeName(temp + u'/' + made.first());
+    const QByteArray aside = QFile::encodeName(temp + QStringLiteral("/aside"));
+    ASSERT_EQ(::rename(folder.constData(), aside.constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), folder.constData()), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(folder.constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    }
+}
+
+} // namespace
+
+// An extraction that fails cleans up what it made; when its folder was renamed aside meanwhile
+// and a link to the user's folder put under its name, the clean-up goes through the folder it
+// made, not through the link: every file of the user's stays. A member unpacked whole whose
+// folder lost its name so is not read either: under that name lies another folder now.
+TEST_F(ArchiveMembers, AFailedExtractionCleansUpNothingThroughALinkPutInItsPlace)
+{
+    TSwappingLoader swapping;
+    SetArchiveLibrarySite(kvtest::BinDir(), &swapping);
+    const struct
+    {
+        const char* What;
+        bool Damaged;
+        QString Said; // after the member's name and " fail expand.\n"
+    } cases[] = {
+        {"a damaged member", true,
+         "The member's data is damaged: it does not agree with the size or the checksum the archive "
+         "stores for it."},
+        {"a sound member", false, "%1, the folder it was unpacked into, was moved or replaced meanwhile."},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        DialogSeam::Reset();
+        const TUsersFolder users(work.File(QStringLiteral("v%1").arg(++round)));
+        const QString archive = work.Write(QStringLiteral("m%1.lzh").arg(round),
+                                           kvtest::LzhArchive({{"", "data.csv", "1,2\r\n", c.Damaged}}));
+        QString folder;
+        TSwappingLoader::AfterCommand = [&] {
+            folder = tmp.File(Entries(tmp.Path()).value(0));
+            SwapForALink(tmp.Path(), users.Path);
+        };
+        QString member = "data.csv";
+        EXPECT_FALSE(ExtractArchiveMember(member, archive, QString(), &Seam));
+        TSwappingLoader::AfterCommand = nullptr;
+        EXPECT_EQ(member, "data.csv");
+        EXPECT_EQ(users.Changed().toStdString(), "");
+        EXPECT_EQ(DialogSeam::ShownTexts(), QStringList({"data.csv fail expand.\n" + c.Said.arg(folder)}));
+        // The link is the other user's and stays; the folder renamed aside is empty.
+        EXPECT_EQ(Entries(tmp.Path()).size(), 2);
+        EXPECT_TRUE(Entries(tmp.File(QStringLiteral("aside"))).isEmpty());
+        QFile::remove(folder);
+        QDir().rmdir(tmp.File(QStringLiteral("aside")));
+    }
+    SetArchiveLibrarySite(kvtest::BinDir(), &loader);
+}
+
+// The extracted copy is deleted from the folder it was extracted into, even when that folder
+// was renamed aside after the extraction and a link to the user's folder put under its name: the
+// user's data.csv there stays. Small members of both archive kinds, and big ones read while they
+// are inflated (only their head is in the file).
+TEST_F(ArchiveMembers, DeletingAnExtractedMemberNeverGoesThroughALinkPutInItsPlace)
+{
+    QByteArray big = "x,y\n";
+    for (int i = 0; big.size() < (9 << 20); ++i)
+        big += QByteArray::number(i) + "," + QByteArray::number(i % 977) + "\n";
+    kvtest::TZipWriter small;
+    small.Add("data.csv", "1,2\r\n");
+    kvtest::TZipWriter large;
+    large.Add("data.csv", big);
+    const struct
+    {
+        const char* What;
+        QString Archive;
+        bool WhileRead;
+    } cases[] = {
+        {"small .zip member", work.Write("small.zip", small.Bytes()), false},
+        {"small .lzh member", work.Write("small.lzh", kvtest::LzhArchive({{"", "data.csv", "1,2\r\n"}})),
+         false},
+        {"big .zip member read while inflated", work.Write("big.zip", large.Bytes()), true},
+        {"big .lzh member read in pieces", work.Write("big.lzh", kvtest::LzhArchive({{"", "data.csv", big}})),
+         true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TUsersFolder users(work.File(QStringLiteral("v%1").arg(++round)));
+        QString member = "data.csv";
+        ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString(), &Seam, c.WhileRead));
+        SwapForALink(tmp.Path(), users.Path);
+        DeleteExtractedMember(member);
+        EXPECT_EQ(users.Changed().toStdString(), "");
+        EXPECT_TRUE(Entries(tmp.File(QStringLiteral("aside"))).isEmpty())
+            << Entries(tmp.File(QStringLiteral("aside"))).join(u',').toStdString();
+        // Cleared for the next case: the other user's link and the emptied folder.
+        QFile::remove(tmp.File(Entries(tmp.Path()).filter(QStringLiteral("kv-member-")).value(0)));
+        QDir().rmdir(tmp.File(QStringLiteral("aside")));
+        EXPECT_TRUE(Entries(tmp.Path()).isEmpty()) << Entries(tmp.Path()).join(u',').toStdString();
+    }
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+// A temporary folder that other users can change (another user's, even sticky, or one open to
+// all) gets no folder of the extraction: the member is unpacked into the user's private folder
+// instead, and where there is none the extraction is refused, saying which folders and why.
+TEST_F(ArchiveMembers, NoMemberIsUnpackedWhereOtherUsersCanChangeTheFolder)
+{
+    const bool root = ::geteuid() == 0;
+    const QString runtime = work.File(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    kvtest::TZipWriter zip;
+    zip.Add("data.csv", "1,2\r\n");
+    const QString zipPath = work.Write("m.zip", zip.Bytes());
+    const QString lzhPath = work.Write("m.lzh", kvtest::LzhArchive({{"", "data.csv", "1,2\r\n"}}));
+    const struct
+    {
+        const char* What;
+        mode_t Mode;
+        bool Theirs;
+        const char* Why;
+    } folders[] = {
+        {"another user's sticky folder", 01777, true, " belongs to another user."},
+        {"a folder open to all", 0777, false, " is a folder that other users can change."},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.What);
+        if (f.Theirs && !root) {
+            std::cout << "[  SKIPPED ] " << f.What
+                      << ": another user's folder needs the superuser's rights\n";
+            continue;
+        }
+        const QString shared = work.File(QStringLiteral("shared-%1").arg(int(f.Mode), 0, 8));
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), f.Mode), 0);
+        if (f.Theirs) {
+            ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), kvtest::kOtherUser, kvtest::kOtherUser),
+                      0);
+        }
+        // A folder's change time moves with every entry made or removed in it: set long ago, it
+        // tells whether anything came and went.
+        const timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(shared).constData(), longAgo, 0), 0);
+        const auto untouched = [&] {
+            struct stat st = {};
+            return ::stat(QFile::encodeName(shared).constData(), &st) == 0 &&
+                   st.st_mtim.tv_sec == longAgo[1].tv_sec;
+        };
+        const kvtest::ScopedEnv tmpdir("TMPDIR", shared);
+        for (const QString& archive : {zipPath, lzhPath}) {
+            {
+                const kvtest::ScopedEnv run("XDG_RUNTIME_DIR", runtime);
+                QString member = "data.csv";
+                ASSERT_TRUE(ExtractArchiveMember(member, archive, QString(), &Seam)) << archive.toStdString();
+                EXPECT_EQ(QFileInfo(QFileInfo(member).path()).path(), runtime);
+                EXPECT_EQ(ReadAll(member), "1,2\r\n");
+                EXPECT_TRUE(untouched());
+                DeleteExtractedMember(member);
+                EXPECT_TRUE(Entries(runtime).isEmpty());
+            }
+            {
+                // No private folder either: the runtime folder unset, the cache folder in the
+                // shared one.
+                const kvtest::ScopedEnv run("XDG_RUNTIME_DIR", std::optional<QString>());
+                const kvtest::ScopedEnv cache("XDG_CACHE_HOME", shared + QStringLiteral("/cache"));
+                DialogSeam::Reset();
+                QString member = "data.csv";
+                EXPECT_FALSE(ExtractArchiveMember(member, archive, QString(), &Seam));
+                EXPECT_EQ(member, "data.csv");
+                const QString why = shared + QString::fromLatin1(f.Why);
+                EXPECT_EQ(
+                    DialogSeam::ShownTexts(),
+                    QStringList({"data.csv fail expand.\nThere is no folder to unpack it into that only you "
+                                 "can change: " +
+                                 why + " XDG_RUNTIME_DIR names no folder. " + why}));
+                EXPECT_TRUE(untouched());
+            }
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), ::geteuid(), ::getegid()), 0);
+    }
 }
 
 class ArchiveDialog : public ArchiveMembers

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace xlsxtest;
 
 namespace {
@@ -86,6 +89,30 @@ TEST(XlsxFolderReaderTest, ReadsTheSameBookAsThePackageReader)
     EXPECT_EQ(book.SelectSheet(1)->GetCellString(0, 1), QStringLiteral("zero"));
     // The working folder and any copy are gone afterwards.
     EXPECT_TRUE(folder.TempContent().isEmpty()) << folder.TempContent().join(u',').toStdString();
+}
+
+// A temporary folder open to all gets nothing: the parts go to the user's private folder
+// instead and leave it empty again.
+TEST(XlsxFolderReaderTest, WorksInAPrivateFolderWhereOthersCouldChangeTheTemporaryOne)
+{
+    TFolderReading folder;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.Temp()).constData(), 0777), 0);
+    const QString runtime = folder.Dir().File(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    const kvtest::ScopedEnv run("XDG_RUNTIME_DIR", runtime);
+    // A folder's change time moves with every entry made or removed in it: set long ago, it
+    // tells whether anything came and went.
+    const timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder.Temp()).constData(), longAgo, 0), 0);
+    TWorkbook book;
+    ASSERT_TRUE(book.Open(SampleBook().Save(folder.Dir(), QStringLiteral("Data.xlsx")), false));
+    EXPECT_EQ(book.SelectSheet(0)->GetCellString(1, 0), QStringLiteral("one"));
+    EXPECT_TRUE(folder.TempContent().isEmpty()) << folder.TempContent().join(u',').toStdString();
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder.Temp()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, longAgo[1].tv_sec) << "something was made in the shared folder";
+    EXPECT_TRUE(QDir(runtime).isEmpty());
 }
 
 TEST(XlsxFolderReaderTest, NeverTouchesFoldersItDidNotMake)
