@@ -252,6 +252,9 @@ public:
     bool RereadsChangedFiles() const override { return DrawOption.bAutoRead; }
     void DataFileLineHeld(const QString& reference) override { File.Watched[reference].HeldLine = true; }
     void EnableSave() override { SetModified(true); }
+    bool ProjectModified() const override { return Modified(); }
+    void SetProjectModified(bool modified) override { SetModified(modified); }
+    void ForgetDataFile(int index) override { RemoveLoadedDataFile(index); }
 
     // ---- AxisTableServices: the model's axis table
     void InitAxisGrid() override;

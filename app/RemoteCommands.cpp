@@ -353,7 +353,13 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
         } else {
             const TStringList history = m_project.File.DataFileHistory;
             const bool wasModified = m_project.Modified();
-            ReadDataFile(m_project.ReadContext(), path, reload ? ReadFlags::Force : 0, false);
+            // A read that failed (a member found damaged, a file rewritten while it was read)
+            // has put back what the project held: the blocks of the file's earlier read stay,
+            // and the open is no open all the same.
+            bool failed = false;
+            TReadContext context = m_project.ReadContext();
+            context.Failed = &failed;
+            ReadDataFile(context, path, reload ? ReadFlags::Force : 0, false);
             const int entry = m_project.LoadedDataFileIndex(path);
             // A file that gave no block (no row of data, said on the status bar or in a box)
             // was not opened: a sender learns it from the answer, and the file is not left among
@@ -362,7 +368,7 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             const QString member = path.section(u'|', -1);
             const bool gaveBlocks = entry >= 0 && m_project.Model().HasBlocksOfFile(
                                                       ChangeFileExt(ExtractFileName(member), QString()));
-            if (forSender && !gaveBlocks) {
+            if (forSender && !gaveBlocks && !failed) {
                 // Nor is it remembered among the files read, and a project that had nothing to
                 // save before still has nothing.
                 if (entry >= 0)
@@ -371,7 +377,7 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
                 if (!wasModified)
                     m_project.SetModified(false);
             }
-            result = gaveBlocks;
+            result = gaveBlocks && !failed;
         }
     } else {
         result = m_project.IsProjectFile(path, true) ? m_project.Open(path, true, false, mode)

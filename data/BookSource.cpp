@@ -30,7 +30,9 @@ void ReportUnreadableBook(const TReadState& s, const QString& reason)
 {
     MainWindowServices* main = s.Context.Main;
     s.Context.Tell(BookReadErrorText(s.Path, reason), mtError);
-    if (main != nullptr)
+    s.Context.NoteFailed();
+    // A starter that watches for failures puts the loaded-file lists back itself.
+    if (main != nullptr && s.Context.Failed == nullptr)
         main->RemoveLoadedDataFile(s.FileIndex);
 }
 
@@ -480,12 +482,12 @@ private:
 
 // The stream begins a sheet's block, and so replaces what the block held, before it knows that
 // the book reads to its end. Until the read ends the replaced tables are set aside, so that a
-// book that fails gives the user back the rows of its last read. A watched re-read keeps them
-// already, for the whole read.
+// book that fails gives the user back the rows of its last read. A read of a file that keeps
+// them already, for the whole read, needs no second keeping.
 class TKeptBookRead
 {
 public:
-    explicit TKeptBookRead(SelectionServices* selection) : Selection(InWatchedRead() ? nullptr : selection)
+    explicit TKeptBookRead(SelectionServices* selection) : Selection(InKeptRead() ? nullptr : selection)
     {
         if (Selection != nullptr)
             Selection->BeginKeptRead();
@@ -525,6 +527,7 @@ void GiveUp(TReadState& s, TKeptBookRead& kept, TDoubleTbl* tableBefore, const Q
     if (InWatchedRead())
         throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
     kept.End(true);
+    s.GivenUp = true;
     RestartRead(s, tableBefore);
     ReportUnreadableBook(s, reason);
 }

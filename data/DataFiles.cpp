@@ -77,6 +77,17 @@ bool StillBeingWritten(const TFileSignature& signature)
     return signature.Modified > now - StillWrittenWindowMs * qint64(1000000);
 }
 
+void DataFileServices::ForgetDataFile(int index)
+{
+    TStringList& files = DataFiles();
+    if (index < 0 || index >= files.Count())
+        return;
+    files.Delete(index);
+    std::vector<std::int32_t>& ages = DataFileAges();
+    if (index < static_cast<int>(ages.size()))
+        ages.erase(ages.begin() + index);
+}
+
 void SetSourceRead(TSourceRead read)
 {
     g_sourceRead = std::move(read);
@@ -265,6 +276,7 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
                                     ? ExtractRelativePath(format.DataDir, path)
                                     : ExtractRelativePath(format.DataDir, archive) + u'|' + path;
     if (!exists) {
+        context.NoteFailed();
         if (!(flags & ReadFlags::NoMissingReport)) {
             const TMsgDlgButtons buttons = severalFollow ? MsgDlgButtons({mbYes, mbYesToAll}) : mbOKOnly;
             // A folder or a device at the name is said to be one, not missing.
@@ -284,6 +296,7 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
         if (const QString why = ReadFailureReason(path); !why.isEmpty()) {
             context.Tell(QStringLiteral("Open file failed.\n") + path + why, mtError, mbOKOnly,
                          TMessageOwner::Active);
+            context.NoteFailed();
             return flags;
         }
     }
@@ -292,6 +305,7 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
     if (archive.isEmpty() && ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) == 0) {
         if (const QString refusal = services->ProjectRefusal(path); !refusal.isEmpty()) {
             context.Tell(path + u'\n' + refusal, mtError, mbOKOnly, TMessageOwner::Active);
+            context.NoteFailed();
             return flags;
         }
     }
@@ -303,10 +317,43 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
                                        QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make "
                                                       "a project of its own for it.")),
                      mtError, mbOKOnly, TMessageOwner::Active);
+        context.NoteFailed();
         return flags;
     }
     // Taken before the read: whatever the file gains while it is read makes it newer than this.
     const TFileSignature signature = FileSignature(archive.isEmpty() ? path : archive);
+    // What a read that fails puts back: the file's entry and stamp as they were (none when it
+    // had none) and the project's modified mark.
+    const int entryBefore = FindLoadedEntry(format, services->DataFiles(), path, archive);
+    const QString referenceBefore = entryBefore >= 0 ? services->DataFiles()[entryBefore] : QString();
+    const std::int32_t ageBefore =
+        entryBefore >= 0 && entryBefore < static_cast<int>(services->DataFileAges().size())
+            ? services->DataFileAges()[static_cast<std::size_t>(entryBefore)]
+            : 0;
+    const bool modifiedBefore = services->ProjectModified();
+    // The extraction puts the extracted copy's path in `path`; the entry goes by the member.
+    const QString entryName = path;
+    const auto putBack = [&] {
+        TStringList& files = services->DataFiles();
+        std::vector<std::int32_t>& ages = services->DataFileAges();
+        const int entry = FindLoadedEntry(format, files, entryName, archive);
+        if (entryBefore < 0) {
+            services->ForgetDataFile(entry);
+        } else {
+            int at = entry;
+            if (at < 0) {
+                at = std::min(entryBefore, files.Count());
+                files.Insert(at, referenceBefore);
+                if (at <= static_cast<int>(ages.size()))
+                    ages.insert(ages.begin() + at, ageBefore);
+            }
+            if (at < static_cast<int>(ages.size()))
+                ages[static_cast<std::size_t>(at)] = ageBefore;
+        }
+        if (!modifiedBefore)
+            services->SetProjectModified(false);
+        context.NoteFailed();
+    };
     const int index = RegisterDataFile(context, path, archive);
     if (index == -1 && !(flags & ReadFlags::Force)) {
         if (!(flags & ReadFlags::AskReopen))
@@ -331,6 +378,8 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
     // read it later), and an archive is read whole.
     TReadContext read = context;
     bool lineHeld = false;
+    bool failed = false;
+    read.Failed = &failed;
     if (archive.isEmpty() && services->RereadsChangedFiles() && StillBeingWritten(signature)) {
         read.HoldUnfinishedLine = true;
         read.LineHeld = &lineHeld;
@@ -342,8 +391,10 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
 
     const QString member = archive.isEmpty() ? QString() : path;
     if (!archive.isEmpty()) {
-        if (!ExtractArchiveMember(path, archive, QString(), context.Messages, IsTextFileType(format.Type)))
+        if (!ExtractArchiveMember(path, archive, QString(), context.Messages, IsTextFileType(format.Type))) {
+            putBack();
             return flags;
+        }
     } else {
         format.DataFileName = path;
     }
@@ -357,9 +408,13 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
 
     TBlockUpdate bracket(*services);
     ReadSource(read, index, path, member);
+    if (failed) {
+        putBack();
+        return flags;
+    }
     if (lineHeld && !entryReference.isEmpty())
         services->DataFileLineHeld(entryReference);
-    // Only a file that was read is offered again: one that failed has left the loaded files.
+    // Only a file that was read is offered again: one that gave nothing has left the loaded files.
     if (FindLoadedEntry(format, services->DataFiles(), member.isEmpty() ? path : member, archive) >= 0)
         AddRecentItem(services->DataFileHistory(), historyName, HistoryLength);
     return flags;

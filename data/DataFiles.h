@@ -46,6 +46,12 @@ public:
     virtual TStringList& DataFileHistory() = 0;
     // Marks the project as modified.
     virtual void EnableSave() = 0;
+    // Whether the project is modified, and the mark put back as it was (a read that failed
+    // leaves the project as it found it).
+    virtual bool ProjectModified() const { return false; }
+    virtual void SetProjectModified(bool modified) { (void)modified; }
+    // Drops entry `index` of the loaded data files and their age stamps.
+    virtual void ForgetDataFile(int index);
     virtual bool IsProjectFile(const QString& path, bool quiet) = 0;
     // Why a file that bears a project's name cannot be opened as one (too big, or over the
     // bounds of a project), to be said after its path; empty for any other file. Such a file
@@ -94,7 +100,10 @@ using TSourceRead = std::function<void(int index, const QString& path, const QSt
 void SetSourceRead(TSourceRead read);
 
 // Messages (a missing file, a file this project cannot read, a failed read) go to the context's
-// sink; a missing file among several asks whether to go on saying so (Yes to All).
+// sink; a missing file among several asks whether to go on saying so (Yes to All). A file that
+// cannot be read (missing, refused, not extracted, found damaged or changed while it was read)
+// leaves the project as it was: its blocks, its loaded-file entry and stamp, its modified mark.
+// The context's Failed, when given, is set then.
 std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference, std::uint16_t flags,
                            bool severalFollow);
 std::uint16_t ReadDataFiles(const TReadContext& context, const TStringList& references, std::uint16_t flags);

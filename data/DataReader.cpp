@@ -23,8 +23,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <new>
 #include <optional>
@@ -33,6 +38,89 @@
 namespace {
 
 TWatchedRead* g_watchedRead = nullptr;
+// Whether the read under way keeps the tables it replaces until it has ended.
+bool g_keptRead = false;
+
+// What a file held as its read began: enough to tell afterwards whether another program
+// rewrote it in place or cut it shorter meanwhile, when what was read is no one state of it.
+// A file that only grew (a logger writing on) still holds what was read; one put in its place
+// under the same name (a save that renames) left the file read whole.
+class TSourceSnapshot
+{
+public:
+    explicit TSourceSnapshot(const QString& path)
+    {
+        const int fd = OpenRegularFile(path);
+        if (fd < 0)
+            return;
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) == 0) {
+            m_taken = true;
+            m_device = st.st_dev;
+            m_inode = st.st_ino;
+            m_size = st.st_size;
+            m_modified = st.st_mtim;
+            m_changed = st.st_ctim;
+            m_head = ReadAt(fd, 0);
+            m_tail = ReadAt(fd, std::max<qint64>(0, m_size - SampleBytes));
+        }
+        ::close(fd);
+    }
+
+    bool ChangedSince(const QString& path) const
+    {
+        if (!m_taken)
+            return false;
+        const int fd = OpenRegularFile(path);
+        if (fd < 0)
+            return false;
+        struct stat st
+        {
+        };
+        bool changed = false;
+        if (::fstat(fd, &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode) {
+            // Every write moves the change time, which no program can set back.
+            const bool touched = !SameTime(st.st_mtim, m_modified) || !SameTime(st.st_ctim, m_changed);
+            changed = st.st_size < m_size ||
+                      (touched && (ReadAt(fd, 0) != m_head ||
+                                   ReadAt(fd, std::max<qint64>(0, m_size - SampleBytes)) != m_tail));
+        }
+        ::close(fd);
+        return changed;
+    }
+
+private:
+    // The bytes looked at, at the start of the file and before its end as the read began.
+    static constexpr qint64 SampleBytes = 4096;
+    static bool SameTime(const timespec& a, const timespec& b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+    QByteArray ReadAt(int fd, qint64 at) const
+    {
+        QByteArray bytes(static_cast<qsizetype>(std::min(SampleBytes, m_size - at)), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::pread(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got), at + got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        return bytes;
+    }
+
+    bool m_taken = false;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    qint64 m_size = 0;
+    timespec m_modified{}, m_changed{};
+    QByteArray m_head, m_tail;
+};
 
 // Cell 11 or 12 of an axis-table data row as a column position. The read cannot place its
 // values without it, so a cell that is no whole number (or points before the line) ends it.
@@ -526,6 +614,11 @@ bool InWatchedRead()
     return g_watchedRead != nullptr;
 }
 
+bool InKeptRead()
+{
+    return g_keptRead;
+}
+
 TWatchedRead::TWatchedRead() : m_outer(g_watchedRead)
 {
     g_watchedRead = this;
@@ -584,13 +677,25 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             s.LastChars.assign(static_cast<std::size_t>(s.DataColumns) + 1, 0);
             s.BlockNaming = format.Type == DataFileTypes::FixedColumns ? format.BlockMax >= format.BlockMin
                                                                        : format.csvBlockCol->Count() > 0;
-            if (watched != nullptr && selection != nullptr)
-                selection->BeginKeptRead(SoleFileOfItsName(s) ? s.BaseName : QString());
+            // A read of a file keeps what the blocks held until it has ended: one that fails
+            // (a member found damaged once it is inflated whole, a file rewritten while it is
+            // read) leaves the blocks as they were. Only a watched re-read of the whole file
+            // drops the blocks of it that it no longer met.
+            const bool kept = source == DataSources::File && selection != nullptr;
+            if (kept)
+                selection->BeginKeptRead(watched != nullptr && SoleFileOfItsName(s) ? s.BaseName : QString());
+            const QScopedValueRollback keptRead(g_keptRead, g_keptRead || kept);
+            // An extracted member is the program's own copy, written while it is read.
+            std::optional<TSourceSnapshot> snapshot;
+            if (source == DataSources::File && memberName.isEmpty())
+                snapshot.emplace(s.Path);
             try {
                 SetUpColumns(s, selection);
                 if (!s.BlockNaming)
                     s.Table = RegisterSingleBlock(s);
                 ReadByType(s);
+                if (snapshot && snapshot->ChangedSince(s.Path))
+                    throw EReadError(FileChangedText());
                 SettleLeftOut(s, s.BaseName, QString());
                 s.Unsettled.remove(s.Table);
                 SettleTables(s);
@@ -619,8 +724,10 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             }
             if (failed && failure.isEmpty())
                 failure = QStringLiteral("An unexpected error stopped the reading.");
-            // A watched file caught half-written keeps the data of its last good read.
-            if (watched != nullptr && selection != nullptr && selection->EndKeptRead(failed) && !failed) {
+            // A watched file caught half-written keeps the data of its last good read; a read
+            // asked for that went through and found no row stands, and says so below.
+            if (kept && selection->EndKeptRead(failed || s.GivenUp, watched != nullptr) && !failed &&
+                !s.GivenUp) {
                 failed = true;
                 failure = QStringLiteral("The file holds no rows of data.");
             }
@@ -640,13 +747,17 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             DeleteExtractedMember(s.Path);
     }
 
+    if (failed)
+        context.NoteFailed();
     if (failed && watched != nullptr) {
         watched->Fail(failure);
         return;
     }
+    // A starter that watches for failures puts the loaded-file lists back itself.
+    const bool dropEntry = failed && main != nullptr && context.Failed == nullptr;
     if (problem != nullptr) {
         *problem = failed ? failure : noRow;
-        if (failed && main != nullptr)
+        if (dropEntry)
             main->RemoveLoadedDataFile(fileIndex);
         return;
     }
@@ -654,7 +765,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
         // The user learns which file failed and why before it leaves the loaded files.
         const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
         context.Tell(ReadErrorText(shown, failure), mtError);
-        if (main != nullptr)
+        if (dropEntry)
             main->RemoveLoadedDataFile(fileIndex);
     } else if (!noRow.isEmpty()) {
         const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;

@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,7 @@ namespace {
 
 int g_threadLimit = 0;
 long long g_blockBytes = 0;
+std::function<void()> g_firstBlockJoined;
 long long g_longestLine = 0;
 
 // A block of work: big enough that a thread's set-up is nothing next to it, small enough that
@@ -128,7 +130,7 @@ private:
 
 // The open file, read by position from any thread. Mapping it would save a copy, but a file
 // cut shorter while it is read (a logger starting afresh) would then stop the program; a read
-// of such a file just ends early.
+// of such a file fails with the reason instead of ending on a fragment of it.
 class TSourceFile
 {
 public:
@@ -235,6 +237,10 @@ public:
             }
             if (n < 0 && errno == EINTR)
                 continue;
+            // A file is read to the size it had at the start: one that ends before it was cut
+            // shorter meanwhile, and what was read of it belongs to no one state of it.
+            if (m_growing == nullptr && n == 0)
+                throw EReadError(FileChangedText());
             // Bytes the extraction has not written yet: waited for, until it ends; after its
             // end one more look takes what it wrote last.
             if (ended)
@@ -973,6 +979,11 @@ qint64 FindText(const TSourceFile& file, qint64 from, bool asciiOnly)
 bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule,
                 qint64 promised)
 {
+    // The tests' step once the first block is joined.
+    const auto joined = [](int i) {
+        if (i == 0 && g_firstBlockJoined)
+            g_firstBlockJoined();
+    };
     TJoinTotals totals;
     totals.Promised = promised;
     const TBlockPlan plan(file, dataStart);
@@ -989,6 +1000,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
                 return false;
             JoinRows(s, rows, totals, true, [] {});
             plan.Done(i);
+            joined(i);
             ReadProgress();
         }
         return true;
@@ -1144,6 +1156,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
                 }
             }
             changed.notify_all();
+            joined(i);
             ReadProgress();
         }
         // The tables the read left, once their rows are all written, are recalculated by every
@@ -1170,6 +1183,11 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
 }
 
 } // namespace
+
+void SetFirstBlockJoined(std::function<void()> step)
+{
+    g_firstBlockJoined = std::move(step);
+}
 
 void SetInPlaceReadLimits(int threads, long long blockBytes)
 {

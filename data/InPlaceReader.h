@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
 // Reads a data file of a text type (fixed columns, comma, tab, space) straight from its bytes
-// into the read's single table: the file is mapped, cut into lines and cells where it lies and
+// into the read's single table: the file is read by position, cut into lines and cells and
 // parsed by several threads at once when it is big, the blocks joined in file order. The
 // table ends exactly as the line-by-line read of the loaded text would leave it.
 //
@@ -27,6 +29,11 @@ bool ReadTextFileInPlace(TReadState& state);
 // the long way). For the tests, which compare the long way with reads of one thread and many,
 // cut into small blocks.
 void SetInPlaceReadLimits(int threads, long long blockBytes);
+
+// Calls `step` on the reading thread once the read in place has joined the first block of its
+// source into the tables, while the rest is still to come; null for none. For the tests, which
+// change a file in the middle of its read.
+void SetFirstBlockJoined(std::function<void()> step);
 
 // The longest line a read takes (0 restores the default of 64 MiB): a longer one ends the read
 // with LineTooLongText. For the tests, which show the bound on a small file.

@@ -28,6 +28,16 @@ struct TReadContext
     // sets when it left such a line out.
     bool HoldUnfinishedLine = false;
     bool* LineHeld = nullptr;
+    // Set when the read of a file failed (a source found damaged or changed while it was read,
+    // one that could not be read or extracted): the blocks it would have replaced are kept.
+    // Whoever hands it in also puts the loaded-file lists back as they were; the reader then
+    // leaves them alone.
+    bool* Failed = nullptr;
+    void NoteFailed() const
+    {
+        if (Failed != nullptr)
+            *Failed = true;
+    }
 
     // The project's data-file format; null without one.
     TDataFileFormat* Format() const;

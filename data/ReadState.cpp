@@ -174,6 +174,12 @@ QString BookReadErrorText(const QString& path, const QString& reason)
                                         "Delete the unnecessary sheet, or Divide some books."));
 }
 
+QString FileChangedText()
+{
+    return QStringLiteral("The file changed while it was read: another program wrote to it meanwhile. "
+                          "Open it again once it is written.");
+}
+
 QString UnreadableFileText(const QString& path, const QString& reason)
 {
     return ReadErrorText(ExtractFileName(path), QStringLiteral("The file cannot be read.") +

@@ -65,6 +65,8 @@ QString ReadErrorText(const QString& fileName, const QString& reason);
 QString BookReadErrorText(const QString& path, const QString& reason = QString());
 // The message of a file that cannot be read, with the system's reason when there is one.
 QString UnreadableFileText(const QString& path, const QString& reason);
+// Why a read of a file that another program rewrote or cut shorter while it was read is no read.
+QString FileChangedText();
 
 // The block names a read has met. A file of short lines with a new name on each meets hundreds
 // of thousands of them: their characters lie one name after another in one buffer, each after
@@ -161,6 +163,9 @@ struct TReadState
     // Why a read that went through gave no row at all, when its reader can tell; said to the
     // user with the file's name.
     QString NoRow;
+    // The source could not be read and its reader has said why: the read keeps what the
+    // blocks held before it, as after a failure.
+    bool GivenUp = false;
     // Values beyond the validity limit in rows the read left out, per data column, by the
     // block name of their row ("NULL_STRING" for none; empty without block names). They go to
     // their blocks' tables once the blocks of the read, or of a book's sheet, are all known

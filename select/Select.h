@@ -380,7 +380,9 @@ private:
         std::vector<std::pair<int, std::unique_ptr<TDoubleTbl>>> Replaced;
         // The rows of Replaced, so that a re-read of many blocks does not search that list.
         QSet<int> ReplacedRows;
-        std::vector<int> Handed;
+        // A read of many names taking turns hands the same rows out again and again: each is
+        // noted once.
+        QSet<int> Handed;
         // The file (its %FILE% text) that the read takes whole; empty for none.
         QString WholeFile;
     } m_kept;

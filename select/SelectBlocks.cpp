@@ -186,7 +186,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
             table = BlockTable(found);
         }
         if (m_kept.Active)
-            m_kept.Handed.push_back(found);
+            m_kept.Handed.insert(found);
         return table;
     }
 
@@ -212,7 +212,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     if (g.RowCount() == 2)
         g.SetFixedRows(1);
     if (m_kept.Active)
-        m_kept.Handed.push_back(row);
+        m_kept.Handed.insert(row);
     return table;
 }
 
@@ -261,7 +261,7 @@ bool TGraphModel::EndKeptRead(bool failed, bool noRowRestores)
     // A read of the whole file that went through leaves the file's blocks as opening it afresh
     // would: a block it no longer met (one named by a line read half-written) goes too.
     if (!restore && !m_kept.WholeFile.isEmpty()) {
-        const QSet<int> handed(m_kept.Handed.begin(), m_kept.Handed.end());
+        const QSet<int>& handed = m_kept.Handed;
         for (int row = 1; row < m_kept.FirstNewRow && row < g.RowCount(); ++row) {
             if (!handed.contains(row) && BlockTable(row) != nullptr &&
                 g.Cells(TBlockRow::FileName, row) == m_kept.WholeFile)
