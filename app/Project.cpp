@@ -512,11 +512,11 @@ bool TProject::Save(const QString& newPath, bool withSender)
     TProjectHost& host = m_host != nullptr ? *m_host : fallback;
     // An equation still being typed is saved as it stands in the box.
     Model().TakePendingEdits();
+    if (!newPath.isEmpty() && RefusedName(newPath))
+        return false;
     // The current tab's record is brought up to date first, so the saved tab draws what the
     // project draws; when the window refuses that the file holds the tab as it was, and the
     // user is told.
-    if (!newPath.isEmpty() && RefusedName(newPath))
-        return false;
     const bool captured = host.TabSettled();
     if (captured)
         CaptureCurrentTab();

@@ -2,9 +2,11 @@
 // line break never becomes lines of the settings or the project file, and a name that holds a
 // backslash is stored so that the next run reads that very file.
 
+#include "app/Project.h"
 #include "common/IniLists.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
+#include "tests/app/ProjectPage.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 #include "update/OrgNetwork.h"
@@ -13,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <memory>
 
 #include <sys/wait.h>
 
@@ -164,4 +168,27 @@ TEST(NamesInLists, ADataFileNameWithABackslashIsTheFileReadNextTime)
     EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Open file failed"))) << program.Stderr().toStdString();
     EXPECT_EQ(ListOf(TMemIniFile(sample), QStringLiteral("LastOpen")), stored);
     EXPECT_TRUE(QDir(dir.File(QStringLiteral("x/y.csv"))).exists());
+}
+
+// Saved under a new name: one that holds a line break writes nothing, one that holds a
+// backslash is a file of that very name in the folder chosen, not one in a folder below.
+class SaveAsNames : public apptest::HeadlessProjects
+{
+};
+
+TEST_F(SaveAsNames, ALineBreakWritesNothingABackslashIsPartOfTheName)
+{
+    const std::unique_ptr<TProject> project = Open(QStringLiteral("sample.kvx"));
+    const QStringList before = QDir(Dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_FALSE(project->SaveAs(Dir.File(QStringLiteral("a\n[option]\nb.kvx"))));
+    EXPECT_EQ(QDir(Dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(project->File.Path(), Dir.File(QStringLiteral("sample.kvx")));
+
+    ASSERT_TRUE(QDir().mkpath(Dir.File(QStringLiteral("x"))));
+    const QString named = Dir.File(QStringLiteral("x\\y.kvx"));
+    EXPECT_TRUE(project->SaveAs(named));
+    EXPECT_EQ(project->File.Path(), named);
+    EXPECT_TRUE(QFile::exists(named));
+    EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("x/y.kvx"))));
+    EXPECT_EQ(ListOf(TMemIniFile(named), QStringLiteral("LastOpen")), QStringList{QStringLiteral("weather.csv")});
 }
