@@ -14,6 +14,7 @@
 #include "common/IniLocation.h"
 #include "common/IniPlacement.h"
 #include "common/MessageDlg.h"
+#include "common/PathReferences.h"
 #include "common/SysFacts.h"
 #include "common/TempPaths.h"
 #include "common/TextHelpers.h"
@@ -773,9 +774,9 @@ void TFormMain::FormShow()
     for (const QString& arg : CommandLine) {
         const qsizetype bar = arg.indexOf(u'|');
         if (bar < 0)
-            args.append(ExpandFileName(GetLongPathText(arg)));
+            args.append(ExpandNativePath(GetLongPathText(arg)));
         else
-            args.append(ExpandFileName(GetLongPathText(arg.left(bar))) + arg.mid(bar));
+            args.append(ExpandNativePath(GetLongPathText(arg.left(bar))) + arg.mid(bar));
     }
 
     // The splash stays while the arguments are tried as projects; the window owns it and

@@ -1,5 +1,6 @@
 #include "app/Project.h"
 
+#include "common/PathReferences.h"
 #include "common/TextHelpers.h"
 #include "data/Archive.h"
 #include "data/DataFiles.h"
@@ -253,6 +254,16 @@ bool TProject::IsProjectFile(const QString& path, bool quiet)
     return false;
 }
 
+bool TProject::RefusedName(const QString& path)
+{
+    const QString refusal = LineBreakRefusal(path);
+    if (refusal.isEmpty())
+        return false;
+    if (m_host != nullptr)
+        m_host->ShowError(ShownPath(path) + u'\n' + refusal.trimmed());
+    return true;
+}
+
 QString TProject::ProjectRefusal(const QString& path)
 {
     QString reason;
@@ -361,6 +372,10 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
 {
     if (!IsProjectFile(path, quiet))
         return false;
+    // The project's path goes into the settings file's recent list: a name no line can keep is
+    // refused, quiet or not, before anything is left.
+    if (RefusedName(path))
+        return false;
     // Quiet or not, a modified project is offered for saving before it is replaced.
     if (!OfferSave(mode))
         return false;
@@ -403,6 +418,8 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
 
 bool TProject::OpenData(const QString& reference)
 {
+    if (RefusedName(reference))
+        return false;
     if (!OfferSave())
         return false;
     QString file = reference;
@@ -435,7 +452,7 @@ bool TProject::OpenData(const QString& reference)
     SetStatusText(Str143 + QStringLiteral(" - ") + file);
     // The detection builds the new project's axis rows: their saved settings come from that
     // project's own file, not from the project still bound.
-    m_newProjectFolder = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
+    m_newProjectFolder = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));
     bool detected = false;
     {
         const auto done = qScopeGuard([this] {
@@ -462,7 +479,7 @@ bool TProject::OpenData(const QString& reference)
 
     if (m_host != nullptr)
         m_host->ClearView();
-    File.Format.DataDir = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
+    File.Format.DataDir = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));
     QDir::setCurrent(File.Format.DataDir);
     Unload();
     try {
@@ -495,6 +512,8 @@ bool TProject::Save(const QString& newPath, bool withSender)
     TProjectHost& host = m_host != nullptr ? *m_host : fallback;
     // An equation still being typed is saved as it stands in the box.
     Model().TakePendingEdits();
+    if (!newPath.isEmpty() && RefusedName(newPath))
+        return false;
     // The current tab's record is brought up to date first, so the saved tab draws what the
     // project draws; when the window refuses that the file holds the tab as it was, and the
     // user is told.
@@ -648,7 +667,7 @@ bool TProject::IsLoadedDataFile(const QString& path) const
 
 int TProject::LoadedDataFileIndex(const QString& path) const
 {
-    const QString full = ExpandFileName(path);
+    const QString full = ExpandNativePath(path);
     for (int i = 0; i < File.DataFiles.Count(); ++i)
         if (ResolveDataPath(&File.Format, File.DataFiles[i], false) == full)
             return i;

@@ -272,6 +272,9 @@ public:
 
 private:
     void Notify(TProjectChange change, TMainCheck item = TMainCheck::BlockShow);
+    // Whether a path is refused because no line of the project or settings file could keep it
+    // (it holds a line break); the host is told why.
+    bool RefusedName(const QString& path);
     // The drawing options, the model's sections and the annotations, from the project file or
     // from the user's defaults.
     void ReadSections(bool fromProjectFile);

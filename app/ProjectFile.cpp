@@ -1,6 +1,7 @@
 #include "app/ProjectFile.h"
 
 #include "common/IniLists.h"
+#include "common/PathReferences.h"
 #include "common/SysFacts.h"
 #include "common/TempPaths.h"
 #include "common/TextHelpers.h"
@@ -148,9 +149,9 @@ QString TProjectFile::Path() const
 
 void TProjectFile::SetPath(const QString& path)
 {
-    const QString full = ExpandFileName(path);
-    Format.DataDir = ExtractFilePath(full);
-    Format.ProjectName = ExtractFileName(full);
+    const QString full = ExpandNativePath(path);
+    Format.DataDir = ExtractNativeFilePath(full);
+    Format.ProjectName = ExtractNativeFileName(full);
 }
 
 bool TProjectFile::Bind(QString* error)
@@ -229,8 +230,8 @@ QString RebaseDataReference(const QString& reference, const QString& oldDir, con
     const QString member = bar < 0 ? QString() : reference.mid(bar);
     if (file.isEmpty())
         return reference;
-    const QString absolute = ExpandPathFrom(file, oldDir);
-    return ExtractRelativePath(newDir, absolute) + member;
+    const QString absolute = ResolveStoredPath(file, oldDir);
+    return StoredPathReference(newDir, absolute) + member;
 }
 
 bool TProjectFile::SaveAs(const QString& path, TProjectSections& sections, int lastTab, QString* error)

@@ -25,6 +25,26 @@ QString QuoteAlways(const QString& text)
     return kQuote + doubled + kQuote;
 }
 
+// Whether an entry written as it stands comes back as itself: the ini reader trims blanks and
+// control characters from the line's ends, and the list reader takes off a pair of double
+// quotes around the entry.
+bool ReadsBackAsItStands(const QString& entry)
+{
+    if (!entry.isEmpty() && (entry.front().unicode() <= 32 || entry.back().unicode() <= 32))
+        return false;
+    return DequoteText(entry, kQuote) == entry;
+}
+
+// The entry as the list writes it unquoted: as it stands, or enclosed in double quotes where
+// that alone brings it back (a name with a blank at its end). An entry that even the quotes
+// would not bring back (one that also holds a double quote) is written as it stands.
+QString UnquotedEntry(const QString& entry)
+{
+    if (ReadsBackAsItStands(entry) || entry.contains(kQuote))
+        return entry;
+    return QuoteAlways(entry);
+}
+
 QString GridSection(const TStringGrid& grid, const QString& section)
 {
     return section.isEmpty() ? grid.objectName() : section;
@@ -99,7 +119,7 @@ void SaveStringList(TMemIniFile& ini, const TStringList* list, const QString& se
     ini.WriteInteger(section, kCount, list->Count());
     for (int i = 0; i < list->Count(); ++i) {
         const QString& entry = list->Strings(i);
-        ini.WriteString(section, QString::number(i), quote ? QuoteAlways(entry) : entry);
+        ini.WriteString(section, QString::number(i), quote ? QuoteAlways(entry) : UnquotedEntry(entry));
     }
 }
 

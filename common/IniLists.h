@@ -19,7 +19,8 @@ class TStringList;
 // double quotes. Returns the list.
 TStringList& LoadStringList(const TMemIniFile& ini, TStringList& list, const QString& section);
 // Writes `Count` and one key per entry; with quote every entry is enclosed in double quotes
-// (inner ones doubled). Nothing is written without a list. Keys of an earlier, longer list
+// (inner ones doubled), without only an entry that would not come back as it stands (blanks or
+// control characters at its ends, a pair of double quotes around it) and holds no double quote. Nothing is written without a list. Keys of an earlier, longer list
 // stay behind `Count`.
 void SaveStringList(TMemIniFile& ini, const TStringList* list, const QString& section, bool quote);
 

@@ -2,6 +2,7 @@
 
 #include "data/Archive.h"
 
+#include "common/PathReferences.h"
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "common/TextHelpers.h"
@@ -40,8 +41,8 @@ constexpr int HistoryLength = 10;
 QString ComparedKey(const QString& path, const QString& archive)
 {
     if (archive.isEmpty())
-        return ExpandFileName(path);
-    return ExpandFileName(archive) + u'|' + path;
+        return ExpandNativePath(path);
+    return ExpandNativePath(archive) + u'|' + path;
 }
 
 // Splits a resolved reference into archive and path (the member name when there is an archive)
@@ -98,7 +99,7 @@ QString ResolveDataPath(const TDataFileFormat* format, const QString& reference,
     TStringList parts;
     SplitDelimited(reference, parts, QStringLiteral("|"), QChar());
     const QString dataDir = format != nullptr ? format->DataDir : QString();
-    QString resolved = ExpandPathFrom(parts.Count() > 0 ? parts[0] : QString(), dataDir);
+    QString resolved = ResolveStoredPath(parts.Count() > 0 ? parts[0] : QString(), dataDir);
     if (parts.Count() > 1 && !pathOnly)
         resolved += u'|' + parts[1];
     return resolved;
@@ -250,7 +251,7 @@ int RegisterDataFile(const TReadContext& context, const QString& path, const QSt
         return -1;
     }
 
-    QString reference = ExtractRelativePath(format.DataDir, measured);
+    QString reference = StoredPathReference(format.DataDir, measured);
     if (!archive.isEmpty())
         reference += u'|' + path;
     files.Add(reference);
@@ -272,9 +273,15 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
 
     QString archive, path;
     const bool exists = SplitReference(resolved, archive, path);
+    // A name the project's lists could not keep as one line is not read into the project.
+    if (const QString refusal = LineBreakRefusal(resolved); !refusal.isEmpty()) {
+        context.Tell(QStringLiteral("Open file failed.\n") + ShownPath(resolved) + refusal, mtError, mbOKOnly,
+                     TMessageOwner::Active);
+        return flags;
+    }
     const QString historyName = archive.isEmpty()
-                                    ? ExtractRelativePath(format.DataDir, path)
-                                    : ExtractRelativePath(format.DataDir, archive) + u'|' + path;
+                                    ? StoredPathReference(format.DataDir, path)
+                                    : StoredPathReference(format.DataDir, archive) + u'|' + path;
     if (!exists) {
         context.NoteFailed();
         if (!(flags & ReadFlags::NoMissingReport)) {

@@ -397,6 +397,10 @@ int MovedRowIndex(int row, int from, int to);
 QString AxisRowTag(int row);
 // "^", "_" and "@" escaped by a backslash; line feeds, carriage returns and tabs removed.
 QString EscapeBlockName(const QString& text);
+// The key of a block's record in "Block History", made from the block's key: without "=" and
+// line breaks, and with a backslash before a name that would make its line a comment or a
+// section header. Records stored under the name without "=" alone are still found.
+QString BlockHistoryKey(QString key);
 // A stored block name as a person reads it in a list or table that shows plain text: the
 // backslashes that keep "^", "_" and "@" from being read as markup are dropped (any other
 // backslash stays). The stored name keeps them for the drawing.

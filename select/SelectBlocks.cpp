@@ -20,12 +20,6 @@ const QString TemplateKey = QStringLiteral("default");
 // What the data reader passes for a block whose name cell was empty.
 const QString NullBlockName = QStringLiteral("NULL_STRING");
 
-// The key of a block's record in "Block History": ini keys cannot hold "=".
-QString HistoryKey(QString key)
-{
-    return key.remove(u'=');
-}
-
 // Whether a loaded-file entry is the data file `fileName` (its name without folder and
 // extension): the name and its extension's dot start the entry or follow a folder separator
 // (project files written elsewhere use backslashes), so the end of a longer name is no match.
@@ -36,6 +30,17 @@ bool IsEntryOfFile(const QString& entry, const QString& fileName)
 }
 
 } // namespace
+
+QString BlockHistoryKey(QString key)
+{
+    key.remove(u'=').remove(u'\r').remove(u'\n');
+    // A key line that starts with ";" is a comment when read, and one that starts with "[" a
+    // section header when its value ends with "]": such a name is kept behind a backslash.
+    const QString lead = key.trimmed();
+    if (lead.startsWith(u';') || lead.startsWith(u'['))
+        key.prepend(u'\\');
+    return key;
+}
 
 QString EscapeBlockName(const QString& text)
 {
@@ -197,7 +202,8 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     // stored yet.
     QString text = TemplateCommaText();
     if (TMemIniFile* ini = BoundProjectIni())
-        text = ini->ReadString(HistorySection, HistoryKey(key), text);
+        text = ini->ReadString(HistorySection, BlockHistoryKey(key),
+                               ini->ReadString(HistorySection, QString(key).remove(u'='), text));
     SetRowCommaText(g, row, text);
     if (g.Cells(TBlockRow::BlockName, row).trimmed().isEmpty())
         g.SetCells(TBlockRow::BlockName, row, display);
@@ -407,7 +413,7 @@ void TGraphModel::DeleteBlockRow(int row, TDeleteCommand command)
         g.SetCells(TBlockRow::sw, row, QStringLiteral("erase"));
         // Nothing to keep the mark in while no project is bound.
         if (TMemIniFile* ini = BoundProjectIni())
-            ini->WriteString(HistorySection, HistoryKey(g.Cells(TBlockRow::defaultName, row)),
+            ini->WriteString(HistorySection, BlockHistoryKey(g.Cells(TBlockRow::defaultName, row)),
                              RowCommaText(g, row));
     }
     if (command != TDeleteCommand::NoSender && Hooks.BlockRowRemoving)

@@ -109,8 +109,10 @@ void TGraphModel::WriteSelection(TMemIniFile& ini)
     ini.WriteString(HistorySection, g.Cells(TBlockRow::defaultName, TBlockRow::TemplateRow),
                     RowCommaText(g, TBlockRow::TemplateRow));
     for (int r = TBlockRow::TemplateRow + 1; r < g.RowCount(); ++r) {
-        // Ini keys cannot hold "=".
-        const QString key = QString(g.Cells(TBlockRow::defaultName, r)).remove(u'=');
+        const QString key = BlockHistoryKey(g.Cells(TBlockRow::defaultName, r));
+        // A record kept under the name as older versions wrote it goes: this one replaces it.
+        if (const QString older = QString(g.Cells(TBlockRow::defaultName, r)).remove(u'='); older != key)
+            ini.DeleteKey(HistorySection, older);
         if (BlockDiffersFromTemplate(g, r))
             ini.WriteString(HistorySection, key, RowCommaText(g, r));
         else

@@ -3,6 +3,9 @@
 // OpenProject (the ini document, the frame, the data-file format, the drawing options, the
 // selection tables, the annotations and the tabs). Nothing may crash, hang or allocate without
 // bound. Messages go through the dialog seam, which answers nothing on the offscreen platform.
+// A project that opened is saved under another name, and the saved file must read back with
+// the sections and keys the project held: no name or value it read (data files named with any
+// control character among them) may turn into lines of their own.
 
 #include "app/Main.h"
 #include "common/MessageDlg.h"
@@ -10,6 +13,7 @@
 #include "data/DataServices.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 
@@ -35,6 +39,39 @@ QString Folder()
 
 TFormMain* Form = nullptr;
 
+// The names of the document's sections, or of one section's keys, as a reader compares them.
+QStringList Names(const TStringList& list)
+{
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i)
+        names.append(list[i].trimmed().toCaseFolded());
+    return names;
+}
+
+// Saves the open project under another name; a save that was made must read back with the
+// sections and keys the project holds (a save refused for its reason is no finding).
+void ExpectSavedAsHeld()
+{
+    const QString saved = Folder() + QStringLiteral("/saved.kvx");
+    QFile::remove(saved);
+    if (!Form->Project.Save(saved, true))
+        return;
+    const TMemIniFile& held = Form->Project.File.Ini;
+    const TMemIniFile back(saved);
+    TStringList heldSections, backSections;
+    held.ReadSections(heldSections);
+    back.ReadSections(backSections);
+    if (Names(heldSections) != Names(backSections))
+        std::abort();
+    for (int i = 0; i < heldSections.Count(); ++i) {
+        TStringList heldKeys, backKeys;
+        held.ReadSection(heldSections[i], heldKeys);
+        back.ReadSection(heldSections[i], backKeys);
+        if (Names(heldKeys) != Names(backKeys))
+            std::abort();
+    }
+}
+
 } // namespace
 
 // The toolkit's font configuration is loaded on the first text drawn and kept for the life of
@@ -58,6 +95,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (const char* name : {"weather.csv", "sensors.csv", "absorbance.txt", "growth.xlsx"})
         QFile::copy(QStringLiteral(KURVEX_SAMPLES "/") + QLatin1String(name),
                     Folder() + u'/' + QLatin1String(name));
+    // The weather data under names that hold a control character inside and at both ends, a
+    // backslash, or a name that looks like a Windows drive path, as the seeds name them.
+    const QString weather = QStringLiteral(KURVEX_SAMPLES "/weather.csv");
+    for (char16_t c = 1; c < 0x80; c = c == 0x1f ? 0x7f : c + 1) {
+        QFile::copy(weather, Folder() + QStringLiteral("/w") + QChar(c) + QStringLiteral(".csv"));
+        QFile::copy(weather, Folder() + u'/' + QChar(c) + u'w' + QChar(c) + QStringLiteral(".csv"));
+    }
+    for (const char* name : {"x\\y.csv", " w .csv", "C:w.csv"})
+        QFile::copy(weather, Folder() + u'/' + QLatin1String(name));
     std::atexit([] { QDir(Folder()).removeRecursively(); });
     auto* settings = new TMemIniFile(Folder() + QStringLiteral("/Kurvex.ini"));
     settings->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
@@ -78,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The project before is left unasked, as a new one replaces it.
     Form->Project.SetModified(false);
-    Form->Project.Open(path, true, false, TSaveQuestion::Refuse);
+    if (Form->Project.Open(path, true, false, TSaveQuestion::Refuse))
+        ExpectSavedAsHeld();
     DialogSeam::Reset();
     return 0;
 }

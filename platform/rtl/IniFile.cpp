@@ -66,6 +66,25 @@ bool IsValidUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
+bool HoldsLineBreak(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+// A name as a message shows it: its line breaks as "\r" and "\n", a long one cut short.
+QString Shown(QString text)
+{
+    text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+    return text.size() > 60 ? text.left(60) + QStringLiteral("...") : text;
+}
+
+QString SectionFault(const QString& name)
+{
+    if (!HoldsLineBreak(name))
+        return QString();
+    return QStringLiteral("the section name \"%1\" holds a line break.").arg(Shown(name));
+}
+
 } // namespace
 
 TMemIniFile::TMemIniFile(const QString& fileName) : m_fileName(fileName)
@@ -392,8 +411,49 @@ void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
     RebuildIndex(*s);
 }
 
-QByteArray TMemIniFile::ToBytes() const
+QString TMemIniFile::LineFault(const QString& section, const QString& ident, const QString& value)
 {
+    if (QString fault = SectionFault(section); !fault.isEmpty())
+        return fault;
+    const QString where = QStringLiteral("the key \"%1\" of section [%2]").arg(Shown(ident), Shown(section));
+    if (HoldsLineBreak(ident))
+        return where + QStringLiteral(" holds a line break in its name.");
+    if (ident.contains(u'='))
+        return where + QStringLiteral(" holds \"=\" in its name.");
+    if (HoldsLineBreak(value))
+        return where + QStringLiteral(" holds a line break in its value.");
+    // The line is read trimmed: its first character is the key's first that is no blank (or
+    // the "="), its last the value's last that is no blank (or the "=").
+    const QStringView key = TrimView(ident);
+    const QStringView text = TrimView(value);
+    const QChar first = key.isEmpty() ? QChar(u'=') : key.front();
+    const QChar last = text.isEmpty() ? QChar(u'=') : text.back();
+    if (first == u';')
+        return where + QStringLiteral(" would be read as a comment.");
+    if (first == u'[' && last == u']')
+        return where + QStringLiteral(" would be read as a section header.");
+    return QString();
+}
+
+QString TMemIniFile::WriteFault() const
+{
+    for (const TSection& section : m_sections) {
+        if (QString fault = SectionFault(section.name); !fault.isEmpty())
+            return fault;
+        for (const TKey& key : section.keys)
+            if (QString fault = LineFault(section.name, key.name, key.value); !fault.isEmpty())
+                return fault;
+    }
+    return QString();
+}
+
+QByteArray TMemIniFile::ToBytes(QString* error) const
+{
+    if (const QString fault = WriteFault(); !fault.isEmpty()) {
+        if (error)
+            *error = fault;
+        return QByteArray();
+    }
     TStringList lines;
     GetStrings(lines);
     lines.SetLineBreak(QStringLiteral("\r\n"));
@@ -404,6 +464,13 @@ QByteArray TMemIniFile::ToBytes() const
 
 bool TMemIniFile::UpdateFile(QString* error) const
 {
+    // What a reader would split into other lines is not written: it could add keys and
+    // sections of its own choosing to the file, and cut short the list it stood in.
+    if (const QString fault = WriteFault(); !fault.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is not written: %2").arg(m_fileName, fault);
+        return false;
+    }
     return SaveFileBytes(m_fileName, ToBytes(), error, m_trust);
 }
 

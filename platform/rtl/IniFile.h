@@ -106,15 +106,26 @@ public:
     void SetStrings(const TStringList& lines);
     void Clear();
 
+    // Why the section's header or the key line would not read back as written, or empty: a line break in a name or a value would end the line early and
+    // start a line of its own (another key, another section), a "=" in a key would move the
+    // split, and a key that makes its line look like a comment or a section header would not
+    // come back as a key at all.
+    static QString LineFault(const QString& section, const QString& ident, const QString& value);
+    // The first such fault of the document, or empty.
+    QString WriteFault() const;
+
     // Writes the document to its path in its encoding. The text goes to a new file in the
     // same folder that then replaces the old one, so a failed save leaves the previous
-    // file whole. Returns false (with the reason in *error when given) on failure.
+    // file whole. Returns false (with the reason in *error when given) on failure. A document
+    // holding a line that would not read back as it is held (WriteFault) is not written: the
+    // file keeps what it held, and the reason names the section and the key.
     bool UpdateFile(QString* error = nullptr) const;
     // How UpdateFile judges the path (SaveFileBytes): a file the program chooses for itself, as
     // the settings, is written only where nobody else could have chosen the place.
     void SetPathTrust(TPathTrust trust) { m_trust = trust; }
-    // The bytes UpdateFile writes.
-    QByteArray ToBytes() const;
+    // The bytes UpdateFile writes; empty, with the reason in *error, for a document it would
+    // not write.
+    QByteArray ToBytes(QString* error = nullptr) const;
 
 private:
     struct TKey

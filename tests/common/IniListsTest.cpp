@@ -75,6 +75,40 @@ TEST(StringListSection, ReadCases)
     }
 }
 
+// File names may start or end with blanks and control characters, which the file's reader
+// trims from every line: unquoted, such an entry is written in quotes and comes back whole from
+// the file, while every other entry is written as it stands.
+TEST(StringListSection, EntriesWithBlankEndsComeBackFromTheFile)
+{
+    struct Case {
+        QString entry, stored;
+    } cases[] = {
+        {u"plain.csv"_qs, u"plain.csv"_qs},
+        {u"a b.csv"_qs, u"a b.csv"_qs},
+        {u" lead.csv"_qs, u"\" lead.csv\""_qs},
+        {u"trail.csv "_qs, u"\"trail.csv \""_qs},
+        {u"\ttab\x01.csv\x1f"_qs, u"\"\ttab\x01.csv\x1f\""_qs},
+        {u"in\x01side\x7f.csv"_qs, u"in\x01side\x7f.csv"_qs},
+        {u"\"q\".csv"_qs, u"\"q\".csv"_qs},
+        {QString(), QString()},
+    };
+    kvtest::TempDir dir;
+    const QString path = dir.File(u"list.ini"_qs);
+    TStringList list;
+    for (const auto& c : cases)
+        list.Add(c.entry);
+    {
+        TMemIniFile ini(path);
+        SaveStringList(ini, &list, kSec, false);
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(ini.ReadString(kSec, QString::number(i), u"<missing>"_qs), cases[i].stored) << i;
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TStringList back;
+    LoadStringList(TMemIniFile(path), back, kSec);
+    EXPECT_EQ(Entries(back), Entries(list));
+}
+
 TEST(StringListSection, NoListWritesNothingAndLongerOldListStays)
 {
     TMemIniFile ini = IniOf(u"[List]\nCount=3\n0=a\n1=b\n2=c\n"_qs);

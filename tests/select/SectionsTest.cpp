@@ -320,6 +320,37 @@ TEST(SelectionSections, StoredBlockStyleComesBackWhenTheBlockIsRegisteredAgain)
     EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::TagName, 1), u"first run"_qs);
 }
 
+// A block named from a file such as ";notes.csv" or "[run.csv" has its record kept under a key
+// whose line reads back as that key, not as a comment or a section header, and finds it again.
+TEST(SelectionSections, ABlockNamedLikeACommentOrAHeaderKeepsItsStyle)
+{
+    for (const QString& name : {u";notes"_qs, u"[run"_qs, u" [run]"_qs, u"a=b"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        TModelScope a;
+        a.AddDataColumns(1);
+        a.Model.RegisterBlock(name, name, QString(), QString(), true);
+        a.Model.StrGridBlock->SetCells(TBlockRow::TagName, 1, u"kept"_qs);
+        // The row's comma text then ends with "]", as a header line does.
+        a.Model.StrGridBlock->SetCells(TBlockRow::SourceName, 1, u"sheet]"_qs);
+        a.Model.WriteSelection(*a.Main.Project);
+        EXPECT_EQ(a.Main.Project->WriteFault(), QString());
+
+        TModelScope b;
+        b.Main.Project = std::make_unique<TMemIniFile>();
+        TStringList lines;
+        a.Main.Project->GetStrings(lines);
+        b.Main.Project->SetStrings(lines);
+        TStringList sections;
+        b.Main.Project->ReadSections(sections);
+        TStringList before;
+        a.Main.Project->ReadSections(before);
+        EXPECT_EQ(sections.Count(), before.Count());
+        b.Model.ReadSelection(*b.Main.Project, true);
+        b.Model.RegisterBlock(name, name, QString(), QString(), true);
+        EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::TagName, 1), u"kept"_qs);
+    }
+}
+
 TEST(SelectionSections, SaveDropsLegacyKeysAndKeepsStaleRowsUnread)
 {
     TModelScope s;

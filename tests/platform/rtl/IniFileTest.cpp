@@ -441,6 +441,66 @@ TEST(MemIniFile, FailedSaveIsReported)
     EXPECT_FALSE(TMemIniFile().UpdateFile());
 }
 
+// What the program writes into a document comes back from the file as it was written, or the
+// file is not written: no name or value ever splits into lines of its own, which could add
+// keys and sections (a second [option]) or cut a list short when the file is read again.
+TEST(MemIniFile, OnlyLinesThatReadBackAreWritten)
+{
+    const QByteArray before = "[option]\r\nUpdateCheck=1\r\n\r\n[List]\r\nCount=1\r\n0=a\r\n\r\n";
+    struct Case {
+        const char* name;
+        QString section, key, value;
+        bool written;
+    } cases[] = {
+        {"LF in a value", u"List"_qs, u"1"_qs, u"q\n[option]\nOrganisationNetwork=192.0.2\nz"_qs, false},
+        {"CR in a value", u"List"_qs, u"1"_qs, u"q\r[option]\rOrganisationNetwork=192.0.2"_qs, false},
+        {"CR LF in a value", u"List"_qs, u"1"_qs, u"q\r\n[Legend Text]\r\nx"_qs, false},
+        {"line break at a value's end", u"List"_qs, u"1"_qs, u"q\n"_qs, false},
+        {"LF in a key", u"List"_qs, u"k\n[option]\nOrganisationNetwork"_qs, u"192.0.2"_qs, false},
+        {"CR in a key", u"List"_qs, u"k\r[x]"_qs, u"v"_qs, false},
+        {"LF in a section", u"a\n[option]\nOrganisationNetwork=1"_qs, u"k"_qs, u"v"_qs, false},
+        {"= in a key", u"List"_qs, u"Count=9"_qs, u"x"_qs, false},
+        {"key line that is a header", u"List"_qs, u"[option"_qs, u"x]"_qs, false},
+        {"key line that is a comment", u"List"_qs, u"  ;k"_qs, u"v"_qs, false},
+        {"NUL inside a value", u"List"_qs, u"1"_qs, QString::fromUtf16(u"a\0b", 3), true},
+        {"a value that looks like a header", u"List"_qs, u"1"_qs, u"[x]"_qs, true},
+        {"a key that starts a header but whose line does not end one", u"List"_qs, u"[x"_qs, u"y"_qs, true},
+        {"a section name with brackets", u"a]b[c"_qs, u"k"_qs, u"[v]"_qs, true},
+        {"control characters inside", u"List"_qs, u"1"_qs, u"a\x01\x1f\x7f\tb"_qs, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::TempDir dir;
+        const QString path = dir.Write(u"s.ini"_qs, before);
+        TMemIniFile ini(path);
+        ini.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(TMemIniFile::LineFault(c.section, c.key, c.value).isEmpty(), c.written);
+        QString error;
+        EXPECT_EQ(ini.UpdateFile(&error), c.written) << error.toStdString();
+        EXPECT_EQ(ini.ToBytes().isEmpty(), !c.written);
+        const TMemIniFile back(path);
+        TStringList sections;
+        back.ReadSections(sections);
+        if (!c.written) {
+            // The file is as it was, and the reason names what could not be kept.
+            EXPECT_EQ(ReadFile(path), before);
+            EXPECT_TRUE(error.contains(u"section"_qs)) << error.toStdString();
+            EXPECT_FALSE(error.contains(u'\n')) << "the reason is one line";
+            continue;
+        }
+        // Nothing but what was written: the same sections and keys, never another one.
+        QStringList expected{u"option"_qs, u"List"_qs};
+        if (c.section != u"List"_qs)
+            expected << c.section;
+        EXPECT_EQ(Entries(sections), expected);
+        EXPECT_EQ(back.ReadString(c.section, c.key, u"<missing>"_qs), c.value);
+        EXPECT_EQ(back.ReadString(u"option"_qs, u"UpdateCheck"_qs, QString()), u"1"_qs);
+        TStringList keys;
+        back.ReadSection(u"option"_qs, keys);
+        EXPECT_EQ(keys.Count(), 1);
+    }
+}
+
 TEST(MemIniFile, SaveThatCannotBeWrittenKeepsTheOldFile)
 {
     // Settings and project files are small: a writer that buffers them fails only when it

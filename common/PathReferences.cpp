@@ -1,0 +1,139 @@
+#include "common/PathReferences.h"
+
+#include "common/TempPaths.h"
+#include "platform/rtl/FileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString SystemMark = QStringLiteral("./");
+
+// The forms ExpandPathFrom keeps as they are: this system's absolute paths and the drive and
+// server paths of files written on Windows.
+bool IsAbsoluteReference(const QString& path)
+{
+    return path.startsWith(u'/') || path.startsWith(u"\\\\") || path.indexOf(u':') == 1;
+}
+
+bool SomethingAt(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+} // namespace
+
+QString ExpandNativePath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    QString full = path;
+    if (!full.startsWith(u'/')) {
+        const QString current = QDir::currentPath();
+        full = (current.endsWith(u'/') ? current : current + u'/') + full;
+    }
+    const bool trailing = full.endsWith(u'/');
+    QStringList parts;
+    for (const QString& part : full.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    QString result = u'/' + parts.join(u'/');
+    if (trailing && !parts.isEmpty())
+        result += u'/';
+    return result;
+}
+
+QString ExtractNativeFilePath(const QString& path)
+{
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+QString ExtractNativeFileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString RelativeNativePath(const QString& baseName, const QString& path)
+{
+    const QStringList base = ExtractNativeFilePath(ExpandNativePath(baseName)).split(u'/', Qt::SkipEmptyParts);
+    const QString dest = ExpandNativePath(path);
+    const QStringList destDirs = ExtractNativeFilePath(dest).split(u'/', Qt::SkipEmptyParts);
+    qsizetype common = 0;
+    while (common < base.size() && common < destDirs.size() && base[common] == destDirs[common])
+        ++common;
+    QString result;
+    for (qsizetype i = common; i < base.size(); ++i)
+        result += QStringLiteral("../");
+    for (qsizetype i = common; i < destDirs.size(); ++i)
+        result += destDirs[i] + u'/';
+    return result + ExtractNativeFileName(dest);
+}
+
+QString StoredPathReference(const QString& baseName, const QString& path)
+{
+    const QString relative = RelativeNativePath(baseName, path);
+    // Read back without the mark, a "\" would separate folders and a second character ":"
+    // would make a Windows drive path of it.
+    if (relative.contains(u'\\') || IsAbsoluteReference(relative))
+        return SystemMark + relative;
+    return relative;
+}
+
+QString ResolveStoredPath(const QString& reference, const QString& folder)
+{
+    if (reference.isEmpty())
+        return QString();
+    const bool ours = reference.startsWith(SystemMark);
+    if (!ours && IsAbsoluteReference(reference))
+        return ExpandPathFrom(reference, folder);
+    // The folder as ExpandPathFrom takes it: an absolute one only when it can be entered, a
+    // Windows one never.
+    QString base;
+    if (folder.startsWith(u'/')) {
+        if (DirectoryExists(folder))
+            base = folder.endsWith(u'/') ? folder : folder + u'/';
+        else if (!ours)
+            return ExpandPathFrom(reference, folder);
+    } else if (IsAbsoluteReference(folder)) {
+        return ExpandPathFrom(reference, folder);
+    } else if (!folder.isEmpty()) {
+        base = folder.endsWith(u'/') ? folder : folder + u'/';
+    }
+    const QString asItStands = ExpandNativePath(base + reference);
+    if (ours || !reference.contains(u'\\') || SomethingAt(asItStands))
+        return asItStands;
+    // Written on Windows, where "\" separates folders.
+    return ExpandNativePath(base + ToSlashPath(reference));
+}
+
+bool HoldsLineBreak(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+QString ShownPath(const QString& path)
+{
+    QString shown = path;
+    shown.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+    return shown;
+}
+
+QString LineBreakRefusal(const QString& path)
+{
+    if (!HoldsLineBreak(path))
+        return QString();
+    return QStringLiteral(" cannot be used: its name holds a line break, which no line of a project or "
+                          "settings file can keep.");
+}
