@@ -1216,9 +1216,8 @@ bool ReadTextFileInPlace(TReadState& s)
         file.OpenMemory(memory->Bytes().constData(), memory->Size());
     else if (!file.Open(s.Path))
         return false;
-    if (memory == nullptr && s.Context.HoldUnfinishedLine && file.EndAtLastLineBreak() &&
-        s.Context.LineHeld != nullptr)
-        *s.Context.LineHeld = true;
+    if (memory == nullptr && s.Context.HoldUnfinishedLine)
+        file.EndAtLastLineBreak();
     if (file.Size() <= 0)
         return false;
     TBytes head;
@@ -1231,8 +1230,7 @@ bool ReadTextFileInPlace(TReadState& s)
 
     // A file that holds nothing would otherwise read as a file without rows and no word said.
     // Text of a file that is not all ASCII is read here too, decoded line by line as its loaded
-    // text would be; text another process sent is decoded by rules of its own, and is read
-    // here only when it is ASCII.
+    // text would be; text another process sent is read here only when it is ASCII.
     // A file whose first KiB is plain ASCII may turn out to be UTF-8 further on, which the
     // loaded text finds out from the whole file: such a file is read here while it stays
     // ASCII, and the long way once it does not.

@@ -23,11 +23,9 @@ struct TReadContext
     AxisTableServices* AxisTable = nullptr;
     FormatDialogServices* FormatDialog = nullptr;
     TMessageSink* Messages = nullptr;
-    // The file read is one another program is still writing: a last line without its line
-    // end is left for the next read, which finds it whole. Set with LineHeld, which the read
-    // sets when it left such a line out.
+    // The file read is one another program may still be writing: a last line without its line
+    // end is left for the next read, which finds it whole.
     bool HoldUnfinishedLine = false;
-    bool* LineHeld = nullptr;
 
     // The project's data-file format; null without one.
     TDataFileFormat* Format() const;
