@@ -563,6 +563,31 @@ TEST(RemoteStart, SentTextInEveryEncodingDrawsAsTheSameBytesReadAsAFile)
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
 }
 
+// A runtime folder that other users may enter holds no socket of the program: its commands are
+// served from its own folder under /tmp instead (or are off, when another window serves there),
+// and the program says so, naming the folder and what is wrong with it. A sender that looks for
+// the socket by the same rule reaches that window.
+TEST(RemoteStart, ARuntimeFolderOpenToOthersIsSaid)
+{
+    kvtest::TRunningKurvex program;
+    program.RuntimeMode = 0755;
+    ASSERT_TRUE(program.Start({}, "offscreen")) << program.Failure().toStdString();
+    const QString runtime = QFileInfo(program.Socket()).path();
+    EXPECT_TRUE(program.WaitForStderr(runtime + QStringLiteral(" is open to other users (mode 0755)")))
+        << program.Failure().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(program.Socket()));
+    const QString fallback = QStringLiteral("/tmp/kurvex-%1/kurvex.sock").arg(::getuid());
+    if (ProcessOfSocket(fallback) == program.Pid()) {
+        EXPECT_TRUE(program.Stderr().contains(QStringLiteral("Remote commands are served on ") + fallback));
+        EXPECT_EQ(kvtest::SendRemoteCommand(fallback, 3, QByteArray()), 1);
+        int status = -1;
+        EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
+    } else {
+        EXPECT_TRUE(program.Stderr().contains(QStringLiteral("remote commands are off: ")))
+            << program.Stderr().toStdString();
+    }
+}
+
 // What a start does not need is loaded when first used: up to its first answer the program
 // holds no SVG icon engine (its pictures are drawn beforehand), no printing support (the
 // printing library brings it when the program first prints) and no archive library; reading
