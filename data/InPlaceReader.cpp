@@ -177,8 +177,7 @@ public:
             m_growing->Release(before);
     }
     // Ends the file after its last line break: the line behind it is still being written.
-    // Answers whether anything was left out.
-    bool EndAtLastLineBreak()
+    void EndAtLastLineBreak()
     {
         constexpr qint64 Chunk = 4096;
         qint64 end = m_size;
@@ -189,18 +188,14 @@ public:
             const std::string_view bytes = tail.view();
             const std::size_t last = bytes.find_last_of("\r\n");
             if (last != std::string_view::npos) {
-                const qint64 cut = from + static_cast<qint64>(last) + 1;
-                const bool held = cut < m_size;
-                m_size = cut;
-                return held;
+                m_size = from + static_cast<qint64>(last) + 1;
+                return;
             }
             if (static_cast<qint64>(bytes.size()) < end - from)
                 break; // the file was cut shorter meanwhile
             end = from;
         }
-        const bool held = m_size > 0;
         m_size = 0;
-        return held;
     }
 
     // Appends bytes from..from + count - 1 (cut at the size) to `to`; answers how many came.
