@@ -117,16 +117,14 @@ void TDataWatch::Timer1Timer()
                 age != -1 && quint32(m_project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
             due = newer || (known && (now.Size != seen->second.Signature.Size ||
                                       now.Modified > seen->second.Signature.Modified));
-            // A last line left out while the file was being written is read as it stands once
-            // the writer has let it be for a while.
-            due = due || (known && seen->second.HeldLine && !StillBeingWritten(now));
         }
         if (!due)
             continue;
 
         TWatchedRead watch;
-        ReadDataFile(m_project.ReadContext(), reference, ReadFlags::Force | ReadFlags::NoMissingReport,
-                     false);
+        // A last line still without its line end waits for the change that finishes it.
+        ReadDataFile(m_project.ReadContext(), reference,
+                     ReadFlags::Force | ReadFlags::NoMissingReport | ReadFlags::Watched, false);
         const int after = m_project.File.DataFiles.IndexOf(reference);
         if (after >= 0 && after < static_cast<int>(m_project.File.DataFileAges.size()) && age != -1)
             m_project.File.DataFileAges[static_cast<size_t>(after)] = age;

@@ -8,6 +8,7 @@
 #include "app/StartUp.h"
 #include "app/ToolWindows.h"
 #include "common/IniPlacement.h"
+#include "common/unreferenced/HandOver.h"
 #include "common/unreferenced/SettingsLayout.h"
 #include "platform/gfx/Printer.h"
 #include "platform/rtl/FormatSettings.h"
@@ -147,6 +148,12 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
     if (!formMain.Remote.StartRemoteServer(QString(), &error)) {
         notices.append(QStringLiteral("Remote commands are off: ") + error);
         std::fprintf(stderr, "Kurvex: remote commands are off: %s\n", qPrintable(error));
+    } else if (const QString passedOver = RuntimeFolderProblem(); !passedOver.isEmpty()) {
+        // A sender that looks for the socket in the runtime folder finds nothing there.
+        const QString moved = QStringLiteral("Remote commands are served on %1, not in the runtime folder: %2.")
+                                  .arg(RemoteCommandSocketPath(), passedOver);
+        notices.append(moved);
+        std::fprintf(stderr, "Kurvex: %s\n", qPrintable(moved));
     }
     // Said where a user at the window sees it, not only on an error output nobody may read.
     if (!notices.isEmpty())

@@ -249,8 +249,6 @@ public:
     {
         File.Watched[reference] = {signature, false};
     }
-    bool RereadsChangedFiles() const override { return DrawOption.bAutoRead; }
-    void DataFileLineHeld(const QString& reference) override { File.Watched[reference].HeldLine = true; }
     void EnableSave() override { SetModified(true); }
     bool ProjectModified() const override { return Modified(); }
     void SetProjectModified(bool modified) override { SetModified(modified); }

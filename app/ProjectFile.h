@@ -81,8 +81,6 @@ public:
     {
         TFileSignature Signature;
         bool Failed = false;
-        // The last read left out a last line that was still being written.
-        bool HeldLine = false;
     };
     std::map<QString, TWatch> Watched;
     // Recent data files of the project, newest first.

@@ -11,6 +11,7 @@
 #include "app/ViewState.h"
 
 #include "common/MessageDlg.h"
+#include "common/unreferenced/HandOver.h"
 #include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
 #include "data/DataReader.h"
@@ -118,12 +119,15 @@ int TRemoteCommands::HeldCommands() const
 bool TRemoteCommands::StartRemoteServer(const QString& path, QString* error)
 {
     const QString where = path.isEmpty() ? PrepareRemoteSocketPath() : path;
+    // A runtime folder the socket cannot go into (one others may enter, say) leaves it in the
+    // fallback folder: a failure there names what was wrong with the runtime folder too.
+    const QString passedOver = path.isEmpty() ? RuntimeFolderProblem() : QString();
     if (where.isEmpty()) {
         if (error != nullptr)
-            *error = QStringLiteral("no private folder for the socket: XDG_RUNTIME_DIR is unset or open "
-                                    "to others, and /tmp/kurvex-%1 belongs to another user or is open to "
-                                    "others.")
-                         .arg(::getuid());
+            *error = QStringLiteral("no private folder for the socket: ") +
+                     (passedOver.isEmpty() ? QStringLiteral("XDG_RUNTIME_DIR is unset")
+                                           : QStringLiteral("the runtime folder ") + passedOver) +
+                     QStringLiteral(", and ") + FallbackFolderProblem() + u'.';
         return false;
     }
     auto server = std::make_unique<TRemoteCommandServer>(
@@ -133,8 +137,11 @@ bool TRemoteCommands::StartRemoteServer(const QString& path, QString* error)
     // A command that arrives while data is read waits until the read has ended, then runs on
     // what it read (an export draws the new data); it never runs in the middle of it.
     server->HoldCommands = [] { return ReadUnderWay(); };
-    if (!server->Listen(where, error))
+    if (!server->Listen(where, error)) {
+        if (error != nullptr && !passedOver.isEmpty())
+            *error += QStringLiteral(" (not in the runtime folder: ") + passedOver + QStringLiteral(")");
         return false;
+    }
     m_server = std::move(server);
     return true;
 }

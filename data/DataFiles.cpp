@@ -14,7 +14,6 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,14 +68,6 @@ private:
 };
 
 } // namespace
-
-bool StillBeingWritten(const TFileSignature& signature)
-{
-    if (!signature.Exists)
-        return false;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    return signature.Modified > now - StillWrittenWindowMs * qint64(1000000);
-}
 
 void DataFileServices::ForgetDataFile(int index)
 {
@@ -374,23 +365,16 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
         else if (answer != mrYes)
             return flags;
     }
-    QString entryReference;
-    if (const int entry = FindLoadedEntry(format, services->DataFiles(), path, archive); entry >= 0) {
-        entryReference = services->DataFiles()[entry];
-        services->DataFileReading(entryReference, signature);
-    }
-    // A file another program is writing as it is read may end in half a line: while the
-    // program watches its files, that line is read when the file has it whole, or when the
-    // writer has left it so for a while. Without a watch it is read as it stands (nothing would
-    // read it later), and an archive is read whole.
+    if (const int entry = FindLoadedEntry(format, services->DataFiles(), path, archive); entry >= 0)
+        services->DataFileReading(services->DataFiles()[entry], signature);
+    // A file another program is writing may end in half a line. The timer's re-read leaves it
+    // for the next re-read, which the line's end brings: a writer that flushes mid-line and
+    // then pauses never shows half a line (or a block named by half a name) as data. A read
+    // the user asks for takes the file as it stands, and an archive is read whole.
     TReadContext read = context;
-    bool lineHeld = false;
     bool failed = false;
     read.Failed = &failed;
-    if (archive.isEmpty() && services->RereadsChangedFiles() && StillBeingWritten(signature)) {
-        read.HoldUnfinishedLine = true;
-        read.LineHeld = &lineHeld;
-    }
+    read.HoldUnfinishedLine = archive.isEmpty() && (flags & ReadFlags::Watched) != 0;
     // A read asked for although the stamp did not grow shows the file as it is now, not the
     // lines kept from its last read: a file put back from a copy keeps its older time.
     if (index == -1)
@@ -419,9 +403,7 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
         putBack();
         return flags;
     }
-    if (lineHeld && !entryReference.isEmpty())
-        services->DataFileLineHeld(entryReference);
-    // Only a file that was read is offered again: one that gave nothing has left the loaded files.
+    // Only a file that was read is offered again: one that failed has left the loaded files.
     if (FindLoadedEntry(format, services->DataFiles(), member.isEmpty() ? path : member, archive) >= 0)
         AddRecentItem(services->DataFileHistory(), historyName, HistoryLength);
     return flags;

@@ -25,12 +25,6 @@ struct TFileSignature
 // The signature of whatever the path names now (links followed); Exists is false when nothing is there.
 TFileSignature FileSignature(const QString& path);
 
-// How long after its last change a file counts as one another program is still writing.
-constexpr int StillWrittenWindowMs = 2000;
-// Whether the file changed within that time (or later than now: a writer whose clock runs
-// ahead). A last line without its line end is then left for a later read.
-bool StillBeingWritten(const TFileSignature& signature);
-
 // What opening data files asks of the project and the graph model: the loaded-file lists, the
 // save action, the project-file test and the update bracket of the block tree and grid. The
 // project implements it and hands it in with the read's context (TReadContext::Files); tests
@@ -66,11 +60,6 @@ public:
     {
         (void)reference, (void)signature;
     }
-    // Whether the files read are re-read when they change (automatic re-reading): only then
-    // may a read leave a line still being written for the next one.
-    virtual bool RereadsChangedFiles() const { return false; }
-    // The read of entry `reference` left out a last line that was still being written.
-    virtual void DataFileLineHeld(const QString& reference) { (void)reference; }
     // Brackets a read: the block tree is suspended first and resumed last.
     virtual void BeginBlockUpdate() {}
     virtual void EndBlockUpdate() {}
@@ -83,6 +72,10 @@ constexpr std::uint16_t NoMissingReport = 2; // the user answered Yes to All
 // The user named the files: one loaded and unchanged is offered to be read again, instead of
 // being passed over without a word (Yes to All adds Force for the files that follow).
 constexpr std::uint16_t AskReopen = 4;
+// The timer's re-read of a file that changed, which another program may be writing: a last
+// line without its line end is left for the re-read that the file's next change brings,
+// however long its writer pauses. A read without this flag takes the file as it stands.
+constexpr std::uint16_t Watched = 8;
 } // namespace ReadFlags
 
 // A reference made absolute against the format's data folder (the working folder without a

@@ -305,8 +305,6 @@ void LoadLines(TReadState& s)
         bool held = false;
         bool* const hold = s.Context.HoldUnfinishedLine ? &held : nullptr;
         RunYielding([&] { loaded = LoadFormatLines(format, s.Path, LineSources::File, nullptr, false, hold); });
-        if (held && s.Context.LineHeld != nullptr)
-            *s.Context.LineHeld = true;
         break;
     }
     case DataSources::Clipboard:

@@ -4,9 +4,7 @@
 #include "data/BinaryRecords.h"
 #include "data/DataServices.h"
 #include "data/TextFile.h"
-#include "encoding/TextEncoding.h"
 #include "model/ProjectSections.h"
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
@@ -386,30 +384,11 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
             auto* const shared = dynamic_cast<TBytesStream*>(stream);
             QByteArray bytes =
                 shared != nullptr ? shared->Bytes().mid(shared->Position()) : stream->ReadBytes(-1);
-            int markLength = 0;
-            std::optional<TEncoding> encoding = TEncoding::DetectPreamble(bytes, &markLength, false);
-            // Without a mark the text is decoded as a file of the same bytes would be, in every
-            // locale: Shift_JIS, EUC-JP and UTF-8 (also UTF-8 that starts as plain ASCII) are
-            // told by the same guess; whatever else it is stays the system's code page.
-            if (!encoding) {
-                const std::string_view all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-                bool hasBom = false;
-                qsizetype guessedMark = 0;
-                const std::int32_t guessed = ClassifyTextBytes(all, hasBom, guessedMark);
-                encoding = ReadsAsciiAsBytes(guessed) && !all.empty() && !IsAsciiBytes(all.data(), bytes.size())
-                               ? TEncoding(CodePageOfTextEncoding(guessed))
-                               : TEncoding::ANSI();
-            }
-            // Plain ASCII text is held as its bytes, half the memory of the decoded text; the
-            // encodings a stream may have all read those bytes as themselves.
-            const bool unicodeMark = markLength > 0 && encoding->CodePage() != CodePages::Utf8;
-            if (!unicodeMark && f.Lines->SetAsciiText(std::move(bytes), markLength))
-                return true;
-            // Other text keeps its bytes too, decoded a window of lines at a time: a text of
-            // many megabytes costs no decoded copy beside it.
-            if (f.Lines->SetEncodedText(std::move(bytes), markLength, encoding->CodePage()))
-                return true;
-            f.Lines->SetText(encoding->GetString(bytes));
+            // Sent text is the same text as a file of its bytes, whatever its encoding: the
+            // file's guess, lines and names. Its bytes are kept and decoded a window of lines at
+            // a time, so a text of many megabytes costs no decoded copy beside it.
+            if (!LoadTextBytes(*f.Lines, std::move(bytes)))
+                return false;
         } catch (const Exception&) {
             f.Lines->Clear();
             return false;

@@ -179,8 +179,7 @@ public:
             m_growing->Release(before);
     }
     // Ends the file after its last line break: the line behind it is still being written.
-    // Answers whether anything was left out.
-    bool EndAtLastLineBreak()
+    void EndAtLastLineBreak()
     {
         constexpr qint64 Chunk = 4096;
         qint64 end = m_size;
@@ -191,18 +190,14 @@ public:
             const std::string_view bytes = tail.view();
             const std::size_t last = bytes.find_last_of("\r\n");
             if (last != std::string_view::npos) {
-                const qint64 cut = from + static_cast<qint64>(last) + 1;
-                const bool held = cut < m_size;
-                m_size = cut;
-                return held;
+                m_size = from + static_cast<qint64>(last) + 1;
+                return;
             }
             if (static_cast<qint64>(bytes.size()) < end - from)
                 break; // the file was cut shorter meanwhile
             end = from;
         }
-        const bool held = m_size > 0;
         m_size = 0;
-        return held;
     }
 
     // Appends bytes from..from + count - 1 (cut at the size) to `to`; answers how many came.
@@ -1234,9 +1229,8 @@ bool ReadTextFileInPlace(TReadState& s)
         file.OpenMemory(memory->Bytes().constData(), memory->Size());
     else if (!file.Open(s.Path))
         return false;
-    if (memory == nullptr && s.Context.HoldUnfinishedLine && file.EndAtLastLineBreak() &&
-        s.Context.LineHeld != nullptr)
-        *s.Context.LineHeld = true;
+    if (memory == nullptr && s.Context.HoldUnfinishedLine)
+        file.EndAtLastLineBreak();
     if (file.Size() <= 0)
         return false;
     TBytes head;
@@ -1249,8 +1243,7 @@ bool ReadTextFileInPlace(TReadState& s)
 
     // A file that holds nothing would otherwise read as a file without rows and no word said.
     // Text of a file that is not all ASCII is read here too, decoded line by line as its loaded
-    // text would be; text another process sent is decoded by rules of its own, and is read
-    // here only when it is ASCII.
+    // text would be; text another process sent is read here only when it is ASCII.
     // A file whose first KiB is plain ASCII may turn out to be UTF-8 further on, which the
     // loaded text finds out from the whole file: such a file is read here while it stays
     // ASCII, and the long way once it does not.

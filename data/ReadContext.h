@@ -23,11 +23,9 @@ struct TReadContext
     AxisTableServices* AxisTable = nullptr;
     FormatDialogServices* FormatDialog = nullptr;
     TMessageSink* Messages = nullptr;
-    // The file read is one another program is still writing: a last line without its line
-    // end is left for the next read, which finds it whole. Set with LineHeld, which the read
-    // sets when it left such a line out.
+    // The file read is one another program may still be writing: a last line without its line
+    // end is left for the next read, which finds it whole.
     bool HoldUnfinishedLine = false;
-    bool* LineHeld = nullptr;
     // Set when the read of a file failed (a source found damaged or changed while it was read,
     // one that could not be read or extracted): the blocks it would have replaced are kept.
     // Whoever hands it in also puts the loaded-file lists back as they were; the reader then

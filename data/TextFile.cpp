@@ -998,6 +998,69 @@ qsizetype LastLineEnd(const QByteArray& bytes, qsizetype markLength, int codePag
     return markLength;
 }
 
+// How much of the bytes becomes lines: all of them, the whole lines of the head of a longer
+// file, or the text up to its last line break (a file another program is still writing).
+enum class TTextTake
+{
+    All,
+    HeadLines,
+    WholeLines,
+};
+
+// The bytes of a text, their encoding told by a mark or by the content, cut into lines on
+// them (decoded a window of lines at a time when asked for). `rec` receives the encoding, the
+// mark and the line break. *cut tells whether bytes were left out by `take`.
+void TakeTextBytes(TTextLines& lines, QByteArray&& bytes, TTextFileInfo& rec, TTextTake take, bool* cut)
+{
+    qsizetype markLength = 0;
+    rec.Encoding = ClassifyTextBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                     rec.HasBom, markLength);
+    lines.Clear();
+    if (rec.Encoding == 0)
+        return;
+    const auto enc = static_cast<TextEncoding>(rec.Encoding);
+    // The rest of the code unit after a line break's byte: CR and LF are bytes 0x0D and 0x0A
+    // in every encoding read here (never part of a multi-byte character).
+    const qsizetype unitRest = enc == TextEncoding::Utf16Le   ? 1
+                               : enc == TextEncoding::Utf32Le ? 3
+                                                              : 0;
+    if (take == TTextTake::HeadLines) {
+        // Only whole lines of the head.
+        const qsizetype feed = bytes.lastIndexOf('\n');
+        if (feed > markLength && feed + 1 + unitRest <= bytes.size())
+            bytes.truncate(feed + 1 + unitRest);
+        if (cut)
+            *cut = true;
+    } else if (take == TTextTake::WholeLines) {
+        const qsizetype end = LastLineEnd(bytes, markLength, CodePageOfTextEncoding(rec.Encoding));
+        if (end < bytes.size()) {
+            bytes.truncate(end);
+            if (cut)
+                *cut = true;
+        }
+    }
+
+    // The text keeps its bytes and a line is decoded only when it is asked for: a file
+    // costs its size, not its decoded copy beside it.
+    const int codePage = CodePageOfTextEncoding(rec.Encoding);
+    if (const int unit = UnitBytes(codePage); unit > 1) {
+        rec.LineBreak = NoteLineBreak(TWideUnits(bytes.constData() + markLength, bytes.size() - markLength, unit,
+                                                 IsBigEndianPage(codePage)));
+        if (lines.SetEncodedText(std::move(bytes), markLength, codePage))
+            return;
+    } else if (ReadsAsciiAsBytes(rec.Encoding) || IsStatefulPage(codePage)) {
+        // These break lines on the bytes CR and LF, which are never a part of a character.
+        rec.LineBreak = NoteLineBreak(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))
+                                          .substr(static_cast<size_t>(markLength)));
+        if (lines.SetEncodedText(std::move(bytes), markLength, codePage))
+            return;
+    }
+    QString text = DecodeTextBytes(bytes.constData(), bytes.size(), rec.Encoding, rec.HasBom);
+    bytes = QByteArray(); // the bytes go before the line table is built
+    rec.LineBreak = NoteLineBreak(QStringView(text));
+    lines.SetText(std::move(text));
+}
+
 } // namespace
 
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info, qint64 headBytes,
@@ -1018,58 +1081,25 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
         if (!ReadWholeFile(path, bytes, headBytes))
             return false;
         const bool head = headBytes > 0 && QFileInfo(path).size() > bytes.size();
-
-        qsizetype markLength = 0;
-        rec.Encoding = ClassifyTextBytes(
-            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), rec.HasBom, markLength);
-        lines.Clear();
-        if (rec.Encoding == 0)
-            return true;
-        const auto enc = static_cast<TextEncoding>(rec.Encoding);
-        // The rest of the code unit after a line break's byte: CR and LF are bytes 0x0D and 0x0A
-        // in every encoding read here (never part of a multi-byte character).
-        const qsizetype unitRest = enc == TextEncoding::Utf16Le   ? 1
-                                   : enc == TextEncoding::Utf32Le ? 3
-                                                                  : 0;
-        if (head) {
-            // Only whole lines of the head.
-            const qsizetype feed = bytes.lastIndexOf('\n');
-            if (feed > markLength && feed + 1 + unitRest <= bytes.size())
-                bytes.truncate(feed + 1 + unitRest);
-            if (cut)
-                *cut = true;
-        } else if (wholeLines) {
-            const qsizetype end = LastLineEnd(bytes, markLength, CodePageOfTextEncoding(rec.Encoding));
-            if (end < bytes.size()) {
-                bytes.truncate(end);
-                if (cut)
-                    *cut = true;
-            }
-        }
-
-        // The text keeps its bytes and a line is decoded only when it is asked for: a file
-        // costs its size, not its decoded copy beside it.
-        const int codePage = CodePageOfTextEncoding(rec.Encoding);
-        if (const int unit = UnitBytes(codePage); unit > 1) {
-            rec.LineBreak = NoteLineBreak(TWideUnits(
-                bytes.constData() + markLength, bytes.size() - markLength, unit, IsBigEndianPage(codePage)));
-            if (lines.SetEncodedText(std::move(bytes), markLength, codePage))
-                return true;
-        } else if (ReadsAsciiAsBytes(rec.Encoding) || IsStatefulPage(codePage)) {
-            // These break lines on the bytes CR and LF, which are never a part of a character.
-            rec.LineBreak =
-                NoteLineBreak(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))
-                                  .substr(static_cast<size_t>(markLength)));
-            if (lines.SetEncodedText(std::move(bytes), markLength, codePage))
-                return true;
-        }
-        QString text = DecodeTextBytes(bytes.constData(), bytes.size(), rec.Encoding, rec.HasBom);
-        bytes = QByteArray(); // the bytes go before the line table is built
-        rec.LineBreak = NoteLineBreak(QStringView(text));
-        lines.SetText(std::move(text));
+        const TTextTake take = head ? TTextTake::HeadLines : wholeLines ? TTextTake::WholeLines : TTextTake::All;
+        TakeTextBytes(lines, std::move(bytes), rec, take, cut);
         return true;
     } catch (const std::bad_alloc&) {
         lines.Clear();
+        return false;
+    }
+}
+
+bool LoadTextBytes(TTextLines& destination, QByteArray bytes, TTextFileInfo* info)
+{
+    TTextFileInfo local;
+    TTextFileInfo& rec = info ? *info : local;
+    rec = TTextFileInfo{};
+    try {
+        TakeTextBytes(destination, std::move(bytes), rec, TTextTake::All, nullptr);
+        return true;
+    } catch (const std::bad_alloc&) {
+        destination.Clear();
         return false;
     }
 }

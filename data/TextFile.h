@@ -120,6 +120,11 @@ struct TTextFileInfo
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info = nullptr,
                   qint64 headBytes = 0, bool* cut = nullptr, bool wholeLines = false);
 
+// Cuts bytes of text (another process's, say) into lines as LoadTextFile does a file of the
+// same bytes: the same guess of their encoding, the same lines. False, with no lines, when
+// memory runs out.
+bool LoadTextBytes(TTextLines& destination, QByteArray bytes, TTextFileInfo* info = nullptr);
+
 // Zero bytes that are no sign of a wide encoding: zeros after the text (a logger that sets its
 // file's size ahead), a stray few far apart in text that is otherwise 7-bit or UTF-8, or a few
 // places of zeros (one or a run) in other text where UTF-16 and UTF-32 would not put them (a

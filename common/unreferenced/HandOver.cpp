@@ -136,13 +136,33 @@ void PutUInt32(QByteArray& bytes, quint32 value)
         bytes += char((value >> (8 * i)) & 0xFF);
 }
 
-// The folder of the fallback socket must be a real folder of ours that nobody else may enter.
-bool IsPrivateFolder(const QString& folder)
+// A folder of the socket must be a real folder of ours that nobody else may enter: empty when
+// it is, else what is wrong with it.
+QString PrivateFolderProblem(const QString& folder)
 {
     struct stat info;
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+        return folder + QStringLiteral(" does not exist");
+    if (S_ISLNK(info.st_mode))
+        return folder + QStringLiteral(" is a link");
+    if (!S_ISDIR(info.st_mode))
+        return folder + QStringLiteral(" is not a folder");
+    if (info.st_uid != ::getuid())
+        return folder + QStringLiteral(" belongs to another user");
+    if ((info.st_mode & 077) != 0)
+        return folder + QStringLiteral(" is open to other users (mode %1)")
+                            .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return QString();
+}
+
+bool IsPrivateFolder(const QString& folder)
+{
+    return PrivateFolderProblem(folder).isEmpty();
+}
+
+QString FallbackSocketFolder()
+{
+    return QStringLiteral("/tmp/kurvex-%1").arg(::getuid());
 }
 
 } // namespace
@@ -159,8 +179,24 @@ QString RemoteCommandSocketPath()
     const QString runtime = GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString());
     if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return IncludeTrailingPathDelimiter(runtime) + QStringLiteral("kurvex.sock");
-    const QString folder = QStringLiteral("/tmp/kurvex-%1").arg(::getuid());
+    const QString folder = FallbackSocketFolder();
     return IsPrivateFolder(folder) ? folder + QStringLiteral("/kurvex.sock") : QString();
+}
+
+QString RuntimeFolderProblem()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_socketPathMutex);
+        if (!g_socketPathOverride.isEmpty())
+            return QString();
+    }
+    const QString runtime = GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString());
+    return runtime.isEmpty() ? QString() : PrivateFolderProblem(runtime);
+}
+
+QString FallbackFolderProblem()
+{
+    return PrivateFolderProblem(FallbackSocketFolder());
 }
 
 void SetRemoteCommandSocketPathOverride(const QString& path)

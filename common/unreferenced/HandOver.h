@@ -59,6 +59,13 @@ void SetRemoteWindowServices(std::shared_ptr<TRemoteWindowServices> services);
 // (another owner, a link, open to others). Tests point it elsewhere (empty restores).
 QString RemoteCommandSocketPath();
 void SetRemoteCommandSocketPathOverride(const QString& path);
+// What keeps the socket out of the user's runtime folder ($XDG_RUNTIME_DIR): "/run/x is open to
+// other users (mode 0755)", say. Empty when the folder is fit, when the variable is unset (the
+// socket's place is then the fallback folder below) and where a test points the socket.
+QString RuntimeFolderProblem();
+// What is wrong with /tmp/kurvex-<uid>, the socket's folder when the runtime folder is not
+// used; empty when it is the user's own and closed to others.
+QString FallbackFolderProblem();
 
 // How long one socket operation may take before the hand-over gives up, and the longest a
 // waiting starter waits for its hand-over.

@@ -1,9 +1,10 @@
 // A logger that writes each line in pieces while the program re-reads its file on the main
-// timer: the program started on a project whose data file the logger holds. A last line without
-// its line end is no row while the file is being written, and is read as it stands once the
-// writer leaves it so; a block named by half a name does not outlive the whole name. The test
-// holds the writer: "being written" is a modification time ahead of the clock, "left so" one
-// an hour behind it, so nothing here depends on how fast the program runs.
+// timer: the program started on a project whose data file the logger holds. A re-read leaves a
+// last line without its line end for the re-read that its end brings, however long the writer
+// pauses; a read the user asks for takes the file as it stands. A block named by half a name
+// does not outlive the whole name. The test holds the writer and sets the file's times itself
+// (ahead of the clock, or an hour behind it), and it calls the timer where it needs a re-read
+// to have looked, so nothing here depends on how fast the program runs.
 #include "tests/app/ProgramRun.h"
 
 #include "app/Main.h"
@@ -13,12 +14,15 @@
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
 #include "tests/support/LzhWriter.h"
+#include "tests/support/RemoteClient.h"
 #include "tests/support/ZipWriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,24 +118,26 @@ TEST_P(GrowingLog, HalfWrittenLinesAreNoRowsAndHalfNamesNoBlocks)
                                              "x,2024-05-01 02:00,2");
     SetWriting(true);
     Run([&](TFormMain& main) {
-        // The read at the start leaves the half line: 2 is no temperature, not even of a block
-        // without a name.
+        // The project's open at the start takes the file as it stands: the half line's 2 is the
+        // temperature of a block without a name.
         EXPECT_EQ(Temperatures(main, "North"), (TValues{20, 21}));
-        EXPECT_LT(main.Project.Model().FindBlock(QStringLiteral("weather")), 0);
+        EXPECT_EQ(Temperatures(main, ""), (TValues{2}));
 
-        // The line is finished and the next one half written, down to half its name.
+        // The line is finished and the next one half written, down to half its name. The
+        // re-read drops the block that only the half line made.
         Append("2.5,50,1000,North\nx,2024-05-01 03:00,23,50,1000,Nor", true);
         EXPECT_TRUE(kvtest::WaitUntil([&] { return Temperatures(main, "North").size() == 3; }));
         EXPECT_EQ(Temperatures(main, "North"), (TValues{20, 21, 22.5}));
         EXPECT_TRUE(Temperatures(main, "Nor").empty());
+        EXPECT_TRUE(Temperatures(main, "").empty());
 
         Append("th\n", true);
         EXPECT_TRUE(kvtest::WaitUntil([&] { return Temperatures(main, "North").size() == 4; }));
         EXPECT_EQ(Temperatures(main, "North"), (TValues{20, 21, 22.5, 23}));
         EXPECT_TRUE(Temperatures(main, "Nor").empty());
 
-        // A writer that stops in the middle of a line: the line is read as it stands once the
-        // file is left so, half name and all.
+        // A writer that stops in the middle of a line and stays quiet for an hour: the timer
+        // looks again and the half name is still no block.
         Append("x,2024-05-01 04:00,24,50,1000,Nor", true);
         // Read, to the size the writer left.
         const qint64 size = QFileInfo(Dir.File(QStringLiteral("weather.csv"))).size();
@@ -139,11 +145,11 @@ TEST_P(GrowingLog, HalfWrittenLinesAreNoRowsAndHalfNamesNoBlocks)
             [&] { return main.Project.File.Watched[QStringLiteral("weather.csv")].Signature.Size == size; }));
         EXPECT_TRUE(Temperatures(main, "Nor").empty());
         SetWriting(false);
-        EXPECT_TRUE(kvtest::WaitUntil([&] { return Temperatures(main, "Nor").size() == 1; }));
-        EXPECT_EQ(Temperatures(main, "Nor"), (TValues{24}));
+        main.Watch.Timer1Timer();
+        EXPECT_TRUE(Temperatures(main, "Nor").empty());
 
-        // It goes on writing: the block of the half name goes, as a fresh open would have it,
-        // and is not kept among the blocks the project remembers.
+        // It goes on writing: the whole name's block has the row, the half name never had one,
+        // and it is not among the blocks the project remembers.
         Append("th\n", true);
         EXPECT_TRUE(kvtest::WaitUntil([&] { return Temperatures(main, "North").size() == 5; }));
         EXPECT_EQ(Temperatures(main, "North"), (TValues{20, 21, 22.5, 23, 24}));
@@ -157,7 +163,60 @@ TEST_P(GrowingLog, HalfWrittenLinesAreNoRowsAndHalfNamesNoBlocks)
     });
 }
 
-// Without block names every line is the one block's: the half line's 2 never ends its curve.
+// A logger that flushes its buffer in the middle of a line, then is quiet for an hour: while the
+// file is re-read on change, the half line is no row and its half name no block, however old
+// the file's time; the line's end brings the row. An open the user asks for (the File menu, or
+// another process's command) takes the file as it stands, half name and all.
+TEST_P(GrowingLog, AQuietWritersHalfLineWaitsForItsEndUnlessTheUserOpensTheFile)
+{
+    const QString log = Dir.Write(QStringLiteral("weather.csv"), "Station,Time,Temperature,Humidity,Pressure,Site\n"
+                                                                 "x,2024-05-01 00:00,20,50,1000,North\n");
+    SetWriting(false);
+    Run([&](TFormMain& main) {
+        EXPECT_EQ(Temperatures(main, "North"), (TValues{20}));
+        const struct
+        {
+            const char* way;
+            std::function<void()> open;
+        } opens[] = {
+            {"File > Open",
+             [&] {
+                 FileChooserSeam::PushAnswer({log});
+                 DialogSeam::PushAnswer(mrYes); // it is open already: read it again
+                 main.Files.ActionOpenDataExecute();
+             }},
+            {"another process", [&] { EXPECT_TRUE(main.Remote.HandleCopyData(1001, kvtest::Utf16(log))); }},
+        };
+        TValues north{20};
+        for (const auto& o : opens) {
+            SCOPED_TRACE(o.way);
+            const double t = north.back() + 1;
+            // The logger's buffer goes out in the middle of its line; the writer is then quiet.
+            Append("x,2024-05-01 01:00," + QByteArray::number(t) + ",50,1000,No", false);
+            main.Watch.Timer1Timer();
+            EXPECT_EQ(Temperatures(main, "North"), north);
+            EXPECT_TRUE(Temperatures(main, "No").empty());
+            // Nothing changes however long it stays so.
+            main.Watch.Timer1Timer();
+            EXPECT_TRUE(Temperatures(main, "No").empty());
+
+            // The user opens the file: its last line is read as it stands.
+            o.open();
+            EXPECT_EQ(Temperatures(main, "No"), (TValues{t}));
+            EXPECT_EQ(Temperatures(main, "North"), north);
+
+            // The line's end comes: the row is the whole name's, and the half name's block goes.
+            Append("rth\n", false);
+            main.Watch.Timer1Timer();
+            north.push_back(t);
+            EXPECT_EQ(Temperatures(main, "North"), north);
+            EXPECT_TRUE(Temperatures(main, "No").empty());
+        }
+    });
+}
+
+// Without block names every line is the one block's: a re-read never ends its curve on the
+// half line's 2.
 TEST_P(GrowingLog, AHalfWrittenValueIsNoPointOfTheCurve)
 {
     QByteArray project = ReadFile(Dir.File(QStringLiteral("sample.kvx")));
@@ -165,12 +224,17 @@ TEST_P(GrowingLog, AHalfWrittenValueIsNoPointOfTheCurve)
     Dir.Write(QStringLiteral("sample.kvx"), project);
     Dir.Write(QStringLiteral("weather.csv"), "Station,Time,Temperature,Humidity,Pressure\n"
                                              "x,2024-05-01 00:00,20,50,1000\n"
-                                             "x,2024-05-01 01:00,21,50,1000\n"
-                                             "x,2024-05-01 02:00,2");
+                                             "x,2024-05-01 01:00,21,50,1000\n");
     SetWriting(true);
     Run([&](TFormMain& main) {
         EXPECT_EQ(Temperatures(main, ""), (TValues{20, 21}));
-        // The writer ends the line with its next piece, then starts the next one.
+        // The writer starts a line; read, to the size it left.
+        Append("x,2024-05-01 02:00,2", true);
+        const qint64 size = QFileInfo(Dir.File(QStringLiteral("weather.csv"))).size();
+        EXPECT_TRUE(kvtest::WaitUntil(
+            [&] { return main.Project.File.Watched[QStringLiteral("weather.csv")].Signature.Size == size; }));
+        EXPECT_EQ(Temperatures(main, ""), (TValues{20, 21}));
+        // It ends the line with its next piece, then starts the next one.
         Append("2,50,1000\nx,2024-05-01 03:00,2", true);
         EXPECT_TRUE(kvtest::WaitUntil([&] { return Temperatures(main, "").size() == 3; }));
         EXPECT_EQ(Temperatures(main, ""), (TValues{20, 21, 22}));

@@ -3,6 +3,7 @@
 // a user.
 
 #include "common/unreferenced/HandOver.h"
+#include "platform/rtl/CodePage.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
@@ -491,6 +492,100 @@ QStringList LoadedLibraries(pid_t pid, const QStringList& names)
                 found.append(file);
     }
     return found;
+}
+
+// Data text another process sends in any encoding a data file may have is read as the file of
+// the same bytes is: the graph of the sent text, its curves and the stations' names in its
+// legend, is the very picture of the graph of that file.
+TEST(RemoteStart, SentTextInEveryEncodingDrawsAsTheSameBytesReadAsAFile)
+{
+    kvtest::TempDir dir;
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    // The sample's project without its data file, naming each block by its station alone.
+    QFile file(sample);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray project = file.readAll();
+    file.close();
+    project.replace("[LastOpen]\r\nbool=1\r\nCount=1\r\n0=weather.csv", "[LastOpen]\r\nbool=1\r\nCount=0");
+    project.replace("iniBlockName=%FILE%", "iniBlockName=");
+    ASSERT_TRUE(project.contains("Count=0") && project.contains("iniBlockName=\r\n"));
+    const QString stations = dir.Write(QStringLiteral("stations.kvx"), project);
+
+    QString text = QStringLiteral("局,時刻,気温,湿度,気圧\r\n");
+    for (int i = 0; i < 24; ++i)
+        text += QStringLiteral("%1,2024-05-0%2 %3:00,%4,%5,1010\r\n")
+                    .arg(i % 2 ? QStringLiteral("那覇") : QStringLiteral("札幌"))
+                    .arg(1 + i / 12)
+                    .arg(i % 12 * 2, 2, 10, QLatin1Char('0'))
+                    .arg(i % 2 ? 18 + i % 5 : 7 + i % 7)
+                    .arg(50 + i);
+    const auto marked = [&text](int codePage) {
+        return TEncoding(codePage).GetPreamble() + TEncoding(codePage).GetBytes(text);
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", text.toUtf8()},
+        {"Shift_JIS", EncodeText(text, CodePages::ShiftJis)},
+        {"EUC-JP", EncodeText(text, CodePages::EucJp)},
+        {"ISO-2022-JP", EncodeText(text, CodePages::Iso2022Jp)},
+        {"UTF-16LE with its mark", marked(CodePages::Utf16Le)},
+        {"UTF-16LE without a mark", TEncoding(CodePages::Utf16Le).GetBytes(text)},
+        {"UTF-16BE with its mark", marked(CodePages::Utf16Be)},
+        {"UTF-32LE with its mark", marked(CodePages::Utf32Le)},
+    };
+
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({stations}, "offscreen")) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sent = dir.File(QStringLiteral("sent%1.png").arg(n));
+        const QString read = dir.File(QStringLiteral("read%1.png").arg(n));
+        const QString data = dir.Write(QStringLiteral("stations%1.csv").arg(n++), c.bytes);
+        // The project opened again holds no data; the text is sent, the graph written.
+        ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(stations)), 1);
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, c.bytes), 1) << program.Stderr().toStdString();
+        ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(sent)), 1);
+        // The same bytes as a file, into the project opened again.
+        ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(stations)), 1);
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(data)), 1) << program.Stderr().toStdString();
+        ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(read)), 1);
+
+        const QImage fromFile(read);
+        ASSERT_FALSE(fromFile.isNull());
+        EXPECT_EQ(QImage(sent), fromFile);
+    }
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
+}
+
+// A runtime folder that other users may enter holds no socket of the program: its commands are
+// served from its own folder under /tmp instead (or are off, when another window serves there),
+// and the program says so, naming the folder and what is wrong with it. A sender that looks for
+// the socket by the same rule reaches that window.
+TEST(RemoteStart, ARuntimeFolderOpenToOthersIsSaid)
+{
+    kvtest::TRunningKurvex program;
+    program.RuntimeMode = 0755;
+    ASSERT_TRUE(program.Start({}, "offscreen")) << program.Failure().toStdString();
+    const QString runtime = QFileInfo(program.Socket()).path();
+    EXPECT_TRUE(program.WaitForStderr(runtime + QStringLiteral(" is open to other users (mode 0755)")))
+        << program.Failure().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(program.Socket()));
+    const QString fallback = QStringLiteral("/tmp/kurvex-%1/kurvex.sock").arg(::getuid());
+    if (ProcessOfSocket(fallback) == program.Pid()) {
+        EXPECT_TRUE(program.Stderr().contains(QStringLiteral("Remote commands are served on ") + fallback));
+        EXPECT_EQ(kvtest::SendRemoteCommand(fallback, 3, QByteArray()), 1);
+        int status = -1;
+        EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
+    } else {
+        EXPECT_TRUE(program.Stderr().contains(QStringLiteral("remote commands are off: ")))
+            << program.Stderr().toStdString();
+    }
 }
 
 // What a start does not need is loaded when first used: up to its first answer the program

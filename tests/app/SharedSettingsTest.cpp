@@ -215,4 +215,23 @@ TEST_F(SharedSettings, RemoteCommandsThatAreOffAreSaidOnTheStatusBar)
     EXPECT_TRUE(status.startsWith(QStringLiteral("Remote commands are off: "))) << status.toStdString();
 }
 
+// A runtime folder that other users may enter holds no socket: the status bar says so, naming
+// the folder and its mode, with where the commands are served instead (or why they are off,
+// when another window already serves there).
+TEST_F(SharedSettings, ARuntimeFolderOpenToOthersIsSaidOnTheStatusBar)
+{
+    const QString run = Dir.File(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(run));
+    ASSERT_EQ(::chmod(QFile::encodeName(run).constData(), 0755), 0);
+    QString status;
+    Serve([&](TFormMain& main) { status = main.StatusPanels[0]->text(); });
+    EXPECT_TRUE(status.contains(run + QStringLiteral(" is open to other users (mode 0755)")))
+        << status.toStdString();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Remote commands are served on /tmp/kurvex-%1/kurvex.sock")
+                                      .arg(::getuid())) ||
+                status.startsWith(QStringLiteral("Remote commands are off: ")))
+        << status.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(run + QStringLiteral("/kurvex.sock")));
+}
+
 } // namespace

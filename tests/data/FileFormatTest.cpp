@@ -602,6 +602,47 @@ TEST(LoadFormatLines, StreamFromItsPositionByMark)
     SetAnsiCodePageOverride(0);
 }
 
+// Text another process sends is the text a file of the same bytes holds, in every encoding a
+// file is read in: the same guess, the same lines, no escape sequence or zero byte left in them.
+TEST(LoadFormatLines, SentTextReadsAsAFileOfTheSameBytes)
+{
+    const QString text = QStringLiteral("局,時刻,気温\r\n札幌,1,-2.5\r\n那覇,1,21\r\n札幌,2,-3\r\n");
+    const auto marked = [](int codePage, const QString& t) {
+        return TEncoding(codePage).GetPreamble() + TEncoding(codePage).GetBytes(t);
+    };
+    const QString latin = QStringLiteral("a,b\r\n1,2\r\n");
+    const struct
+    {
+        const char* What;
+        QByteArray Bytes;
+        const QString& Text;
+    } cases[] = {
+        {"UTF-8", text.toUtf8(), text},
+        {"Shift_JIS", EncodeText(text, CodePages::ShiftJis), text},
+        {"EUC-JP", EncodeText(text, CodePages::EucJp), text},
+        {"ISO-2022-JP", EncodeText(text, CodePages::Iso2022Jp), text},
+        {"UTF-16LE with its mark", marked(CodePages::Utf16Le, text), text},
+        {"UTF-16LE without a mark", TEncoding(CodePages::Utf16Le).GetBytes(text), text},
+        {"UTF-16BE with its mark", marked(CodePages::Utf16Be, text), text},
+        {"UTF-32LE with its mark", marked(CodePages::Utf32Le, text), text},
+        // Latin letters only: UTF-16 whose zeros alone tell it.
+        {"ASCII in UTF-16LE without a mark", TEncoding(CodePages::Utf16Le).GetBytes(latin), latin},
+    };
+    kvtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDataFileFormat file;
+        ASSERT_TRUE(LoadFormatLines(file, dir.Write(QStringLiteral("sent.csv"), c.Bytes), LineSources::File));
+        TBytesStream stream(c.Bytes);
+        TDataFileFormat sent;
+        ASSERT_TRUE(LoadFormatLines(sent, QStringLiteral("COPYDATAmessage"), LineSources::Stream, &stream));
+        ASSERT_NE(file.Lines, nullptr);
+        ASSERT_NE(sent.Lines, nullptr);
+        EXPECT_EQ(sent.Lines->Text(), file.Lines->Text());
+        EXPECT_EQ(sent.Lines->Text(), c.Text);
+    }
+}
+
 TEST(LoadFormatLines, PlainAsciiFromAStreamIsHeldAsItsBytes)
 {
     const QByteArray sent = "\xEF\xBB\xBF"

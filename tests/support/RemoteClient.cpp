@@ -132,8 +132,8 @@ bool TRunningKurvex::Start(const QStringList& args, const char* platform, const 
     m_stderr = m_dir.File(QStringLiteral("stderr.txt"));
     if (sameUserAs == nullptr) {
         QDir().mkpath(config + QStringLiteral("/VESTRA"));
-        // The runtime folder is the user's alone, as the session manager makes it.
-        if (::mkdir(QFile::encodeName(runtime).constData(), 0700) != 0) {
+        if (::mkdir(QFile::encodeName(runtime).constData(), 0700) != 0 ||
+            ::chmod(QFile::encodeName(runtime).constData(), RuntimeMode) != 0) {
             m_failure = QStringLiteral("cannot make ") + runtime;
             return false;
         }

@@ -62,6 +62,9 @@ public:
 
     // The program file Start starts; empty: the one this build made.
     QString ProgramFile;
+    // The mode Start gives the runtime folder it makes: the user's alone, as the session
+    // manager makes it, unless a test opens it to others.
+    mode_t RuntimeMode = 0700;
 
     const QString& Socket() const { return m_socket; }
     // The program's process; 0 before it started.
