@@ -22,7 +22,9 @@ bool IsAbsoluteReference(const QString& path)
 
 bool SomethingAt(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -67,7 +69,8 @@ QString ExtractNativeFileName(const QString& path)
 
 QString RelativeNativePath(const QString& baseName, const QString& path)
 {
-    const QStringList base = ExtractNativeFilePath(ExpandNativePath(baseName)).split(u'/', Qt::SkipEmptyParts);
+    const QStringList base =
+        ExtractNativeFilePath(ExpandNativePath(baseName)).split(u'/', Qt::SkipEmptyParts);
     const QString dest = ExpandNativePath(path);
     const QStringList destDirs = ExtractNativeFilePath(dest).split(u'/', Qt::SkipEmptyParts);
     qsizetype common = 0;

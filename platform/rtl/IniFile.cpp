@@ -415,24 +415,27 @@ QString TMemIniFile::LineFault(const QString& section, const QString& ident, con
 {
     if (QString fault = SectionFault(section); !fault.isEmpty())
         return fault;
-    const QString where = QStringLiteral("the key \"%1\" of section [%2]").arg(Shown(ident), Shown(section));
-    if (HoldsLineBreak(ident))
-        return where + QStringLiteral(" holds a line break in its name.");
-    if (ident.contains(u'='))
-        return where + QStringLiteral(" holds \"=\" in its name.");
-    if (HoldsLineBreak(value))
-        return where + QStringLiteral(" holds a line break in its value.");
     // The line is read trimmed: its first character is the key's first that is no blank (or
     // the "="), its last the value's last that is no blank (or the "=").
     const QStringView key = TrimView(ident);
     const QStringView text = TrimView(value);
     const QChar first = key.isEmpty() ? QChar(u'=') : key.front();
     const QChar last = text.isEmpty() ? QChar(u'=') : text.back();
-    if (first == u';')
-        return where + QStringLiteral(" would be read as a comment.");
-    if (first == u'[' && last == u']')
-        return where + QStringLiteral(" would be read as a section header.");
-    return QString();
+    const char* why = nullptr;
+    if (HoldsLineBreak(ident))
+        why = " holds a line break in its name.";
+    else if (ident.contains(u'='))
+        why = " holds \"=\" in its name.";
+    else if (HoldsLineBreak(value))
+        why = " holds a line break in its value.";
+    else if (first == u';')
+        why = " would be read as a comment.";
+    else if (first == u'[' && last == u']')
+        why = " would be read as a section header.";
+    if (why == nullptr)
+        return QString();
+    return QStringLiteral("the key \"%1\" of section [%2]").arg(Shown(ident), Shown(section)) +
+           QLatin1String(why);
 }
 
 QString TMemIniFile::WriteFault() const
@@ -466,12 +469,14 @@ bool TMemIniFile::UpdateFile(QString* error) const
 {
     // What a reader would split into other lines is not written: it could add keys and
     // sections of its own choosing to the file, and cut short the list it stood in.
-    if (const QString fault = WriteFault(); !fault.isEmpty()) {
+    QString fault;
+    const QByteArray bytes = ToBytes(&fault);
+    if (!fault.isEmpty()) {
         if (error)
             *error = QStringLiteral("\"%1\" is not written: %2").arg(m_fileName, fault);
         return false;
     }
-    return SaveFileBytes(m_fileName, ToBytes(), error, m_trust);
+    return SaveFileBytes(m_fileName, bytes, error, m_trust);
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const

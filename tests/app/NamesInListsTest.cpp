@@ -165,7 +165,8 @@ TEST(NamesInLists, ADataFileNameWithABackslashIsTheFileReadNextTime)
     kvtest::TRunningKurvex program;
     Start(program, {sample});
     EndWith(program, 2);
-    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Open file failed"))) << program.Stderr().toStdString();
+    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Open file failed")))
+        << program.Stderr().toStdString();
     EXPECT_EQ(ListOf(TMemIniFile(sample), QStringLiteral("LastOpen")), stored);
     EXPECT_TRUE(QDir(dir.File(QStringLiteral("x/y.csv"))).exists());
 }
@@ -190,5 +191,6 @@ TEST_F(SaveAsNames, ALineBreakWritesNothingABackslashIsPartOfTheName)
     EXPECT_EQ(project->File.Path(), named);
     EXPECT_TRUE(QFile::exists(named));
     EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("x/y.kvx"))));
-    EXPECT_EQ(ListOf(TMemIniFile(named), QStringLiteral("LastOpen")), QStringList{QStringLiteral("weather.csv")});
+    EXPECT_EQ(ListOf(TMemIniFile(named), QStringLiteral("LastOpen")),
+              QStringList{QStringLiteral("weather.csv")});
 }

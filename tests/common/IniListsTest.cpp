@@ -80,7 +80,8 @@ TEST(StringListSection, ReadCases)
 // the file, while every other entry is written as it stands.
 TEST(StringListSection, EntriesWithBlankEndsComeBackFromTheFile)
 {
-    struct Case {
+    struct Case
+    {
         QString entry, stored;
     } cases[] = {
         {u"plain.csv"_qs, u"plain.csv"_qs},

@@ -36,7 +36,8 @@ TEST(PathReferences, PathsOfThisSystemKeepTheirBackslashes)
     const QString cwd = QDir(dir.Path()).canonicalPath();
     ScopedCurrentDir inside(cwd);
 
-    struct Case {
+    struct Case
+    {
         QString path, expected;
     } expands[] = {
         {u"x\\y.csv"_qs, cwd + u"/x\\y.csv"_qs},
@@ -53,7 +54,8 @@ TEST(PathReferences, PathsOfThisSystemKeepTheirBackslashes)
     EXPECT_EQ(ExtractNativeFilePath(u"/p/q\\z.kvx"_qs), u"/p/"_qs);
     EXPECT_EQ(ExtractNativeFileName(u"/p/q\\z.kvx"_qs), u"q\\z.kvx"_qs);
 
-    struct RelCase {
+    struct RelCase
+    {
         QString base, dest, expected;
     } rels[] = {
         {u"/p/"_qs, u"/p/x\\y.csv"_qs, u"x\\y.csv"_qs},
@@ -77,15 +79,13 @@ TEST(PathReferences, AStoredReferenceNamesTheFileThatWasRead)
     const QString other = root + u"/other/"_qs;
     ASSERT_TRUE(ForceDirectories(proj + u"x"_qs) && ForceDirectories(proj + u"a\\b"_qs) &&
                 ForceDirectories(proj + u"a/b"_qs) && ForceDirectories(other));
-    struct Case {
+    struct Case
+    {
         QString name, stored;
     } cases[] = {
-        {u"plain.csv"_qs, u"plain.csv"_qs},
-        {u"x\\y.csv"_qs, u"./x\\y.csv"_qs},
-        {u"a\\b/c.csv"_qs, u"./a\\b/c.csv"_qs},
-        {u"..\\..\\secret.csv"_qs, u"./..\\..\\secret.csv"_qs},
-        {u"C:z.csv"_qs, u"./C:z.csv"_qs},
-        {u"\\\\srv.csv"_qs, u"./\\\\srv.csv"_qs},
+        {u"plain.csv"_qs, u"plain.csv"_qs},     {u"x\\y.csv"_qs, u"./x\\y.csv"_qs},
+        {u"a\\b/c.csv"_qs, u"./a\\b/c.csv"_qs}, {u"..\\..\\secret.csv"_qs, u"./..\\..\\secret.csv"_qs},
+        {u"C:z.csv"_qs, u"./C:z.csv"_qs},       {u"\\\\srv.csv"_qs, u"./\\\\srv.csv"_qs},
         {u"x/y.csv"_qs, u"x/y.csv"_qs},
     };
     for (const auto& c : cases)
@@ -123,14 +123,16 @@ TEST(PathReferences, ReferencesWrittenOnWindowsAndEarlierAreStillRead)
     WriteAt(proj + u"/lit/b.csv"_qs, "decoy");
     const ScopedCurrentDir elsewhere(root);
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString reference, folder, expected;
     } cases[] = {
         {"Windows relative", u"sub\\a.csv"_qs, proj, proj + u"/sub/a.csv"_qs},
         {"Windows parent", u"..\\sub\\a.csv"_qs, proj + u"/sub"_qs, proj + u"/sub/a.csv"_qs},
         {"Windows reference to a missing file", u"gone\\x.csv"_qs, proj, proj + u"/gone/x.csv"_qs},
-        {"earlier version's name with a backslash", u"lit\\b.csv"_qs, proj + u"/"_qs, proj + u"/lit\\b.csv"_qs},
+        {"earlier version's name with a backslash", u"lit\\b.csv"_qs, proj + u"/"_qs,
+         proj + u"/lit\\b.csv"_qs},
         {"this system's mark", u"./lit\\b.csv"_qs, proj, proj + u"/lit\\b.csv"_qs},
         {"plain relative", u"sub/a.csv"_qs, proj, proj + u"/sub/a.csv"_qs},
         {"absolute unchanged", u"/x/../y"_qs, proj, u"/x/../y"_qs},

@@ -447,7 +447,8 @@ TEST(MemIniFile, FailedSaveIsReported)
 TEST(MemIniFile, OnlyLinesThatReadBackAreWritten)
 {
     const QByteArray before = "[option]\r\nUpdateCheck=1\r\n\r\n[List]\r\nCount=1\r\n0=a\r\n\r\n";
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString section, key, value;
         bool written;
