@@ -416,6 +416,12 @@ void TGraphModel::TakePendingEdits()
         Hooks.TakePendingEdits();
 }
 
+void TGraphModel::CloseCellEditors(bool keep)
+{
+    if (Hooks.CloseCellEditors)
+        Hooks.CloseCellEditors(keep);
+}
+
 QString TGraphModel::WhyEquationFails(int index) const
 {
     const QStringList expanded = ExpandedEquationParts(index);

@@ -131,6 +131,9 @@ public:
         // Whatever a window holds typed but not yet stored (the equation box) goes into the
         // model now: a drawing, a print, an export or a save is about to read it.
         std::function<void()> TakePendingEdits;
+        // The windows' cell editors end: their text goes into the tables (keep: a save is about
+        // to read them) or is dropped (the tables are about to hold another project).
+        std::function<void(bool keep)> CloseCellEditors;
         // The model put the current row of a table somewhere (CurrentRow): a grid that shows the
         // table shows it there too.
         std::function<void(TGraphTable table, TRowReveal reveal)> CurrentRowChanged;
@@ -210,6 +213,8 @@ public:
     // Asks the windows for what they hold typed but not stored (Hooks.TakePendingEdits). The
     // drawing, print, export and save call it first, so that what was typed is what they use.
     void TakePendingEdits();
+    // Ends the cell editors of the windows that show the tables (Hooks.CloseCellEditors).
+    void CloseCellEditors(bool keep);
     // Stores a zoomed range in an axis row, rounded outwards to whole sub-divisions; clears
     // the automatic minimum and maximum.
     void SetAxisRange(int row, double newMin, double newMax);
