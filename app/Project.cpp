@@ -271,8 +271,20 @@ QString TProject::ProjectRefusal(const QString& path)
     return test == TProjectTest::TooBig || test == TProjectTest::OverLimit ? reason : QString();
 }
 
+void TProject::TakePendingEdits()
+{
+    // An equation typed in its box and a text typed in a cell editor, Enter not pressed: what
+    // the user sees is what is saved, and a text that changes a cell marks the project before
+    // anyone asks whether it holds changes.
+    Model().TakePendingEdits();
+    Model().CloseCellEditors(true);
+    m_annotations.CloseCellEditors(true);
+}
+
 bool TProject::OfferSave(TSaveQuestion mode)
 {
+    if (m_open)
+        TakePendingEdits();
     const QString path = File.Path();
     if (m_modified && m_open) {
         // A caller that may not ask leaves a modified project alone rather than lose its changes.
@@ -296,6 +308,10 @@ bool TProject::OfferSave(TSaveQuestion mode)
 
 void TProject::Unload()
 {
+    // Whatever a cell editor still holds was offered for saving or given up: it belongs to the
+    // rows that go, not to those that come.
+    Model().CloseCellEditors(false);
+    m_annotations.CloseCellEditors(false);
     File.DataFileHistory.Clear();
     m_open = false;
     SetModified(false);
@@ -510,8 +526,8 @@ bool TProject::Save(const QString& newPath, bool withSender)
 {
     TProjectHost fallback;
     TProjectHost& host = m_host != nullptr ? *m_host : fallback;
-    // An equation still being typed is saved as it stands in the box.
-    Model().TakePendingEdits();
+    // What is still being typed is saved as it stands.
+    TakePendingEdits();
     if (!newPath.isEmpty() && RefusedName(newPath))
         return false;
     // The current tab's record is brought up to date first, so the saved tab draws what the

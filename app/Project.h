@@ -198,6 +198,9 @@ public:
     // Offers a modified open project for saving and remembers it among the recent ones; false
     // when the user cancelled, a save failed, or mode refuses and there are changes.
     bool OfferSave(TSaveQuestion mode = TSaveQuestion::Ask);
+    // What the windows hold typed but not stored (an equation, a cell editor's text) goes into
+    // the document; a save and the question whether to save take it first.
+    void TakePendingEdits();
     // Opens a project file: the previous project is offered for saving, then replaced; with
     // reread (or the project's own flag) its last data files are read and drawn.
     bool Open(const QString& path, bool quiet, bool reread, TSaveQuestion mode = TSaveQuestion::Ask);

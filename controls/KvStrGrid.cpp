@@ -742,7 +742,12 @@ void TKvStrGrid::KeyDown(int& key, TShiftState shift)
     case Qt::Key_Z:
         if (!editing)
             return;
-        Undo();
+        // Inside an open editor the typing is taken back, as copy and paste serve the editor
+        // there; the cells' one-level undo waits until the editor is closed.
+        if (EditorMode())
+            InplaceEditor()->undo();
+        else
+            Undo();
         break;
     default:
         return;

@@ -1,4 +1,5 @@
 #include "dialogs/EditDlg.h"
+#include "dialogs/EditRules.h"
 
 #include "common/DrawHelpers.h"
 #include "common/MessageDlg.h"
@@ -166,14 +167,20 @@ QString TEditDlg::EditMaskOf(const QLineEdit* edit) const
     return QString();
 }
 
-void TEditDlg::SetLimitText(QLineEdit* edit, const QString& text, bool timeMask)
+int TEditDlg::LimitIndex(const QLineEdit* edit) const
 {
-    QString& mask = m_limitMasks[edit == MaskEditMin ? 0 : edit == MaskEditMax ? 1 : 2];
+    return edit == MaskEditMin ? 0 : edit == MaskEditMax ? 1 : 2;
+}
+
+void TEditDlg::SetLimitText(QLineEdit* edit, const QString& text, bool timeMask, double value)
+{
+    const auto index = static_cast<size_t>(LimitIndex(edit));
     // The pattern of the shown time is remembered, but the edit takes any text: a mask of the
     // old text's digits garbles a date or time typed as it reads ("12:00:00" over "06:00:00"
     // became "12:00:  :00"). What does not convert is refused at OK instead.
-    mask = timeMask ? TimeEditMask(text) : QString();
+    m_limitMasks[index] = timeMask ? TimeEditMask(text) : QString();
     edit->setText(text);
+    m_limitShown[index] = {text, value};
 }
 
 void TEditDlg::ShowLimits(int kind)
@@ -188,22 +195,26 @@ void TEditDlg::ShowLimits(int kind)
     EnableControlTree(GroupBoxTimeFormat, kind == akTimeUser, true);
     if (kind == akTimeAuto || kind == akTimeUser) {
         // A limit that is no date (not set, or beyond the calendar) stays a plain number.
-        auto showTime = [this](QLineEdit* edit, double value) {
+        // Dates are shown with their whole year, so that the text reads back as the same day
+        // whatever the locale's short date writes.
+        TFormatSettings settings = FormatSettings;
+        settings.ShortDateFormat = WithFourDigitYears(settings.ShortDateFormat);
+        auto showTime = [this, &settings](QLineEdit* edit, double value) {
             if (IsCalendarValue(value))
-                SetLimitText(edit, TimeToAxisText(value, -99999.99), true);
+                SetLimitText(edit, TimeToAxisText(value, -99999.99, settings), true, value);
             else
-                SetLimitText(edit, FloatToStr(value), false);
+                SetLimitText(edit, FloatToStr(value), false, value);
         };
         showTime(MaskEditMin, min);
         showTime(MaskEditMax, max);
         if (pitch > -1 && pitch < 1)
             showTime(MaskEditPitch, pitch);
         else
-            SetLimitText(MaskEditPitch, FloatToStr(pitch), false);
+            SetLimitText(MaskEditPitch, FloatToStr(pitch), false, pitch);
     } else {
-        SetLimitText(MaskEditMin, FloatToStr(min), false);
-        SetLimitText(MaskEditMax, FloatToStr(max), false);
-        SetLimitText(MaskEditPitch, FloatToStr(pitch), false);
+        SetLimitText(MaskEditMin, FloatToStr(min), false, min);
+        SetLimitText(MaskEditMax, FloatToStr(max), false, max);
+        SetLimitText(MaskEditPitch, FloatToStr(pitch), false, pitch);
     }
     JvCheckBoxMin->setChecked(autoMin);
     JvCheckBoxMax->setChecked(autoMax);
@@ -332,12 +343,21 @@ QStringList TEditDlg::SaveAxisPage(int row)
     // Numbers, dates and times are stored as plain numbers with a point, read alike in every
     // locale (the edits show them in the locale's form).
     const auto store = [&](int col, const QLineEdit* edit) { g.SetCells(col, row, StoredValueText(edit->text())); };
+    // A limit left as it was shown keeps the number it was shown for: the text may round it
+    // (to the second) or, written by the locale, read back as another day.
+    const auto storeLimit = [&](int col, const QLineEdit* edit) {
+        const TShownLimit& shown = m_limitShown[static_cast<size_t>(LimitIndex(edit))];
+        if (edit->text() == shown.Text && !std::isnan(shown.Value) && shown.Value != MissingValue)
+            g.SetCells(col, row, FloatToStr(shown.Value, InvariantFormatSettings()));
+        else
+            store(col, edit);
+    };
     g.SetCells(TAxisRow::Title, row, JvComboEditTitle->text());
     store(TAxisRow::Factor, EditScaleA);
     store(TAxisRow::Offset, EditScaleB);
-    store(TAxisRow::Min, MaskEditMin);
-    store(TAxisRow::Max, MaskEditMax);
-    store(TAxisRow::Pitch, MaskEditPitch);
+    storeLimit(TAxisRow::Min, MaskEditMin);
+    storeLimit(TAxisRow::Max, MaskEditMax);
+    storeLimit(TAxisRow::Pitch, MaskEditPitch);
     g.SetCells(TAxisRow::SubCount, row, QString::number(JvSpinEditGrid->value()));
     g.SetCells(TAxisRow::Kind, row,
                AxisKindIndex() < 0 ? Cell(TAxisRow::Kind) : QString::number(AxisKindIndex()));

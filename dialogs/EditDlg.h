@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -270,7 +271,12 @@ private:
     int IntDef(int col, int fallback) const;
     QString Cell(int col) const;
     QStringList GridRow(int row) const;
-    void SetLimitText(QLineEdit* edit, const QString& text, bool timeMask);
+    // Index of a limit edit: 0 minimum, 1 maximum, 2 pitch.
+    int LimitIndex(const QLineEdit* edit) const;
+    // Shows `text` in a limit edit; `value` is the number the text was made from (NaN when it
+    // was made from none).
+    void SetLimitText(QLineEdit* edit, const QString& text, bool timeMask,
+                      double value = std::numeric_limits<double>::quiet_NaN());
     void ShowLimits(int kind);
     void ChooseImageFile();
     // A list shows the item of a value; a value it does not offer shows no selection and is
@@ -290,6 +296,13 @@ private:
     double m_loadedScaleShown = 0;
     QString m_loadedImagePath;
     std::array<QString, 3> m_limitMasks;
+    // What each limit edit was last given to show, and the number behind it.
+    struct TShownLimit
+    {
+        QString Text;
+        double Value = std::numeric_limits<double>::quiet_NaN();
+    };
+    std::array<TShownLimit, 3> m_limitShown;
     std::map<const QComboBox*, int> m_listValues;
 };
 

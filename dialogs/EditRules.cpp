@@ -66,6 +66,34 @@ QString TimeEditMask(const QString& text)
     return mask;
 }
 
+QString WithFourDigitYears(const QString& dateFormat)
+{
+    QString out;
+    out.reserve(dateFormat.size() + 2);
+    for (qsizetype i = 0; i < dateFormat.size();) {
+        const QChar c = dateFormat[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Quoted text is written as it stands, whatever letters it holds.
+            const qsizetype close = dateFormat.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? dateFormat.size() : close + 1;
+            out += QStringView(dateFormat).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c.toLower() != QLatin1Char('y')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < dateFormat.size() && dateFormat[end].toLower() == QLatin1Char('y'))
+            ++end;
+        out += end - i >= 4 ? QStringView(dateFormat).mid(i, end - i) : QStringView(u"yyyy");
+        i = end;
+    }
+    return out;
+}
+
 QStringList SplitEscapedLines(const QString& text)
 {
     QStringList lines;

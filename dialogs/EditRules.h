@@ -37,6 +37,10 @@ QString TimeFormatFromExample(const QString& example);
 // character itself, and four optional characters "cccc" appended when the text has no ".", room
 // for fractional seconds.
 QString TimeEditMask(const QString& text);
+// A date format (FormatDateTime's letters) that writes the year with four digits: a year of
+// one or two digits read back would land in the century nearest to today, not in its own.
+// Quoted text and the era's year stay as they are.
+QString WithFourDigitYears(const QString& dateFormat);
 
 // ---- line lists ------------------------------------------------------------------------------
 

@@ -108,6 +108,11 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
         CheckBoxNoShowLg->setChecked(Model.NoShow);
     };
 
+    Model.Hooks.CloseCellEditors = [this](bool keep) {
+        for (TKvStrGrid* grid : Grids)
+            grid->CloseEditor(keep);
+    };
+
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { FormActivate(); });
     PageControl1->setCurrentIndex(static_cast<int>(TLegendKind::File));
     FormActivate();
@@ -122,6 +127,7 @@ TLegendWindow::~TLegendWindow()
     }
     Model.Hooks.CurrentRowChanged = nullptr;
     Model.Hooks.NoShowChanged = nullptr;
+    Model.Hooks.CloseCellEditors = nullptr;
 }
 
 void TLegendWindow::BuildGrid(int index, const QString& caption)

@@ -249,6 +249,7 @@ TSelectWindow::~TSelectWindow()
     Model.Hooks.EquationsRead = nullptr;
     Model.Hooks.AxisTableReset = nullptr;
     Model.Hooks.TakePendingEdits = nullptr;
+    Model.Hooks.CloseCellEditors = nullptr;
     Model.Hooks.BlockRowPasted = nullptr;
     Model.Hooks.SelectionRead = nullptr;
     Model.Hooks.CurrentRowChanged = nullptr;
@@ -607,6 +608,10 @@ void TSelectWindow::InstallHooks()
         m_equationEdited = false;
     };
     Model.Hooks.TakePendingEdits = [this] { FormDeactivate(); };
+    Model.Hooks.CloseCellEditors = [this](bool keep) {
+        for (TKvStrGrid* grid : {StrGridAxis, StrGridBlock, StrGridPos})
+            grid->CloseEditor(keep);
+    };
     Model.Hooks.BlockRowPasted = [this](int row) {
         if (TBlockTreeNode* node = BlockNode(row))
             SetCurrentNode(node);

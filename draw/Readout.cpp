@@ -80,19 +80,24 @@ int ShowCursorValues(const TViewAxes& axes, const TGraphView& view, int x, int y
 
 QString TimeToAxisText(double value, double span)
 {
+    return TimeToAxisText(value, span, FormatSettings);
+}
+
+QString TimeToAxisText(double value, double span, const TFormatSettings& settings)
+{
     if (span < -1000)
         span = value;
     span = std::fabs(span);
     const QString format = span > 365 ? QStringLiteral("ddddd hh:nn:ss")
                            : span > 2 ? QStringLiteral("m/d hh:nn:ss")
                                       : QStringLiteral("hh:nn:ss");
-    const QString text = FormatDateTime(format, value);
+    const QString text = FormatDateTime(format, value, settings);
     if (span > 2)
         return text;
     // The text shows only the time of day, so it is compared with the time of day.
     TDateTime back = 0;
     const double timeOfDay = std::fabs(value - std::trunc(value));
-    if (TryStrToTime(text, back) && std::fabs(back - timeOfDay) <= 1.1574074074074073e-07)
+    if (TryStrToTime(text, back, settings) && std::fabs(back - timeOfDay) <= 1.1574074074074073e-07)
         return text;
-    return FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), value);
+    return FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), value, settings);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct TFormatSettings;
+
 struct TViewAxes;
 
 struct TGraphView;
@@ -37,3 +39,5 @@ int ShowCursorValues(const TViewAxes& axes, const TGraphView& view, int x, int y
 // time, with milliseconds when the time of day is not on a hundredth of a second. A span below
 // -1000 means the value itself; another negative span counts by its magnitude.
 QString TimeToAxisText(double value, double span);
+// The same in the formats and separators of `settings`.
+QString TimeToAxisText(double value, double span, const TFormatSettings& settings);

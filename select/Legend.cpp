@@ -132,6 +132,12 @@ int TAnnotations::CurrentRow(TLegendKind kind) const
     return m_current[static_cast<size_t>(kind)]->Row();
 }
 
+void TAnnotations::CloseCellEditors(bool keep)
+{
+    if (Hooks.CloseCellEditors)
+        Hooks.CloseCellEditors(keep);
+}
+
 void TAnnotations::SetCurrentRow(TLegendKind kind, int row, TRowReveal reveal)
 {
     m_current[static_cast<size_t>(kind)]->SetRow(row);

@@ -55,6 +55,8 @@ public:
     // Clamped to the table's scrollable rows; whoever shows the table hears of it
     // (Hooks.CurrentRowChanged), and how to bring it into sight.
     void SetCurrentRow(TLegendKind kind, int row, TRowReveal reveal = TRowReveal::Scroll);
+    // Ends the cell editors of the windows that show the tables (Hooks.CloseCellEditors).
+    void CloseCellEditors(bool keep);
 
     // "NoShow All": while set no annotation is drawn, whatever the rows' switches say.
     bool NoShow = false;
@@ -91,6 +93,9 @@ public:
         // "NoShow All" took another value (the user's switch or a project read): a box that
         // shows it shows the new one.
         std::function<void()> NoShowChanged;
+        // The windows' cell editors end: their text goes into the tables (keep: a save is about
+        // to read them) or is dropped (the tables are about to hold another project).
+        std::function<void(bool keep)> CloseCellEditors;
     };
     THooks Hooks;
 

@@ -72,9 +72,16 @@ int TGraphModel::CurrentRow(TGraphTable table) const
 
 void TGraphModel::SetCurrentRow(TGraphTable table, int row, TRowReveal reveal)
 {
-    m_current[static_cast<size_t>(table)]->SetRow(row);
+    TTableRowCursor& cursor = *m_current[static_cast<size_t>(table)];
+    const int before = cursor.Row();
+    cursor.SetRow(row);
     if (Hooks.CurrentRowChanged)
         Hooks.CurrentRowChanged(table, reveal);
+    // The current layout is the layout drawn, saved with the project: another one chosen (a
+    // click, a key, the editor's row step, a tab's snapshot) is a change of the document. A
+    // row restored while a project is read is none.
+    if (table == TGraphTable::Pos && reveal != TRowReveal::Restored && cursor.Row() != before)
+        MarkModified();
 }
 
 TStringGridModel& TGraphModel::Table(TGraphTable table) const
@@ -414,6 +421,12 @@ void TGraphModel::TakePendingEdits()
 {
     if (Hooks.TakePendingEdits)
         Hooks.TakePendingEdits();
+}
+
+void TGraphModel::CloseCellEditors(bool keep)
+{
+    if (Hooks.CloseCellEditors)
+        Hooks.CloseCellEditors(keep);
 }
 
 QString TGraphModel::WhyEquationFails(int index) const

@@ -68,7 +68,8 @@ public:
     // is the layout drawn. It goes along with its row as rows come, go and move.
     int CurrentRow(TGraphTable table) const;
     // Clamped to the table's scrollable rows; whoever shows the table hears of it
-    // (Hooks.CurrentRowChanged), and how to bring it into sight.
+    // (Hooks.CurrentRowChanged), and how to bring it into sight. Another layout made current
+    // marks the project, unless it is restored (TRowReveal::Restored) as a project is read.
     void SetCurrentRow(TGraphTable table, int row, TRowReveal reveal = TRowReveal::Scroll);
 
     // The axis set: the axis-table row of each axis, -1 for none. A row feeds at most one
@@ -131,6 +132,9 @@ public:
         // Whatever a window holds typed but not yet stored (the equation box) goes into the
         // model now: a drawing, a print, an export or a save is about to read it.
         std::function<void()> TakePendingEdits;
+        // The windows' cell editors end: their text goes into the tables (keep: a save is about
+        // to read them) or is dropped (the tables are about to hold another project).
+        std::function<void(bool keep)> CloseCellEditors;
         // The model put the current row of a table somewhere (CurrentRow): a grid that shows the
         // table shows it there too.
         std::function<void(TGraphTable table, TRowReveal reveal)> CurrentRowChanged;
@@ -210,6 +214,8 @@ public:
     // Asks the windows for what they hold typed but not stored (Hooks.TakePendingEdits). The
     // drawing, print, export and save call it first, so that what was typed is what they use.
     void TakePendingEdits();
+    // Ends the cell editors of the windows that show the tables (Hooks.CloseCellEditors).
+    void CloseCellEditors(bool keep);
     // Stores a zoomed range in an axis row, rounded outwards to whole sub-divisions; clears
     // the automatic minimum and maximum.
     void SetAxisRange(int row, double newMin, double newMax);
@@ -298,7 +304,8 @@ public:
     // keeps its five equation rows and the axes that fed rows beyond it lose them.
     void PasteTable(TGraphTable table, const QString& text);
     // Block rows `row1` and `row2` change places with their data tables (the Move buttons): the
-    // drawing order and each tab's block list follow the rows, so the project is modified.
+    // drawing order follows the rows until the files are read again. The project keeps the
+    // order of its files, not that of the blocks, so it is not modified.
     void ExchangeBlockRows(int row1, int row2);
     // Cells of a table the user changed in a grid that shows it (typed, cut, pasted, filled or
     // undone there; the grid changed the table itself): the project is modified, the block

@@ -63,7 +63,9 @@ void TGraphModel::ExchangeBlockRows(int row1, int row2)
         return;
     g.ExchangeRows(row1, row2);
     TellBlockRowsRenumbered();
-    MarkModified();
+    // The blocks come in the order their files give them whenever the files are read: the
+    // project keeps only the order of its files (OrderLoadedFiles), so a block moved among the
+    // blocks is no change of it. The tabs' switch lists are read as sets and do not mind.
 }
 
 void TGraphModel::CellsEdited(TGraphTable table, const TGridRect& cells)

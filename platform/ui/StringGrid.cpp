@@ -184,6 +184,21 @@ void TStringGrid::CommitEditor()
     }
 }
 
+void TStringGrid::CloseEditor(bool keep)
+{
+    if (!m_editor)
+        return;
+    if (keep) {
+        HideEditor();
+        return;
+    }
+    m_editing = false;
+    const bool hadFocus = m_editor->hasFocus();
+    m_editor->hide();
+    if (hadFocus)
+        setFocus();
+}
+
 void TStringGrid::HideEditor()
 {
     if (!m_editor)
@@ -663,7 +678,9 @@ bool TStringGrid::HandleKeyEvent(QKeyEvent* event, bool fromEditor)
         // Typing over a cell replaces its text, as in any spreadsheet.
         ShowEditor();
         if (m_editor && m_editor->isVisible()) {
-            m_editor->setText(event->text());
+            // Replaced as a typed edit, so the editor's own undo brings the old text back.
+            m_editor->selectAll();
+            m_editor->insert(event->text());
             m_editor->setFocus();
         }
         return true;

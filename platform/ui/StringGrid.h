@@ -79,6 +79,9 @@ public:
     void HideEditor();
     // Writes the editor's text into its cell (through OnSetEditText) when it changed.
     void CommitEditor();
+    // Ends editing: the text typed goes into its cell first (keep), or is dropped (the cell
+    // it was typed over may hold another document's text by now).
+    void CloseEditor(bool keep);
     // Reloads the editor from its cell and moves it over the current cell.
     void InvalidateEditor();
     // The text the editor starts from (OnGetEditText may change it).

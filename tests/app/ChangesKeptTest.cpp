@@ -77,6 +77,34 @@ void TypeIntoCell(TKvStrGrid& grid, int col, int row, const QString& text)
     EXPECT_TRUE(grid.Options() & goRowSelect) << "Alt+E gives whole rows again";
 }
 
+// The user opens a cell's editor as in a spreadsheet (Alt+E to cell editing, the cell chosen,
+// F2, End) and types `text` after what the cell held; Enter is not pressed.
+void TypeIntoOpenEditor(TKvStrGrid& grid, int col, int row, const QString& text)
+{
+    QApplication::setActiveWindow(grid.window());
+    grid.setFocus();
+    if (grid.Options() & goRowSelect)
+        QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+    ASSERT_FALSE(grid.Options() & goRowSelect) << "Alt+E gives cell editing";
+    grid.FocusCell(col, row, true);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QLineEdit* editor = grid.InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(grid.EditorMode());
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, text);
+}
+
+// A click of the user's mouse on a row of a grid showing whole rows.
+void ClickRow(TKvStrGrid& grid, int row)
+{
+    const TRect r = grid.CellRect(1, row);
+    ASSERT_GT(r.Right, r.Left) << "row " << row << " is on screen";
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+}
+
 // The saved project without what only says where the user looked: the selection window's page,
 // the current rows of the axis and annotation tables, and where the view's last drawing put
 // each text and image annotation on the screen (its hit rectangle, in the view's pixels, which
@@ -96,6 +124,20 @@ QByteArray WithoutViewState(const QByteArray& saved)
         if (view)
             continue;
         const qsizetype equals = trimmed.indexOf('=');
+        // A tab's switch lists name the blocks on and off; a reopened project reads them as sets
+        // onto rows that come in the order their files give. Their order, the rows' order at the
+        // save, is no change of the document.
+        if (section == "[Tabs]" && (trimmed.startsWith("onList") || trimmed.startsWith("offList")) &&
+            equals > 0) {
+            TStringList keys;
+            keys.SetCommaText(QString::fromUtf8(trimmed.mid(equals + 1)));
+            QStringList sorted;
+            for (int i = 0; i < keys.Count(); ++i)
+                sorted.append(keys[i]);
+            sorted.sort();
+            out += trimmed.left(equals + 1) + sorted.join(u',').toUtf8() + '\n';
+            continue;
+        }
         bool numbered = false;
         trimmed.left(equals).toInt(&numbered);
         if ((section == "[Legend Text]" || section == "[Legend File]") && numbered && equals > 0) {
@@ -219,6 +261,18 @@ TEST_F(ChangesKept, ACellTypedIntoADocumentGrid)
                  [&] { TypeIntoCell(legendPage(TLegendKind::Text), TLegendTextRow::Text, 2, "ANNOT EDIT"); }, true},
                 {"annotation text typed as it was",
                  [&] { TypeIntoCell(legendPage(TLegendKind::Text), TLegendTextRow::Text, 2, "ANNOT EDIT"); }, false},
+                {"Ctrl+Z in an open editor takes the typing back",
+                 [&] {
+                     TKvStrGrid& grid = legendPage(TLegendKind::Text);
+                     TypeIntoOpenEditor(grid, TLegendTextRow::Text, 2, " UNDONE");
+                     QLineEdit* editor = grid.InplaceEditor();
+                     ASSERT_NE(editor, nullptr);
+                     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+                     EXPECT_EQ(editor->text(), QStringLiteral("ANNOT EDIT")) << "the editor shows the cell again";
+                     QTest::keyClick(editor, Qt::Key_Return);
+                     QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+                 },
+                 false},
                 {"block name", [&] { TypeIntoCell(selectPage(1), TBlockRow::BlockName, 1, "BLOCK EDIT"); }, true},
                 {"axis title", [&] { TypeIntoCell(selectPage(0), TAxisRow::Title, 5, "AXIS EDIT"); }, true},
                 {"layout title", [&] { TypeIntoCell(selectPage(2), TDrawFormatRow::Title, 1, "LAYOUT EDIT"); }, true},
@@ -234,6 +288,7 @@ TEST_F(ChangesKept, ACellTypedIntoADocumentGrid)
         EXPECT_TRUE(saved.contains("LAYOUT EDIT"));
         EXPECT_TRUE(saved.contains("BLOCK EDIT"));
         EXPECT_FALSE(saved.contains("CUT ME"));
+        EXPECT_FALSE(saved.contains("UNDONE"));
         EXPECT_EQ(model.StrGridBlock->Cells(TBlockRow::TagName, 1), QString());
     });
 }
@@ -831,6 +886,245 @@ TEST_F(ChangesKept, TheEditorsRowStepsOkAndCancel)
         EXPECT_FALSE(saved.contains("NOT KEPT"));
         EXPECT_TRUE(saved.contains("OK KEPT"));
     });
+}
+
+// The current row of the Position table is the layout drawn, saved with the project: another
+// layout chosen with the mouse or a key marks the project, the one drawn clicked again does not,
+// and the project reopens with the layout chosen and its panels.
+TEST_F(ChangesKept, TheLayoutChosenOnThePositionPage)
+{
+    Run([&](TFormMain& main) {
+        TSelectWindow& select = *SelectWindow;
+        select.show();
+        select.PageControl1->setCurrentIndex(2);
+        select.FormActivate();
+        QApplication::processEvents();
+        TKvStrGrid& layouts = *select.StrGridPos;
+        ASSERT_EQ(main.Project.Model().CurrentRow(TGraphTable::Pos), 2);
+        ASSERT_EQ(layouts.Cells(TDrawFormatRow::Title, 3), QStringLiteral("A4-vert3"));
+        const auto click = [&](int row) {
+            return [&, row] {
+                ClickRow(layouts, row);
+                main.ActionDrawExecute(true);
+            };
+        };
+        const auto key = [&](Qt::Key k) {
+            return [&, k] {
+                layouts.setFocus();
+                QTest::keyClick(&layouts, k);
+            };
+        };
+        ExpectEachKeptOrUntouched(main, {
+                                            {"A4-vert3 clicked, then drawn", click(3), true},
+                                            {"the layout drawn clicked", click(3), false},
+                                            {"Down to A4-vert4", key(Qt::Key_Down), true},
+                                            {"Up back to A4-vert3, then drawn",
+                                             [&] {
+                                                 key(Qt::Key_Up)();
+                                                 main.ActionDrawExecute(true);
+                                             },
+                                             true},
+                                        });
+        EXPECT_EQ(main.View.Axes.DrawPanelCount, 3);
+    });
+    Run([&](TFormMain& main) {
+        EXPECT_EQ(main.Project.Model().CurrentRow(TGraphTable::Pos), 3);
+        EXPECT_EQ(main.View.Axes.DrawPanelCount, 3) << "reopened with three panels";
+    });
+}
+
+// A block moved among the blocks of its file (Block page, Move Forward) changes only the order
+// in which the rows stand until the file is read again: a reopened project has its blocks in
+// the order the file gives, whatever order the last save's switch list held. The move is no
+// change of the project, so it is not marked and closing does not ask.
+TEST_F(ChangesKept, ABlockMovedAmongItsFileIsNoChange)
+{
+    const auto rowOf = [](const TGraphModel& model, const QString& key) {
+        for (int r = 1; r < model.StrGridBlock->RowCount(); ++r)
+            if (model.StrGridBlock->Cells(TBlockRow::defaultName, r) == key)
+                return r;
+        return -1;
+    };
+    const QString north = QStringLiteral("weather(North)");
+    const QString south = QStringLiteral("weather(South)");
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        TSelectWindow& select = *SelectWindow;
+        select.show();
+        select.PageControl1->setCurrentIndex(1);
+        select.FormActivate();
+        if (select.TreeShown())
+            select.ToolButtonBlkStyleClick();
+        ASSERT_EQ(rowOf(model, north), 1);
+        ASSERT_EQ(rowOf(model, south), 2);
+        ExpectEachKeptOrUntouched(main, {{"weather(South), Move Forward, drawn",
+                                          [&] {
+                                              select.StrGridBlock->SetRow(2);
+                                              select.StrGridBlockClick();
+                                              ASSERT_TRUE(select.ToolButtonBlkUp->isEnabled());
+                                              select.ToolButtonBlkUp->trigger();
+                                              main.ActionDrawExecute(true);
+                                          },
+                                          false}});
+        EXPECT_EQ(rowOf(model, south), 1) << "the block moved";
+        EXPECT_TRUE(FileBytes(Dir.File(ProjectName)).contains("onList0=weather(South),weather(North)"))
+            << "the save wrote the switch list in the rows' order";
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrCancel);
+        main.close();
+        EXPECT_TRUE(DialogSeam::Shown().empty()) << "closing asks nothing";
+    });
+    Run([&](TFormMain& main) {
+        EXPECT_EQ(rowOf(main.Project.Model(), north), 1) << "the file's order";
+        EXPECT_EQ(rowOf(main.Project.Model(), south), 2);
+        EXPECT_EQ(main.Project.Model().StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("on"));
+        EXPECT_EQ(main.Project.Model().StrGridBlock->Cells(TBlockRow::sw, 2), QStringLiteral("on"));
+    });
+}
+
+// A time axis fixed at 1 to 12 January 1930, under locales whose short date writes the year
+// with two digits: the axis editor shows the whole year, OK with nothing typed keeps both
+// numbers and marks nothing, and an hour typed into the maximum moves it by that hour alone.
+TEST_F(ChangesKept, DateLimitsKeepTheirCenturyInTheAxisEditor)
+{
+    for (const char* locale : {"de_DE", "en_US"}) {
+        SCOPED_TRACE(locale);
+        TScopedFormatSettings settings(FormatSettingsForLocale(QLocale(QString::fromLatin1(locale))));
+        ASSERT_TRUE(FormatSettings.ShortDateFormat.contains(QStringLiteral("yy")));
+        ASSERT_FALSE(FormatSettings.ShortDateFormat.contains(QStringLiteral("yyyy")))
+            << "the locale writes two-digit years";
+        Run([&](TFormMain& main) {
+            TGraphModel& model = main.Project.Model();
+            const int x = model.RowX;
+            ASSERT_GE(x, 0);
+            TStringGridModel& axes = *model.StrGridAxis;
+            axes.SetCells(TAxisRow::AutoFlags, x, QStringLiteral("0"));
+            axes.SetCells(TAxisRow::Max, x, QStringLiteral("10970"));
+            axes.SetCells(TAxisRow::Min, x, QStringLiteral("10959"));
+            axes.SetCells(TAxisRow::Pitch, x, QStringLiteral("1"));
+            axes.SetCells(TAxisRow::Kind, x, QString::number(akTimeAuto));
+            QAction* axisItem = kvtest::MenuItem(
+                main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("&X Axis")});
+            ASSERT_NE(axisItem, nullptr);
+            QStringList shown;
+            const auto editor = [&](const std::function<void(TEditDlg&)>& type) {
+                return [&, type] {
+                    DialogSeam::Reset();
+                    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+                    bool driven = false;
+                    QTimer::singleShot(0, &main, [&] {
+                        auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+                        if (dialog == nullptr)
+                            return;
+                        driven = true;
+                        shown = {dialog->MaskEditMin->text(), dialog->MaskEditMax->text()};
+                        type(*dialog);
+                        dialog->OKBtn->click();
+                        if (dialog->isVisible())
+                            dialog->reject();
+                    });
+                    axisItem->trigger();
+                    EXPECT_TRUE(driven);
+                };
+            };
+            ExpectEachKeptOrUntouched(
+                main, {
+                          {"OK with nothing typed", editor([](TEditDlg&) {}), false},
+                          {"an hour typed into the maximum",
+                           editor([](TEditDlg& dialog) {
+                               QString text = dialog.MaskEditMax->text();
+                               ASSERT_TRUE(text.endsWith(QStringLiteral("00:00:00"))) << text.toStdString();
+                               text.replace(text.size() - 8, 2, QStringLiteral("12"));
+                               dialog.MaskEditMax->setText(text);
+                           }),
+                           true},
+                      });
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_TRUE(shown[0].contains(QStringLiteral("1930"))) << shown[0].toStdString();
+            EXPECT_TRUE(shown[1].contains(QStringLiteral("1930"))) << shown[1].toStdString();
+            EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), "10959");
+            EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), "10970.5");
+        });
+    }
+}
+
+// Text typed into a cell editor of the annotation window, Enter not pressed, then a save by
+// each of its roads: the saved file holds the text. Where the project is opened again after
+// the save, no editor is left over whose text would land in the rows read.
+TEST_F(ChangesKept, EverySaveTakesWhatAnOpenCellEditorHolds)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    const QByteArray settings = FileBytes(Dir.File(QStringLiteral("Kurvex.ini")));
+    const struct
+    {
+        const char* Name;
+        std::function<void(TFormMain&, const QString& path)> Save;
+        bool GoesOn;
+    } cases[] = {
+        {"Project Save, the project marked before",
+         [](TFormMain& main, const QString&) {
+             main.Actions.BlockShow->trigger();
+             ASSERT_TRUE(main.Actions.ActionSaveKVX->isEnabled());
+             main.Actions.ActionSaveKVX->trigger();
+         },
+         true},
+        {"the close button, Yes",
+         [](TFormMain& main, const QString&) {
+             DialogSeam::Reset();
+             DialogSeam::PushAnswer(mrYes);
+             main.close();
+             EXPECT_EQ(DialogSeam::Shown().size(), 1u) << "closing asks";
+         },
+         false},
+        {"command 2 with the project's path",
+         [](TFormMain& main, const QString& path) { EXPECT_TRUE(main.Remote.HandleCopyData(2, path.toUtf8())); },
+         true},
+        {"command 5 with the project's path",
+         [](TFormMain& main, const QString& path) {
+             EXPECT_TRUE(main.Remote.HandleCopyData(1005, kvtest::Utf16(path)));
+         },
+         true},
+        {"command 1002 with the project's path",
+         [](TFormMain& main, const QString& path) {
+             EXPECT_TRUE(main.Remote.HandleCopyData(1002, kvtest::Utf16(path)));
+         },
+         true},
+        {"command 2 with no path",
+         [](TFormMain& main, const QString&) { EXPECT_TRUE(main.Remote.HandleCopyData(2, QByteArray())); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RestoreSample(settings);
+        Run([&](TFormMain& main) {
+            TLegendWindow& legend = *AnnotationWindow;
+            legend.show();
+            legend.SetActivePage(TLegendKind::Text);
+            TKvStrGrid& grid = *legend.Grids[0];
+            const TStringGridModel& rows = *main.Project.Annotations().StrGridText;
+            ASSERT_GE(rows.RowCount(), 3);
+            const QString typed = rows.Cells(TLegendTextRow::Text, 2) + QStringLiteral(" PENDING");
+            TypeIntoOpenEditor(grid, TLegendTextRow::Text, 2, QStringLiteral(" PENDING"));
+            c.Save(main, main.Project.File.Path());
+            EXPECT_TRUE(FileBytes(Dir.File(ProjectName)).contains(typed.toUtf8())) << "the file holds the text typed";
+            if (!c.GoesOn) {
+                EXPECT_FALSE(main.isVisible()) << "the program ended";
+                return;
+            }
+            ASSERT_TRUE(main.isVisible());
+            // In cell editing an editor is always shown: over its cell as the project holds it.
+            if (grid.EditorMode())
+                EXPECT_EQ(grid.InplaceEditor()->text(), rows.Cells(grid.Col(), grid.Row()));
+            EXPECT_FALSE(main.Project.Modified());
+            // The user goes on: another row chosen, whole rows again.
+            grid.setFocus();
+            grid.FocusCell(TLegendTextRow::Text, 1, true);
+            QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+            QApplication::processEvents();
+            EXPECT_FALSE(main.Project.Modified()) << "nothing typed before lands in the rows";
+            EXPECT_EQ(rows.Cells(TLegendTextRow::Text, 2), typed);
+        });
+    }
 }
 
 } // namespace

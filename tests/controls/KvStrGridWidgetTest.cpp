@@ -143,6 +143,74 @@ TEST_F(GridWidget, TypingEditsAndEnterCommitsEscapeReverts)
     EXPECT_EQ(grid->Row(), 4);
 }
 
+// Ctrl+Z inside an open editor takes back what was typed there, however the editing began;
+// the cells' one-level undo (of a paste here) is left alone until the editor is closed.
+TEST_F(GridWidget, CtrlZInAnOpenEditorTakesTheTypingBack)
+{
+    const struct
+    {
+        const char* Name;
+        bool TypedOver;
+    } cases[] = {{"F2, End, typed", false}, {"typed over the cell", true}};
+    grid->SetOptions(grid->Options() | goEditing);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Click(2, 8);
+        QApplication::clipboard()->setText(QStringLiteral("p\tq"));
+        Key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(grid->Cells(2, 8), QStringLiteral("p"));
+        Click(2, 5);
+        if (c.TypedOver) {
+            QTest::keyClicks(grid.get(), QStringLiteral("N"));
+        } else {
+            Key(Qt::Key_F2);
+            Key(Qt::Key_End);
+        }
+        ASSERT_TRUE(grid->EditorMode());
+        QTest::keyClicks(grid->InplaceEditor(), QStringLiteral("EW"));
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(grid->EditorMode());
+        EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("2:5"));
+        EXPECT_EQ(grid->Cells(2, 8), QStringLiteral("p")) << "the paste stays";
+        Key(Qt::Key_Return);
+        EXPECT_FALSE(grid->EditorMode());
+        EXPECT_EQ(grid->Cells(2, 5), QStringLiteral("2:5"));
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(grid->Cells(2, 8), QStringLiteral("2:8")) << "with the editor closed the paste is undone";
+    }
+}
+
+// An editor ended from outside (a save, another project): its text goes into the cell, or is
+// dropped, and the editor is closed either way.
+TEST_F(GridWidget, AnEditorClosedKeepsOrDropsItsText)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    std::vector<QString> edits;
+    grid->OnSetEditText = [&](TStringGrid*, int c, int r, const QString& v) {
+        edits.push_back(QStringLiteral("%1,%2=%3").arg(c).arg(r).arg(v));
+    };
+    const struct
+    {
+        bool Keep;
+        const char* Cell;
+    } cases[] = {{true, "2:5 kept"}, {false, "2:5 kept"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keep ? "kept" : "dropped");
+        Click(2, 5);
+        Key(Qt::Key_F2);
+        Key(Qt::Key_End);
+        QTest::keyClicks(grid->InplaceEditor(), c.Keep ? QStringLiteral(" kept") : QStringLiteral(" dropped"));
+        grid->CloseEditor(c.Keep);
+        EXPECT_FALSE(grid->EditorMode());
+        EXPECT_EQ(grid->Cells(2, 5), QString::fromLatin1(c.Cell));
+        // Editing the cell again starts from what it holds.
+        Key(Qt::Key_F2);
+        EXPECT_EQ(grid->InplaceEditor()->text(), QString::fromLatin1(c.Cell));
+        Key(Qt::Key_Escape);
+    }
+    EXPECT_EQ(edits, (std::vector<QString>{QStringLiteral("2,5=2:5 kept")}));
+}
+
 TEST_F(GridWidget, PasteFromTheClipboardThenUndoAndRedo)
 {
     grid->SetOptions(grid->Options() | goEditing);

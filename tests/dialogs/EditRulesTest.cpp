@@ -1,4 +1,5 @@
 #include "dialogs/EditRules.h"
+#include "platform/rtl/DateTimeText.h"
 
 #include "draw/Readout.h"
 #include "platform/rtl/FormatSettings.h"
@@ -58,6 +59,37 @@ TEST(TimeEditMask, DigitsBecomeRequiredAndRoomIsLeftForFractions)
 {
     EXPECT_EQ(TimeEditMask(QStringLiteral("10/11/2005 12:00:00")), QStringLiteral("00/00/0000 00:00:00cccc"));
     EXPECT_EQ(TimeEditMask(QStringLiteral("12:00:00.500")), QStringLiteral("00:00:00.000"));
+}
+
+// Short date formats as locales give them: a year of one or two digits becomes four, and a
+// day written in one of them reads back in its own century.
+TEST(WithFourDigitYears, TheYearIsWrittenWhole)
+{
+    const struct
+    {
+        const char* Format;
+        const char* Whole;
+    } cases[] = {
+        {"dd.mm.yy", "dd.mm.yyyy"},
+        {"m/d/yy", "m/d/yyyy"},
+        {"yy/mm/dd", "yyyy/mm/dd"},
+        {"d/m/y", "d/m/yyyy"},
+        {"yyyy-mm-dd", "yyyy-mm-dd"},
+        {"d 'yy' mmm YY", "d 'yy' mmm yyyy"},
+        {"ggge\"y\"m", "ggge\"y\"m"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithFourDigitYears(QString::fromLatin1(c.Format)).toStdString(), c.Whole) << c.Format;
+
+    TFormatSettings settings = InvariantFormatSettings();
+    settings.ShortDateFormat = WithFourDigitYears(QStringLiteral("dd.mm.yy"));
+    settings.DateSeparator = QLatin1Char('.');
+    const double day = 10959; // 1 January 1930
+    const QString text = FormatDateTime(QStringLiteral("ddddd"), day, settings);
+    EXPECT_EQ(text, QStringLiteral("01.01.1930"));
+    TDateTime back = 0;
+    ASSERT_TRUE(TryStrToDate(text, back, settings));
+    EXPECT_EQ(back, day);
 }
 
 TEST(LineLists, SplitAndJoin)
