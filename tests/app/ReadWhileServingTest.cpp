@@ -85,7 +85,7 @@ public:
         return ::poll(&p, 1, 0) > 0;
     }
     // The answer, waiting up to `timeoutMs`; -1 without one.
-    int Answer(int timeoutMs = 60000) const
+    int Answer(int timeoutMs = kvtest::CeilingMs) const
     {
         pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0)
