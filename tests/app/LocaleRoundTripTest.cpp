@@ -9,6 +9,7 @@
 #include "app/Main.h"
 #include "data/CellValue.h"
 #include "dialogs/EditDlg.h"
+#include "dialogs/EditWidgets.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/GridModel.h"
 #include "select/GraphTables.h"
@@ -140,6 +141,57 @@ TEST_F(LocaleRoundTripStep, DISABLED_InTheLocaleOfThisProcess)
             QFile::remove(png);
             EXPECT_TRUE(main.Remote.HandleCopyData(1100, kvtest::Utf16(png)));
             EXPECT_FALSE(main.Project.Modified());
+        });
+    }
+}
+
+// A title typed in the axis editor and saved where the ANSI code page is one (1252 under a
+// Western locale, 932 under a Japanese one) is the same title when the project is opened where
+// it is the other, and saved again there it gives the same bytes. Text beyond ASCII is written
+// as UTF-8 with its mark; a project of ASCII alone, the same in every code page, is written
+// without one, as older readers and other tools know it.
+TEST_F(ProgramRun, ATitleReadsTheSameUnderEveryCodePage)
+{
+    const struct
+    {
+        const char* Name;
+        QString Title;
+        int SavedUnder;
+        int ReadUnder;
+        bool Marked;
+    } cases[] = {
+        {"German under 1252, read under 932", QStringLiteral("Temperatur (\u00b0C) Gr\u00f6\u00dfe"),
+         CodePages::Western, CodePages::ShiftJis, true},
+        {"Japanese under 932, read under 1252", QStringLiteral("\u6e29 (C)"), CodePages::ShiftJis,
+         CodePages::Western, true},
+        {"ASCII under 1252, read under 932", QStringLiteral("Temperature (C)"), CodePages::Western,
+         CodePages::ShiftJis, false},
+    };
+    const QByteArray sample = kvtest::FileBytes(Dir.File(ProjectName));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Dir.Write(ProjectName, sample).size() > 0);
+        const auto title = [](TFormMain& main) {
+            const TGraphModel& model = main.Project.Model();
+            return model.StrGridAxis->Cells(TAxisRow::Title, model.RowY[0]);
+        };
+        QByteArray saved;
+        SetAnsiCodePageOverride(c.SavedUnder);
+        Run([&](TFormMain& main) {
+            EditAxis(main, QStringLiteral("Y&1 Axis"),
+                     [&](TEditDlg& dialog) { dialog.JvComboEditTitle->setText(c.Title); });
+            ASSERT_EQ(title(main), c.Title);
+            main.Actions.ActionSaveKVX->trigger();
+            ASSERT_FALSE(main.Project.Modified());
+            saved = kvtest::FileBytes(Dir.File(ProjectName));
+        });
+        EXPECT_EQ(saved.startsWith("\xEF\xBB\xBF"), c.Marked);
+        EXPECT_TRUE(saved.contains(c.Title.toUtf8())) << "the title as UTF-8 (ASCII alone: the same bytes)";
+        SetAnsiCodePageOverride(c.ReadUnder);
+        Run([&](TFormMain& main) {
+            EXPECT_EQ(title(main).toStdString(), c.Title.toStdString());
+            ASSERT_TRUE(main.Project.Save());
+            EXPECT_EQ(kvtest::FileBytes(Dir.File(ProjectName)), saved) << "saved again, the same bytes";
         });
     }
 }
