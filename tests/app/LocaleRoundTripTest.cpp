@@ -196,6 +196,60 @@ TEST_F(ProgramRun, ATitleReadsTheSameUnderEveryCodePage)
     }
 }
 
+// A stored project written without a mark in the code page of one locale, opened and saved by
+// the program started in that locale, then opened and saved by one started in a locale of
+// another code page: the first save writes the title as UTF-8 behind the mark, and the second
+// writes the very same bytes.
+TEST(LocaleSaves, AProjectSavedInOneLocaleIsSavedAlikeInAnother)
+{
+    const struct
+    {
+        const char* Name;
+        QString Title;
+        int StoredIn;
+        const char* First;
+        const char* Second;
+    } cases[] = {
+        {"German", QStringLiteral("Temperatur (\u00b0C) Gr\u00f6\u00dfe"), CodePages::Western, "de_DE.UTF-8",
+         "ja_JP.UTF-8"},
+        {"Japanese", QStringLiteral("\u6e29 (C)"), CodePages::ShiftJis, "ja_JP.UTF-8", "de_DE.UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        kvtest::TempDir dir;
+        for (const char* name : {"sample.kvx", "weather.csv"})
+            ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + QString::fromLatin1(name),
+                                    dir.File(QString::fromLatin1(name))));
+        const QString path = dir.File(QStringLiteral("sample.kvx"));
+        // The title of the Y1 axis.
+        QByteArray stored = kvtest::FileBytes(path);
+        const QByteArray sampleTitle = "\"Temperature (deg C)\"";
+        ASSERT_TRUE(stored.contains(sampleTitle));
+        stored.replace(sampleTitle, '"' + EncodeText(c.Title, c.StoredIn) + '"');
+        ASSERT_FALSE(stored.startsWith("\xEF\xBB\xBF"));
+        dir.Write(QStringLiteral("sample.kvx"), stored);
+
+        // The program started in the locale saves the project and opens it again.
+        const auto savedIn = [&](const char* locale) {
+            kvtest::TRunningKurvex program;
+            const QString name = QString::fromLatin1(locale);
+            EXPECT_TRUE(program.Start({path}, "offscreen", nullptr,
+                                      {QStringLiteral("LC_ALL=") + name, QStringLiteral("LANG=") + name,
+                                       QStringLiteral("QT_LOGGING_RULES=*.warning=false")}) &&
+                        program.WaitForSocket())
+                << program.Failure().toStdString();
+            EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1002, kvtest::Utf16(path)), 1)
+                << program.Stderr().toStdString();
+            return kvtest::FileBytes(path);
+        };
+        const QByteArray first = savedIn(c.First);
+        EXPECT_TRUE(first.startsWith("\xEF\xBB\xBF"));
+        EXPECT_TRUE(first.contains(",Y1,\"" + c.Title.toUtf8() + "\","));
+        const QByteArray second = savedIn(c.Second);
+        EXPECT_EQ(second, first) << "saved again in " << c.Second;
+    }
+}
+
 class LocaleRoundTrip : public ::testing::TestWithParam<const char*>
 {
 protected:
