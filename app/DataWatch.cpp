@@ -3,6 +3,7 @@
 
 #include "app/DataWatch.h"
 
+#include "app/DataText.h"
 #include "app/MainActions.h"
 #include "app/Project.h"
 
@@ -157,6 +158,6 @@ void TDataWatch::ActionPasteFromClipExecute()
             mtError, mbOKOnly, &m_window);
         return;
     }
-    ReadDataSource(m_project.ReadContext(), DataSources::Clipboard, nullptr, -1, QString(), QString());
+    ReadDataText(m_project, DataSources::Clipboard, nullptr);
     m_commands.EnableDataUI();
 }

@@ -53,6 +53,19 @@ bool CountBeyond(const QString& text, qint64 bound)
     return false;
 }
 
+// Whether a line of the document as it is written holds a character beyond ASCII.
+bool HoldsNonAscii(const TMemIniFile& ini)
+{
+    TStringList lines;
+    ini.GetStrings(lines);
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString& line = lines[i];
+        if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() > 0x7F; }))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TIniLimits ProjectIniLimits()
@@ -216,9 +229,13 @@ bool TProjectFile::Save(TProjectSections& sections, int lastTab, bool writeFileL
     WriteFileFormat(Format, Ini, sections.Blocks());
     sections.WriteSelection(Ini);
     sections.WriteLegends(Ini);
-    // Once a project needed UTF-8 it stays UTF-8 for the run: a later save that would fit the
-    // ANSI code page again does not flip the file's encoding back and forth.
-    if (Ini.Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(Ini))
+    // A file without a mark is read in the reader's ANSI code page, which differs from one
+    // locale to the next (1252 here, 932 under a Japanese one): text beyond ASCII is written as
+    // UTF-8 with its mark, so the project reads the same wherever it is opened. ASCII alone
+    // reads the same in each of those code pages and is written without a mark, as before, for
+    // older readers and other tools. Once a project is UTF-8 it stays so for the run: a later
+    // save of ASCII alone does not flip the file's encoding back and forth.
+    if (Ini.Encoding().CodePage() != CodePages::Utf8 && HoldsNonAscii(Ini))
         Ini.SetEncoding(TEncoding::UTF8());
     return Ini.UpdateFile(error);
 }

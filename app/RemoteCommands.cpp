@@ -2,6 +2,7 @@
 
 #include "app/RemoteCommands.h"
 
+#include "app/DataText.h"
 #include "app/FileCommands.h"
 #include "app/GraphImage.h"
 #include "app/PrintExport.h"
@@ -60,13 +61,6 @@ bool CursorIsFree()
     const QCursor* cursor = QApplication::overrideCursor();
     return cursor == nullptr || cursor->shape() == Qt::ArrowCursor ||
            cursor->shape() == Qt::PointingHandCursor;
-}
-
-// Whether a payload holds anything but blanks, line ends and zeros.
-bool HoldsText(const QByteArray& payload)
-{
-    return std::any_of(payload.begin(), payload.end(),
-                       [](char c) { return c != '\0' && c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
 }
 
 QString RemoteExportFailure(const QString& path)
@@ -174,20 +168,10 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
     } else if (command == CmdReadText) {
         if (!RemoteBusy) {
             const QScopedValueRollback busy(RemoteBusy, true);
+            // Nobody may be at the window to answer a box: what went wrong goes to the status
+            // bar, and the sender learns it from the answer.
             QString problem;
-            {
-                // The sent bytes are read where they are, not copied once more.
-                TBytesStream stream(payload);
-                // Nobody may be at the window to answer a box: what went wrong goes to the
-                // status bar, and the sender learns it from the answer.
-                ReadDataSource(m_project.ReadContext(), DataSources::Message, &stream, -1, QString(),
-                               QString(), &problem);
-            }
-            // Text with nothing in it reads no data, whatever earlier reads left on the page.
-            done = problem.isEmpty() && HoldsText(payload) && m_project.Model().BlockRowCount() > 1;
-            // The blocks read are the project's now, saved with it as a file's are.
-            if (done)
-                m_project.MarkProjectModified();
+            done = ReadDataText(m_project, DataSources::Message, &payload, &problem);
             if (!problem.isEmpty())
                 m_status.SetStatusText(QStringLiteral("Remote data text: ") + problem.replace(u'\n', u' '));
             if (CursorIsFree())

@@ -32,56 +32,22 @@ bool SomethingAt(const QString& path)
 
 QString ExpandNativePath(const QString& path)
 {
-    if (path.isEmpty())
-        return {};
-    QString full = path;
-    if (!full.startsWith(u'/')) {
-        const QString current = QDir::currentPath();
-        full = (current.endsWith(u'/') ? current : current + u'/') + full;
-    }
-    const bool trailing = full.endsWith(u'/');
-    QStringList parts;
-    for (const QString& part : full.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == u".")
-            continue;
-        if (part == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts.append(part);
-    }
-    QString result = u'/' + parts.join(u'/');
-    if (trailing && !parts.isEmpty())
-        result += u'/';
-    return result;
+    return ExpandFileName(path, TPathSeparators::SlashOnly);
 }
 
 QString ExtractNativeFilePath(const QString& path)
 {
-    return path.left(path.lastIndexOf(u'/') + 1);
+    return ExtractFilePath(path, TPathSeparators::SlashOnly);
 }
 
 QString ExtractNativeFileName(const QString& path)
 {
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    return ExtractFileName(path, TPathSeparators::SlashOnly);
 }
 
 QString RelativeNativePath(const QString& baseName, const QString& path)
 {
-    const QStringList base =
-        ExtractNativeFilePath(ExpandNativePath(baseName)).split(u'/', Qt::SkipEmptyParts);
-    const QString dest = ExpandNativePath(path);
-    const QStringList destDirs = ExtractNativeFilePath(dest).split(u'/', Qt::SkipEmptyParts);
-    qsizetype common = 0;
-    while (common < base.size() && common < destDirs.size() && base[common] == destDirs[common])
-        ++common;
-    QString result;
-    for (qsizetype i = common; i < base.size(); ++i)
-        result += QStringLiteral("../");
-    for (qsizetype i = common; i < destDirs.size(); ++i)
-        result += destDirs[i] + u'/';
-    return result + ExtractNativeFileName(dest);
+    return ExtractRelativePath(baseName, path, TPathSeparators::SlashOnly);
 }
 
 QString StoredPathReference(const QString& baseName, const QString& path)

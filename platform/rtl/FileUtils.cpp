@@ -35,10 +35,15 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
-qsizetype LastDelimiter(const QString& path)
+bool IsSeparator(QChar c, TPathSeparators separators)
+{
+    return c == u'/' || (separators == TPathSeparators::SlashAndBackslash && c == u'\\');
+}
+
+qsizetype LastDelimiter(const QString& path, TPathSeparators separators = TPathSeparators::SlashAndBackslash)
 {
     for (qsizetype i = path.size() - 1; i >= 0; --i)
-        if (IsPathDelimiter(path[i]))
+        if (IsSeparator(path[i], separators))
             return i;
     return -1;
 }
@@ -325,7 +330,7 @@ bool MaskMatches(const QString& name, const QString& mask)
 
 bool IsPathDelimiter(QChar c)
 {
-    return c == u'/' || c == u'\\';
+    return IsSeparator(c, TPathSeparators::SlashAndBackslash);
 }
 
 QString ToSlashPath(const QString& path)
@@ -335,9 +340,9 @@ QString ToSlashPath(const QString& path)
     return result;
 }
 
-QString ExtractFilePath(const QString& fileName)
+QString ExtractFilePath(const QString& fileName, TPathSeparators separators)
 {
-    return fileName.left(LastDelimiter(fileName) + 1);
+    return fileName.left(LastDelimiter(fileName, separators) + 1);
 }
 
 QString ExtractFileDir(const QString& fileName)
@@ -348,9 +353,9 @@ QString ExtractFileDir(const QString& fileName)
     return fileName.left(i + 1);
 }
 
-QString ExtractFileName(const QString& fileName)
+QString ExtractFileName(const QString& fileName, TPathSeparators separators)
 {
-    return fileName.mid(LastDelimiter(fileName) + 1);
+    return fileName.mid(LastDelimiter(fileName, separators) + 1);
 }
 
 QString ExtractFileExt(const QString& fileName)
@@ -379,13 +384,16 @@ QString ExcludeTrailingPathDelimiter(const QString& path)
     return path;
 }
 
-QString ExpandFileName(const QString& fileName)
+QString ExpandFileName(const QString& fileName, TPathSeparators separators)
 {
     if (fileName.isEmpty())
         return {};
-    QString path = ToSlashPath(fileName);
-    if (!path.startsWith(u'/'))
-        path = IncludeTrailingPathDelimiter(QDir::currentPath()) + path;
+    QString path = separators == TPathSeparators::SlashAndBackslash ? ToSlashPath(fileName) : fileName;
+    if (!path.startsWith(u'/')) {
+        const QString current = QDir::currentPath();
+        const bool ends = !current.isEmpty() && IsSeparator(current.back(), separators);
+        path = (ends ? current : current + u'/') + path;
+    }
     const bool trailing = path.endsWith(u'/');
     QStringList parts;
     for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
@@ -404,11 +412,12 @@ QString ExpandFileName(const QString& fileName)
     return result;
 }
 
-QString ExtractRelativePath(const QString& baseName, const QString& destName)
+QString ExtractRelativePath(const QString& baseName, const QString& destName, TPathSeparators separators)
 {
-    const QStringList base = ExtractFilePath(ExpandFileName(baseName)).split(u'/', Qt::SkipEmptyParts);
-    const QString dest = ExpandFileName(destName);
-    const QStringList destDirs = ExtractFilePath(dest).split(u'/', Qt::SkipEmptyParts);
+    const QStringList base =
+        ExtractFilePath(ExpandFileName(baseName, separators), separators).split(u'/', Qt::SkipEmptyParts);
+    const QString dest = ExpandFileName(destName, separators);
+    const QStringList destDirs = ExtractFilePath(dest, separators).split(u'/', Qt::SkipEmptyParts);
     qsizetype common = 0;
     while (common < base.size() && common < destDirs.size() && base[common] == destDirs[common])
         ++common;
@@ -417,7 +426,7 @@ QString ExtractRelativePath(const QString& baseName, const QString& destName)
         result += QStringLiteral("../");
     for (qsizetype i = common; i < destDirs.size(); ++i)
         result += destDirs[i] + u'/';
-    return result + ExtractFileName(dest);
+    return result + ExtractFileName(dest, separators);
 }
 
 bool FileExists(const QString& fileName, bool followLink)

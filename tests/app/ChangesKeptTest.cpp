@@ -25,6 +25,7 @@
 #include "platform/rtl/FormatSettings.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -545,6 +546,41 @@ TEST_F(ChangesKept, RemoteCommands)
                        },
                        true},
                   });
+    });
+}
+
+// Data pasted from the clipboard with the tool bar's Paste are the project's blocks, saved with
+// it, as the same text sent by another process is: either marks the project and closing asks.
+// A paste that reads no row changes nothing.
+TEST_F(ChangesKept, DataPastedFromTheClipboard)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    Run([&](TFormMain& main) {
+        const QString text = QStringLiteral("Sensor,Temperature,NTC,Pt100\nNEW,5,25.0,\nNEW,15,15.0,\n");
+        auto* button = main.findChild<QToolButton*>(QStringLiteral("ToolButtonPaste"));
+        ASSERT_NE(button, nullptr);
+        const auto paste = [&](const QString& clip, bool reads) {
+            return [&main, button, clip, reads] {
+                QGuiApplication::clipboard()->setText(clip);
+                // The timer offers Paste once it sees the text.
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return button->isEnabled(); })) << "Paste offered";
+                DialogSeam::Reset();
+                DialogSeam::PushAnswer(mrOk);
+                QTest::mouseClick(button, Qt::LeftButton);
+                EXPECT_EQ(DialogSeam::Shown().empty(), reads) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            };
+        };
+        ExpectEachKeptOrUntouched(
+            main, {
+                      {"pasted", paste(text, true), true},
+                      {"words pasted", paste(QStringLiteral("no,numbers\nat,all\n"), false), false},
+                      {"the same text sent as data text",
+                       [&] { EXPECT_TRUE(main.Remote.HandleCopyData(4, text.toUtf8())); }, true},
+                  });
+        QGuiApplication::clipboard()->clear();
+        const QByteArray saved = FileBytes(Dir.File(ProjectName));
+        EXPECT_TRUE(saved.contains("Clipboard(NEW)")) << "the pasted block is saved";
+        EXPECT_TRUE(saved.contains("COPYDATAmessage(NEW)")) << "the sent block is saved";
     });
 }
 

@@ -9,6 +9,7 @@
 #include "app/Main.h"
 #include "data/CellValue.h"
 #include "dialogs/EditDlg.h"
+#include "dialogs/EditWidgets.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/GridModel.h"
 #include "select/GraphTables.h"
@@ -141,6 +142,111 @@ TEST_F(LocaleRoundTripStep, DISABLED_InTheLocaleOfThisProcess)
             EXPECT_TRUE(main.Remote.HandleCopyData(1100, kvtest::Utf16(png)));
             EXPECT_FALSE(main.Project.Modified());
         });
+    }
+}
+
+// A title typed in the axis editor and saved where the ANSI code page is one (1252 under a
+// Western locale, 932 under a Japanese one) is the same title when the project is opened where
+// it is the other, and saved again there it gives the same bytes. Text beyond ASCII is written
+// as UTF-8 with its mark; a project of ASCII alone, the same in every code page, is written
+// without one, as older readers and other tools know it.
+TEST_F(ProgramRun, ATitleReadsTheSameUnderEveryCodePage)
+{
+    const struct
+    {
+        const char* Name;
+        QString Title;
+        int SavedUnder;
+        int ReadUnder;
+        bool Marked;
+    } cases[] = {
+        {"German under 1252, read under 932", QStringLiteral("Temperatur (\u00b0C) Gr\u00f6\u00dfe"),
+         CodePages::Western, CodePages::ShiftJis, true},
+        {"Japanese under 932, read under 1252", QStringLiteral("\u6e29 (C)"), CodePages::ShiftJis,
+         CodePages::Western, true},
+        {"ASCII under 1252, read under 932", QStringLiteral("Temperature (C)"), CodePages::Western,
+         CodePages::ShiftJis, false},
+    };
+    const QByteArray sample = kvtest::FileBytes(Dir.File(ProjectName));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Dir.Write(ProjectName, sample).size() > 0);
+        const auto title = [](TFormMain& main) {
+            const TGraphModel& model = main.Project.Model();
+            return model.StrGridAxis->Cells(TAxisRow::Title, model.RowY[0]);
+        };
+        QByteArray saved;
+        SetAnsiCodePageOverride(c.SavedUnder);
+        Run([&](TFormMain& main) {
+            EditAxis(main, QStringLiteral("Y&1 Axis"),
+                     [&](TEditDlg& dialog) { dialog.JvComboEditTitle->setText(c.Title); });
+            ASSERT_EQ(title(main), c.Title);
+            main.Actions.ActionSaveKVX->trigger();
+            ASSERT_FALSE(main.Project.Modified());
+            saved = kvtest::FileBytes(Dir.File(ProjectName));
+        });
+        EXPECT_EQ(saved.startsWith("\xEF\xBB\xBF"), c.Marked);
+        EXPECT_TRUE(saved.contains(c.Title.toUtf8())) << "the title as UTF-8 (ASCII alone: the same bytes)";
+        SetAnsiCodePageOverride(c.ReadUnder);
+        Run([&](TFormMain& main) {
+            EXPECT_EQ(title(main).toStdString(), c.Title.toStdString());
+            ASSERT_TRUE(main.Project.Save());
+            EXPECT_EQ(kvtest::FileBytes(Dir.File(ProjectName)), saved) << "saved again, the same bytes";
+        });
+    }
+}
+
+// A stored project written without a mark in the code page of one locale, opened and saved by
+// the program started in that locale, then opened and saved by one started in a locale of
+// another code page: the first save writes the title as UTF-8 behind the mark, and the second
+// writes the very same bytes.
+TEST(LocaleSaves, AProjectSavedInOneLocaleIsSavedAlikeInAnother)
+{
+    const struct
+    {
+        const char* Name;
+        QString Title;
+        int StoredIn;
+        const char* First;
+        const char* Second;
+    } cases[] = {
+        {"German", QStringLiteral("Temperatur (\u00b0C) Gr\u00f6\u00dfe"), CodePages::Western, "de_DE.UTF-8",
+         "ja_JP.UTF-8"},
+        {"Japanese", QStringLiteral("\u6e29 (C)"), CodePages::ShiftJis, "ja_JP.UTF-8", "de_DE.UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        kvtest::TempDir dir;
+        for (const char* name : {"sample.kvx", "weather.csv"})
+            ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + QString::fromLatin1(name),
+                                    dir.File(QString::fromLatin1(name))));
+        const QString path = dir.File(QStringLiteral("sample.kvx"));
+        // The title of the Y1 axis.
+        QByteArray stored = kvtest::FileBytes(path);
+        const QByteArray sampleTitle = "\"Temperature (deg C)\"";
+        ASSERT_TRUE(stored.contains(sampleTitle));
+        stored.replace(sampleTitle, '"' + EncodeText(c.Title, c.StoredIn) + '"');
+        ASSERT_FALSE(stored.startsWith("\xEF\xBB\xBF"));
+        dir.Write(QStringLiteral("sample.kvx"), stored);
+
+        // The program started in the locale saves the project and opens it again.
+        const auto savedIn = [&](const char* locale) {
+            kvtest::TRunningKurvex program;
+            const QString name = QString::fromLatin1(locale);
+            EXPECT_TRUE(program.Start({path}, "offscreen", nullptr,
+                                      {QStringLiteral("LC_ALL=") + name, QStringLiteral("LANG=") + name,
+                                       QStringLiteral("QT_LOGGING_RULES=*.warning=false")}) &&
+                        program.WaitForSocket())
+                << program.Failure().toStdString();
+            EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1002, kvtest::Utf16(path)), 1)
+                << program.Stderr().toStdString();
+            return kvtest::FileBytes(path);
+        };
+        const QByteArray first = savedIn(c.First);
+        EXPECT_TRUE(first.startsWith("\xEF\xBB\xBF"));
+        EXPECT_TRUE(first.contains(",Y1,\"" + c.Title.toUtf8() + "\","));
+        const QByteArray second = savedIn(c.Second);
+        EXPECT_EQ(second, first) << "saved again in " << c.Second;
     }
 }
 

@@ -606,13 +606,18 @@ TEST_F(MainWindow, ProjectWrittenOnWindowsFindsItsData)
               QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"));
     EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
 
-    // Saved again, it keeps its text in the ANSI code page.
+    // Saved again, its text is written as UTF-8 with the mark, which reads the same under any
+    // locale's code page.
     ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     QFile saved(Dir.File(QStringLiteral("win/win.kvx")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains(EncodeText(QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"), CodePages::ShiftJis)));
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains(QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a").toUtf8()));
+    SetAnsiCodePageOverride(CodePages::Western);
+    const TMemIniFile back(Dir.File(QStringLiteral("win/win.kvx")));
+    EXPECT_EQ(back.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
+              QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"));
 }
 
 // A data file without a project beside it: defaults, one empty tab, a new modified project.

@@ -215,15 +215,21 @@ TEST_F(ProjectFile, ListsAreWrittenWholeAndTheFileListOnlyWhenAsked)
     EXPECT_TRUE(back.ValueExists(QStringLiteral("LastOpen"), QStringLiteral("bool")));
 }
 
-// ANSI while every line fits, UTF-8 with its mark once one does not, and UTF-8 for the rest of
-// the run; a project read from a UTF-8 file is written back as UTF-8.
+// Without a mark while every line is ASCII, UTF-8 with its mark once one is not (even a
+// character the ANSI code page holds, which another locale's code page reads otherwise), and
+// UTF-8 for the rest of the run; a project read from a UTF-8 file is written back as UTF-8.
 TEST_F(ProjectFile, EncodingFollowsTheTextAndStaysUtf8)
 {
     BindNew(QStringLiteral("p.kvx"));
-    Sections.Title = QStringLiteral("caf\u00e9");
+    Sections.Title = QStringLiteral("plain");
     ASSERT_TRUE(Project.Save(Sections, 0, true));
     EXPECT_FALSE(ReadAll(Project.Path()).startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(ReadAll(Project.Path()).contains("caf\xE9"));
+    EXPECT_TRUE(ReadAll(Project.Path()).contains("plain"));
+
+    Sections.Title = QStringLiteral("caf\u00e9");
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+    EXPECT_TRUE(ReadAll(Project.Path()).startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(ReadAll(Project.Path()).contains("caf\xC3\xA9"));
 
     Sections.Title = QStringLiteral("\u03b1-decay");
     ASSERT_TRUE(Project.Save(Sections, 0, true));

@@ -51,6 +51,15 @@ TEST(PathReferences, PathsOfThisSystemKeepTheirBackslashes)
     for (const auto& c : expands)
         EXPECT_EQ(ExpandNativePath(c.path), c.expected) << c.path.toStdString();
 
+    {
+        // A current folder whose name ends with "\": a name below it still follows a "/".
+        const QString odd = cwd + u"/end\\"_qs;
+        ASSERT_TRUE(QDir().mkpath(odd));
+        ScopedCurrentDir below(odd);
+        EXPECT_EQ(ExpandNativePath(u"y.csv"_qs), odd + u"/y.csv"_qs);
+        EXPECT_EQ(RelativeNativePath(u"y.kvx"_qs, odd + u"/d/y.csv"_qs), u"d/y.csv"_qs);
+    }
+
     EXPECT_EQ(ExtractNativeFilePath(u"/p/q\\z.kvx"_qs), u"/p/"_qs);
     EXPECT_EQ(ExtractNativeFileName(u"/p/q\\z.kvx"_qs), u"q\\z.kvx"_qs);
 

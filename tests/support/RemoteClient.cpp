@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -149,7 +150,11 @@ bool TRunningKurvex::Start(const QStringList& args, const char* platform, const 
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
         const std::string name = entry.substr(0, entry.find('='));
-        if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" && name != "QT_QPA_PLATFORM")
+        const bool given = std::any_of(extraEnv.begin(), extraEnv.end(), [&name](const QString& e) {
+            return e.section(u'=', 0, 0).toStdString() == name;
+        });
+        if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" && name != "QT_QPA_PLATFORM" &&
+            !given)
             env.push_back(entry);
     }
     env.push_back("HOME=" + m_home.toStdString());

@@ -44,7 +44,8 @@ public:
     // Starts the program on `args` under the Qt platform `platform` ("offscreen", "minimal",
     // "xcb"). With `sameUserAs`, it shares that program's folders, as a second start of the
     // program by the same user does.
-    // `extraEnv` holds further NAME=value entries.
+    // `extraEnv` holds further NAME=value entries; each takes the place of one this process has
+    // of that name.
     bool Start(const QStringList& args, const char* platform, const TRunningKurvex* sameUserAs = nullptr,
                const QStringList& extraEnv = {});
     // Waits until the program's socket takes connections.
