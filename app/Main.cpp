@@ -76,8 +76,6 @@ constexpr int RecentSlots = 16;
 // Widths of the status bar's panels 1 to 7; panel 0 takes what is left.
 constexpr std::array<int, 8> PanelWidths = {400, 20, 76, 20, 76, 20, 76, 30};
 
-const QString Str143 = QStringLiteral("Now DataFile reading");
-
 int TagOf(const QAction* action)
 {
     return action != nullptr ? action->property("Tag").toInt() : 0;
@@ -711,7 +709,9 @@ void TFormMain::FormShow()
     ComboBoxSize->setFixedWidth(QFontMetrics(font()).horizontalAdvance(Actions.NSize[0]->text()) + 26 + 20);
 
     Project.Unload();
-    FollowModelRows();
+    // The model's messages come to this window (the snapshots follow the model's rows by the
+    // project itself).
+    Project.Model().Messages = this;
 
     // Settings files of older versions named the tool windows' sections differently.
     if (!ini.SectionExists(QStringLiteral("FormSelect")) &&
