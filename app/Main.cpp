@@ -76,8 +76,6 @@ constexpr int RecentSlots = 16;
 // Widths of the status bar's panels 1 to 7; panel 0 takes what is left.
 constexpr std::array<int, 8> PanelWidths = {400, 20, 76, 20, 76, 20, 76, 30};
 
-const QString Str143 = QStringLiteral("Now DataFile reading");
-
 int TagOf(const QAction* action)
 {
     return action != nullptr ? action->property("Tag").toInt() : 0;
@@ -711,7 +709,9 @@ void TFormMain::FormShow()
     ComboBoxSize->setFixedWidth(QFontMetrics(font()).horizontalAdvance(Actions.NSize[0]->text()) + 26 + 20);
 
     Project.Unload();
-    FollowModelRows();
+    // The model's messages come to this window (the snapshots follow the model's rows by the
+    // project itself).
+    Project.Model().Messages = this;
 
     // Settings files of older versions named the tool windows' sections differently.
     if (!ini.SectionExists(QStringLiteral("FormSelect")) &&
@@ -1149,8 +1149,11 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     // The view keeps the page's geometry for its readout and picking, not the pass.
     View.Axes = result.Axes;
     // The block list is placed on the page as drawn at the view's own scale, never on a zoom.
-    if (scale == 0.0)
+    if (scale == 0.0) {
         View.PageTexts = result.PageTexts;
+        View.BlockList = result.BlockList;
+        View.BlockListPlacedFrom = view.BlockListAt;
+    }
     ApplyDrawResult(result, Project.Model(), view, &View.HitRects);
     const QString& message = result.Message;
     const bool drawn = result.Drawn;
@@ -1310,29 +1313,33 @@ void TFormMain::DrawBlockImage()
     View.BlockListShownAt = QPoint(-1, -1);
     if (!Project.Checked(TMainCheck::BlockShow))
         return;
-    const TGraphView view = CurrentGraphView();
-    TDrawPass pass = ViewPass(View, Project.DrawOption);
-    TBlockListPlacement placed;
-    {
-        QImage probe(1, 1, QImage::Format_RGB32);
-        TPainterDevice device(&probe);
-        TCanvas canvas(&device);
-        // Where the page drawing put it: clear of the page's texts and ended on the sheet.
-        const QPoint start(static_cast<int>(std::trunc(Project.File.BlockLeft * View.DrawingScale + 0.5)),
-                           static_cast<int>(std::trunc(Project.File.BlockTop * View.DrawingScale + 0.5)));
-        if (!PlaceBlockList(pass, view, canvas, View.DrawingScale, start, View.PageTexts, placed))
-            return;
+    // The page drawing places the list (the titles keep clear of it too): a list switched on
+    // or moved since the last drawing needs the page drawn again, which shows it.
+    const QPoint stored(Project.File.BlockLeft, Project.File.BlockTop);
+    if (View.BlockListPlacedFrom != stored) {
+        if (View.GraphValid)
+            RedrawGraph();
+        return;
     }
+    if (!View.BlockList)
+        return;
+    const TBlockListPlacement& placed = *View.BlockList;
     // The list floats over the page at its own place; it lies in the scrolled page, so the
     // scroll position needs no correction.
     ImageB->move(placed.At);
     View.BlockListShownAt = placed.At;
-    ImageB->resize(placed.Layout.TotalWidth, placed.Layout.TotalHeight);
-    ImageB->ClearPicture();
+    const QSize size(placed.Layout.TotalWidth, placed.Layout.TotalHeight);
+    ImageB->resize(size);
     {
-        TPainterDevice device(&ImageB->Picture);
+        // Drawn where it lies on the page and cut out from there: its samples and names round
+        // to the pixels they take on a page printed or exported at this scale.
+        QImage page = NewPagePicture(QSize(placed.At.x(), placed.At.y()).expandedTo(QSize(0, 0)) + size);
+        TDrawPass pass = ViewPass(View, Project.DrawOption);
+        TPainterDevice device(&page);
         TCanvas canvas(&device);
-        DrawBlockList(pass, canvas, View.DrawingScale, placed.Layout, 0, 0, 0, 0);
+        DrawBlockList(pass, canvas, View.DrawingScale, placed.Layout, placed.At.x(), placed.At.y(), 0, 0);
+        device.End();
+        ImageB->Picture = page.copy(QRect(placed.At, size));
     }
     ImageB->update();
 }

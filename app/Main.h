@@ -293,7 +293,6 @@ private:
     void BuildToolButtons();
     void BuildView();
     void BuildStatusBar();
-    void FollowModelRows();
     void BuildCommands();
     void BuildPopupMenus();
     QAction* CheckAction(TMainCheck item) const;

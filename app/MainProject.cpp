@@ -70,13 +70,6 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
     }
 }
 
-// The model's messages come to this window (the snapshots follow the model's rows by the
-// project itself).
-void TFormMain::FollowModelRows()
-{
-    Project.Model().Messages = this;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The host
 

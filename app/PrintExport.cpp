@@ -127,15 +127,9 @@ void TPrintExport::Build()
             m_tabs.ApplyTab(*his, true);
     };
     ReapplyCurrentTab = [this] { m_tabs.TabControl1Change(); };
-    BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin,
-                              const std::vector<TRect>& pageTexts) {
-        const TGraphView view = m_picture.CurrentGraphView();
+    BlockListPainter = [this](TCanvas& canvas, double scale, const TBlockListPlacement& placed, QPoint origin) {
         TDrawPass pass = ViewPass(m_view, m_project.DrawOption);
-        TBlockListPlacement placed;
-        // Placed as the page drawing placed it: clear of its texts, ended on the sheet.
-        if (PlaceBlockList(pass, view, canvas, scale, position, pageTexts, placed))
-            DrawBlockList(pass, canvas, scale, placed.Layout, placed.At.x(), placed.At.y(), origin.x(),
-                          origin.y());
+        DrawBlockList(pass, canvas, scale, placed.Layout, placed.At.x(), placed.At.y(), origin.x(), origin.y());
     };
     connect(m_actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     for (QAction* action :
@@ -209,8 +203,6 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
     if (!copyMode && monochrome && m_project.Checked(TMainCheck::SoftGrayScale))
         bitmap = std::make_unique<TBitmap>();
     std::unique_ptr<TMetafileCanvas> copyCanvas;
-    const int blockX = Trunc(m_project.File.BlockLeft * scale);
-    const int blockY = Trunc(m_project.File.BlockTop * scale);
 
     bool jobRunning = false;
     bool failed = false;
@@ -252,14 +244,14 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
                     metafile.SetHeight(m_picture.ViewImage().height());
                     copyCanvas = std::make_unique<TMetafileCanvas>(metafile);
                 }
-                DrawTabOnCanvas(*copyCanvas, scale, blockX, blockY);
+                DrawTabOnCanvas(*copyCanvas, scale);
                 continue;
             }
             const int pageWidth = printer.PageWidth();
             const int pageHeight = Trunc(pageWidth / m_project.PageAspect);
             const QPoint offset = printer.PhysicalOffset();
             RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight,
-                             blockX, blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
+                             Trunc(offset.x() / scale), Trunc(offset.y() / scale));
             const bool drawn =
                 bitmap ? printer.Canvas().StretchDraw(TRect(0, 0, pageWidth, pageHeight), *bitmap)
                        : printer.Canvas().StretchDraw(Bounds(0, 0, metafile.Width(), metafile.Height()),
@@ -301,16 +293,12 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
 }
 
 void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale,
-                                    int width, int height, int blockX, int blockY, int originX, int originY)
+                                    int width, int height, int originX, int originY)
 {
     std::unique_ptr<TMetafileCanvas> metafileCanvas;
     TCanvas* canvas = nullptr;
     double graphScale = scale;
     QPoint origin(originX, originY);
-    // The block list goes where the graph is: at the scale and origin the graph is drawn with.
-    double blockScale = scale;
-    QPoint blockOrigin = origin;
-    QPoint blockPosition(blockX, blockY);
     if (metafile) {
         metafile->SetWidth(width);
         metafile->SetHeight(height);
@@ -320,11 +308,6 @@ void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TB
             // The view's own scale and origin: a zoomed view renders as it is shown.
             graphScale = -1.0;
             origin = QPoint(0, 0);
-            blockScale = m_view.Axes.DrawScale;
-            blockOrigin = QPoint(Trunc(m_view.Axes.DrawOrigin.x() / m_view.Axes.DrawScale),
-                                 Trunc(m_view.Axes.DrawOrigin.y() / m_view.Axes.DrawScale));
-            blockPosition = QPoint(Trunc(m_project.File.BlockLeft * m_view.Axes.DrawScale),
-                                   Trunc(m_project.File.BlockTop * m_view.Axes.DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);
@@ -332,9 +315,7 @@ void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TB
     } else {
         return;
     }
-    DrawPageOn(*canvas, graphScale, origin);
-    if (WithBlockList())
-        BlockListPainter(*canvas, blockScale, blockPosition, blockOrigin, PageTexts);
+    DrawTabOnCanvas(*canvas, graphScale, origin);
     if (metafileCanvas)
         metafileCanvas->Close();
 }
@@ -352,27 +333,37 @@ bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
     ApplyDrawResult(result, m_project.Model(), view, &m_view.HitRects);
-    PageTexts = result.PageTexts;
+    // The block list goes where the graph is: where this drawing placed it, at the scale and
+    // origin the graph was drawn with.
+    LastPage = TDrawnPage{};
+    if (result.BlockList && result.Axes.DrawScale > 0) {
+        const double s = result.Axes.DrawScale;
+        LastPage.BlockList = result.BlockList;
+        LastPage.Scale = s;
+        // A relative scale drew from the view's origin, shifted.
+        LastPage.Origin = scale > 0 ? origin
+                                    : QPoint(Trunc(result.Axes.DrawOrigin.x() / s), Trunc(result.Axes.DrawOrigin.y() / s));
+    }
     if (!result.Drawn && !result.Message.isEmpty())
         m_messages.Tell(
             TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
     return result.Drawn;
 }
 
-void TPrintExport::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY)
+void TPrintExport::DrawTabOnCanvas(TCanvas& canvas, double scale, QPoint origin)
 {
-    DrawPageOn(canvas, scale, QPoint(0, 0));
-    if (WithBlockList())
-        BlockListPainter(canvas, scale, QPoint(blockX, blockY), QPoint(0, 0), PageTexts);
+    DrawPageOn(canvas, scale, origin);
+    if (WithBlockList() && LastPage.BlockList)
+        BlockListPainter(canvas, LastPage.Scale, *LastPage.BlockList, LastPage.Origin);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Export and the clipboard
 
-QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top,
-                                       const std::vector<TRect>& pageTexts)
+QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
+                                       const std::optional<TBlockListPlacement>& placed)
 {
-    const bool withBlockList = WithBlockList();
+    const bool withBlockList = WithBlockList() && placed;
     if (picture.format() == QImage::Format_RGB32) {
         // Without a block list to draw on it the picture goes as it is, not copied.
         if (!withBlockList)
@@ -382,7 +373,7 @@ QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
         {
             TPainterDevice device(&picture);
             TCanvas canvas(&device);
-            BlockListPainter(canvas, scale, QPoint(left, top), QPoint(0, 0), pageTexts);
+            BlockListPainter(canvas, scale, *placed, QPoint(0, 0));
         }
         return picture;
     }
@@ -391,26 +382,23 @@ QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
     if (clip.Empty())
         return QImage();
     if (withBlockList)
-        BlockListPainter(clip.Canvas(), scale, QPoint(left, top), QPoint(0, 0), pageTexts);
+        BlockListPainter(clip.Canvas(), scale, *placed, QPoint(0, 0));
     return clip.Image().copy();
 }
 
 void TPrintExport::KMetaExecute(int tag)
 {
     const double scale = m_view.DrawingScale;
-    const int left = Trunc(m_project.File.BlockLeft * scale);
-    const int top = Trunc(m_project.File.BlockTop * scale);
     if (tag <= 0) {
         TMetafile metafile;
         RenderToMetafile(m_view.AxisRowForZoom >= 0, &metafile, nullptr, scale, m_picture.ViewImage().width(),
-                         m_picture.ViewImage().height(), left, top, 0, 0);
+                         m_picture.ViewImage().height(), 0, 0);
         PutMetafileOnClipboard(metafile);
         return;
     }
     if (tag == 1) {
         const QImage bitmap =
-            ComposeClipBitmap(m_picture.ViewImage().Picture, m_picture.ViewImage().size(), scale, left, top,
-                              m_view.PageTexts);
+            ComposeClipBitmap(m_picture.ViewImage().Picture, m_picture.ViewImage().size(), scale, m_view.BlockList);
         if (!bitmap.isNull())
             QApplication::clipboard()->setImage(bitmap);
         return;
@@ -457,23 +445,21 @@ bool TPrintExport::ExportImage(const QString& path, bool quiet)
 }
 
 bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
-                                QString* why, const std::vector<TRect>* pageTexts)
+                                QString* why, const std::optional<TBlockListPlacement>* placed)
 {
     QString error;
     const QString ext = QFileInfo(path.toLower()).suffix();
-    const int left = Trunc(m_project.File.BlockLeft * scale);
-    const int top = Trunc(m_project.File.BlockTop * scale);
     bool written = false;
     if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
         TMetafile metafile;
-        RenderToMetafile(m_view.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(), size.height(),
-                         left, top, 0, 0);
+        RenderToMetafile(m_view.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(), size.height(), 0,
+                         0);
         metafile.Enhanced = ext == QLatin1String("emf");
         written = metafile.SaveToFile(path, &error);
     } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
                ext == QLatin1String("bmp")) {
         const QImage bitmap =
-            ComposeClipBitmap(std::move(picture), size, scale, left, top, pageTexts ? *pageTexts : m_view.PageTexts);
+            ComposeClipBitmap(std::move(picture), size, scale, placed ? *placed : m_view.BlockList);
         if (ext == QLatin1String("png")) {
             const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
             written = SavePngFile(bitmap, path, m_project.DrawOption.PNGcompress,

@@ -3,6 +3,7 @@
 #include "app/PsetDlg.h"
 #include "app/WindowServices.h"
 #include "common/LazyWindow.h"
+#include "draw/BlockList.h"
 #include "platform/gfx/GraphicsTypes.h"
 
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -54,8 +56,9 @@ public:
     // surface size in pixels; with useScreenState a metafile gets the view's own scale and
     // origin (a zoomed view as shown).
     void RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale, int width,
-                          int height, int blockX, int blockY, int originX, int originY);
-    void DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY);
+                          int height, int originX, int originY);
+    // The page and, where its drawing placed it, the block list.
+    void DrawTabOnCanvas(TCanvas& canvas, double scale, QPoint origin = QPoint(0, 0));
     // The page drawn on a printer, picture or clipboard canvas; a page that cannot be drawn
     // says why in a message box.
     bool DrawPageOn(TCanvas& canvas, double scale, QPoint origin);
@@ -70,28 +73,33 @@ public:
     // says the system's reason, in the box or, when quiet, in why. A picture handed over
     // (moved in) takes the block list on its own pixels; a shared one (the view's) stays as
     // it is and the block list goes on a copy.
-    // The block list keeps clear of the page's texts (page units; null: those of the view's
-    // last drawing).
+    // The block list goes where the drawing of the picture placed it (null: the view's last
+    // drawing at its own scale).
     bool WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
-                      QString* why = nullptr, const std::vector<TRect>* pageTexts = nullptr);
-    // A picture of the page (blank when null) at `size` with the block list drawn on it, clear
-    // of the page's texts (page units).
-    QImage ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top,
-                             const std::vector<TRect>& pageTexts);
+                      QString* why = nullptr, const std::optional<TBlockListPlacement>* placed = nullptr);
+    // A picture of the page (blank when null) at `size` with the block list drawn on it where
+    // the page's drawing placed it.
+    QImage ComposeClipBitmap(QImage picture, QSize size, double scale,
+                             const std::optional<TBlockListPlacement>& placed);
     // The last export's file name (without folder) and type, for the next export of the run.
     QString ExportFileName;
     int ExportFilterIndex = 1;
     // Hooks of the tabs and the block list: a tab's snapshot applied without a redraw, the
     // current tab applied again with one, the block list drawn with the scale and the page
-    // origin (page units) of the graph beneath it, from its own place at that scale (position)
-    // to where it covers none of the page's texts (page units).
+    // origin (page units) of the graph beneath it, where the page's drawing placed it.
     std::function<void(int index)> ApplyTabForPrint;
     std::function<void()> ReapplyCurrentTab;
-    std::function<void(TCanvas& canvas, double scale, QPoint position, QPoint origin,
-                       const std::vector<TRect>& pageTexts)>
+    std::function<void(TCanvas& canvas, double scale, const TBlockListPlacement& placed, QPoint origin)>
         BlockListPainter;
-    // The texts (page units) of the page DrawPageOn drew last.
-    std::vector<TRect> PageTexts;
+    // The page DrawPageOn drew last: where it placed the block list (none when not shown), at
+    // which scale and page origin (page units) of the canvas.
+    struct TDrawnPage
+    {
+        std::optional<TBlockListPlacement> BlockList;
+        double Scale = 0;
+        QPoint Origin;
+    };
+    TDrawnPage LastPage;
 
 private:
     // Whether the block list goes with the page: the project's switch, and a painter for it.

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int RecentLimit = 10;
-const QString Str143 = QStringLiteral("Now DataFile reading");
+const QString ReadingDataFileText = QStringLiteral("Now DataFile reading");
 
 int CheckIndex(TMainCheck item)
 {
@@ -465,7 +465,7 @@ bool TProject::OpenData(const QString& reference)
     if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString(), ReadContext().Messages))
         return false;
 
-    SetStatusText(Str143 + QStringLiteral(" - ") + file);
+    SetStatusText(ReadingDataFileText + QStringLiteral(" - ") + file);
     // The detection builds the new project's axis rows: their saved settings come from that
     // project's own file, not from the project still bound.
     m_newProjectFolder = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));
@@ -674,11 +674,6 @@ std::vector<QStringList> TProject::AxisRows() const
 void TProject::SetAxisRows(const std::vector<QStringList>& rows)
 {
     m_model.SetAxisRows(rows);
-}
-
-bool TProject::IsLoadedDataFile(const QString& path) const
-{
-    return LoadedDataFileIndex(path) >= 0;
 }
 
 int TProject::LoadedDataFileIndex(const QString& path) const

@@ -186,9 +186,8 @@ public:
     // What a read of this project's data needs: the project, the graph model, and the host's
     // format dialog and message sink.
     TReadContext ReadContext();
-    // Whether a file (a full or relative path) is among the loaded data files.
-    bool IsLoadedDataFile(const QString& path) const;
-    // Its entry in the loaded data files; -1 when it is none of them.
+    // The entry of a file (a full or relative path) in the loaded data files; -1 when it is none
+    // of them.
     int LoadedDataFileIndex(const QString& path) const;
 
     // ---- operations ----------------------------------------------------------------
@@ -266,12 +265,6 @@ public:
 private:
     void FollowOwnRows();
 
-public:
-    // Set while a whole project is read (its axis table included), clear while a data file
-    // starts a project.
-    bool ReadingWholeProject() const { return m_readingWholeProject; }
-
-private:
     void Notify(TProjectChange change, TMainCheck item = TMainCheck::BlockShow);
     // Whether a path is refused because no line of the project or settings file could keep it
     // (it holds a line break); the host is told why.
@@ -293,6 +286,8 @@ private:
     bool m_open = false;
     std::array<bool, 6> m_checks{};
     int m_timerInterval = 1000;
+    // Set while a whole project is read (its axis table included), clear while a data file
+    // starts a project.
     bool m_readingWholeProject = false;
     // While a data file's format is detected for a new project: the folder that project will
     // live in, and its own file read from there when one exists.

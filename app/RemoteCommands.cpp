@@ -263,7 +263,7 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
     QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
     QString message;
     bool drawn = false;
-    std::vector<TRect> pageTexts;
+    std::optional<TBlockListPlacement> placed;
     {
         TPainterDevice device(&picture);
         TCanvas canvas(&device);
@@ -274,13 +274,13 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
         ApplyDrawResult(result, m_project.Model(), view, nullptr);
         drawn = result.Drawn;
         message = result.Message;
-        pageTexts = result.PageTexts;
+        placed = result.BlockList;
     }
     QString why;
     // The picture is handed over: the block list goes onto it, with no copy of the page.
     const QSize pictureSize = picture.size();
     const bool written =
-        drawn && m_output.WritePicture(path, true, size.Scale, std::move(picture), pictureSize, &why, &pageTexts);
+        drawn && m_output.WritePicture(path, true, size.Scale, std::move(picture), pictureSize, &why, &placed);
     if (!written) {
         // A failed write says why (the system's reason names the file too).
         if (drawn && !why.isEmpty())

@@ -95,7 +95,7 @@ void TTabCommands::Build()
     };
     m_bar.TabBar().OnTabMoved = [this](TKvTabControl*, int from, int to) { m_project.Tabs.Move(from, to); };
     m_bar.TabBar().OnTabRename = [this](TKvTabControl*, int index, const QString& name, bool&) {
-        // The bar puts the new text up itself (and marks the project modified).
+        // The bar puts the new text up itself; the project's rename marks it modified.
         const QScopedValueRollback fromBar(m_echo, TEcho::FromBar);
         m_project.Tabs.Rename(index, name);
     };

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "draw/AxisDraw.h"
+#include "draw/BlockList.h"
 #include "draw/DrawContext.h"
 
 #include <QPoint>
 #include <QPointF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // How the page stands on the main window's view: the scale and the zoom of the last drawing,
@@ -41,10 +43,13 @@ struct TViewState
     // The scale, origin and axes the last drawing on the view returned, which the cursor
     // readout, picking and the next zoom read.
     TViewAxes Axes;
-    // The page's texts (page units) as the last drawing at the view's own scale placed them, which
-    // the block list keeps clear of; and where the list was last put (its image's place), so
-    // that dropping it there again changes nothing.
+    // The page's texts (page units) as the last drawing at the view's own scale placed them, and
+    // where that drawing placed the block list (device pixels at the view's scale) from which
+    // stored place (page units; none when the list was hidden); and where the list was last put
+    // (its image's place), so that dropping it there again changes nothing.
     std::vector<TRect> PageTexts;
+    std::optional<TBlockListPlacement> BlockList;
+    std::optional<QPoint> BlockListPlacedFrom;
     QPoint BlockListShownAt{-1, -1};
     // The line drawers' point buffers, kept from one drawing of the page to the next.
     TDrawScratch Scratch;

@@ -103,11 +103,6 @@ bool IsWinXPOrLater()
     return true;
 }
 
-bool IsVistaOrLater()
-{
-    return true;
-}
-
 QString GetOSVersionText()
 {
     return CurrentOSVersionText();

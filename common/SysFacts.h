@@ -23,7 +23,6 @@ void RememberOwnVersion();
 
 // Every system the program runs on counts as recent enough.
 bool IsWinXPOrLater();
-bool IsVistaOrLater();
 QString GetOSVersionText();
 
 // There is no user account control: off. A policy value, were there one, turns it on only when

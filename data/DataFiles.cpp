@@ -52,21 +52,6 @@ bool SplitReference(const QString& reference, QString& archive, QString& path)
     return SplitArchivePath(path, archive);
 }
 
-class TBlockUpdate
-{
-public:
-    explicit TBlockUpdate(DataFileServices& services) : m_services(services)
-    {
-        m_services.BeginBlockUpdate();
-    }
-    ~TBlockUpdate() { m_services.EndBlockUpdate(); }
-    TBlockUpdate(const TBlockUpdate&) = delete;
-    TBlockUpdate& operator=(const TBlockUpdate&) = delete;
-
-private:
-    DataFileServices& m_services;
-};
-
 } // namespace
 
 void DataFileServices::ForgetDataFile(int index)
@@ -397,7 +382,6 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
         return flags;
     }
 
-    TBlockUpdate bracket(*services);
     ReadSource(read, index, path, member);
     if (failed) {
         putBack();
@@ -413,7 +397,6 @@ std::uint16_t ReadDataFiles(const TReadContext& context, const TStringList& refe
 {
     if (context.Files == nullptr)
         return flags;
-    TBlockUpdate bracket(*context.Files);
     for (int i = 0; i < references.Count(); ++i)
         flags = ReadDataFile(context, references[i], flags, i + 1 < references.Count());
     return flags;

@@ -60,9 +60,6 @@ public:
     {
         (void)reference, (void)signature;
     }
-    // Brackets a read: the block tree is suspended first and resumed last.
-    virtual void BeginBlockUpdate() {}
-    virtual void EndBlockUpdate() {}
 };
 
 // Read flags, threaded from one ReadDataFile call to the next.

@@ -123,14 +123,6 @@ TColorCombo::TColorCombo(QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, [this](int index) { Picked(index); });
 }
 
-QString TColorCombo::ColorName(TColor color)
-{
-    for (const TNamedColor& c : StandardColors)
-        if (c.Color == color)
-            return QString::fromLatin1(c.Name);
-    return QString();
-}
-
 void TColorCombo::SetColorNames(const QStringList& names)
 {
     const int count = std::min<int>(int(names.size()), int(std::size(StandardColors)));

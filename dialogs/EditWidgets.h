@@ -33,8 +33,6 @@ public:
     explicit TColorCombo(QWidget* parent = nullptr);
     TColor Color() const;
     void SetColor(TColor color);
-    // The name of a standard colour, empty for any other.
-    static QString ColorName(TColor color);
     // Other texts for the standard colours, in the list's order; missing ones keep theirs.
     void SetColorNames(const QStringList& names);
 

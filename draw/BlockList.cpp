@@ -1,6 +1,7 @@
 #include "draw/BlockList.h"
 
 #include "draw/DrawContext.h"
+#include "draw/DrawnCells.h"
 #include "draw/RectCells.h"
 #include "draw/RichText.h"
 #include "draw/Series.h"
@@ -161,8 +162,153 @@ int ListHeight(const TDrawOption& option, double s, const TBlockListLayout& layo
 
 } // namespace
 
+namespace {
+
+// What the list keeps clear of, in device pixels of the page at the scale: the texts, a
+// millimetre wider on every side (a list right against a label reads as one with it), and the
+// cells where frames, lines and marks were drawn.
+class TObstacles
+{
+public:
+    TObstacles(const std::vector<TRect>& keepClear, const TDrawnCells* drawn, double s)
+        : m_drawn(drawn && !drawn->Empty() ? drawn : nullptr), m_s(s)
+    {
+        const int gap = std::max(1, TruncToInt(s * 100));
+        m_texts.reserve(keepClear.size());
+        for (const TRect& r : keepClear)
+            m_texts.push_back(TRect(int(std::floor(r.Left * s)) - gap, int(std::floor(r.Top * s)) - gap,
+                                    int(std::ceil(r.Right * s)) + gap, int(std::ceil(r.Bottom * s)) + gap));
+    }
+
+    bool Clear(const TRect& box) const
+    {
+        return std::none_of(m_texts.begin(), m_texts.end(), [&](const TRect& t) { return box.Overlaps(t); }) &&
+               !(m_drawn && m_drawn->AnyUnder(box, m_s));
+    }
+
+    // The top of the first obstacle below y between left and right, at most limit; below y
+    // when one already lies across y.
+    int FirstBelow(int left, int right, int y, int limit) const
+    {
+        int bottom = limit;
+        for (const TRect& t : m_texts) {
+            if (t.Right <= left || right <= t.Left || t.Bottom <= y)
+                continue;
+            if (t.Top <= y)
+                return y - 1;
+            bottom = std::min(bottom, t.Top);
+        }
+        if (m_drawn)
+            bottom = std::min(bottom, m_drawn->FirstBelow(left, right, y, m_s));
+        return bottom;
+    }
+
+    // The places worth trying for a list w by h: its own, beside every text on each side, at
+    // the sheet's edges and at the edges of the drawn cells.
+    void Places(QPoint start, int w, int h, const TRect& sheet, std::vector<int>& xs, std::vector<int>& ys) const
+    {
+        xs = {start.x()};
+        ys = {start.y()};
+        for (const TRect& t : m_texts) {
+            xs.insert(xs.end(), {t.Right, t.Left - w});
+            ys.insert(ys.end(), {t.Bottom, t.Top - h});
+        }
+        if (!sheet.IsEmpty()) {
+            xs.insert(xs.end(), {sheet.Left, sheet.Right - w});
+            ys.insert(ys.end(), {sheet.Top, sheet.Bottom - h});
+        }
+        if (m_drawn) {
+            const double cell = TDrawnCells::CellSize * m_s;
+            for (int c = 0; c <= m_drawn->Columns(); ++c) {
+                const int x = TruncToInt(std::ceil(c * cell));
+                xs.insert(xs.end(), {x, TruncToInt(std::floor(c * cell)) - w});
+            }
+            for (int r = 0; r <= m_drawn->Rows(); ++r) {
+                const int y = TruncToInt(std::ceil(r * cell));
+                ys.insert(ys.end(), {y, TruncToInt(std::floor(r * cell)) - h});
+            }
+        }
+        for (std::vector<int>* v : {&xs, &ys}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+    }
+
+private:
+    std::vector<TRect> m_texts;
+    const TDrawnCells* m_drawn;
+    double m_s;
+};
+
+double Distance(QPoint a, int x, int y)
+{
+    return std::hypot(double(x - a.x()), double(y - a.y()));
+}
+
+// The nearest place that takes the whole list, w by h.
+std::optional<QPoint> NearestWholePlace(const TObstacles& obstacles, const TRect& sheet, QPoint start, int w,
+                                        int h, const std::vector<int>& xs, const std::vector<int>& ys)
+{
+    const bool onSheet = !sheet.IsEmpty();
+    std::optional<QPoint> best;
+    double bestDistance = 0;
+    for (int y : ys) {
+        if (onSheet && (y < sheet.Top || y + h > sheet.Bottom))
+            continue;
+        for (int x : xs) {
+            // The distance first: most places are farther than the best found so far.
+            const double d = Distance(start, x, y);
+            if ((best && d >= bestDistance) || (onSheet && (x < sheet.Left || x + w > sheet.Right)) ||
+                !obstacles.Clear(TRect(x, y, x + w, y + h)))
+                continue;
+            best = QPoint(x, y);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The place that shows the most of the list's first entries (heights: the whole image with
+// the first n entries at [n]), then the nearest; the count shown goes to shown.
+std::optional<QPoint> MostShownPlace(const TObstacles& obstacles, const TRect& sheet, QPoint start, int w,
+                                     const std::vector<int>& heights, const std::vector<int>& xs,
+                                     const std::vector<int>& ys, std::size_t& shown)
+{
+    const bool onSheet = !sheet.IsEmpty();
+    std::optional<QPoint> best;
+    double bestDistance = 0;
+    shown = 0;
+    for (int y : ys) {
+        if (onSheet && y < sheet.Top)
+            continue;
+        for (int x : xs) {
+            if (onSheet && (x < sheet.Left || x + w > sheet.Right))
+                continue;
+            const int bottom = obstacles.FirstBelow(x, x + w, y, onSheet ? sheet.Bottom : INT_MAX);
+            if (bottom <= y)
+                continue;
+            // heights rises with n: the entries that end above the first obstacle below.
+            const std::size_t n = std::size_t(std::upper_bound(heights.begin() + 1, heights.end(), bottom - y,
+                                                               [](int room, int h) { return room < h; }) -
+                                               heights.begin()) -
+                                  1;
+            if (n == 0)
+                continue;
+            const double d = Distance(start, x, y);
+            if (!best || n > shown || (n == shown && d < bestDistance)) {
+                best = QPoint(x, y);
+                bestDistance = d;
+                shown = n;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, QPoint start,
-                    const std::vector<TRect>& keepClear, TBlockListPlacement& placed)
+                    const std::vector<TRect>& keepClear, TBlockListPlacement& placed, const TDrawnCells* drawn)
 {
     const double s = scale > 0 ? scale : pass.DrawScale;
     const TRect sheet = SheetPixels(view, s);
@@ -177,110 +323,35 @@ bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, do
     }
     const int w = full.TotalWidth;
     const int h = full.TotalHeight;
-    // The texts, a millimetre wider on every side: a list right against a label reads as one
-    // with it.
-    const int gap = std::max(1, TruncToInt(s * 100));
-    std::vector<TRect> texts;
-    texts.reserve(keepClear.size());
-    for (const TRect& r : keepClear)
-        texts.push_back(TRect(int(std::floor(r.Left * s)) - gap, int(std::floor(r.Top * s)) - gap,
-                              int(std::ceil(r.Right * s)) + gap, int(std::ceil(r.Bottom * s)) + gap));
-    const auto fitsAcross = [&](int x) { return !onSheet || (x >= sheet.Left && x + w <= sheet.Right); };
-    const auto clear = [&](const TRect& box) {
-        return std::none_of(texts.begin(), texts.end(), [&](const TRect& t) { return box.Overlaps(t); });
-    };
+    const TObstacles obstacles(keepClear, drawn, s);
     placed.Layout = full;
     placed.At = start;
-    if (clear(TRect(start.x(), start.y(), start.x() + w, start.y() + h)))
+    if (obstacles.Clear(TRect(start.x(), start.y(), start.x() + w, start.y() + h)))
         return true;
 
-    // The places worth trying: the list's own, and beside every text, on each side.
-    std::vector<int> xs{start.x()}, ys{start.y()};
-    for (const TRect& t : texts) {
-        xs.push_back(t.Right);
-        xs.push_back(t.Left - w);
-        ys.push_back(t.Bottom);
-        ys.push_back(t.Top - h);
-    }
-    if (onSheet) {
-        xs.insert(xs.end(), {sheet.Left, sheet.Right - w});
-        ys.insert(ys.end(), {sheet.Top, sheet.Bottom - h});
-    }
-    for (std::vector<int>* v : {&xs, &ys}) {
-        std::sort(v->begin(), v->end());
-        v->erase(std::unique(v->begin(), v->end()), v->end());
-    }
-    const auto distance = [&](int x, int y) {
-        return std::hypot(double(x - start.x()), double(y - start.y()));
-    };
-    std::optional<QPoint> best;
-    double bestDistance = 0;
-    for (int y : ys) {
-        if (onSheet && (y < sheet.Top || y + h > sheet.Bottom))
-            continue;
-        for (int x : xs) {
-            // The distance first: most places are farther than the best found so far.
-            const double d = distance(x, y);
-            if ((best && d >= bestDistance) || !fitsAcross(x) || !clear(TRect(x, y, x + w, y + h)))
-                continue;
-            best = QPoint(x, y);
-            bestDistance = d;
-        }
-    }
-    if (best) {
-        placed.At = *best;
+    std::vector<int> xs, ys;
+    obstacles.Places(start, w, h, sheet, xs, ys);
+    if (const std::optional<QPoint> whole = NearestWholePlace(obstacles, sheet, start, w, h, xs, ys)) {
+        placed.At = *whole;
         return true;
     }
 
-    // No place takes it whole: the one that shows the most entries, then the nearest, with the
-    // entries that end above the first text below it.
+    // No place takes it whole: the one that shows the most entries, then the nearest.
     const TDrawOption& option = CurrentDrawOption(pass);
-    std::size_t mostShown = 0;
-    int mostRoom = 0;
-    for (int y : ys) {
-        if (onSheet && y < sheet.Top)
-            continue;
-        for (int x : xs) {
-            if (!fitsAcross(x))
-                continue;
-            int bottom = onSheet ? sheet.Bottom : INT_MAX;
-            bool startsFree = true;
-            for (const TRect& t : texts) {
-                if (t.Right <= x || x + w <= t.Left || t.Bottom <= y)
-                    continue;
-                if (t.Top <= y) {
-                    startsFree = false;
-                    break;
-                }
-                bottom = std::min(bottom, t.Top);
-            }
-            if (!startsFree)
-                continue;
-            std::size_t n = 0;
-            while (n < full.Entries.size() && y + ListHeight(option, s, full, n + 1) <= bottom)
-                ++n;
-            if (n == 0)
-                continue;
-            const double d = distance(x, y);
-            if (!best || n > mostShown || (n == mostShown && d < bestDistance)) {
-                best = QPoint(x, y);
-                bestDistance = d;
-                mostShown = n;
-                mostRoom = ListHeight(option, s, full, n);
-            }
-        }
-    }
-    if (!best) {
-        placed.Layout = TBlockListLayout();
-        placed.Layout.LeftOut = full.LeftOut + int(full.Entries.size());
-        return false;
-    }
+    std::vector<int> heights(full.Entries.size() + 1);
+    for (std::size_t n = 1; n < heights.size(); ++n)
+        heights[n] = ListHeight(option, s, full, n);
+    std::size_t shown = 0;
+    const std::optional<QPoint> most = MostShownPlace(obstacles, sheet, start, w, heights, xs, ys, shown);
+    // Nowhere clear: the list stays where the user put it, with what the sheet has room for.
+    if (!most)
+        return true;
     // Laid out again with room for exactly those entries, and no wider than before: the same
     // first entries, the rest counted.
-    TBlockListLayout shown;
-    GetBlockListSize(pass, view, canvas, s, mostRoom, shown, w);
-    placed.Layout = std::move(shown);
-    placed.At = *best;
+    TBlockListLayout part;
+    GetBlockListSize(pass, view, canvas, s, heights[shown], part, w);
+    placed.Layout = std::move(part);
+    placed.At = *most;
     return true;
 }
 
@@ -296,6 +367,16 @@ void DrawBlockList(TDrawPass& pass, TCanvas& canvas, double scale, const TBlockL
     const TDrawOption& option = CurrentDrawOption(pass);
     const int a = layout.BoxWidth, b = layout.BoxHeight, c = layout.TotalWidth, d = layout.TotalHeight;
     const int l = left, t = top;
+    // Nothing of it falls outside its image (a shadow's edge drawn with the pen would): the
+    // list over a page shows what the view's image of it shows.
+    const bool wasClipped = canvas.HasClipRect();
+    const TRect before = canvas.ClipRect();
+    TRect box(l - pass.DrawOrigin.x(), t - pass.DrawOrigin.y(), l - pass.DrawOrigin.x() + c,
+              t - pass.DrawOrigin.y() + d);
+    if (wasClipped)
+        box = TRect(std::max(box.Left, before.Left), std::max(box.Top, before.Top), std::min(box.Right, before.Right),
+                    std::min(box.Bottom, before.Bottom));
+    canvas.SetClipRect(box);
 
     TFont font = option.BlockFont;
     SetPenWidth(pass, option.FrameW);
@@ -353,6 +434,10 @@ void DrawBlockList(TDrawPass& pass, TCanvas& canvas, double scale, const TBlockL
                      true, clWhite, false, 0, 0, 0);
         y = TruncToInt(y + s * option.Space2 + h);
     }
+    if (wasClipped)
+        canvas.SetClipRect(before);
+    else
+        canvas.ResetClipRect();
 }
 
 void DrawBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int boxWidth,

@@ -11,12 +11,14 @@
 struct TDrawPass;
 
 class TCanvas;
+class TDrawnCells;
 struct TGraphView;
 
 // The block list, the legend of a graph: a framed box with a style sample and the name of
 // every switched-on block marked for the list (flag bfListed), in grid order. It is not part
-// of the page: the main window draws it into its own image that floats over the graph, and
-// printing and export draw it on their canvas after the page.
+// of the page: the page drawing places it (DrawGraph, the result's BlockList), the main window
+// draws it into its own image that floats over the graph there, and printing and export draw
+// it on their canvas after the page.
 //
 // Sizes are device pixels at the scale (device pixels per page unit; 0 or less keeps
 // DrawScale); the lengths of the drawing options are page units.
@@ -68,12 +70,15 @@ struct TBlockListPlacement
 
 // Places the list that the user put at `start` (device pixels of the page at the scale) so that
 // it covers none of the page's texts (keepClear: the boxes of its labels and titles, page
-// units) and lies on the sheet: where it stands is kept when it covers nothing; else it goes to
-// the nearest place that takes it whole; where none does, to the place that shows the most of
-// its entries, the rest counted as left out. False when no entry has room anywhere (LeftOut
+// units), none of the cells where frames, lines and marks were drawn (drawn, where given) and
+// lies on the sheet: where it stands is kept when it covers nothing; else it goes to the
+// nearest place that takes it whole; where none does, to the place that shows the most of its
+// entries, the rest counted as left out; where no place shows even one, it stays at `start`
+// with the entries the sheet has room for. False when no entry has room on the sheet (LeftOut
 // then counts the listed blocks, 0 when none is listed).
 bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, QPoint start,
-                    const std::vector<TRect>& keepClear, TBlockListPlacement& placed);
+                    const std::vector<TRect>& keepClear, TBlockListPlacement& placed,
+                    const TDrawnCells* drawn = nullptr);
 
 // Draws a laid-out list with its box at (left, top) on the canvas at the scale it was laid out
 // for; originX, originY is the page position (page units) of the canvas's device origin, 0 for

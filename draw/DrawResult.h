@@ -2,6 +2,7 @@
 
 #include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
+#include "draw/BlockList.h"
 #include "draw/DrawContext.h"
 #include "platform/rtl/StringList.h"
 #include "scale/rows/AxisRows.h"
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class TGraphModel;
@@ -57,6 +59,9 @@ struct TDrawResult
     // The boxes (page units) of the axis labels and titles and of the page titles as the
     // drawing placed them: what the block list drawn over the page keeps clear of.
     std::vector<TRect> PageTexts;
+    // Where the block list goes over the page and what of it shows (device pixels of the page
+    // at the drawing's scale, without its origin); none when it is not shown.
+    std::optional<TBlockListPlacement> BlockList;
     // The coefficients of the least-squares curves drawn, line by line.
     QStringList FitText;
 

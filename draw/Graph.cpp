@@ -4,6 +4,7 @@
 #include "draw/AxisDraw.h"
 #include "draw/BlockList.h"
 #include "draw/DrawResult.h"
+#include "draw/DrawnCells.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
 #include "draw/Series.h"
@@ -242,9 +243,10 @@ TRect ToPageBox(const TDrawPass& pass, const TRect& r)
                  int(std::ceil((r.Right + o.x()) / s)), int(std::ceil((r.Bottom + o.y()) / s)));
 }
 
-// The device box the block list will take over the page, when it is drawn, placed clear of
-// the page's texts; the blocks it has no room for are noted.
-std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view, const std::vector<TRect>& texts)
+// Places the block list over the page, when it is drawn, clear of the page's texts and of
+// what was drawn; the blocks it has no room for are noted. The device box it takes, or none.
+std::optional<TRect> PlaceListOnPage(TDrawPass& pass, const TGraphView& view, const std::vector<TRect>& texts,
+                                     const TDrawnCells& drawn, TDrawResult& result)
 {
     if (!view.BlockListAt || !(pass.DrawScale > 0))
         return std::nullopt;
@@ -252,7 +254,8 @@ std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view, const
     // Rounded as the view places the list's image, so that what is said is what it shows.
     const QPoint start(TruncToInt(view.BlockListAt->x() * pass.DrawScale + 0.5),
                        TruncToInt(view.BlockListAt->y() * pass.DrawScale + 0.5));
-    const bool shown = PlaceBlockList(pass, view, MeasureCanvas(pass), pass.DrawScale, start, texts, placed);
+    const bool shown =
+        PlaceBlockList(pass, view, MeasureCanvas(pass), pass.DrawScale, start, texts, placed, &drawn);
     const TBlockListLayout& layout = placed.Layout;
     if (!shown && layout.LeftOut > 0)
         NoteNoRoomOnSheet(pass, QStringLiteral("the block list"));
@@ -262,10 +265,35 @@ std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view, const
         NoteNoRoomOnSheet(pass, QStringLiteral("%1 of %2 entries of the block list")
                                     .arg(layout.LeftOut)
                                     .arg(layout.LeftOut + qsizetype(layout.Entries.size())));
+    result.BlockList = placed;
     const int left = placed.At.x() - pass.DrawOrigin.x();
     const int top = placed.At.y() - pass.DrawOrigin.y();
     return TRect(left, top, left + layout.TotalWidth, top + layout.TotalHeight);
 }
+
+// Watches the canvas of the pass for what it draws while in scope.
+class TWatchCanvas
+{
+public:
+    TWatchCanvas(TDrawPass& pass, TCanvasCoverage& coverage) : m_canvas(pass.DrawCanvas)
+    {
+        if (m_canvas) {
+            m_before = m_canvas->Coverage();
+            m_canvas->SetCoverage(&coverage);
+        }
+    }
+    ~TWatchCanvas()
+    {
+        if (m_canvas)
+            m_canvas->SetCoverage(m_before);
+    }
+    TWatchCanvas(const TWatchCanvas&) = delete;
+    TWatchCanvas& operator=(const TWatchCanvas&) = delete;
+
+private:
+    TCanvas* m_canvas;
+    TCanvasCoverage* m_before = nullptr;
+};
 
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
 // zoomed row of a zoom drawing.
@@ -327,6 +355,9 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, ranged, hasRight));
     // The texts of the axes, collected as they are drawn: the block list keeps clear of them.
     std::vector<TRect> texts;
+    // The frames, ticks, lines and marks, cell by cell: the block list keeps off them too (the
+    // grid lies beneath it).
+    TDrawnCells drawn(pass.DrawScale, pass.DrawOrigin, pass.PageSize);
     {
         const TPreparedBlockLines prepared(pass, view, ranged, hasRight);
         const QScopedValueRollback sink(pass.TextBoxSink, &texts);
@@ -335,6 +366,7 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
                 continue;
             pass.PanelHasRight = hasRight[k];
             DrawGrid(pass, k);
+            const TWatchCanvas watch(pass, drawn);
             DrawBlockLines(pass, view, k);
             DrawAxes(pass, k);
             DrawBlockMarks(pass, view, k);
@@ -347,7 +379,7 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         for (const TRect& t : texts)
             if (!t.IsEmpty())
                 result.PageTexts.push_back(ToPageBox(pass, t));
-    const std::optional<TRect> blockList = BlockListBox(pass, view, result.PageTexts);
+    const std::optional<TRect> blockList = PlaceListOnPage(pass, view, result.PageTexts, drawn, result);
     DrawTitles(pass, blockList ? &*blockList : nullptr);
     if (view.TagShow && pass.TagQueue)
         DrawTags(pass, *pass.TagQueue);

@@ -34,6 +34,10 @@ class TCanvas;
 // axes without a range (each with its reason) and elements skipped for a bad cell. The
 // coefficients of least-squares curves come back in FitText, and the page's geometry as the
 // drawing left it in Axes: the view keeps that for its readout, picking and next zoom.
+//
+// Where the view shows the block list (view.BlockListAt), the drawing places it once, clear of
+// the page's texts, frames, ticks, lines and marks (BlockList.h), and hands the place back in
+// BlockList: the view, printing, export and the clipboard all draw it there.
 struct TZoomRequest
 {
     // Below 0: a full drawing.

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <cstdlib>
 #include <unordered_set>
@@ -328,12 +329,24 @@ void DrawMarks(TDrawPass& pass, std::span<const QPoint> points, int kind, int si
     const TRect clip = canvas->ClipRect();
     const int left = std::max(clip.Left, 0), top = std::max(clip.Top, 0);
     const int right = std::min(clip.Right, target->width()), bottom = std::min(clip.Bottom, target->height());
+    // Whoever watches the canvas learns of the copied marks as of marks drawn there.
+    std::optional<TCanvas> watched;
+    if (TCanvasCoverage* coverage = canvas->Coverage()) {
+        watched.emplace();
+        watched->Pen = canvas->Pen;
+        watched->Brush = canvas->Brush;
+        if (canvas->HasClipRect())
+            watched->SetClipRect(clip);
+        watched->SetCoverage(coverage);
+    }
     for (const QPoint& p : points) {
         const int cx = ToDeviceX(pass, p.x()), cy = ToDeviceY(pass, p.y());
         if (cx < reach || cy < reach) {
             DrawMarkAt(pass, *canvas, cx, cy, kind, size);
             continue;
         }
+        if (watched)
+            DrawMarkAt(pass, *watched, cx, cy, kind, size);
         const int x0 = cx - reach, y0 = cy - reach;
         for (const TRun& run : runs) {
             const int y = y0 + run.Row;

@@ -895,7 +895,7 @@ bool BlockRowOn(TDrawPass& pass, const TGraphView& view, int row, int& flags, bo
             NoteSkippedElement(pass, QStringLiteral("block row %1 flags").arg(row));
         return false;
     }
-    return grid.Cells(TBlockRow::sw, row) == QStringLiteral("on") && view.Model->BlockTable(row) != nullptr;
+    return IsBlockOn(grid.Cells(TBlockRow::sw, row)) && view.Model->BlockTable(row) != nullptr;
 }
 
 // GetBlockRow, with a bad flags cell noted only when note is set.

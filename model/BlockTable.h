@@ -36,8 +36,7 @@ struct TBlockRow
     // Colour 0x00BBGGRR, decimal.
     static constexpr int color = 11;
     // The block key ("default" in the template row). The row's object holds the block's data
-    // table (TDoubleTbl), owned by the row; the selection window finds a block's tree node by
-    // this key.
+    // table (TDoubleTbl), owned by the row.
     static constexpr int defaultName = 12;
     // Tag origin 0..8 (TagOriginNames), used with bfTagOrigin; a non-number reads as 3.
     static constexpr int TagOrigin = 13;
@@ -60,7 +59,7 @@ struct TBlockRow
     static constexpr int TemplateRow = 0;
     static constexpr int CaptionCount = 16;
 };
-// The one test of a switch cell: exactly "on", as the table, the tree and the renderer read it.
+// The one test of a switch cell: exactly "on", as every reader of the block table takes it.
 inline bool IsBlockOn(const QString& sw)
 {
     return sw == QLatin1String("on");

@@ -173,7 +173,7 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
     bool anyOn = false;
     const TStringGridModel& blocks = *model.StrGridBlock;
     for (int r = TBlockRow::TemplateRow + 1; r < blocks.RowCount(); ++r) {
-        if (blocks.Cells(TBlockRow::sw, r) != QLatin1String("on")) {
+        if (!IsBlockOn(blocks.Cells(TBlockRow::sw, r))) {
             continue;
         }
         anyOn = true;

@@ -98,8 +98,8 @@ public:
     {
         // Block rows from firstRow on are new after a read: their tree nodes are due.
         std::function<void(int firstRow)> BlocksAdded;
-        // A block row is about to leave the table (its tree node is in the object slot of
-        // TBlockRow::color).
+        // A block row is about to leave the table (the tree drops the node it keeps for the
+        // row).
         std::function<void(int row)> BlockRowRemoving;
         // All block rows are gone.
         std::function<void()> BlocksCleared;

@@ -305,7 +305,7 @@ void TGraphModel::CaptureSettingHis(TSettingHis& his, bool showXAxis) const
     TStringList off;
     for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
         const QString& key = StrGridBlock->Cells(TBlockRow::defaultName, r);
-        if (StrGridBlock->Cells(TBlockRow::sw, r) == QLatin1String("on"))
+        if (IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, r)))
             on.Add(key);
         else
             off.Add(key);

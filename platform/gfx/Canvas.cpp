@@ -113,6 +113,18 @@ TDrawState TCanvas::State() const
     return TDrawState{Pen, Brush, Font.Data()};
 }
 
+void TCanvas::Covers(QPoint from, QPoint to)
+{
+    if (m_coverage && Pen.Style != TPenStyle::psClear)
+        m_coverage->Segment(from, to, Pen.Width, m_clip ? &*m_clip : nullptr);
+}
+
+void TCanvas::Covers(const TRect& box, int penWidth)
+{
+    if (m_coverage)
+        m_coverage->Box(box, penWidth, m_clip ? &*m_clip : nullptr);
+}
+
 void TCanvas::MoveTo(int x, int y)
 {
     m_penPos = QPoint(x, y);
@@ -125,6 +137,7 @@ void TCanvas::LineTo(int x, int y)
     const QPoint to(x, y);
     if (m_device)
         m_device->LineTo(State(), m_penPos, to);
+    Covers(m_penPos, to);
     m_penPos = to;
 }
 
@@ -132,42 +145,60 @@ void TCanvas::Polyline(std::span<const QPoint> points)
 {
     if (m_device && !points.empty())
         m_device->Polyline(State(), points.data(), int(points.size()));
+    if (m_coverage)
+        for (std::size_t i = 1; i < points.size(); ++i)
+            Covers(points[i - 1], points[i]);
 }
 
 void TCanvas::Polygon(std::span<const QPoint> points)
 {
     if (m_device && !points.empty())
         m_device->Polygon(State(), points.data(), int(points.size()));
+    if (m_coverage && !points.empty()) {
+        TRect box(points[0].x(), points[0].y(), points[0].x(), points[0].y());
+        for (const QPoint& p : points) {
+            box.Left = std::min(box.Left, p.x());
+            box.Top = std::min(box.Top, p.y());
+            box.Right = std::max(box.Right, p.x());
+            box.Bottom = std::max(box.Bottom, p.y());
+        }
+        Covers(box, Pen.Width);
+    }
 }
 
 void TCanvas::Rectangle(const TRect& bounds)
 {
     if (m_device)
         m_device->Rectangle(State(), bounds);
+    Covers(bounds, Pen.Width);
 }
 
 void TCanvas::FillRect(const TRect& rect)
 {
     if (m_device)
         m_device->FillRect(Brush, rect);
+    Covers(rect, 0);
 }
 
 void TCanvas::FrameRect(const TRect& rect)
 {
     if (m_device)
         m_device->FrameRect(Brush, rect);
+    Covers(rect, 0);
 }
 
 void TCanvas::Ellipse(const TRect& bounds)
 {
     if (m_device)
         m_device->Ellipse(State(), bounds);
+    Covers(bounds, Pen.Width);
 }
 
 void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     if (m_device)
         m_device->Chord(State(), TRect(x1, y1, x2, y2), QPoint(x3, y3), QPoint(x4, y4));
+    Covers(TRect(x1, y1, x2, y2), Pen.Width);
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text)
@@ -263,10 +294,12 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
     const QImage pixels = source.m_device->Grab(sourceRect);
     if (!pixels.isNull())
         m_device->DrawImage(dest, pixels, Bounds(0, 0, pixels.width(), pixels.height()));
+    Covers(dest, 0);
 }
 
 bool TCanvas::DrawImage(const TRect& dest, const QImage& image, const TRect& sourceRect)
 {
+    Covers(dest, 0);
     return m_device && m_device->DrawImage(dest, image, sourceRect);
 }
 

@@ -12,6 +12,17 @@
 
 class TGraphic;
 
+// Told of where a canvas puts its strokes and shapes while it is watched: each line segment
+// with the pen's width, each filled or framed shape and each picture by its box, all in device
+// pixels, with the clip rectangle in force (null for none).
+class TCanvasCoverage
+{
+public:
+    virtual ~TCanvasCoverage() = default;
+    virtual void Segment(QPoint from, QPoint to, int penWidth, const TRect* clip) = 0;
+    virtual void Box(const TRect& box, int penWidth, const TRect* clip) = 0;
+};
+
 // The drawing surface every part of the program draws through. The tools are plain members that
 // the caller sets before a call; each call hands them with the call to the device, so the same
 // drawing code paints a widget, a bitmap or a printer page, or records itself for a test.
@@ -72,12 +83,20 @@ public:
     void ResetClipRect();
     void Refresh();
 
+    // Watches what the canvas draws from now on (null stops watching); the watcher is not owned.
+    void SetCoverage(TCanvasCoverage* coverage) { m_coverage = coverage; }
+    TCanvasCoverage* Coverage() const { return m_coverage; }
+
 private:
+    void Covers(QPoint from, QPoint to);
+    void Covers(const TRect& box, int penWidth);
+
     TDrawState State() const;
 
     TCanvasDevice* m_device = nullptr;
     QPoint m_penPos;
     std::optional<TRect> m_clip;
+    TCanvasCoverage* m_coverage = nullptr;
 };
 
 // A picture that can be drawn on a canvas: bitmaps, loaded images, later metafiles.

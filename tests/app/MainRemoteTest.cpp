@@ -262,7 +262,7 @@ TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
     const double scale = ComputeViewSize(-1, QStringLiteral("100"), Form->logicalDpiX(),
                                          Form->Project.PaperWidth, Form->Project.PageAspect, 0, 0, 0)
                              .Scale;
-    // The list keeps clear of the texts of the page as the export draws it.
+    // The list goes where the drawing of the page placed it.
     TBitmap page(bare.width(), bare.height());
     TDrawPass pass;
     pass.DrawOptionPtr = &Form->Project.DrawOption;
@@ -270,10 +270,8 @@ TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
     ASSERT_TRUE(drawn.Drawn);
     TBitmap composed;
     composed.Assign(bare);
-    Form->Output.BlockListPainter(
-        composed.Canvas(), scale,
-        QPoint(int(Form->Project.File.BlockLeft * scale), int(Form->Project.File.BlockTop * scale)),
-        QPoint(0, 0), drawn.PageTexts);
+    ASSERT_TRUE(drawn.BlockList);
+    Form->Output.BlockListPainter(composed.Canvas(), scale, *drawn.BlockList, QPoint(0, 0));
     const QImage expected = composed.Image().convertToFormat(QImage::Format_RGB32);
     ASSERT_NE(expected, bare) << "the sample's block list draws nothing";
     EXPECT_EQ(withList, expected);

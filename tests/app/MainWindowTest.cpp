@@ -6,11 +6,14 @@
 #include "controls/KvStrGrid.h"
 #include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
+#include "draw/AxisDraw.h"
 #include "draw/DrawContext.h"
 #include "app/PsetDlg.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/Images.h"
 #include "platform/gfx/Metafile.h"
+#include "platform/gfx/MetafilePlayer.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -20,6 +23,7 @@
 #include "scale/Ticks.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
 #include "tests/support/ZipWriter.h"
@@ -32,6 +36,9 @@
 #include <QBackingStore>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QFileInfo>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
@@ -1229,6 +1236,234 @@ TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
     ASSERT_TRUE(metafile.DrawOn(canvas, TRect(0, 0, page.width(), page.height())));
     const QStringList names = device.Lines().filter(QStringLiteral("weather(S"));
     EXPECT_EQ(names.size(), 400 - leftOut) << names.join(u'\n').toStdString();
+}
+
+// The sample project with a second data file of 61 stations read after its own, as a user
+// reads another file into it: 63 blocks in all, every one on the block list, and each new
+// station's line running over the whole X range of both panels. Answers the project's path.
+QString WriteSampleWithStations(const kvtest::TempDir& dir)
+{
+    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    QFile sample(samples + QStringLiteral("/sample.kvx"));
+    if (!weather.open(QIODevice::ReadOnly) || !sample.open(QIODevice::ReadOnly))
+        return QString();
+    dir.Write(QStringLiteral("weather.csv"), weather.readAll());
+    QStringList lines = {QStringLiteral("Station,Time,Temperature,Humidity,Pressure")};
+    for (int i = 0; i < 61; ++i)
+        for (int hour = 0; hour < 50; hour += 6)
+            lines.append(QStringLiteral("Stn%1,2024-05-%2 %3:00,%4,%5,1008.0")
+                             .arg(i + 1, 2, 10, QLatin1Char('0'))
+                             .arg(1 + hour / 24, 2, 10, QLatin1Char('0'))
+                             .arg(hour % 24, 2, 10, QLatin1Char('0'))
+                             .arg(QString::number(6 + 5 * std::sin(i + hour / 7.0), 'f', 1))
+                             .arg(60 + (7 * i + hour) % 30));
+    dir.Write(QStringLiteral("stations.csv"), lines.join(u'\n').toLatin1());
+    QString project = QString::fromUtf8(sample.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString one = QStringLiteral("[LastOpen]\nbool=1\nCount=1\n0=weather.csv\n");
+    if (!project.contains(one) || !project.contains(QStringLiteral("BlockLeft=1500\nBlockTop=1500\n")))
+        return QString();
+    project.replace(one, QStringLiteral("[LastOpen]\nbool=1\nCount=2\n0=weather.csv\n1=stations.csv\n"));
+    return dir.Write(QStringLiteral("two.kvx"), project.toUtf8());
+}
+
+// With the second file read, the block list of 63 entries (taller than the sheet) went from its
+// place, 15 mm from the sheet's left and top edges, across the Y axes, the frames and the lines
+// of both panels. It now lies where it covers no text, no frame and no line: the view's page
+// under its image is blank, and the status bar says the entries it had no room for.
+TEST_F(MainWindow, ABlockListOfSixtyThreeEntriesKeepsOffTheFramesAndTheLines)
+{
+    const QString project = WriteSampleWithStations(Dir);
+    ASSERT_FALSE(project.isEmpty());
+    Start({project});
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    ASSERT_EQ(Form->Project.Model().StrGridBlock->RowCount(), 64);
+    const QRegularExpressionMatch said =
+        QRegularExpression(
+            QStringLiteral("^No room on the sheet, left out: (\\d+) of 63 entries of the block list\\.$"))
+            .match(Form->statusBar()->currentMessage());
+    ASSERT_TRUE(said.hasMatch()) << Form->statusBar()->currentMessage().toStdString();
+    const int leftOut = said.captured(1).toInt();
+    EXPECT_GT(leftOut, 0);
+    EXPECT_LT(leftOut, 63);
+
+    const QRect list = Form->ImageB->geometry();
+    ASSERT_FALSE(list.isEmpty());
+    // Every panel's frame lies wholly beside the list or wholly around it.
+    TDrawPass pass;
+    static_cast<TViewAxes&>(pass) = Form->View.Axes;
+    ASSERT_EQ(pass.DrawPanelCount, 2);
+    for (int k = 0; k < pass.DrawPanelCount; ++k) {
+        const TRect plot = PlotRect(pass, k);
+        const QRect frame(QPoint(plot.Left - 2, plot.Top - 2), QPoint(plot.Right + 2, plot.Bottom + 2));
+        EXPECT_TRUE(!frame.intersects(list) || frame.adjusted(4, 4, -4, -4).contains(list))
+            << "panel " << k + 1 << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << ", the list at " << list.x() << "," << list.y() << " " << list.width() << "x"
+            << list.height();
+    }
+    // Beneath the list the page is blank: no text, frame, tick, line or mark of the page is
+    // hidden under it (this page has no room free of lines inside a panel).
+    const QImage page = Form->Image1->Picture.convertToFormat(QImage::Format_RGB32);
+    int inked = 0;
+    for (int y = std::max(list.top(), 0); y <= std::min(list.bottom(), page.height() - 1); ++y)
+        for (int x = std::max(list.left(), 0); x <= std::min(list.right(), page.width() - 1); ++x)
+            inked += (page.pixel(x, y) & 0xffffff) != 0xffffff;
+    EXPECT_EQ(inked, 0);
+}
+
+// The same case through the real start, and as the remote export writes it: the list's box in
+// the metafile crosses no frame line, and no text of the page lies under it.
+TEST_F(MainWindow, SixtyThreeEntriesInTheExportOfTheRealProgramCrossNoFrame)
+{
+    const kvtest::TempDir& dir = Dir;
+    const QString project = WriteSampleWithStations(dir);
+    ASSERT_FALSE(project.isEmpty());
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({project}, "offscreen") && program.WaitForSocket())
+        << program.Failure().toStdString();
+    const QString emf = dir.File(QStringLiteral("page.emf"));
+    ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, emf.toUtf8()), 1) << program.Stderr().toStdString();
+    TMetafile metafile;
+    ASSERT_TRUE(metafile.LoadFromFile(emf));
+    const QSize size(metafile.Width(), metafile.Height());
+    TRecordingDevice device(size);
+    TCanvas canvas(&device);
+    ASSERT_TRUE(PlayMetafile(metafile.EnhancedBytes(), canvas, TRect(0, 0, size.width(), size.height())));
+    const QStringList lines = device.Lines();
+
+    // The list: the box around its names (the framed polygons that hold them).
+    QRect names;
+    int shown = 0;
+    const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(lines);
+    static const QRegularExpression entry(QStringLiteral("^(weather|stations)\\("));
+    for (const kvtest::TRecordedText& t : texts)
+        if (entry.match(t.Text).hasMatch()) {
+            names = names.united(t.Box);
+            ++shown;
+        }
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 63);
+    static const QRegularExpression polygon(
+        QStringLiteral(R"(^Polygon ((?:-?\d+,-?\d+ ){4})pen\(.*brush\([^,]*,solid\))"));
+    QRect list;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = polygon.match(line);
+        if (!m.hasMatch())
+            continue;
+        QRect box;
+        for (const QString& p : m.captured(1).split(u' ', Qt::SkipEmptyParts)) {
+            const QPoint at(p.section(u',', 0, 0).toInt(), p.section(u',', 1, 1).toInt());
+            box = box.isNull() ? QRect(at, at) : box.united(QRect(at, at));
+        }
+        if (box.contains(names.center()))
+            list = list.united(box);
+    }
+    ASSERT_FALSE(list.isEmpty());
+    // The frames: four lines of one pen along the device axes, each from where the one before
+    // ended, back to the first one's start (the player moves to each line's start anew).
+    static const QRegularExpression lineTo(QStringLiteral(R"(^LineTo (-?\d+),(-?\d+) (-?\d+),(-?\d+) (pen\(.*\)))"));
+    struct TSide
+    {
+        QPoint From, To;
+        QString Pen;
+    };
+    std::vector<TSide> sides;
+    for (const QString& line : lines)
+        if (const QRegularExpressionMatch m = lineTo.match(line); m.hasMatch())
+            sides.push_back({QPoint(m.captured(1).toInt(), m.captured(2).toInt()),
+                             QPoint(m.captured(3).toInt(), m.captured(4).toInt()), m.captured(5)});
+        else if (!line.startsWith(QLatin1String("MoveTo ")))
+            sides.push_back({});
+    std::vector<QRect> frames;
+    for (std::size_t i = 0; i + 3 < sides.size(); ++i) {
+        bool closed = !sides[i].Pen.isEmpty() && sides[i + 3].To == sides[i].From;
+        std::vector<QRect> bands;
+        for (std::size_t j = i; j < i + 4 && closed; ++j) {
+            const TSide& side = sides[j];
+            closed = side.Pen == sides[i].Pen && side.From != side.To &&
+                     (side.From.x() == side.To.x() || side.From.y() == side.To.y()) &&
+                     (j == i || sides[j - 1].To == side.From);
+            bands.push_back(QRect(side.From, side.To).normalized().adjusted(-2, -2, 2, 2));
+        }
+        if (closed) {
+            frames.insert(frames.end(), bands.begin(), bands.end());
+            i += 3;
+        }
+    }
+    ASSERT_EQ(frames.size(), 8u) << "two panels' frames";
+    for (const QRect& frame : frames)
+        EXPECT_FALSE(frame.intersects(list)) << "a frame at " << frame.x() << "," << frame.y() << " "
+                                             << frame.width() << "x" << frame.height() << " under the list at "
+                                             << list.x() << "," << list.y() << " " << list.width() << "x"
+                                             << list.height();
+    for (const kvtest::TRecordedText& t : texts) {
+        if (!entry.match(t.Text).hasMatch() && t.Text != QLatin1String("(background)")) {
+            EXPECT_FALSE(t.Box.intersects(list)) << "\"" << t.Text.toStdString() << "\" under the list";
+        }
+    }
+}
+
+// What the view shows (the page with the block list floating over it, as the window paints
+// them) and every picture written of it at the same size hold the same pixels: the PNG and BMP
+// files, the clipboard's bitmap and the metafile played back on a bitmap of that size. The
+// sample's page with its list, and the page of 63 blocks whose list keeps off lines and marks.
+TEST_F(MainWindow, TheViewAndEveryPictureOfItHoldTheSamePixels)
+{
+    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
+    WriteAutoRangedSample(samples, Dir);
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
+    Dir.Write(QStringLiteral("weather.csv"), weather.readAll());
+    const QString stations = WriteSampleWithStations(Dir);
+    ASSERT_FALSE(stations.isEmpty());
+    for (const QString& project : {Dir.File(QStringLiteral("sample.kvx")), stations}) {
+        const std::string which = QFileInfo(project).fileName().toStdString();
+        Start({project});
+        DialogSeam::Reset();
+        Form->resize(1000, 900);
+        Form->NSizeChangeClick(5);
+        ASSERT_TRUE(Form->View.GraphValid) << which;
+        ASSERT_FALSE(Form->ImageB->geometry().isEmpty()) << which;
+        const QSize size = Form->Image1->size();
+        const QImage view = Form->ScrollBox1->widget()->grab(QRect(QPoint(0, 0), size)).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        ASSERT_EQ(view.size(), size) << which;
+
+        const auto opaque = [](QImage image) {
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    line[x] |= 0xff000000u; // a PNG keys the page's corner colour transparent
+            }
+            return image.convertToFormat(QImage::Format_RGB32);
+        };
+        const auto differing = [&](const QImage& picture) {
+            if (picture.size() != view.size())
+                return -1;
+            int n = 0;
+            for (int y = 0; y < view.height(); ++y)
+                for (int x = 0; x < view.width(); ++x)
+                    n += (picture.pixel(x, y) & 0xffffff) != (view.pixel(x, y) & 0xffffff);
+            return n;
+        };
+        for (const char* name : {"page.png", "page.bmp"}) {
+            const QString path = Dir.File(QString::fromLatin1(name));
+            ASSERT_TRUE(Form->Output.ExportImage(path, true)) << which << " " << name;
+            EXPECT_EQ(differing(opaque(QImage(path))), 0) << which << " " << name;
+        }
+        Form->Output.KMetaExecute(1);
+        EXPECT_EQ(differing(opaque(QApplication::clipboard()->image())), 0) << which << " clipboard";
+        const QString emf = Dir.File(QStringLiteral("page.emf"));
+        ASSERT_TRUE(Form->Output.ExportImage(emf, true)) << which;
+        TMetafile metafile;
+        ASSERT_TRUE(metafile.LoadFromFile(emf));
+        TBitmap played(size.width(), size.height());
+        ASSERT_TRUE(metafile.DrawOn(played.Canvas(), TRect(0, 0, size.width(), size.height())));
+        EXPECT_EQ(differing(played.Image().convertToFormat(QImage::Format_RGB32)), 0) << which << " emf";
+    }
 }
 
 // Eleven firms over twenty years, the firm the block column (made up numbers in the ranges of

@@ -162,10 +162,8 @@ protected:
         Form->NSizeChangeClick(5); // 50 %
         // Whatever the start asked (the file association offer) is not this test's business.
         DialogSeam::Reset();
-        Form->Output.BlockListPainter = [this](TCanvas&, double scale, QPoint position, QPoint origin,
-                                               const std::vector<TRect>&) {
-            BlockCalls.push_back({scale, position, origin});
-        };
+        Form->Output.BlockListPainter = [this](TCanvas&, double scale, const TBlockListPlacement& placed,
+                                               QPoint origin) { BlockCalls.push_back({scale, placed.At, origin}); };
     }
     void TearDown() override
     {
@@ -713,11 +711,15 @@ TEST_F(PrintExport, BlockListFollowsItsSwitch)
         ASSERT_TRUE(Form->Output.ExportImage(Dir.File(QStringLiteral("b.png"))));
         EXPECT_EQ(BlockCalls.size(), shown ? 3u : 0u);
     }
-    // Unzoomed, the block list stands at BlockLeft, BlockTop at the view's scale.
+    // Unzoomed, the block list stands at BlockLeft, BlockTop at the view's scale, where the
+    // view shows it, in the metafile, on the clipboard and in the file alike.
     const double scale = Form->View.DrawingScale;
-    EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, scale);
-    EXPECT_EQ(BlockCalls[0].Position,
-              QPoint(int(Form->Project.File.BlockLeft * scale), int(Form->Project.File.BlockTop * scale)));
+    const QPoint stored(int(Form->Project.File.BlockLeft * scale + 0.5), int(Form->Project.File.BlockTop * scale + 0.5));
+    EXPECT_EQ(Form->View.BlockListShownAt, stored);
+    for (const TBlockCall& call : BlockCalls) {
+        EXPECT_DOUBLE_EQ(call.Scale, scale);
+        EXPECT_EQ(call.Position, stored);
+    }
     EXPECT_EQ(QApplication::clipboard()->image().size(), Form->Image1->size());
 }
 
@@ -738,8 +740,8 @@ TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
     Form->View.Axes.DrawOrigin = savedOrigin;
     ASSERT_EQ(BlockCalls.size(), 1u);
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, zoomScale);
-    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * zoomScale),
-                                             int(Form->Project.File.BlockTop * zoomScale)));
+    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * zoomScale + 0.5),
+                                             int(Form->Project.File.BlockTop * zoomScale + 0.5)));
     EXPECT_EQ(BlockCalls[0].Origin, QPoint(int(300 / zoomScale), int(120 / zoomScale)));
 }
 

@@ -42,7 +42,6 @@ public:
     TStringList Files, History;
     std::vector<std::int32_t> Ages;
     int SaveEnabled = 0;
-    int UpdateDepth = 0, MaxDepth = 0;
     std::vector<TReadCall> Reads;
 
     double InvalidValueCheck() const override { return DefaultInvalidValueCheck; }
@@ -56,11 +55,8 @@ public:
         EXPECT_TRUE(quiet);
         return path.endsWith(QStringLiteral(".kvx"));
     }
-    void BeginBlockUpdate() override { MaxDepth = std::max(MaxDepth, ++UpdateDepth); }
-    void EndBlockUpdate() override { --UpdateDepth; }
     void Read(int index, const QString& path, const QString& member)
     {
-        EXPECT_GT(UpdateDepth, 0);
         Reads.push_back({index, path, member});
         // The reader deletes an extracted copy when it is done with it.
         if (!member.isEmpty())
@@ -270,7 +266,6 @@ TEST_F(DataFiles, MissingFilesAskYesOrYesToAllAndTheLastOnlyOK)
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(Main.Files.IsEmpty());
     EXPECT_TRUE(Main.Reads.empty());
-    EXPECT_EQ(Main.UpdateDepth, 0);
 }
 
 // The question goes to the sink of the read's context, and its answer steers the read: Yes to

@@ -672,13 +672,10 @@ TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const 
     {
         TMetafileCanvas canvas(metafile);
         result = DrawGraph(pass, canvas, model.View, Scale, QPoint(0, 0));
-        if (result.Drawn && model.View.BlockListAt) {
-            // Where export puts it: from its own place to one clear of the page's texts.
-            TBlockListPlacement placed;
-            const QPoint at = *model.View.BlockListAt;
-            if (PlaceBlockList(pass, model.View, canvas, Scale, QPoint(int(at.x() * Scale), int(at.y() * Scale)),
-                               result.PageTexts, placed))
-                DrawBlockList(pass, canvas, Scale, placed.Layout, placed.At.x(), placed.At.y(), 0, 0);
+        if (result.Drawn && result.BlockList) {
+            // Where export puts it: where the drawing placed it.
+            const TBlockListPlacement& placed = *result.BlockList;
+            DrawBlockList(pass, canvas, Scale, placed.Layout, placed.At.x(), placed.At.y(), 0, 0);
         }
         canvas.Close();
     }
