@@ -352,7 +352,7 @@ TEST(PageOracle, ALogAxisShowsThePositiveValuesBesideZeroAndBelow)
 // offset on A4 at 20 points, over the exponent of the top log label on 60 x 60 mm; a long title
 // cut at the sheet's right edge in a bitmap; a log axis over a constant in a 7 mm panel with no
 // labels and nothing said; a right-hand axis beside a log panel in negative decades with its data
-// above the panel.
+// above the panel; right-hand labels near 3.9e14 uneven and off their values.
 TEST(PageOracle, PagesUsersMetReadTrue)
 {
     std::vector<TPagePlan> pages;
@@ -394,6 +394,11 @@ TEST(PageOracle, PagesUsersMetReadTrue)
         y.Max = top;
         TPagePlan p = Page("R beside a log Y of given ends in negative decades", Axis(akNormalAuto, Ramp(0, 9, 10)),
                            y, Axis(akLog, std::vector<double>(10, 34788)));
+        pages.push_back(p);
+    }
+    {
+        TPagePlan p = Page("R near 3.9e14 beside a given step of 20", Axis(akNormalAuto, {680.25}),
+                           Axis(akNormalAuto, {-51.6}, 20), Axis(akNormalAuto, {388890031611340.44}));
         pages.push_back(p);
     }
     for (TPagePlan& page : pages) {
