@@ -407,6 +407,19 @@ TEST(PageOracle, PagesUsersMetReadTrue)
     }
 }
 
+// Widened random pages that once failed, beyond the seeds the test below runs by itself:
+// titles shrunk past reading or cut at the sheet's edge, axes left without labels unsaid, the
+// marks of a block with a 0 on a log axis missing, right-hand axes of given ends beside a log
+// panel.
+TEST(PageOracle, WidenedPagesThatFailedOnceReadTrue)
+{
+    for (const std::uint64_t seed : {152, 161, 167, 171, 180, 187, 196, 306}) {
+        const TPagePlan page = oracle::RandomWidePage(seed);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+    }
+}
+
 // Seeded random pages widened: page titles of any length, fonts from 8 to 20 points, block
 // lists, log axes with given ends and values of 0 and below; judged as above, and also for a
 // text over another and for ink cut at the sheet's edge in a bitmap. KURVEX_ORACLE_WIDE_PAGES
