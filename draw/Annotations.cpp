@@ -13,9 +13,11 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -162,24 +164,42 @@ TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dat
 
 namespace {
 
+// How far a title keeps inside the sheet's edges, device pixels: the ink of a first or last
+// glyph reaches a little past its cell (a title flush with the sheet's edge lost a sliver of
+// its last letter in a bitmap, one moved down to the bottom edge the feet of its brackets).
+int TitleInset(const TRect& box)
+{
+    return std::max(1, box.Height() / 12);
+}
+
+// The smallest cell height, page units, a shrunk title may keep: 1.2 mm on paper.
+constexpr int SmallestTitleHeight = 120;
+
 // Where a title goes so that it lies whole on the page's sheet: a title wider than the sheet
 // is given its width (maxWidth, page units; the font shrinks to it), and one that reaches past
-// an edge moves in just far enough. Without a sheet, the anchor as it is.
+// an edge moves in just far enough. Without a sheet, the anchor as it is. readable turns false
+// for a title that would shrink below the smallest height a reader reads.
 QPoint TitleOnSheet(TDrawPass& pass, QPoint anchor, int origin, const QString& text, const TFont& font,
-                    int& maxWidth)
+                    int& maxWidth, bool* readable = nullptr)
 {
     maxWidth = -1;
+    if (readable)
+        *readable = true;
     if (pass.PageSize.isEmpty() || !(pass.DrawScale > 0))
         return anchor;
-    const TRect sheet(ToDeviceX(pass, 0), ToDeviceY(pass, 0), ToDeviceX(pass, pass.PageSize.width()),
-                      ToDeviceY(pass, pass.PageSize.height()));
+    TRect sheet(ToDeviceX(pass, 0), ToDeviceY(pass, 0), ToDeviceX(pass, pass.PageSize.width()),
+                ToDeviceY(pass, pass.PageSize.height()));
     TRect box = RichTextBounds(pass, anchor, origin, 0, text, font, false, 0, maxWidth);
     if (box.IsEmpty())
         return anchor;
+    const int inset = TitleInset(box);
+    sheet = TRect(sheet.Left + inset, sheet.Top + inset, sheet.Right - inset, sheet.Bottom - inset);
     if (box.Width() > sheet.Width()) {
         // Less the pixel the box has on each side beyond its text.
         maxWidth = std::max(1, TruncToInt((sheet.Width() - 2) / pass.DrawScale) - 1);
         box = RichTextBounds(pass, anchor, origin, 0, text, font, false, 0, maxWidth);
+        if (readable)
+            *readable = RichTextCellHeight(pass, text, font, maxWidth) >= SmallestTitleHeight * pass.DrawScale;
     }
     const auto shift = [&](int low, int high, int from, int to) {
         const int by = from < low ? low - from : to > high ? high - to : 0;
@@ -214,6 +234,45 @@ QPoint TitleClearOf(TDrawPass& pass, QPoint anchor, int origin, const QString& t
     return anchor;
 }
 
+bool Overlap(const TRect& a, const TRect& b)
+{
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// Where a title keeps clear of the axis texts (labels, offsets, titles of the axes): moved
+// away from the panels (up: the upper title) past every text it would cover, no further than
+// needed. None when it would leave the sheet on the way: a title over an axis text hides what
+// the reader takes the scale from.
+std::optional<QPoint> TitleClearOfTexts(TDrawPass& pass, QPoint anchor, int origin, const QString& text,
+                                        const TFont& font, int maxWidth, const std::vector<TRect>& texts, bool up)
+{
+    if (texts.empty() || !(pass.DrawScale > 0))
+        return anchor;
+    const bool sheet = !pass.PageSize.isEmpty();
+    const int top = ToDeviceY(pass, 0);
+    const int bottom = ToDeviceY(pass, pass.PageSize.height());
+    QPoint at = anchor;
+    // Each step passes at least one more text; a title can pass no more than there are.
+    for (std::size_t step = 0; step <= texts.size(); ++step) {
+        const TRect box = RichTextBounds(pass, at, origin, 0, text, font, false, 0, maxWidth);
+        if (box.IsEmpty())
+            return at;
+        if (sheet && (box.Top < top + TitleInset(box) || box.Bottom > bottom - TitleInset(box)))
+            return std::nullopt;
+        int by = 0;
+        for (const TRect& t : texts) {
+            if (t.IsEmpty() || !Overlap(box, t))
+                continue;
+            by = std::max(by, up ? box.Bottom - t.Top : t.Bottom - box.Top);
+        }
+        if (by == 0)
+            return at;
+        const int units = std::max(1, int(std::ceil(by / pass.DrawScale)));
+        at += QPoint(0, up ? -units : units);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace {
@@ -243,22 +302,29 @@ std::array<TTitle, 2> PageTitles(TDrawPass& pass)
 
 } // namespace
 
-std::vector<TRect> TitleBoxes(TDrawPass& pass)
+std::vector<TRect> TitleBoxes(TDrawPass& pass, const std::vector<TRect>& axisTexts)
 {
     std::vector<TRect> boxes;
-    for (const TTitle& t : PageTitles(pass)) {
+    const std::array<TTitle, 2> titles = PageTitles(pass);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TTitle& t = titles[i];
         if (!t.Enabled)
             continue;
         int maxWidth = -1;
-        const QPoint anchor = TitleOnSheet(pass, t.Anchor, t.Origin, t.Text, t.Font, maxWidth);
-        const TRect box = RichTextBounds(pass, anchor, t.Origin, 0, t.Text, t.Font, false, 0, maxWidth);
+        bool readable = true;
+        const QPoint anchor = TitleOnSheet(pass, t.Anchor, t.Origin, t.Text, t.Font, maxWidth, &readable);
+        const std::optional<QPoint> clear =
+            TitleClearOfTexts(pass, anchor, t.Origin, t.Text, t.Font, maxWidth, axisTexts, i == 0);
+        if (!clear || !readable)
+            continue;
+        const TRect box = RichTextBounds(pass, *clear, t.Origin, 0, t.Text, t.Font, false, 0, maxWidth);
         if (!box.IsEmpty())
             boxes.push_back(box);
     }
     return boxes;
 }
 
-void DrawTitles(TDrawPass& pass, const TRect* keepClearOf)
+void DrawTitles(TDrawPass& pass, const TRect* keepClearOf, const std::vector<TRect>& axisTexts)
 {
     TRect* hit = IsScreenCanvas(pass) && pass.GraphHitRects ? pass.GraphHitRects->TitleRect.data() : nullptr;
     const std::array<TTitle, 2> titles = PageTitles(pass);
@@ -268,12 +334,27 @@ void DrawTitles(TDrawPass& pass, const TRect* keepClearOf)
         TRect rect;
         if (t.Enabled) {
             int maxWidth = -1;
-            QPoint anchor = TitleOnSheet(pass, t.Anchor, t.Origin, t.Text, t.Font, maxWidth);
-            if (keepClearOf)
-                anchor = TitleClearOf(pass, anchor, t.Origin, t.Text, t.Font, maxWidth, *keepClearOf, i == 0);
-            rect =
-                DrawRichText(pass, anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, maxWidth);
-            pass.LastTextRect = rect;
+            bool readable = true;
+            QPoint anchor = TitleOnSheet(pass, t.Anchor, t.Origin, t.Text, t.Font, maxWidth, &readable);
+            const std::optional<QPoint> clear =
+                TitleClearOfTexts(pass, anchor, t.Origin, t.Text, t.Font, maxWidth, axisTexts, i == 0);
+            if (clear && readable) {
+                anchor = *clear;
+                if (keepClearOf) {
+                    // Clear of the block list too, where that leaves it clear of the axis texts.
+                    const QPoint moved =
+                        TitleClearOf(pass, anchor, t.Origin, t.Text, t.Font, maxWidth, *keepClearOf, i == 0);
+                    const TRect box = RichTextBounds(pass, moved, t.Origin, 0, t.Text, t.Font, false, 0, maxWidth);
+                    if (std::none_of(axisTexts.begin(), axisTexts.end(),
+                                     [&](const TRect& r) { return !r.IsEmpty() && Overlap(box, r); }))
+                        anchor = moved;
+                }
+                rect = DrawRichText(pass, anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0,
+                                    maxWidth);
+                pass.LastTextRect = rect;
+            } else if (!StripComment(t.Text).isEmpty()) {
+                NoteNoRoomOnSheet(pass, i == 0 ? QStringLiteral("the upper title") : QStringLiteral("the lower title"));
+            }
         }
         if (hit)
             hit[i] = rect;

@@ -52,14 +52,18 @@ bool DrawTextRow(TDrawPass& pass, const QStringList& cells, const TFont& font, T
 TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dataDir, int screenPpi,
                    const TAnnotationImages* images = nullptr);
 
-// The device boxes the enabled titles take where they stand on the sheet, before they keep
-// clear of anything.
-std::vector<TRect> TitleBoxes(TDrawPass& pass);
+// The device boxes the enabled titles take where they stand on the sheet clear of the axis
+// texts given (device boxes), before they keep clear of the block list; none for a title
+// that has no room.
+std::vector<TRect> TitleBoxes(TDrawPass& pass, const std::vector<TRect>& axisTexts = {});
 
 // The enabled titles (drawing options Title1 and Title2) above panel 1 and at the foot of the
-// last panel, each whole on the page's sheet and, where the sheet has room, clear of the box
-// given (device pixels; the block list drawn over the page afterwards).
-void DrawTitles(TDrawPass& pass, const TRect* keepClearOf = nullptr);
+// last panel, each whole on the page's sheet and clear of the axis texts (device boxes: a
+// title moves away from the panels past them), and, where the sheet has room, clear of the
+// box given (device pixels; the block list drawn over the page afterwards). A title with no
+// room clear of the axis texts, or that would shrink past reading, is left out, and noted as
+// having no room on the sheet.
+void DrawTitles(TDrawPass& pass, const TRect* keepClearOf = nullptr, const std::vector<TRect>& axisTexts = {});
 // Every row that is "on", in table order. A row that cannot be drawn is skipped and noted
 // (NoteSkippedElement); the rows after it are drawn. On the view the rectangle of each text
 // and image row visited is appended to rects (when given).

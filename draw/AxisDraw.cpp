@@ -449,12 +449,12 @@ void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels
 
 // A reader takes the scale of an axis from two labels at least, and on a time axis the year
 // from its first label, the whole date: an axis left with fewer, or whose first label gave way,
-// shows none, and the status bar says its labels had no room.
+// shows none, and the status bar says its labels had no room. So does an axis left with none
+// at all (every label under a frame line, or no tick in a panel a few millimetres high): it
+// showed no label and said nothing.
 void LeaveOutUnreadable(TDrawPass& pass, std::vector<TAxisText>& labels, const TDrawAxis& axis, const QString& which)
 {
     const auto shown = std::count_if(labels.begin(), labels.end(), [](const TAxisText& l) { return l.Shown; });
-    if (shown == 0)
-        return;
     if (shown >= 2 && (!IsTimeAxis(axis) || labels.front().Shown))
         return;
     for (TAxisText& l : labels)

@@ -373,14 +373,16 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         }
     }
     pass.BorrowedRowY.fill(-1);
-    const std::vector<TRect> titles = TitleBoxes(pass);
+    // The titles keep clear of the axis texts, the block list of both.
+    const std::vector<TRect> axisTexts = texts;
+    const std::vector<TRect> titles = TitleBoxes(pass, axisTexts);
     texts.insert(texts.end(), titles.begin(), titles.end());
     if (pass.DrawScale > 0)
         for (const TRect& t : texts)
             if (!t.IsEmpty())
                 result.PageTexts.push_back(ToPageBox(pass, t));
     const std::optional<TRect> blockList = PlaceListOnPage(pass, view, result.PageTexts, drawn, result);
-    DrawTitles(pass, blockList ? &*blockList : nullptr);
+    DrawTitles(pass, blockList ? &*blockList : nullptr, axisTexts);
     if (view.TagShow && pass.TagQueue)
         DrawTags(pass, *pass.TagQueue);
     if (view.Legend && !view.Legend->NoShow) {

@@ -81,14 +81,16 @@ QString ParseRichText(const QString& line, QStringList& runs)
     return levels;
 }
 
-int MeasureRichText(TDrawPass& pass, const QString& line, const TFont& font, int& supShift, int& subShift,
-                    double scale)
+namespace {
+
+// The width of a line at a cell height of h device pixels.
+int MeasureRichTextAt(TDrawPass& pass, const QString& line, const TFont& font, int h, int& supShift,
+                      int& subShift)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     TCanvas& canvas = MeasureCanvas(pass);
     canvas.Font.Assign(font);
-    canvas.Font.SetHeight(FontCellHeight(font, scale));
-    const int h = canvas.Font.Height();
+    canvas.Font.SetHeight(h);
     const int hs = TruncToInt(h * option.SmallRatio);
 
     QStringList runs;
@@ -111,6 +113,14 @@ int MeasureRichText(TDrawPass& pass, const QString& line, const TFont& font, int
     if (sub)
         subShift = TruncToInt(hs * option.ShiftRatio);
     return w;
+}
+
+} // namespace
+
+int MeasureRichText(TDrawPass& pass, const QString& line, const TFont& font, int& supShift, int& subShift,
+                    double scale)
+{
+    return MeasureRichTextAt(pass, line, font, FontCellHeight(font, scale), supShift, subShift);
 }
 
 void DrawRotatedText(TDrawPass& pass, QPoint p, int angle, const QString& text)
@@ -201,13 +211,25 @@ TRichTextLayout LayOutRichText(TDrawPass& pass, QPoint anchor, int origin, int a
     TFont sized(font);
     sized.SetHeight(FontCellHeight(font, pass.DrawScale));
     if (limit > 0 && W > limit && sized.Height() != 0) {
-        const int h = sized.Height();
-        const int shrunk = TruncToInt(double(h) * limit / W);
-        const double ratio = double(shrunk) / h;
-        sized.SetHeight(shrunk);
-        W = TruncToInt(ratio * W);
-        for (double& w : layout.Widths)
-            w = TruncToInt(ratio * w);
+        // Glyph advances are whole pixels at every size, so a text does not shrink in
+        // proportion to its font: it is measured again at the size it will be drawn at, a
+        // pixel smaller each time until it fits (a title shrunk by the ratio alone came out
+        // about 1 % wider than the sheet and was cut at its edge).
+        int shrunk = TruncToInt(double(sized.Height()) * limit / W);
+        for (; shrunk > 0; --shrunk) {
+            W = 0;
+            S = 0;
+            for (int i = 0; i < n; ++i) {
+                int sup = 0;
+                layout.Widths[i] = MeasureRichTextAt(pass, layout.Lines[i], font, shrunk, sup, S);
+                if (i == 0)
+                    F = sup;
+                W = std::max(W, layout.Widths[i]);
+            }
+            if (W <= limit)
+                break;
+        }
+        sized.SetHeight(std::max(shrunk, 1));
     }
 
     layout.L = sized.Height();

@@ -929,17 +929,23 @@ bool IsBlockVisible(TDrawPass& pass, const TGraphView& view, const TDoubleTbl& t
     double xmin = table.GetMin(model.RowX), xmax = table.GetMax(model.RowX);
     double ymin = table.GetMin(PanelRowY(pass, model, k)), ymax = table.GetMax(PanelRowY(pass, model, k));
     const TDrawAxis& y = pass.AxisY[k];
-    if (!TransformValue(pass.AxisX, xmin, view.InvalidValueCheck) ||
-        !TransformValue(pass.AxisX, xmax, view.InvalidValueCheck))
+    // A logarithmic axis shows the positive values of a block whose smallest value is not: on
+    // X and R too (a single 0 among the X values of a log X hid every mark of the block).
+    const auto lowest = [&](const TDrawAxis& axis, double& v) {
+        const double raw = v;
+        if (TransformValue(axis, v, view.InvalidValueCheck))
+            return true;
+        if (!IsLogAxis(axis) || !IsValid(view, raw))
+            return false;
+        v = std::min(axis.Min, axis.Max);
+        return true;
+    };
+    if (!lowest(pass.AxisX, xmin) || !TransformValue(pass.AxisX, xmax, view.InvalidValueCheck))
         return false;
     if (!TransformValue(y, ymax, view.InvalidValueCheck))
         return false;
-    // A logarithmic axis shows the positive values of a block whose smallest value is not.
-    if (!TransformValue(y, ymin, view.InvalidValueCheck)) {
-        if (!IsLogAxis(y) || !IsValid(view, table.GetMin(PanelRowY(pass, model, k))))
-            return false;
-        ymin = std::min(y.Min, y.Max);
-    }
+    if (!lowest(y, ymin))
+        return false;
     const QPoint p1 = DataToPoint(pass, xmin, ymin, y), p2 = DataToPoint(pass, xmax, ymax, y);
     const std::uint8_t c1 = OutCode(pass, p1, y), c2 = OutCode(pass, p2, y);
     if ((c1 & c2 & 3) != 0)
@@ -950,7 +956,7 @@ bool IsBlockVisible(TDrawPass& pass, const TGraphView& view, const TDoubleTbl& t
         return false;
     const TDrawAxis& r = pass.AxisR[k];
     double rmin = table.GetMin(model.RowR[k]), rmax = table.GetMax(model.RowR[k]);
-    if (!TransformValue(r, rmin, view.InvalidValueCheck) || !TransformValue(r, rmax, view.InvalidValueCheck))
+    if (!lowest(r, rmin) || !TransformValue(r, rmax, view.InvalidValueCheck))
         return false;
     const std::uint8_t r1 = OutCode(pass, QPoint(p1.x(), ValueToY(r, rmin)), r);
     const std::uint8_t r2 = OutCode(pass, QPoint(p2.x(), ValueToY(r, rmax)), r);

@@ -24,8 +24,11 @@ bool FollowLogPanel(TDrawAxis& axis, const TDrawAxis& y)
         return false;
     }
     axis.Pitch = y.Pitch;
+    // Y's fraction of a decade counted up from the decade below its end, also in negative
+    // decades: the remainder of -128.71 by 1 is -0.71, which put the row's top a decade low
+    // and its data above the panel.
+    const double f = y.Max - std::floor(y.Max);
     const double d = std::trunc(std::log10(top));
-    const double f = std::fmod(y.Max, 1.0);
     const double ySpan = std::fabs(y.Max - y.Min);
     double ratio = 1;
     if (bottom > 0 && ySpan > 0) {

@@ -531,9 +531,9 @@ namespace {
 
 // The pitch of a linear axis in extended precision, read from the shortest decimal text of the
 // double (0.2, not the double nearest it); 0 where it has none.
-long double DecimalPitch(const TDrawAxis& axis)
+long double DecimalStep(double step)
 {
-    const double pitch = std::fabs(axis.Pitch);
+    const double pitch = std::fabs(step);
     if (!(pitch > 0) || !std::isfinite(pitch))
         return 0;
     char text[64];
@@ -542,6 +542,11 @@ long double DecimalPitch(const TDrawAxis& axis)
         return 0;
     *written.ptr = '\0';
     return std::strtold(text, nullptr);
+}
+
+long double DecimalPitch(const TDrawAxis& axis)
+{
+    return DecimalStep(axis.Pitch);
 }
 
 // The whole number of steps nearest v, in extended precision, where v lies within the
@@ -565,7 +570,21 @@ long double TickValueExtended(const TDrawAxis& axis, double value)
         return value;
     bool snapped = false;
     const long double onPitch = OnStepGrid(value, pitch, snapped);
-    return snapped ? onPitch : OnStepGrid(value, pitch / std::max(1, axis.SubCount), snapped);
+    if (snapped)
+        return onPitch;
+    // The majors of a pitch as long as the axis stand at a power of ten of its steps (0.2 for
+    // a pitch of 2): a label there near 3.9e14 was read onto the grid of the pitch's
+    // sub-steps (0.5) and stood a tenth of a unit beside its value.
+    const double multiple = FineStepMultiple(axis);
+    if (multiple != 1) {
+        const long double major = DecimalStep(axis.Pitch * multiple);
+        if (major > 0) {
+            const long double onMajor = OnStepGrid(value, major, snapped);
+            if (snapped)
+                return onMajor;
+        }
+    }
+    return OnStepGrid(value, pitch / std::max(1, axis.SubCount), snapped);
 }
 
 std::vector<int> PagePositions(const TDrawAxis& axis, const std::vector<double>& values, bool isX)

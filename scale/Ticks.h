@@ -66,8 +66,9 @@ std::vector<double> FollowingTickValues(const TDrawAxis& axis, std::size_t count
 // sub-steps) it is lies (TickValueExtended).
 std::vector<int> PagePositions(const TDrawAxis& axis, const std::vector<double>& values, bool isX);
 // The value a tick of a linear axis stands for, in extended precision: the whole number of
-// pitches of the decimal text of the pitch (0.2, not the double nearest it), or of sub-steps,
-// nearest the double, where the double lies within the rounding of the tick arithmetic of it
+// pitches of the decimal text of the pitch (0.2, not the double nearest it), or of the major
+// step of a pitch as long as the axis (a power of ten of its steps), or of sub-steps, nearest
+// the double, where the double lies within the rounding of the tick arithmetic of it
 // (a few units in its last place). Near 1e14 a step of 0.2 is a dozen of those units, and the
 // doubles stand up to a unit off the multiples their labels name. Other values as they are.
 long double TickValueExtended(const TDrawAxis& axis, double value);

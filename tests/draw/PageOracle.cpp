@@ -3,6 +3,7 @@
 #include "draw/BlockList.h"
 #include "draw/Graph.h"
 #include "platform/gfx/Metafile.h"
+#include "platform/gfx/PainterDevice.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/DrawOption.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
 
+#include <QImage>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -657,10 +659,22 @@ struct TDrawing
     QStringList Lines;
     QString Status;
     bool Drawn = false;
+    // The page as a PNG export draws it: into a bitmap, the block list over it.
+    QImage Bitmap;
 };
 
+// The block list where export puts it: from its own place to one clear of the page's texts.
+void DrawListOver(TDrawPass& pass, TCanvas& canvas, const drawtest::TPageModel&, const TDrawResult& result)
+{
+    if (!result.Drawn || !result.BlockList)
+        return;
+    // Where export puts it: where the drawing placed it.
+    const TBlockListPlacement& placed = *result.BlockList;
+    DrawBlockList(pass, canvas, Scale, placed.Layout, placed.At.x(), placed.At.y(), 0, 0);
+}
+
 // Draws the page as export does, into a metafile played back into a recording.
-TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const TPagePlan& page)
+TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const TPagePlan& page, bool bitmap)
 {
     TDrawPass pass;
     SetCurrentDrawOption(pass, &option);
@@ -672,15 +686,21 @@ TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const 
     {
         TMetafileCanvas canvas(metafile);
         result = DrawGraph(pass, canvas, model.View, Scale, QPoint(0, 0));
-        if (result.Drawn && result.BlockList) {
-            // Where export puts it: where the drawing placed it.
-            const TBlockListPlacement& placed = *result.BlockList;
-            DrawBlockList(pass, canvas, Scale, placed.Layout, placed.At.x(), placed.At.y(), 0, 0);
-        }
+        DrawListOver(pass, canvas, model, result);
         canvas.Close();
     }
-    ApplyDrawResult(result, model.Model, model.View, nullptr);
     TDrawing drawing;
+    if (bitmap) {
+        drawing.Bitmap = QImage(sheet, QImage::Format_RGB32);
+        drawing.Bitmap.fill(Qt::white);
+        TDrawPass bitmapPass;
+        SetCurrentDrawOption(bitmapPass, &option);
+        TPainterDevice device(&drawing.Bitmap);
+        TCanvas canvas(&device);
+        const TDrawResult drawn = DrawGraph(bitmapPass, canvas, model.View, Scale, QPoint(0, 0));
+        DrawListOver(bitmapPass, canvas, model, drawn);
+    }
+    ApplyDrawResult(result, model.Model, model.View, nullptr);
     drawing.Drawn = result.Drawn;
     drawing.Status = result.LeftOut + (result.Message.isEmpty() ? QString() : u' ' + result.Message);
     TRecordingDevice device(sheet);
@@ -701,9 +721,6 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
     }
     const QRect sheet(0, 0, int(page.PaperMm.width() * 100 * Scale), int(page.PaperMm.height() * 100 * Scale));
     const std::vector<TText> allTexts = Texts(drawing.Lines);
-    // A sheet smaller than A5 may leave labels out for want of room, and says so.
-    const bool smallSheet = page.PaperMm.width() * page.PaperMm.height() < 148 * 210;
-    const bool noRoomSaid = smallSheet && drawing.Status.contains(QLatin1String("No room on the sheet"));
     // (c) every text on the sheet at a readable size.
     // The labels: neither the block list's names nor the titles (of the page and of the axes,
     // written in their own font), whatever room each found.
@@ -714,11 +731,50 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
     for (const TText& t : Texts(drawing.Lines.mid(0, listStart)))
         if (std::any_of(lists.begin(), lists.end(), [&](const QRect& b) { return b.intersects(t.Box); }))
             fault(QStringLiteral("\"%1\" lies under the block list").arg(t.Text));
-    static const QRegularExpression title(QStringLiteral(R"(^(title\d+|Upper title of the page|Lower title of the page)$)"));
+    static const QRegularExpression axisTitle(QStringLiteral(R"(^title\d+$)"));
+    const auto isTitle = [&](const TText& t) {
+        return axisTitle.match(t.Text).hasMatch() || (!page.Title1.isEmpty() && t.Text == page.Title1) ||
+               (!page.Title2.isEmpty() && t.Text == page.Title2);
+    };
     for (const TText& t : allTexts)
         if (std::none_of(lists.begin(), lists.end(), [&](const QRect& b) { return b.intersects(t.Box); }) &&
-            !title.match(t.Text).hasMatch())
+            !isTitle(t))
             texts.push_back(t);
+    // (e) no text over another: the page's texts before the block list, each box less the
+    // pixel its cell may share with a neighbour's. A page title against every other text;
+    // with KURVEX_ORACLE_ALL_TEXTS every pair (the axis texts among themselves too).
+    {
+        const bool all = qEnvironmentVariableIsSet("KURVEX_ORACLE_ALL_TEXTS");
+        const auto pageTitle = [&](const TText& t) {
+            return (!page.Title1.isEmpty() && t.Text == page.Title1) ||
+                   (!page.Title2.isEmpty() && t.Text == page.Title2);
+        };
+        const std::vector<TText> page0 = Texts(drawing.Lines.mid(0, listStart));
+        for (std::size_t i = 0; i < page0.size(); ++i)
+            for (std::size_t j = i + 1; j < page0.size(); ++j)
+                if ((all || pageTitle(page0[i]) || pageTitle(page0[j])) &&
+                    page0[i].Box.adjusted(1, 1, -1, -1).intersects(page0[j].Box.adjusted(1, 1, -1, -1)))
+                    fault(QStringLiteral("\"%1\" lies over \"%2\"").arg(page0[j].Text, page0[i].Text));
+    }
+    // (f) no ink on the outermost pixels of the bitmap.
+    if (!drawing.Bitmap.isNull()) {
+        const QImage& b = drawing.Bitmap;
+        const QRgb paper = qRgb(255, 255, 255);
+        int inked = 0;
+        QPoint first;
+        for (int x = 0; x < b.width(); ++x)
+            for (int y = 0; y < b.height(); ++y) {
+                if (x > 0 && x < b.width() - 1 && y > 0 && y < b.height() - 1)
+                    y = b.height() - 2;
+                else if (b.pixel(x, y) != paper && inked++ == 0)
+                    first = QPoint(x, y);
+            }
+        if (inked > 0)
+            fault(QStringLiteral("%1 pixels inked at the sheet's edge, the first at %2,%3: a text cut there")
+                      .arg(inked)
+                      .arg(first.x())
+                      .arg(first.y()));
+    }
     for (const TText& t : allTexts) {
         if (!sheet.contains(t.Box))
             fault(QStringLiteral("\"%1\" leaves the sheet").arg(t.Text));
@@ -820,7 +876,7 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
         labels.push_back({a.Name, texts});
         // An axis whose labels have no room is said on the status bar by its name.
         const bool leftOutSaid = drawing.Status.contains(a.Name + QStringLiteral(" labels"));
-        if (!a.Ok() && !noRoomSaid && !leftOutSaid)
+        if (!a.Ok() && !leftOutSaid)
             fault(QStringLiteral("%1 has %2 labels, too few to read a value [%3]").arg(a.Name).arg(a.Labels.size()).arg(Show(a)));
         CheckLabels(a, tolerance, faults);
     }
@@ -932,8 +988,18 @@ TVerdict JudgePage(const TPagePlan& page)
     model.View.InvalidValueCheck = page.Limit;
     TDrawOption option;
     option.InvalidValueCheck = page.Limit;
-    option.Title1 = QStringLiteral("Upper title of the page");
-    option.Title2 = QStringLiteral("Lower title of the page");
+    option.Title1 = page.Title1;
+    option.Title2 = page.Title2;
+    option.Title1Enabled = !page.Title1.isEmpty();
+    option.Title2Enabled = !page.Title2.isEmpty();
+    if (page.ScalePt > 0)
+        option.ScaleFont.SetSize(page.ScalePt);
+    if (page.AxisPt > 0)
+        option.AxisFont.SetSize(page.AxisPt);
+    if (page.TitlePt > 0) {
+        option.Title1Font.SetSize(page.TitlePt);
+        option.Title2Font.SetSize(page.TitlePt);
+    }
     std::vector<std::vector<double>> rows(page.X.Values.size(), std::vector<double>(std::size_t(1 + 2 * panels),
                                                                                       MissingValue));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -968,9 +1034,10 @@ TVerdict JudgePage(const TPagePlan& page)
         model.View.BlockListAt = QPoint(page.PaperMm.width() * 100 * 3 / 4, page.PaperMm.height() * 100 / 20);
 
     TVerdict verdict;
-    const TDrawing first = DrawOnce(model, option, page);
-    const TDrawing next = DrawOnce(model, option, page);
+    const TDrawing first = DrawOnce(model, option, page, true);
+    const TDrawing next = DrawOnce(model, option, page, false);
     verdict.Status = first.Status;
+    verdict.Bitmap = first.Bitmap;
     verdict.Lines = first.Lines;
     std::vector<std::pair<QString, QStringList>> nextLabels;
     Judge(page, first, QStringLiteral("first drawing"), verdict.Faults, verdict.Labels);
@@ -1118,6 +1185,65 @@ TPagePlan RandomPage(std::uint64_t seed)
     return page;
 }
 
+TPagePlan RandomWidePage(std::uint64_t seed)
+{
+    TPagePlan page = RandomPage(seed);
+    page.Name = QStringLiteral("wide seed %1").arg(seed);
+    // A generator of its own: the pages of RandomPage stay as they were kept.
+    TRandom r{std::mt19937_64(seed * 0x9E3779B97F4A7C15ULL + 84)};
+    static const char* const words[] = {"Pressure", "and", "temperature", "of", "the", "northern",
+                                        "stations", "with", "in", "levels", "1 - 3 May 2024", "(hPa)",
+                                        "Wwwwww", "mean", "daily", "x", "Position (mm)", "over", "time"};
+    const auto title = [&] {
+        if (r.Chance(0.15))
+            return QString();
+        QStringList w;
+        for (int i = r.Int(0, 16); i >= 0; --i)
+            w.append(QString::fromLatin1(words[r.Int(0, int(std::size(words)) - 1)]));
+        return w.join(u' ');
+    };
+    page.Title1 = title();
+    page.Title2 = title();
+    page.ScalePt = r.Int(8, 20);
+    page.AxisPt = r.Int(8, 20);
+    page.TitlePt = r.Int(8, 20);
+    page.BlockList = r.Chance(0.4);
+    // Log axes: given ends around their data, values of 0 and below among them.
+    const auto widen = [&](TAxisPlan& a, bool log) {
+        if (!log)
+            return;
+        if (r.Chance(0.2))
+            for (double& v : a.Values)
+                if (a.Values.size() > 2 && r.Chance(0.1))
+                    v = r.Chance(0.5) ? 0 : -std::fabs(v);
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const double v : a.Values)
+            if (v > 0 && v < page.Limit) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        if (!(lo <= hi) || !r.Chance(0.35))
+            return;
+        const double below = std::pow(10.0, 2 * r.Unit());
+        const double above = std::pow(10.0, 2 * r.Unit());
+        if (lo / below > 1e-305 && hi * above < std::min(page.Limit, 1e305)) {
+            a.Min = lo / below;
+            a.Max = hi * above;
+        }
+    };
+    widen(page.X, IsLog(page.X.Kind));
+    for (std::size_t k = 0; k < page.Y.size(); ++k) {
+        widen(page.Y[k], IsLog(page.Y[k].Kind));
+        // Not the ends of a right-hand axis beside a log panel: it takes the decade of its
+        // given top, and data above that decade lie above the panel as the loader places it.
+        if (page.R[k] && IsLog(page.Y[k].Kind) && r.Chance(0.2))
+            for (double& v : page.R[k]->Values)
+                if (page.R[k]->Values.size() > 2 && r.Chance(0.1))
+                    v = 0;
+    }
+    return page;
+}
+
 QString PageSource(const TPagePlan& page)
 {
     const auto values = [](const std::vector<double>& v) {
@@ -1139,14 +1265,18 @@ QString PageSource(const TPagePlan& page)
         ys.append(axis(y));
     for (const auto& rr : page.R)
         rs.append(rr ? axis(*rr) : QStringLiteral("std::nullopt"));
-    return QStringLiteral("{\"%1\", {%2, %3}, %4, %5, {%6}, {%7}, %8, %9}")
+    return QStringLiteral("{\"%1\", {%2, %3}, %4, %5, {%6}, {%7}, %8, %9, QStringLiteral(\"%10\"), "
+                          "QStringLiteral(\"%11\"), %12, %13, %14}")
         .arg(page.Name)
         .arg(page.PaperMm.width())
         .arg(page.PaperMm.height())
         .arg(page.BuiltInLayout)
         .arg(axis(page.X), ys.join(QStringLiteral(", ")), rs.join(QStringLiteral(", ")))
         .arg(page.Limit, 0, 'g', 17)
-        .arg(page.BlockList ? QStringLiteral("true") : QStringLiteral("false"));
+        .arg(page.BlockList ? QStringLiteral("true") : QStringLiteral("false"), page.Title1, page.Title2)
+        .arg(page.ScalePt)
+        .arg(page.AxisPt)
+        .arg(page.TitlePt);
 }
 
 } // namespace oracle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,10 @@
 //       has its mark drawn there;
 //   (c) every text lies on the sheet at a readable size;
 //   (d) every value not drawn is counted on the status bar, and what is left out of the sheet
-//       is said there too;
+//       is said there too: an axis shows two labels at least or its labels are said;
+//   (e) no text lies over another (a page title over an axis label, a label over a title);
+//   (f) the page drawn into a bitmap, as a PNG export draws it, leaves no ink on the sheet's
+//       outermost pixels: nothing is cut at its edge;
 // and that the next drawing of the same page, from the ranges the first one chose, gives the
 // same labels at the same places.
 namespace oracle {
@@ -49,6 +53,13 @@ struct TPagePlan
     std::vector<std::optional<TAxisPlan>> R;
     double Limit = 1e20;
     bool BlockList = false;
+    // The page titles (empty: not shown) and the fonts of the scale labels, the axis titles
+    // and the page titles in points (0: the drawing options' own).
+    QString Title1 = QStringLiteral("Upper title of the page");
+    QString Title2 = QStringLiteral("Lower title of the page");
+    int ScalePt = 0;
+    int AxisPt = 0;
+    int TitlePt = 0;
 };
 
 struct TVerdict
@@ -57,8 +68,9 @@ struct TVerdict
     QStringList Faults;
     // What the status bar said after the first drawing (the left-out note and the messages).
     QString Status;
-    // The recording of the first drawing, for a failure to show.
+    // The recording of the first drawing, for a failure to show, and its bitmap.
     QStringList Lines;
+    QImage Bitmap;
     // The label texts of the first drawing by axis ("X", "Y1", "R1", ...), in order.
     std::vector<std::pair<QString, QStringList>> Labels;
 };
@@ -69,6 +81,11 @@ TVerdict JudgePage(const TPagePlan& page);
 // of Y, given pitches and ends, magnitudes from 1e-300 to 1e300, constants, a single point,
 // dates from the year 1600 to 9999, sheets from 50 x 50 mm to A3.
 TPagePlan RandomPage(std::uint64_t seed);
+
+// A random page widened beyond RandomPage(seed), whose pages stay as they were: titles of any
+// length, fonts from 8 to 20 points, block lists, log axes with given ends and values of 0 or
+// below among their data, drawn from a generator of their own.
+TPagePlan RandomWidePage(std::uint64_t seed);
 
 // A page as C++ source for a fixture, so that a failing seed can be kept.
 QString PageSource(const TPagePlan& page);

@@ -316,4 +316,137 @@ TEST(PageOracle, RandomPagesReadTrue)
                                   << failed.join(u' ').toStdString();
 }
 
+// A log axis shows the positive values of a block that also has 0 or negative ones, whether
+// its ends are automatic or given: a single 0 among the X values of a log X hid every mark of
+// the block, and so did one among those of a log R.
+TEST(PageOracle, ALogAxisShowsThePositiveValuesBesideZeroAndBelow)
+{
+    const struct
+    {
+        const char* Name;
+        bool OnR;
+        double Bad;
+        bool Given;
+    } cases[] = {
+        {"a 0 on a log X", false, 0, false},
+        {"a negative value on a log X", false, -3e-13, false},
+        {"a 0 on a log X of given ends", false, 0, true},
+        {"a 0 on a log R beside a log Y", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> values = LogRamp(-14, -12, 20);
+        values[5] = c.Bad;
+        TAxisPlan log = Axis(akLog, values);
+        if (c.Given) {
+            log.Min = 5e-15;
+            log.Max = 3e-12;
+        }
+        TPagePlan page = c.OnR ? Page("", Axis(akNormalAuto, Ramp(0, 1, 20)), Axis(akLog, LogRamp(0, 3, 20)), log)
+                               : Page("", log, Axis(akNormalAuto, Ramp(0, 1, 20)));
+        page.Name = QString::fromLatin1(c.Name);
+        ExpectSound(page);
+    }
+}
+
+// The pages of faults met by a user, each judged whole: a page title over the X title and
+// offset on A4 at 20 points, over the exponent of the top log label on 60 x 60 mm; a long title
+// cut at the sheet's right edge in a bitmap; a log axis over a constant in a 7 mm panel with no
+// labels and nothing said; a right-hand axis beside a log panel in negative decades with its data
+// above the panel; right-hand labels near 3.9e14 uneven and off their values.
+TEST(PageOracle, PagesUsersMetReadTrue)
+{
+    std::vector<TPagePlan> pages;
+    {
+        TPagePlan p = Page("lower title at 20 points on A4", Axis(akNormalAuto, Ramp(73.5860918, 73.5860919, 20)),
+                           Axis(akNormalAuto, Ramp(0, 1, 20)));
+        p.ScalePt = p.AxisPt = p.TitlePt = 20;
+        p.Title1.clear();
+        pages.push_back(p);
+    }
+    {
+        TPagePlan p = Page("upper title over 10^300 on 60 x 60 mm", Axis(akNormalAuto, Ramp(0, 1, 20)),
+                           Axis(akLog, LogRamp(296.3, 299.3, 20)));
+        p.PaperMm = QSize(60, 60);
+        p.TitlePt = 19;
+        p.Title2.clear();
+        pages.push_back(p);
+    }
+    for (const QSize sheet : {QSize(70, 100), QSize(210, 297)}) {
+        TPagePlan p = Page("a long title at 14 points", Axis(akNormalAuto, Ramp(0, 20, 20)),
+                           Axis(akNormalAuto, Ramp(0, 400, 20)));
+        p.PaperMm = sheet;
+        p.TitlePt = 14;
+        p.Title1 = QStringLiteral("Pressure, temperature and humidity of the northern stations with in levels");
+        if (sheet.width() > 100)
+            p.Title1 = (p.Title1 + u' ').repeated(3).trimmed();
+        pages.push_back(p);
+    }
+    {
+        TPagePlan p = Page("a log constant of 6.3e298 in a small panel", Axis(akNormalAuto, Ramp(0, 9, 10)),
+                           Axis(akLog, std::vector<double>(10, 6.3e298)));
+        p.PaperMm = QSize(80, 80);
+        p.BlockList = true;
+        pages.push_back(p);
+    }
+    for (const double top : {1.93e-129, 5e-3}) {
+        TAxisPlan y = Axis(akLog, LogRamp(std::log10(top) - 2, std::log10(top), 10));
+        y.Min = top / 122;
+        y.Max = top;
+        TPagePlan p = Page("R beside a log Y of given ends in negative decades", Axis(akNormalAuto, Ramp(0, 9, 10)),
+                           y, Axis(akLog, std::vector<double>(10, 34788)));
+        pages.push_back(p);
+    }
+    {
+        TPagePlan p = Page("R near 3.9e14 beside a given step of 20", Axis(akNormalAuto, {680.25}),
+                           Axis(akNormalAuto, {-51.6}, 20), Axis(akNormalAuto, {388890031611340.44}));
+        pages.push_back(p);
+    }
+    for (TPagePlan& page : pages) {
+        page.Limit = 1e305;
+        ExpectSound(page);
+    }
+}
+
+// Widened random pages that once failed, beyond the seeds the test below runs by itself:
+// titles shrunk past reading or cut at the sheet's edge, axes left without labels unsaid, the
+// marks of a block with a 0 on a log axis missing, right-hand axes of given ends beside a log
+// panel.
+TEST(PageOracle, WidenedPagesThatFailedOnceReadTrue)
+{
+    for (const std::uint64_t seed : {152, 161, 167, 171, 180, 187, 196, 306}) {
+        const TPagePlan page = oracle::RandomWidePage(seed);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+    }
+}
+
+// Seeded random pages widened: page titles of any length, fonts from 8 to 20 points, block
+// lists, log axes with given ends and values of 0 and below; judged as above, and also for a
+// text over another and for ink cut at the sheet's edge in a bitmap. KURVEX_ORACLE_WIDE_PAGES
+// asks for more pages, KURVEX_ORACLE_FIRST starts elsewhere.
+TEST(PageOracle, WidenedRandomPagesReadTrue)
+{
+    QStringList failed;
+    const std::uint64_t pages = qEnvironmentVariableIsSet("KURVEX_ORACLE_WIDE_PAGES")
+                                    ? qEnvironmentVariable("KURVEX_ORACLE_WIDE_PAGES").toULongLong()
+                                    : 150;
+    const std::uint64_t first = qEnvironmentVariableIsSet("KURVEX_ORACLE_FIRST")
+                                    ? qEnvironmentVariable("KURVEX_ORACLE_FIRST").toULongLong()
+                                    : 1;
+    for (std::uint64_t seed = first; seed < first + pages; ++seed) {
+        const TPagePlan page = oracle::RandomWidePage(seed);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        if (verdict.Faults.isEmpty())
+            continue;
+        // KURVEX_ORACLE_SHOW names a folder for the bitmaps of the failing pages.
+        if (qEnvironmentVariableIsSet("KURVEX_ORACLE_SHOW"))
+            verdict.Bitmap.save(qEnvironmentVariable("KURVEX_ORACLE_SHOW") + QStringLiteral("/wide%1.png").arg(seed));
+        if (failed.size() < 10)
+            ADD_FAILURE() << Report(page, verdict) << "\npage: " << oracle::PageSource(page).toStdString();
+        failed.append(QString::number(seed));
+    }
+    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " pages fail, seeds "
+                                  << failed.join(u' ').toStdString();
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "data/DoubleTbl.h"
 #include "platform/rtl/StringList.h"
 #include "scale/AxisRecord.h"
@@ -123,6 +125,25 @@ TEST(ReadAxisRow, RightHandAxisIsLogExactlyWhenItsPanelIs)
     EXPECT_DOUBLE_EQ(r.Max, 2);
     EXPECT_DOUBLE_EQ(r.Min, -1);
     EXPECT_EQ(r.Pitch, 1);
+
+    // A panel in negative decades: its top end 10^-128.71 lies 0.29 above its decade, so R
+    // starts 0.29 above its own top decade too. Taken as 0.71 below it, R's top went a decade
+    // low and its values near 10^5 fell above the panel.
+    const struct
+    {
+        double yMax, yMin, rMax, eMax;
+    } negative[] = {
+        {1.93e-129, 1.58e-131, 1e5, 5 + (std::log10(1.93e-129) + 129)},
+        {5e-3, 2e-5, 1e5, 5 + (std::log10(5e-3) + 3)},
+        {2e-1, 1e-3, 1e3, 3 + (std::log10(2e-1) + 1)},
+    };
+    for (const auto& c : negative) {
+        const TDrawAxis y = PlacedY(c.yMax, c.yMin, 1, akLog);
+        ASSERT_TRUE(ReadAxisRow(r, Row(c.rMax, c.rMax / 10, 1), &y)) << c.yMax;
+        EXPECT_NEAR(r.Max, c.eMax, 1e-9) << c.yMax;
+        EXPECT_GE(r.Max, std::log10(c.rMax)) << c.yMax;
+        EXPECT_NEAR(r.Max - r.Min, y.Max - y.Min, 1e-9) << c.yMax;
+    }
 
     // Without a positive end there is no decade to start from: the row fails to load.
     EXPECT_FALSE(ReadAxisRow(r, Row(0, -5, 1), &logY));

@@ -1,0 +1,278 @@
+// Pages as a user meets them, exported by the program started as `main` starts it and judged
+// from the files it writes: page titles clear of the axis texts and whole on the sheet, a
+// right-hand axis beside a log panel in negative decades with its data on the panel; and the
+// status bar of the window naming an axis left without labels.
+#include "app/Main.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/MetafilePlayer.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "tests/app/HostileRun.h"
+#include "tests/app/MainFixture.h"
+#include "tests/support/RemoteClient.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TextLayoutCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStatusBar>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// A page of the sample project's look over a data file of its own: one panel of Y over X, an
+// optional right-hand axis, the sheet and layout given (millimetres), fonts in points.
+struct TUserPage
+{
+    const char* Name;
+    // Rows of X, Y and R.
+    std::function<std::vector<std::array<double, 3>>()> Rows;
+    // Axis rows: title, automatic flags, max, min, pitch, kind; R none when its title is empty.
+    struct TAxis
+    {
+        const char* Title;
+        int Flags;
+        double Max, Min, Pitch;
+        int Kind;
+    } X, Y, R;
+    int Layout[4];
+    int Sheet[2];
+    int ScalePt = 14, AxisPt = 18;
+    const char* Title1 = "";
+    int Title1Pt = 18;
+    const char* Title2 = "";
+    int Title2Pt = 18;
+    bool BlockList = false;
+};
+
+// Writes data.csv and page.kvx into dir; the project's path.
+QString WriteUserPage(const kvtest::TempDir& dir, const TUserPage& page)
+{
+    QByteArray data = "Station,X,Y,R\r\n";
+    for (const auto& row : page.Rows())
+        data += QStringLiteral("A,%1,%2,%3\r\n")
+                    .arg(row[0], 0, 'g', 17)
+                    .arg(row[1], 0, 'g', 17)
+                    .arg(row[2], 0, 'g', 17)
+                    .toLatin1();
+    dir.Write(QStringLiteral("data.csv"), data);
+    QFile file(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    const auto set = [&](const char* section, const char* key, const QString& value) {
+        const QRegularExpression re(QStringLiteral(R"((\[%1\][^\[]*?\n%2=)[^\n]*)")
+                                        .arg(QRegularExpression::escape(QLatin1String(section)),
+                                             QLatin1String(key)));
+        EXPECT_TRUE(text.contains(re)) << section << " " << key;
+        text.replace(re, QStringLiteral("\\1") + value);
+    };
+    text.replace(QLatin1String("weather.csv"), QLatin1String("data.csv"));
+    text.remove(QRegularExpression(QStringLiteral(R"(\[Tabs\][^\[]*)")));
+    set("Option(Scale)", "FontSize", QString::number(page.ScalePt));
+    set("Option(Axis)", "FontSize", QString::number(page.AxisPt));
+    set("Option(Title1)", "Enabled", QLatin1String(*page.Title1 ? "1" : "0"));
+    set("Option(Title1)", "Title1", QLatin1String(page.Title1));
+    set("Option(Title1)", "FontSize", QString::number(page.Title1Pt));
+    set("Option(Title2)", "Enabled", QLatin1String(*page.Title2 ? "1" : "0"));
+    set("Option(Title2)", "Title2", QLatin1String(page.Title2));
+    set("Option(Title2)", "FontSize", QString::number(page.Title2Pt));
+    set("Option(Block)", "NoShow", QLatin1String(page.BlockList ? "0" : "1"));
+    set("Option", "InvalidValueCheck", QStringLiteral("1E305"));
+    set("Axis Setting", "RowY2", QStringLiteral("-1"));
+    set("Axis Setting", "RowR1", QLatin1String(*page.R.Title ? "8" : "-1"));
+    const auto axis = [](int row, int column, const char* assign, const TUserPage::TAxis& a) {
+        return QStringLiteral("%1=%2,%3,\"%4\",1,0,%5,%6,%7,%8,0,%9,%10,0,0")
+            .arg(row)
+            .arg(column)
+            .arg(QLatin1String(assign), QLatin1String(a.Title))
+            .arg(a.Flags)
+            .arg(a.Max, 0, 'g', 17)
+            .arg(a.Min, 0, 'g', 17)
+            .arg(a.Pitch, 0, 'g', 17)
+            .arg(a.Kind)
+            .arg(column - 1);
+    };
+    const TUserPage::TAxis none{"R", 15, 0, 0, 0, 0};
+    text.replace(QRegularExpression(QStringLiteral(R"(6=2,X.*\n7=3.*\n8=4.*\n)")),
+                 axis(6, 2, "X", page.X) + u'\n' + axis(7, 3, "Y1", page.Y) + u'\n' +
+                     axis(8, 4, *page.R.Title ? "R1" : "", *page.R.Title ? page.R : none) + u'\n');
+    text.replace(QRegularExpression(QStringLiteral(R"(\[Draw Format\][^\[]*)")),
+                 QStringLiteral("[Draw Format]\nCount=2\nCurrent=1\n1=case,4,1,%1,%2,%3,%4,50,50,5,50,50,%5,%6\n\n")
+                     .arg(page.Layout[0])
+                     .arg(page.Layout[1])
+                     .arg(page.Layout[2])
+                     .arg(page.Layout[3])
+                     .arg(page.Sheet[0])
+                     .arg(page.Sheet[1]));
+    text.replace(QLatin1String("weather(North)=on,weather(North),North"), QLatin1String("data(A)=on,data(A),A"));
+    text.remove(QRegularExpression(QStringLiteral(R"(weather\(South\)=[^\n]*\n)")));
+    text.replace(QLatin1String(",weather,"), QLatin1String(",data,"));
+    return dir.Write(QStringLiteral("page.kvx"), text.toUtf8());
+}
+
+std::vector<std::array<double, 3>> Ramp(double x0, double x1, double y0, double y1, double r, int n,
+                                        bool logY = false)
+{
+    std::vector<std::array<double, 3>> rows;
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / (n - 1);
+        const double y = y0 + (y1 - y0) * t;
+        rows.push_back({x0 + (x1 - x0) * t, logY ? std::pow(10.0, y) : y, r});
+    }
+    return rows;
+}
+
+// The program's export of the page into a PNG and an EMF, the EMF played back into a recording.
+struct TExported
+{
+    QImage Png;
+    QStringList Emf;
+};
+
+TExported Export(const kvtest::TempDir& dir, const QString& project, const QSize& sheetPixels)
+{
+    // The recording measures text, which takes the application's fonts.
+    kvtest::EnsureApp();
+    kvtest::TRunningKurvex program;
+    kvtest::StartOn(program, {project});
+    TExported out;
+    const QString png = dir.File(QStringLiteral("page.png"));
+    const QString emf = dir.File(QStringLiteral("page.emf"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(png)), 1)
+        << program.Stderr().toStdString();
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(emf)), 1)
+        << program.Stderr().toStdString();
+    out.Png = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QFile file(emf);
+    if (file.open(QIODevice::ReadOnly)) {
+        TRecordingDevice device(sheetPixels);
+        TCanvas canvas(&device);
+        EXPECT_TRUE(PlayMetafile(file.readAll(), canvas, TRect(0, 0, sheetPixels.width(), sheetPixels.height())));
+        out.Emf = device.Lines();
+    }
+    return out;
+}
+
+// Pixels not white on the outermost rows and columns of a picture: ink cut at the sheet's edge.
+int InkAtTheEdge(const QImage& image)
+{
+    int inked = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const bool edge = x == 0 || y == 0 || x == image.width() - 1 || y == image.height() - 1;
+            if (!edge && y == 1)
+                y = image.height() - 2;
+            else if (edge && image.pixel(x, y) != qRgb(255, 255, 255))
+                ++inked;
+        }
+    return inked;
+}
+
+// Page titles clear of the axis texts and whole on the sheet: the lower title across
+// "Position (mm)" at 20 points on A4, the upper title over the exponent of 10^300 on 60 x 60 mm,
+// and a long title on 70 x 100 mm cut at the sheet's right edge in the PNG.
+TEST(PageTitlesRun, TitlesStandClearOfTheAxisTextsAndWholeOnTheSheet)
+{
+    const TUserPage pages[] = {
+        {"lower title at 20 points on A4", [] { return Ramp(73.5860918, 73.5860919, 0, 1, 0, 20); },
+         {"Position (mm)", 15, 0, 0, 0, 0}, {"Height", 15, 0, 0, 0, 0}, {"", 15, 0, 0, 0, 0},
+         {40, 50, 140, 200}, {210, 297}, 20, 20, "", 18, "Lower title of the page", 20},
+        {"upper title over 10^300 on 60 x 60 mm", [] { return Ramp(0, 1, 296, 299.3, 0, 20, true); },
+         {"Time", 15, 0, 0, 0, 0}, {"Level", 15, 0, 0, 0, 1}, {"", 15, 0, 0, 0, 0},
+         {15, 12, 35, 35}, {60, 60}, 14, 18, "Upper title of the page", 19},
+        {"a long title on 70 x 100 mm", [] { return Ramp(0, 19, 0, 361, 0, 20); },
+         {"Time", 15, 0, 0, 0, 0}, {"Level", 15, 0, 0, 0, 0}, {"", 15, 0, 0, 0, 0},
+         {14, 10, 46, 70}, {70, 100}, 14, 18,
+         "Pressure, temperature and humidity of the northern stations with in levels", 14},
+    };
+    for (const TUserPage& page : pages) {
+        SCOPED_TRACE(page.Name);
+        kvtest::TempDir dir;
+        const QString project = WriteUserPage(dir, page);
+        const TExported exported = Export(dir, project, QSize(page.Sheet[0] * 10, page.Sheet[1] * 10));
+        ASSERT_FALSE(exported.Png.isNull());
+        EXPECT_EQ(InkAtTheEdge(exported.Png), 0);
+        const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(exported.Emf);
+        const QString title = QLatin1String(*page.Title1 ? page.Title1 : page.Title2);
+        const auto drawn =
+            std::find_if(texts.begin(), texts.end(), [&](const kvtest::TRecordedText& t) { return t.Text == title; });
+        ASSERT_NE(drawn, texts.end());
+        const QRect box = drawn->Box.adjusted(1, 1, -1, -1);
+        for (const kvtest::TRecordedText& t : texts)
+            if (&t != &*drawn && t.Text != QLatin1String("(background)"))
+                EXPECT_FALSE(box.intersects(t.Box.adjusted(1, 1, -1, -1))) << "over \"" << t.Text.toStdString() << '"';
+    }
+}
+
+// Log Y of given ends 1.58e-131 .. 1.93e-129 beside a log R over the constant 34788: R was
+// drawn 10^2.2 .. 10^4.29, every R mark above the panel and nothing said. Every mark, of Y and
+// of R, now stands in the panel.
+TEST(PageTitlesRun, ARightHandAxisBesideNegativeDecadesShowsItsData)
+{
+    const TUserPage page{"R beside negative decades",
+                         [] { return Ramp(0, 9, -130.8, -128.8, 34788, 10, true); },
+                         {"Time", 15, 0, 0, 0, 0},
+                         {"Level", 12, 1.93e-129, 1.58e-131, 0, 1},
+                         {"Right", 15, 0, 0, 0, 1},
+                         {40, 50, 140, 200},
+                         {210, 297}};
+    kvtest::TempDir dir;
+    const TExported exported = Export(dir, WriteUserPage(dir, page), QSize(2100, 2970));
+    // The panel of the layout, 10 pixels a millimetre.
+    const QRect panel(QPoint(400, 500), QPoint(1800, 2500));
+    static const QRegularExpression mark(QStringLiteral(R"(^Ellipse (-?\d+),(-?\d+),(-?\d+),(-?\d+) )"));
+    int inside = 0;
+    for (const QString& line : exported.Emf) {
+        const QRegularExpressionMatch m = mark.match(line);
+        if (m.hasMatch() &&
+            panel.contains(QPoint((m.captured(1).toInt() + m.captured(3).toInt()) / 2,
+                                      (m.captured(2).toInt() + m.captured(4).toInt()) / 2)))
+            ++inside;
+    }
+    EXPECT_EQ(inside, 20) << exported.Emf.filter(QStringLiteral("Ellipse")).mid(0, 30).join(u'\n').toStdString();
+}
+
+class PageStatus : public kvtest::ProjectRuns
+{
+};
+
+// A log Y over the constant 6.3e298 in a panel 7 mm high, with the block list: the axis showed
+// no label and the status bar said only that the block list had no room. It names the Y labels
+// now, as it did for 6.3e20.
+TEST_F(PageStatus, AnAxisLeftWithoutLabelsIsSaid)
+{
+    for (const double constant : {6.3e298, 6.3e20}) {
+        SCOPED_TRACE(constant);
+        const TUserPage page{"log constant in a 7 mm panel",
+                             [constant] {
+                                 std::vector<std::array<double, 3>> rows;
+                                 for (int i = 0; i < 10; ++i)
+                                     rows.push_back({double(i), constant, 0});
+                                 return rows;
+                             },
+                             {"Time", 15, 0, 0, 0, 0},
+                             {"Level", 15, 0, 0, 0, 1},
+                             {"", 15, 0, 0, 0, 0},
+                             {16, 8, 53, 7},
+                             {80, 80},
+                             14,
+                             18,
+                             "",
+                             18,
+                             "",
+                             18,
+                             true};
+        Start(WriteUserPage(Dir, page));
+        Form->ActionDrawExecute(true);
+        ASSERT_TRUE(Form->View.GraphValid);
+        const QString said = Form->statusBar()->currentMessage();
+        EXPECT_TRUE(said.contains(QLatin1String("Y1 labels"))) << said.toStdString();
+        Stop();
+    }
+}
+
+} // namespace
