@@ -663,12 +663,11 @@ struct TDrawing
     QImage Bitmap;
 };
 
-// The block list where export puts it: from its own place to one clear of the page's texts.
+// The block list where export puts it: where the drawing placed it.
 void DrawListOver(TDrawPass& pass, TCanvas& canvas, const drawtest::TPageModel&, const TDrawResult& result)
 {
     if (!result.Drawn || !result.BlockList)
         return;
-    // Where export puts it: where the drawing placed it.
     const TBlockListPlacement& placed = *result.BlockList;
     DrawBlockList(pass, canvas, Scale, placed.Layout, placed.At.x(), placed.At.y(), 0, 0);
 }
