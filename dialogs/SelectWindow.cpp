@@ -394,8 +394,7 @@ void TSelectWindow::BuildAxisPage()
     // edit along), though not yet of the equation.
     connect(EditUserEqu, &QLineEdit::textEdited, this, [this] {
         m_equationEdited = true;
-        if (ProjectServices* project = Model.Project())
-            project->MarkProjectModified();
+        Model.Edit(TDocumentEdit::Made(QStringLiteral("equation typed")));
     });
     // Enter, or the focus going elsewhere (Tab, a click, another window): what was typed is
     // the equation from now on, its column computed anew.
