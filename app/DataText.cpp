@@ -47,8 +47,9 @@ bool ReadDataText(TProject& project, int source, const QByteArray* bytes, QStrin
     ReadDataSource(project.ReadContext(), source, stream ? &*stream : nullptr, -1, QString(), QString(),
                    &said);
     const bool read = said.isEmpty() && holdsText && project.Model().BlockRowCount() > 1;
+    // The blocks read are the project's now, saved with it as a file's are.
     if (read)
-        project.MarkProjectModified();
+        project.Edit(TDocumentEdit::Made(QStringLiteral("data text read")));
     if (problem != nullptr)
         *problem = said;
     else if (!said.isEmpty())

@@ -241,8 +241,9 @@ void TFileCommands::ActionEditKVXExecute(bool withSender)
             m_project.File.Format.DataDir = oldDir;
             m_project.File.Format.ProjectName = oldName;
         }
+        // The format dialog changed the project's format as the user worked in it.
         if (m_project.File.Path() != oldPath || savedFormat() != oldFormat)
-            m_project.SetModified(true);
+            m_project.Edit(TDocumentEdit::Made(QStringLiteral("data-file format")));
         m_project.File.Ini.Rename(m_project.File.Path(), false);
         m_commands.UpdateCaption();
     }

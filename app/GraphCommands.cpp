@@ -173,8 +173,9 @@ void TGraphCommands::ActionOptionDlgExecute(int tag)
     // A font button changes the font at once and Cancel keeps it, like any other change.
     if (ExecModalDialog(dialog) == QDialog::Accepted)
         dialog.OKBtnClick();
+    // The dialog changed the options as the user worked in it.
     if (savedOptions() != before)
-        m_project.SetModified(true);
+        m_project.Edit(TDocumentEdit::Made(QStringLiteral("options")));
     RememberOptionPage(dialog.PageControl1->currentIndex());
     m_timer.MainTimer().start();
 }

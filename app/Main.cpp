@@ -348,9 +348,11 @@ void TFormMain::BuildActions()
     });
     connect(Actions.ActionDelAllDATA, &QAction::triggered, this, [this] {
         // The data files' history is saved with the project: emptying it is a change to keep.
-        if (Project.File.DataFileHistory.Count() > 0)
-            Project.MarkProjectModified();
-        Project.File.DataFileHistory.Clear();
+        Project.Edit(TDocumentEdit::Operation(QStringLiteral("data file history emptied"), [this] {
+            const bool had = Project.File.DataFileHistory.Count() > 0;
+            Project.File.DataFileHistory.Clear();
+            return had;
+        }));
         Files.FileMenuExecute(2);
     });
     connect(Actions.ActionExit, &QAction::triggered, this, &QWidget::close);
@@ -752,7 +754,7 @@ void TFormMain::FormShow()
         ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
     Files.FileMenuExecute(0);
 
-    Project.SetModified(false);
+    Project.DiscardChanges();
     View.GraphValid = false;
     View.Zoom = 1.0;
     View.AxisRowForZoom = -1;

@@ -163,7 +163,6 @@ public:
     void ShowProjectValue(TProjectChange change, TMainCheck item);
     void UpdateCaption() override;
     bool Modified() const { return Project.Modified(); }
-    void EnableSave() { Project.SetModified(true); }
 
     // ---- commands with one purpose each, owned and wired by the window --------------------
     // The File menu (FileCommands.h).

@@ -63,11 +63,12 @@ void TFormMain::BuildCommands()
         const QString before = Project.File.DataFileHistory.CommaText();
         DeadLinks->StartDelete(Project.File.DataFileHistory, [this, before] {
             if (Project.File.DataFileHistory.CommaText() != before)
-                Project.MarkProjectModified();
+                Project.Edit(TDocumentEdit::Made(QStringLiteral("dead data files deleted")));
             Files.FileMenuExecute(2);
         });
     });
-    connect(Actions.ActionLastDatafilesOpen, &QAction::triggered, this, [this] { EnableSave(); });
+    connect(Actions.ActionLastDatafilesOpen, &QAction::triggered, this,
+            [this] { Project.Edit(TDocumentEdit::Made(QStringLiteral("re-open switch"))); });
     connect(Actions.BlockShow, &QAction::triggered, this, [this] { DrawBlockImage(); });
     connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) {
         JvxSlider1Change(v);
@@ -141,7 +142,7 @@ void TFormMain::JvxSlider1Change(int value)
 
 void TFormMain::JvxSlider1Changed()
 {
-    EnableSave();
+    Project.Edit(TDocumentEdit::Made(QStringLiteral("split ratio")));
     RedrawGraph();
 }
 

@@ -235,9 +235,9 @@ void TMainMouse::OverlayChanged()
     Overlay->update();
 }
 
-void TMainMouse::MarkModified()
+bool TMainMouse::Edit(const TDocumentEdit& edit)
 {
-    m_main.EnableSave();
+    return m_main.Project.Edit(edit);
 }
 
 void TMainMouse::AppendCursorValues()
@@ -299,10 +299,12 @@ void TMainMouse::SetArrowEnd(int row, bool endPoint, QPoint page)
 {
     if (row < 1 || row >= m_main.Project.Annotations().StrGridArrow->RowCount())
         return;
-    TStringGridModel& grid = *m_main.Project.Annotations().StrGridArrow;
+    TDocumentEdit edit =
+        TDocumentEdit::CellTexts(QStringLiteral("arrow end moved"), *m_main.Project.Annotations().StrGridArrow);
     const int col = endPoint ? TLegendArrowRow::X1 : TLegendArrowRow::X0;
-    grid.SetCells(col, row, QString::number(page.x()));
-    grid.SetCells(col + 1, row, QString::number(page.y()));
+    edit.Set(col, row, QString::number(page.x()));
+    edit.Set(col + 1, row, QString::number(page.y()));
+    m_main.Project.Edit(edit);
 }
 
 QImage TMainMouse::LiftPixels(const TRect& rect)
@@ -355,7 +357,9 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
             return;
         m_main.Project.Model().SetCurrentRow(TGraphTable::Block, b);
         const int flags = StrToIntDef(grid.Cells(TBlockRow::dSW, b), 0) & ~TBlockFlags::bfTag;
-        grid.SetCells(TBlockRow::dSW, b, QString::number(flags));
+        TDocumentEdit edit = TDocumentEdit::CellTexts(QStringLiteral("tag hidden"), grid);
+        edit.Set(TBlockRow::dSW, b, QString::number(flags));
+        m_main.Project.Edit(edit);
         paintWhite();
     } else if (code > pkNothing) {
         m_main.Placement.SelectAnnotationRow(code);
@@ -500,10 +504,14 @@ void TMainMouse::DropBlockList(QPoint topLeft)
     const double scale = m_main.View.DrawingScale > 0 ? m_main.View.DrawingScale : 1.0;
     const int left = static_cast<int>(std::trunc(topLeft.x() / scale + 0.5));
     const int top = static_cast<int>(std::trunc(topLeft.y() / scale + 0.5));
-    if (left != m_main.Project.File.BlockLeft || top != m_main.Project.File.BlockTop)
-        m_main.EnableSave();
-    m_main.Project.File.BlockLeft = left;
-    m_main.Project.File.BlockTop = top;
+    TProjectFile& file = m_main.Project.File;
+    m_main.Project.Edit(TDocumentEdit::Operation(QStringLiteral("block list moved"), [&file, left, top] {
+        if (left == file.BlockLeft && top == file.BlockTop)
+            return false;
+        file.BlockLeft = left;
+        file.BlockTop = top;
+        return true;
+    }));
     m_main.View.BlockListShownAt = topLeft;
 }
 

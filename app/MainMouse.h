@@ -47,7 +47,7 @@ public:
     QPoint ConfineCursor(TConfine control, QPoint point) override;
     void SetContextMenuAllowed(bool allowed) override;
     void OverlayChanged() override;
-    void MarkModified() override;
+    bool Edit(const TDocumentEdit& edit) override;
     void AppendCursorValues() override;
     void ShowValueHint() override;
     void CancelHint() override;

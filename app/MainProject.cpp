@@ -29,7 +29,8 @@ void TFormMain::FollowProject()
         connect(action, &QAction::toggled, this, [this, item](bool on) { Project.SetChecked(item, on); });
         // Every one of them is saved with the project: the user's toggle (a menu, a pop-up, the
         // option dialog's box) is a change to keep.
-        connect(action, &QAction::triggered, this, [this] { Project.MarkProjectModified(); });
+        connect(action, &QAction::triggered, this,
+                [this] { Project.Edit(TDocumentEdit::Made(QStringLiteral("drawing switch"))); });
     }
     Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
     connect(Actions.ActionLastDatafilesOpen, &QAction::toggled, this,
@@ -64,8 +65,7 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
         TabControl1Resize();
         break;
     case TProjectChange::Tabs:
-        if (!Tabs.FromBar())
-            Tabs.ShowProjectTabs();
+        Tabs.ShowProjectTabs();
         break;
     }
 }
@@ -141,11 +141,6 @@ void TMainProjectHost::DataRead(bool draw)
 void TMainProjectHost::InvalidateGraph()
 {
     m_main.View.GraphValid = false;
-}
-
-void TMainProjectHost::ProjectClean()
-{
-    m_main.Tabs.MarkClean();
 }
 
 void TMainProjectHost::ProjectRenamed()

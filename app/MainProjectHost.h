@@ -26,7 +26,6 @@ public:
     bool AltHeld() override;
     void DataRead(bool draw) override;
     void InvalidateGraph() override;
-    void ProjectClean() override;
     void ProjectRenamed() override;
     bool TabSettled() override;
 

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <optional>
@@ -56,7 +57,7 @@ TProject::TProject()
     m_model.SetInvalidValueCheck(&DrawOption.InvalidValueCheck);
     Tabs.OnChange = [this] { Notify(TProjectChange::Tabs); };
     // A tab the user adds, deletes, moves, renames or chooses is saved with the project.
-    Tabs.OnEdited = [this] { SetModified(true); };
+    Tabs.Edit = [this](const TDocumentEdit& edit) { return Edit(edit); };
     FollowOwnRows();
 }
 
@@ -65,8 +66,7 @@ void TProject::FollowOwnRows()
     // The project holds itself together with or without a window: a change of the annotations
     // marks this project, and the tabs' snapshots follow the rows of the model's tables and of
     // the annotations as they move, come and go.
-    m_annotations.Hooks.IsModified = [this] { return m_modified; };
-    m_annotations.Hooks.SetModified = [this](bool modified) { SetModified(modified); };
+    m_annotations.Hooks.Edit = [this](const TDocumentEdit& edit) { return Edit(edit); };
     m_annotations.Hooks.RowMoved = [this](TLegendKind kind, int from, int to) {
         const QString shown = m_annotations.LegendOnList(kind);
         for (int i = 0; i < Tabs.Count(); ++i) {
@@ -100,6 +100,67 @@ void TProject::Notify(TProjectChange change, TMainCheck item)
         m_host->ProjectChanged(change, item);
 }
 
+bool TProject::AddTab(int index, const QString& name)
+{
+    if (m_host != nullptr && !m_host->TabSettled())
+        return false;
+    CaptureCurrentTab();
+    index = index < 0 || index > Tabs.Count() ? Tabs.Count() : index;
+    TSettingHis his;
+    CaptureTab(his);
+    // Added and chosen, the new tab is one change.
+    Edit(TDocumentEdit::Operation(QStringLiteral("tab added"), [&] {
+        Tabs.Insert(index, name, his);
+        Tabs.SetCurrent(index);
+        return true;
+    }));
+    return true;
+}
+
+bool TProject::DeleteTab(int index)
+{
+    if (index < 0 || index >= Tabs.Count() || Tabs.Count() < 2)
+        return false;
+    if (m_host != nullptr && !m_host->TabSettled())
+        return false;
+    const bool shown = index == Tabs.Current();
+    Tabs.Remove(index);
+    if (shown)
+        ApplyCurrentTab();
+    return true;
+}
+
+bool TProject::MoveCurrentTab(int to)
+{
+    const int from = Tabs.Current();
+    if (from < 0 || to < 0 || to >= Tabs.Count())
+        return false;
+    Tabs.Move(from, to);
+    return true;
+}
+
+bool TProject::RenameTab(int index, const QString& name)
+{
+    if (index < 0 || index >= Tabs.Count())
+        return false;
+    Tabs.Rename(index, name);
+    return true;
+}
+
+bool TProject::ChooseTab(int index)
+{
+    if (index < 0 || index >= Tabs.Count())
+        return false;
+    if (index == Tabs.Current())
+        return true;
+    if (m_host != nullptr && !m_host->TabSettled())
+        return false;
+    CaptureCurrentTab();
+    Tabs.SetCurrent(index);
+    ApplyCurrentTab();
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plain values
 
@@ -109,6 +170,31 @@ void TProject::SetModified(bool modified)
         return;
     m_modified = modified;
     Notify(TProjectChange::Modified);
+}
+
+bool TProject::Edit(const TDocumentEdit& edit)
+{
+    const QString refusal = DocumentEditRefusal(edit);
+    if (!refusal.isEmpty()) {
+        SetStatusText(edit.Name + QStringLiteral(" not written: ") + refusal);
+        return false;
+    }
+    bool changed = false;
+    {
+        const QScopedValueRollback depth(m_editDepth, m_editDepth + 1);
+        changed = ApplyDocumentEdit(edit);
+        if (changed && edit.Table != nullptr)
+            m_model.CellsWritten(*edit.Table, DocumentEditBounds(edit));
+    }
+    m_editChanged = m_editChanged || changed;
+    if (m_editDepth > 0 || !m_editChanged)
+        return changed;
+    m_editChanged = false;
+    // The one place the mark is set: whatever changed the document came through here.
+    SetModified(true);
+    if (m_host != nullptr)
+        m_host->DocumentEdited(edit.Name);
+    return changed;
 }
 
 void TProject::SetSplitRatio(int ratio)
@@ -326,7 +412,7 @@ void TProject::BindFile()
         throw EFileError(error);
     m_open = true;
     // A project just bound counts as changed until it is read whole or saved.
-    SetModified(true);
+    Edit(TDocumentEdit::Made(QStringLiteral("new project")));
     if (m_host != nullptr)
         m_host->ProjectBound();
 }
@@ -427,8 +513,6 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
         return false;
     }
     SetModified(false);
-    if (m_host != nullptr)
-        m_host->ProjectClean();
     return true;
 }
 
@@ -549,7 +633,6 @@ bool TProject::Save(const QString& newPath, bool withSender)
         host.ShowWarning(QStringLiteral("The current tab could not be brought up to date;\nthe project keeps "
                                         "that tab as it was before."));
     host.ProjectRenamed();
-    host.ProjectClean();
     SetModified(false);
     return true;
 }

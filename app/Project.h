@@ -62,6 +62,8 @@ public:
     // PageSize at every new page shape asked for); `item` names the switch for
     // TProjectChange::Check.
     virtual void ProjectChanged(TProjectChange change, TMainCheck item) { (void)change, (void)item; }
+    // One change of the document was made (its steps told as one), named in words.
+    virtual void DocumentEdited(const QString& what) { (void)what; }
 
     // Messages and the save question. The window shows the messages through its one message
     // sink, which it also lends to the reads the project starts (Messages); none shows nothing.
@@ -92,8 +94,6 @@ public:
     virtual void DataRead(bool draw) { (void)draw; }
     // The page on the view no longer shows the project.
     virtual void InvalidateGraph() {}
-    // The project was opened or saved whole: the tabs' own modified marks go.
-    virtual void ProjectClean() {}
     // The project's name or folder changed.
     virtual void ProjectRenamed() {}
     // Whether the graph may be taken into the current tab now (the window ends a tab name
@@ -167,6 +167,20 @@ public:
     void CaptureCurrentTab();
     // The current tab's snapshot into the graph, as choosing the tab puts it, and drawn.
     void ApplyCurrentTab();
+    // ---- the tab commands (the menu, the tab bar, remote commands): each acts on Tabs and
+    // the graph; each is refused (false) while the graph cannot be left (the host's
+    // TabSettled) or for an index outside the tabs.
+    // A new tab at `index` (past the end appends) named `name`, a copy of the graph shown; it
+    // becomes the current tab.
+    bool AddTab(int index, const QString& name);
+    // The tab goes; the last tab stays. When it was shown, the tab in its place is put into the
+    // graph.
+    bool DeleteTab(int index);
+    // The current tab goes to position `to`.
+    bool MoveCurrentTab(int to);
+    bool RenameTab(int index, const QString& name);
+    // The graph goes into the snapshot of the tab shown, tab `index`'s snapshot into the graph.
+    bool ChooseTab(int index);
     // The page's shape: width / height, and the paper width in mm.
     double PageAspect = 0.7070707070707071;
     int PaperWidth = 210;
@@ -177,8 +191,12 @@ public:
     TGraphView GraphView();
 
     // ---- plain values; each setter tells the host when the value changes -------------
+    // Whether the document holds changes not saved. It is set by Edit alone, and cleared
+    // where the project is read or saved whole, or its changes are let go.
     bool Modified() const { return m_modified; }
-    void SetModified(bool modified);
+    // The changes made are let go: the project reads as unmodified (a discard asked for, a
+    // failed read that put everything back, a window that starts).
+    void DiscardChanges() { SetModified(false); }
     void SetSplitRatio(int ratio);
     void SetLastOpen(bool lastOpen);
     // A project is open: bound, its data commands live.
@@ -230,7 +248,10 @@ public:
     void EndHourglass() override;
 
     // ---- ProjectServices: the graph model's questions ------------------------------------
-    void MarkProjectModified() override { SetModified(true); }
+    // Every change of the document: the graph model's tables, the annotations, the tabs, the
+    // drawing options and the lists saved with the project. Edits made while another one runs
+    // (the steps of an operation) are told once, when the outermost one ends.
+    bool Edit(const TDocumentEdit& edit) override;
     TMemIniFile* BoundProjectIni() override { return File.IsBound() ? &File.Ini : nullptr; }
     TMemIniFile* SavedAxisRowsIni() override;
     TMemIniFile* SettingsIniFile() override;
@@ -251,9 +272,9 @@ public:
     {
         File.Watched[reference] = {signature, false};
     }
-    void EnableSave() override { SetModified(true); }
+    void DataFileAdded() override { Edit(TDocumentEdit::Made(QStringLiteral("data file added"))); }
     bool ProjectModified() const override { return Modified(); }
-    void SetProjectModified(bool modified) override { SetModified(modified); }
+    void DiscardProjectChanges() override { DiscardChanges(); }
     void ForgetDataFile(int index) override { RemoveLoadedDataFile(index); }
 
     // ---- AxisTableServices: the model's axis table
@@ -266,6 +287,8 @@ private:
     void FollowOwnRows();
 
     void Notify(TProjectChange change, TMainCheck item = TMainCheck::BlockShow);
+    // Only the project sets its mark: Edit sets it, a read or save whole clears it.
+    void SetModified(bool modified);
     // Whether a path is refused because no line of the project or settings file could keep it
     // (it holds a line break); the host is told why.
     bool RefusedName(const QString& path);
@@ -283,6 +306,10 @@ private:
     TGraphModel m_model{this, this};
     TAnnotations m_annotations;
     bool m_modified = false;
+    // Edit in progress: how deep edits run inside each other, and whether one of them changed
+    // the document (told when the outermost one ends).
+    int m_editDepth = 0;
+    bool m_editChanged = false;
     bool m_open = false;
     std::array<bool, 6> m_checks{};
     int m_timerInterval = 1000;

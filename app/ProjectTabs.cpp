@@ -61,11 +61,11 @@ void TProjectTabs::Changed()
         OnChange();
 }
 
-void TProjectTabs::Edited()
+void TProjectTabs::Edited(const QString& what)
 {
     Changed();
-    if (OnEdited && !m_quiet)
-        OnEdited();
+    if (Edit && !m_quiet)
+        Edit(TDocumentEdit::Made(what));
 }
 
 TSettingHis* TProjectTabs::Setting(int index) const
@@ -91,7 +91,7 @@ void TProjectTabs::Insert(int index, const QString& name, const TSettingHis& set
         m_current = index;
     else if (index <= m_current)
         ++m_current;
-    Edited();
+    Edited(QStringLiteral("tab added"));
 }
 
 void TProjectTabs::Remove(int index)
@@ -101,7 +101,7 @@ void TProjectTabs::Remove(int index)
     m_tabs.erase(m_tabs.begin() + index);
     if (index < m_current || m_current >= Count())
         --m_current;
-    Edited();
+    Edited(QStringLiteral("tab deleted"));
 }
 
 void TProjectTabs::Move(int from, int to)
@@ -112,7 +112,7 @@ void TProjectTabs::Move(int from, int to)
     m_tabs.erase(m_tabs.begin() + from);
     m_tabs.insert(m_tabs.begin() + to, std::move(tab));
     m_current = MovedRowIndex(m_current, from, to);
-    Edited();
+    Edited(QStringLiteral("tab moved"));
 }
 
 void TProjectTabs::Rename(int index, const QString& name)
@@ -120,7 +120,7 @@ void TProjectTabs::Rename(int index, const QString& name)
     if (index < 0 || index >= Count() || m_tabs[static_cast<size_t>(index)].Name == name)
         return;
     m_tabs[static_cast<size_t>(index)].Name = name;
-    Edited();
+    Edited(QStringLiteral("tab renamed"));
 }
 
 void TProjectTabs::SetCurrent(int index)
@@ -128,7 +128,7 @@ void TProjectTabs::SetCurrent(int index)
     if (index < 0 || index >= Count() || index == m_current)
         return;
     m_current = index;
-    Edited();
+    Edited(QStringLiteral("tab chosen"));
 }
 
 void TProjectTabs::Clear()

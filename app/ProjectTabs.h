@@ -1,5 +1,6 @@
 #pragma once
 
+#include "select/DocumentEdit.h"
 #include "select/SettingHis.h"
 
 #include <QString>
@@ -72,9 +73,10 @@ public:
 
     // Called after every change of the list, its names or its current tab.
     std::function<void()> OnChange;
-    // Called after a change the user makes to the tabs (a tab added, deleted, moved, renamed or
-    // chosen), which the project keeps; not after a read, a reset or a clear.
-    std::function<void()> OnEdited;
+    // The project's command, told of a change the user makes to the tabs (a tab added,
+    // deleted, moved, renamed or chosen), which the project keeps; not of a read, a reset or a
+    // clear.
+    std::function<bool(const TDocumentEdit& edit)> Edit;
 
 private:
     struct TTab
@@ -83,7 +85,7 @@ private:
         std::unique_ptr<TSettingHis> Setting;
     };
     void Changed();
-    void Edited();
+    void Edited(const QString& what);
     template <class F> void ForEachSetting(F f)
     {
         for (TTab& tab : m_tabs)

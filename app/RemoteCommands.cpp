@@ -182,17 +182,16 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         bool saved = true;
         if (m_project.IsOpen()) {
             if (command == CmdSaveThen) {
-                m_project.SetModified(true);
                 saved = m_files.ActionSaveKVXExecute(true);
             } else if (command == CmdSaveWithoutListThen) {
-                m_project.SetModified(false);
+                m_project.DiscardChanges();
                 saved = m_files.ActionSaveKVXExecute(false);
             } else {
                 // Unsaved work is dropped unasked only while nobody sees the window; a user at
                 // a visible window is asked first and may keep it.
                 saved = QuestionMode() == TSaveQuestion::Refuse || m_project.OfferSave(TSaveQuestion::Ask);
                 if (saved)
-                    m_project.SetModified(false);
+                    m_project.DiscardChanges();
             }
         }
         if (!saved) {
@@ -215,18 +214,18 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         const int tab = int(command - CmdExportFirst);
         // A tab that does not exist is no picture to write: the tab shown is not written in
         // its place.
-        if (!IsExportPictureName(path) || tab >= m_bar.TabBar().TabCount()) {
+        if (!IsExportPictureName(path) || tab >= m_project.Tabs.Count()) {
             // Refused before the view is touched; the sender learns it from the answer and a
             // user at the window from the status bar.
             m_status.SetStatusText(RemoteExportFailure(path));
             m_commands.EnableDataUI();
             return false;
         }
-        if (tab != m_bar.TabBar().TabIndex()) {
-            bool allow = true;
-            m_tabs.TabControl1Changing(allow);
-            m_bar.TabBar().SetTabIndex(tab);
-            m_tabs.TabControl1Change();
+        // The tab is chosen as the user chooses it: the graph shown goes into its own tab first.
+        if (!m_project.ChooseTab(tab)) {
+            m_status.SetStatusText(QStringLiteral("Remote export: tab %1 cannot be shown while the view is busy.").arg(tab));
+            m_commands.EnableDataUI();
+            return false;
         }
         // The picture is drawn at 100 % apart from the view, which keeps its size, scroll
         // position and picture. Only a view that shows what a fresh drawing would not (a zoom,
@@ -366,7 +365,7 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
                     m_project.RemoveLoadedDataFile(entry);
                 m_project.File.DataFileHistory = history;
                 if (!wasModified)
-                    m_project.SetModified(false);
+                    m_project.DiscardChanges();
             }
             result = gaveBlocks && !failed;
         }

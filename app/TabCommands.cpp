@@ -93,23 +93,17 @@ void TTabCommands::Build()
     m_bar.TabBar().OnTabAdded = [this](TKvTabControl*, int index, const QString& name) {
         TabControl1TabAdded(index, name);
     };
-    m_bar.TabBar().OnTabMoved = [this](TKvTabControl*, int from, int to) { m_project.Tabs.Move(from, to); };
-    m_bar.TabBar().OnTabRename = [this](TKvTabControl*, int index, const QString& name, bool&) {
-        // The bar puts the new text up itself; the project's rename marks it modified.
-        const QScopedValueRollback fromBar(m_echo, TEcho::FromBar);
-        m_project.Tabs.Rename(index, name);
+    m_bar.TabBar().OnTabMoved = [this](TKvTabControl*, int, int to) { m_project.MoveCurrentTab(to); };
+    m_bar.TabBar().OnTabRename = [this](TKvTabControl*, int index, const QString& name) {
+        m_project.RenameTab(index, name);
     };
-    // The project's current tab follows the bar, whichever way the bar's tab changed.
-    connect(&m_bar.TabBar(), &QTabBar::currentChanged, this, [this](int index) {
-        if (m_echo != TEcho::Showing)
-            m_project.Tabs.SetCurrent(index);
-    });
 }
 
 void TTabCommands::ShowProjectTabs()
 {
+    // The bar's own steps here are silent: showing the project's tabs tells the project
+    // nothing.
     const TProjectTabs& tabs = m_project.Tabs;
-    const QScopedValueRollback showing(m_echo, TEcho::Showing);
     while (m_bar.TabBar().TabCount() > tabs.Count())
         m_bar.TabBar().DeleteTab(m_bar.TabBar().TabCount() - 1);
     while (m_bar.TabBar().TabCount() < tabs.Count())
@@ -119,11 +113,6 @@ void TTabCommands::ShowProjectTabs()
             m_bar.TabBar().setTabText(i, tabs.Name(i));
     if (m_bar.TabBar().TabIndex() != tabs.Current())
         m_bar.TabBar().SetTabIndex(tabs.Current());
-}
-
-void TTabCommands::MarkClean()
-{
-    m_bar.TabBar().SetModified(false);
 }
 
 bool TTabCommands::CanLeaveTab()
@@ -156,6 +145,7 @@ void TTabCommands::TabControl1Changing(bool& allowChange)
 
 void TTabCommands::TabControl1Change()
 {
+    // The bar shows the tab the user went to; the graph was taken into the tab left.
     m_project.Tabs.SetCurrent(m_bar.TabBar().TabIndex());
     m_project.ApplyCurrentTab();
 }
@@ -172,46 +162,42 @@ void TTabCommands::TabControl1TabClosing(int, bool& allowClose)
 
 void TTabCommands::TabControl1TabClosed(int index)
 {
-    // The bar takes the tab off itself, and shows the next one when it was current.
-    const QScopedValueRollback fromBar(m_echo, TEcho::FromBar);
-    m_project.Tabs.Remove(index);
+    m_project.DeleteTab(index);
 }
 
 void TTabCommands::TabControl1TabAdded(int index, const QString& name)
 {
-    // A new tab starts as a copy of the graph shown.
-    TSettingHis his;
-    m_project.CaptureTab(his);
+    // A new tab starts as a copy of the graph shown; with Ctrl its name is typed at once.
     const bool hadCurrent = m_project.Tabs.Current() >= 0;
-    m_project.Tabs.Insert(index, name, his);
-    if (KeyModifiers().testFlag(Qt::ControlModifier) && hadCurrent) {
-        m_project.Tabs.SetCurrent(index);
+    if (m_project.AddTab(index, name) && KeyModifiers().testFlag(Qt::ControlModifier) && hadCurrent)
         m_bar.TabBar().GoEditTabName();
-    }
 }
 
 void TTabCommands::ActionInsertTabExecute(int tag)
 {
-    m_bar.TabBar().TabAdd(m_bar.TabBar().TabIndex() + tag, QString());
+    const int at = m_project.Tabs.Current() + tag;
+    TabControl1TabAdded(at < 0 ? 0 : at, QString());
 }
 
 void TTabCommands::ActionDeleteTabExecute()
 {
     // The last tab stays: a project always shows one graph.
-    if (m_bar.TabBar().TabCount() < 2)
+    const int index = m_project.Tabs.Current();
+    if (m_project.Tabs.Count() < 2)
         return;
-    m_bar.TabBar().TabClose(m_bar.TabBar().TabIndex());
+    m_project.DeleteTab(index);
 }
 
 void TTabCommands::ActionMoveTabExecute(int tag)
 {
-    m_bar.TabBar().TabMove(m_bar.TabBar().TabIndex() + tag);
+    m_project.MoveCurrentTab(m_project.Tabs.Current() + tag);
 }
 
 void TTabCommands::ActionTabExecute()
 {
-    const int index = m_bar.TabBar().TabIndex();
-    m_actions.ActionDeleteTab->setEnabled(m_bar.TabBar().TabCount() >= 2);
+    const TProjectTabs& tabs = m_project.Tabs;
+    const int index = tabs.Current();
+    m_actions.ActionDeleteTab->setEnabled(tabs.Count() >= 2);
     m_actions.ActionForwardTab->setEnabled(index > 0);
-    m_actions.ActionBackwardTab->setEnabled(index >= 0 && index < m_bar.TabBar().TabCount() - 1);
+    m_actions.ActionBackwardTab->setEnabled(index >= 0 && index < tabs.Count() - 1);
 }

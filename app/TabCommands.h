@@ -19,7 +19,8 @@ Qt::KeyboardModifiers HeldKeys(Qt::KeyboardModifiers recorded,
 
 // The graph tabs of the main window: the tab bar shows the project's tabs, each with a snapshot
 // of what makes its graph its own; leaving a tab stores the live graph into its snapshot,
-// entering a tab puts its snapshot back. What the user does on the bar is told to the project.
+// entering a tab puts its snapshot back. The tab menus and what the user does on the bar go to
+// the project's tab commands; the bar changes only when it is shown the project's tabs again.
 // Owned by the main window, whose tab bar and tab menus it wires.
 class TTabCommands : public QObject
 {
@@ -33,12 +34,8 @@ public:
     void Build();
     // The tab bar made to show the project's tabs: their number, names and current tab.
     void ShowProjectTabs();
-    // The tab bar's own modified marks cleared (the project was saved).
-    void MarkClean();
     // Whether the tab shown may be left now (its graph then goes into its snapshot).
     bool CanLeaveTab();
-    // Whether a change of the project's tabs is the tab bar's own (it shows it already).
-    bool FromBar() const { return m_echo == TEcho::FromBar; }
 
     // The snapshot of tab `index`; null outside the tabs.
     TSettingHis* TabSetting(int index) const;
@@ -59,16 +56,6 @@ public:
     std::function<Qt::KeyboardModifiers()> KeyModifiers;
 
 private:
-    // What the tab bar is doing while the project's tabs change: carrying out itself what it
-    // told the project (it needs no showing), or being made to show the project's tabs (its
-    // own changes then are no news for the project).
-    enum class TEcho
-    {
-        None,
-        FromBar,
-        Showing
-    };
-    TEcho m_echo = TEcho::None;
     QWidget& m_window;
     TProject& m_project;
     TMainActions& m_actions;

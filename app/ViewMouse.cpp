@@ -400,9 +400,14 @@ void TViewMouse::Release(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPo
             const TBandRange band =
                 BandRange(m_state, m_press, m_drag, m_host.AxisRowX(), m_host.AxisRowsY());
             if (band.Row >= 0) {
-                m_host.ApplyBand(band, shift);
+                // With Shift the band is stored in the axis rows: a change of the document.
                 if (shift)
-                    m_host.MarkModified();
+                    m_host.Edit(TDocumentEdit::Operation(QStringLiteral("axis range stored"), [&] {
+                        m_host.ApplyBand(band, true);
+                        return true;
+                    }));
+                else
+                    m_host.ApplyBand(band, false);
             }
         }
     } else if (m_state == vdIdle && shift && m_pressCode > pkXAxisTitle) {
@@ -410,15 +415,19 @@ void TViewMouse::Release(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPo
         TRect rect;
         const TPickCode code = m_host.PickAt(point, rect);
         if (code == m_pressCode && code != 0) {
-            m_host.HideElement(code, rect);
-            m_host.MarkModified();
+            m_host.Edit(TDocumentEdit::Operation(QStringLiteral("element hidden"), [&] {
+                m_host.HideElement(code, rect);
+                return true;
+            }));
         }
     } else if (m_state == vdMoveArrowEnd) {
         RubberVisible = false;
         const int row = PickRow(m_pressCode);
-        m_host.SetArrowEnd(row, IsArrowEndPick(m_pressCode), page);
+        m_host.Edit(TDocumentEdit::Operation(QStringLiteral("arrow end moved"), [&] {
+            m_host.SetArrowEnd(row, IsArrowEndPick(m_pressCode), page);
+            return true;
+        }));
         m_host.DrawArrow(row, false);
-        m_host.MarkModified();
     } else if (m_state == vdZoomFrame) {
         FrameVisible = false;
         m_host.OverlayChanged();
@@ -435,8 +444,10 @@ void TViewMouse::DropLifted()
         const double zoom = m_host.Zoom();
         const int dx = static_cast<int>(std::trunc((r.Left - m_liftedRect.Left) / zoom));
         const int dy = static_cast<int>(std::trunc((r.Top - m_liftedRect.Top) / zoom));
-        m_host.StoreMove(m_pressCode, r, dx, dy);
-        m_host.MarkModified();
+        m_host.Edit(TDocumentEdit::Operation(QStringLiteral("element moved"), [&] {
+            m_host.StoreMove(m_pressCode, r, dx, dy);
+            return true;
+        }));
     } else {
         m_host.PutPixels(ClipPicture, r.TopLeft());
     }
@@ -516,8 +527,10 @@ void TViewMouse::ListMove(Qt::MouseButtons buttons, QPoint point)
 void TViewMouse::ListRelease(Qt::KeyboardModifiers keys)
 {
     if (keys & Qt::ShiftModifier) {
-        m_host.HideBlockList();
-        m_host.MarkModified();
+        m_host.Edit(TDocumentEdit::Operation(QStringLiteral("block list hidden"), [&] {
+            m_host.HideBlockList();
+            return true;
+        }));
     }
     if (m_state == vdMoveBlockList) {
         m_host.DropBlockList(m_host.BlockListPos());

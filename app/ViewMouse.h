@@ -1,6 +1,7 @@
 #pragma once
 
 #include "draw/HitTest.h"
+#include "select/DocumentEdit.h"
 #include "platform/gfx/GraphicsTypes.h"
 
 #include <QImage>
@@ -163,7 +164,8 @@ public:
     virtual void SetContextMenuAllowed(bool allowed) = 0;
     // The frame, the rubber line or the lifted picture changed.
     virtual void OverlayChanged() = 0;
-    virtual void MarkModified() = 0;
+    // The project's one command for a change of the document (a drag or click that stores).
+    virtual bool Edit(const TDocumentEdit& edit) = 0;
     // The status bar's axis values as a line of the fit-result text (Ctrl+click).
     virtual void AppendCursorValues() = 0;
     // Shows the values under the mouse in a hint at once (Ctrl held), or ends a shown hint.

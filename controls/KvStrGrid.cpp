@@ -606,8 +606,14 @@ void TKvStrGrid::SetCanvasColor(int col, int row, TGridDrawState state)
 
 void TKvStrGrid::SetEditText(int col, int row, const QString& value)
 {
-    TStringGrid::SetEditText(col, row, value);
-    CellsEdited(TGridRect{col, row, col, row});
+    if (!OnCommitText) {
+        TStringGrid::SetEditText(col, row, value);
+        CellsEdited(TGridRect{col, row, col, row});
+        return;
+    }
+    OnCommitText(this, col, row, value);
+    if (OnSetEditText)
+        OnSetEditText(this, col, row, value);
 }
 
 void TKvStrGrid::CellsEdited(const TGridRect& cells)

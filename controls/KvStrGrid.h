@@ -88,6 +88,11 @@ public:
     // Changes made by code through the grid's own calls are not told.
     using TCellsEditedEvent = std::function<void(TStringGrid* sender, const TGridRect& cells)>;
     TCellsEditedEvent OnCellsEdited;
+    // Where the cell editor hands the text it holds when it ends: the owner of a document's
+    // table writes it through the document's own command (and the grid does not write it);
+    // unset, the grid writes the text itself and tells OnCellsEdited.
+    using TCommitTextEvent = std::function<void(TStringGrid* sender, int col, int row, const QString& text)>;
+    TCommitTextEvent OnCommitText;
 
     // Default row height from the font: the height of "[g" plus space plus 1.
     void FontToDefaultRowHeight(int space);

@@ -187,15 +187,6 @@ void TKvTabControl::SetMoveDividerColor(TColor color)
         update();
 }
 
-void TKvTabControl::SetModified(bool modified)
-{
-    if (modified == m_modified)
-        return;
-    m_modified = modified;
-    if (modified && OnModified)
-        OnModified(this);
-}
-
 QPixmap TKvTabControl::CloseButtonGlyph() const
 {
     return m_closeButtonWidget->icon().pixmap(kCloseButtonSize, kCloseButtonSize);
@@ -228,15 +219,13 @@ void TKvTabControl::TabClose(int index)
 {
     if (index < 0 || index >= count())
         return;
-    const int active = currentIndex();
-    try {
-        if (OnTabClosed)
-            OnTabClosed(this, index);
-    } catch (...) {
-        // The tab goes even when the owner's handler fails; the failure is still the owner's.
-        DeleteTab(index);
-        throw;
+    if (OnTabClosed) {
+        // The owner takes the tab off its list and shows what is left.
+        OnTabClosed(this, index);
+        SyncCloseButton();
+        return;
     }
+    const int active = currentIndex();
     DeleteTab(index);
     if (index == active && count() > 0) {
         const int next = index < count() ? index : count() - 1;
@@ -245,7 +234,6 @@ void TKvTabControl::TabClose(int index)
             OnChange(this);
     }
     SyncCloseButton();
-    SetModified(true);
 }
 
 void TKvTabControl::TabAdd(int newIndex, const QString& tabName)
@@ -254,12 +242,13 @@ void TKvTabControl::TabAdd(int newIndex, const QString& tabName)
         newIndex = count();
     if (!CanChange())
         return;
-    if (OnTabAdded)
+    if (OnTabAdded) {
+        // The owner adds the tab to its list, makes it current and shows it.
         OnTabAdded(this, newIndex, tabName);
-    else
-        InsertTab(newIndex, tabName);
+        return;
+    }
+    InsertTab(newIndex, tabName);
     SetTabIndex(newIndex);
-    SetModified(true);
 }
 
 void TKvTabControl::TabMove(int newIndex)
@@ -274,7 +263,6 @@ void TKvTabControl::TabMove(int newIndex)
         moveTab(from, newIndex);
         m_silent = false;
     }
-    SetModified(true);
     SyncCloseButton();
 }
 
@@ -282,13 +270,11 @@ void TKvTabControl::TabRename(int index, const QString& newName)
 {
     if (index < 0 || index >= count())
         return;
-    bool allowRename = true;
+    // The owner renames the tab on its list and shows the name.
     if (OnTabRename)
-        OnTabRename(this, index, newName, allowRename);
-    if (allowRename && newName != tabText(index)) {
+        OnTabRename(this, index, newName);
+    else if (newName != tabText(index))
         setTabText(index, newName);
-        SetModified(true);
-    }
     HideEditor();
 }
 

@@ -13,8 +13,9 @@ class QToolButton;
 // The graph-tab bar: a tab bar that shows a close button on the active tab while the mouse
 // is over it and there is more than one tab, renames the active tab in place, moves a tab by dragging it and copies it by
 // dragging with Ctrl held (a coloured divider shows where it lands). Each change goes through
-// a virtual operation with an event the owner may use to veto it or carry it out itself, and
-// sets Modified.
+// a virtual operation with an event: an owner that handles the event carries the change out
+// on its own list of tabs and shows that list on the bar; a bar without an owner's handler
+// carries it out itself.
 class TKvTabControl : public QTabBar
 {
     Q_OBJECT
@@ -25,8 +26,7 @@ public:
     using TKvTabBarItemEvent = std::function<void(TKvTabControl* sender, int index)>;
     using TKvTabBarMoveEvent = std::function<void(TKvTabControl* sender, int fromIndex, int toIndex)>;
     using TKvTabAddEvent = std::function<void(TKvTabControl* sender, int index, const QString& newName)>;
-    using TKvTabRenameEvent =
-        std::function<void(TKvTabControl* sender, int index, const QString& newName, bool& allowRename)>;
+    using TKvTabRenameEvent = std::function<void(TKvTabControl* sender, int index, const QString& newName)>;
     using TTabChangingEvent = std::function<void(TKvTabControl* sender, bool& allowChange)>;
 
     explicit TKvTabControl(QWidget* parent = nullptr);
@@ -51,9 +51,6 @@ public:
     void SetCloseButton(bool show);
     TColor MoveDividerColor() const { return m_moveDividerColor; }
     void SetMoveDividerColor(TColor color);
-    bool Modified() const { return m_modified; }
-    // Setting it to true (from false) notifies OnModified.
-    void SetModified(bool modified);
 
     // The close button's picture, so an owner can replace it.
     QPixmap CloseButtonGlyph() const;
@@ -68,7 +65,6 @@ public:
     TKvTabBarMoveEvent OnTabMoved;
     TKvTabAddEvent OnTabAdded;
     TKvTabRenameEvent OnTabRename;
-    TNotifyEvent OnModified;
     TNotifyEvent OnChange;
     TTabChangingEvent OnChanging;
     TNotifyEvent OnDblClick;
@@ -132,7 +128,6 @@ private:
     bool m_allowTabMoving = false;
     bool m_allowTabCopy = false;
     bool m_closeButton = false;
-    bool m_modified = false;
     TColor m_moveDividerColor = clHighlight;
     int m_lastNewIndex = -1;
     // Where the divider is drawn: against tab m_dividerTab, before or after it.

@@ -233,7 +233,7 @@ int RegisterDataFile(const TReadContext& context, const QString& path, const QSt
     files.Add(reference);
     ages.resize(static_cast<std::size_t>(files.Count()) - 1, 0);
     ages.push_back(stamp);
-    context.Files->EnableSave();
+    context.Files->DataFileAdded();
     return files.Count() - 1;
 }
 
@@ -334,7 +334,7 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
                 ages[static_cast<std::size_t>(at)] = ageBefore;
         }
         if (!modifiedBefore)
-            services->SetProjectModified(false);
+            services->DiscardProjectChanges();
         context.NoteFailed();
     };
     const int index = RegisterDataFile(context, path, archive);

@@ -38,12 +38,12 @@ public:
     virtual std::vector<std::int32_t>& DataFileAges() = 0;
     // Recent data files, newest first.
     virtual TStringList& DataFileHistory() = 0;
-    // Marks the project as modified.
-    virtual void EnableSave() = 0;
-    // Whether the project is modified, and the mark put back as it was (a read that failed
-    // leaves the project as it found it).
+    // A data file joined the loaded files, which are saved with the project: a change of it.
+    virtual void DataFileAdded() = 0;
+    // Whether the project is modified, and its changes let go again (a read that failed
+    // leaves an unmodified project as it found it).
     virtual bool ProjectModified() const { return false; }
-    virtual void SetProjectModified(bool modified) { (void)modified; }
+    virtual void DiscardProjectChanges() {}
     // Drops entry `index` of the loaded data files and their age stamps.
     virtual void ForgetDataFile(int index);
     virtual bool IsProjectFile(const QString& path, bool quiet) = 0;

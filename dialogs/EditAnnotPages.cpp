@@ -221,20 +221,24 @@ bool TEditDlg::LoadTextPage()
     return true;
 }
 
-QStringList TEditDlg::SaveTextPage(int row)
+void TEditDlg::SaveTextPage(TDocumentEdit& edit, int row)
 {
-    TStringGridModel& g = *EditGrid;
-    g.SetCells(TLegendTextRow::Text, row, JvComboEdit1->text());
-    g.SetCells(TLegendTextRow::Pos, row, QString::number(ListValue(ComboBox1)));
-    g.SetCells(TLegendTextRow::Frame, row, JvGroupBoxBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    g.SetCells(TLegendTextRow::Width, row, QString::number(JvSpinEditWidth->value()));
-    g.SetCells(TLegendTextRow::Space, row, QString::number(JvSpinEditSpace->value()));
-    g.SetCells(TLegendTextRow::Angle, row, QString::number(JvSpinEditAngle->value()));
-    g.SetCells(TLegendTextRow::BackSW, row, CheckBoxBack->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
-    g.SetCells(TLegendTextRow::color, row, QString::number(JvColorComboBoxBack->Color()));
-    if (TFont* font = Services().TextRowFont(g, row))
+    edit.Set(TLegendTextRow::Text, row, JvComboEdit1->text());
+    edit.Set(TLegendTextRow::Pos, row, QString::number(ListValue(ComboBox1)));
+    edit.Set(TLegendTextRow::Frame, row, JvGroupBoxBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    edit.Set(TLegendTextRow::Width, row, QString::number(JvSpinEditWidth->value()));
+    edit.Set(TLegendTextRow::Space, row, QString::number(JvSpinEditSpace->value()));
+    edit.Set(TLegendTextRow::Angle, row, QString::number(JvSpinEditAngle->value()));
+    edit.Set(TLegendTextRow::BackSW, row, CheckBoxBack->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    edit.Set(TLegendTextRow::color, row, QString::number(JvColorComboBoxBack->Color()));
+    // The row's font lives beside its cells: it goes with the row's change.
+    edit.Also([this, row] {
+        TFont* font = Services().TextRowFont(*EditGrid, row);
+        if (font == nullptr || *font == TextFont)
+            return false;
         font->Assign(TextFont);
-    return GridRow(row);
+        return true;
+    });
 }
 
 // ---- arrow page ------------------------------------------------------------------------------
@@ -257,18 +261,16 @@ bool TEditDlg::LoadArrowPage()
     return true;
 }
 
-QStringList TEditDlg::SaveArrowPage(int row)
+void TEditDlg::SaveArrowPage(TDocumentEdit& edit, int row)
 {
-    TStringGridModel& g = *EditGrid;
-    g.SetCells(TLegendArrowRow::X0, row, QString::number(JvSpinEditXA0->value()));
-    g.SetCells(TLegendArrowRow::Y0, row, QString::number(JvSpinEditYA0->value()));
-    g.SetCells(TLegendArrowRow::X1, row, QString::number(JvSpinEditXA1->value()));
-    g.SetCells(TLegendArrowRow::Y1, row, QString::number(JvSpinEditYA1->value()));
-    g.SetCells(TLegendArrowRow::Type0, row, QString::number(ListValue(ComboBoxType0)));
-    g.SetCells(TLegendArrowRow::Type1, row, QString::number(ListValue(ComboBoxType1)));
-    g.SetCells(TLegendArrowRow::Width, row, QString::number(JvSpinEditWidth2->value()));
-    g.SetCells(TLegendArrowRow::color, row, QString::number(JvColorComboBoxArow->Color()));
-    return GridRow(row);
+    edit.Set(TLegendArrowRow::X0, row, QString::number(JvSpinEditXA0->value()));
+    edit.Set(TLegendArrowRow::Y0, row, QString::number(JvSpinEditYA0->value()));
+    edit.Set(TLegendArrowRow::X1, row, QString::number(JvSpinEditXA1->value()));
+    edit.Set(TLegendArrowRow::Y1, row, QString::number(JvSpinEditYA1->value()));
+    edit.Set(TLegendArrowRow::Type0, row, QString::number(ListValue(ComboBoxType0)));
+    edit.Set(TLegendArrowRow::Type1, row, QString::number(ListValue(ComboBoxType1)));
+    edit.Set(TLegendArrowRow::Width, row, QString::number(JvSpinEditWidth2->value()));
+    edit.Set(TLegendArrowRow::color, row, QString::number(JvColorComboBoxArow->Color()));
 }
 
 // ---- image page ------------------------------------------------------------------------------
@@ -302,24 +304,22 @@ bool TEditDlg::LoadImagePage()
     return true;
 }
 
-QStringList TEditDlg::SaveImagePage(int row)
+void TEditDlg::SaveImagePage(TDocumentEdit& edit, int row)
 {
-    TStringGridModel& g = *EditGrid;
     // Untouched values go back as they were read: the path in its own form, the scale without
     // the rounding of the two-decimal control.
     const QString path = JvFilenameEdit1->text();
-    g.SetCells(TLegendFileRow::path, row,
+    edit.Set(TLegendFileRow::path, row,
                path == m_loadedImagePath ? Cell(TLegendFileRow::path)
                                          : RelativeImagePath(Services().DataDir(), path));
-    g.SetCells(TLegendFileRow::X1, row, QString::number(JvSpinEditLeft->value()));
-    g.SetCells(TLegendFileRow::Y1, row, QString::number(JvSpinEditTop->value()));
+    edit.Set(TLegendFileRow::X1, row, QString::number(JvSpinEditLeft->value()));
+    edit.Set(TLegendFileRow::Y1, row, QString::number(JvSpinEditTop->value()));
     const double shown = JvSpinEditScale->value();
-    g.SetCells(TLegendFileRow::scale, row,
+    edit.Set(TLegendFileRow::scale, row,
                shown == m_loadedScaleShown ? Cell(TLegendFileRow::scale)
                                            : LegendScaleText(shown / 100));
-    g.SetCells(TLegendFileRow::Pos, row, QString::number(ListValue(ComboBox2)));
-    g.SetCells(TLegendFileRow::AtLast, row, CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    return GridRow(row);
+    edit.Set(TLegendFileRow::Pos, row, QString::number(ListValue(ComboBox2)));
+    edit.Set(TLegendFileRow::AtLast, row, CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TEditDlg::ChooseImageFile()
@@ -343,18 +343,23 @@ void TEditDlg::FontButtonClick(int tag)
     case 4: font = &option.TagFont; break;
     default: break;
     }
-    const TFont before = *font;
-    if (!Services().ChooseFont(*font))
+    TFont chosen = *font;
+    if (!Services().ChooseFont(chosen))
         return;
     if (font == &TextFont) {
-        // The text row's own font waits for OK, which then keeps the row as changed.
+        // The text row's own font waits for OK, which keeps it with the row.
+        TextFont.Assign(chosen);
         Changed = true;
         return;
     }
     // A drawing option's font is changed at once and stays when the editor is cancelled: it is
-    // a change of the project from this moment, marked as one (and not again by OK).
-    if (!(*font == before))
-        Services().MarkProjectModified();
+    // a change of the project from this moment (and not again at OK).
+    Services().Edit(TDocumentEdit::Operation(QStringLiteral("drawing option font"), [font, chosen] {
+        if (*font == chosen)
+            return false;
+        font->Assign(chosen);
+        return true;
+    }));
 }
 
 const TFont* TEditDlg::LineListFont(const TComboEdit* edit)

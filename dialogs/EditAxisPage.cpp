@@ -337,31 +337,42 @@ QString TEditDlg::StoredValueText(const QString& typed)
     return FloatToStr(value, InvariantFormatSettings());
 }
 
-QStringList TEditDlg::SaveAxisPage(int row)
+void TEditDlg::SaveAxisPage(TDocumentEdit& edit, int row)
 {
-    TStringGridModel& g = *EditGrid;
     // Numbers, dates and times are stored as plain numbers with a point, read alike in every
     // locale (the edits show them in the locale's form).
-    const auto store = [&](int col, const QLineEdit* edit) { g.SetCells(col, row, StoredValueText(edit->text())); };
+    const auto store = [&](int col, const QLineEdit* typed) { edit.Set(col, row, StoredValueText(typed->text())); };
     // A limit left as it was shown keeps the number it was shown for: the text may round it
     // (to the second) or, written by the locale, read back as another day.
-    const auto storeLimit = [&](int col, const QLineEdit* edit) {
-        const TShownLimit& shown = m_limitShown[static_cast<size_t>(LimitIndex(edit))];
-        if (edit->text() == shown.Text && !std::isnan(shown.Value) && shown.Value != MissingValue)
-            g.SetCells(col, row, FloatToStr(shown.Value, InvariantFormatSettings()));
+    const auto storeLimit = [&](int col, const QLineEdit* typed) {
+        const TShownLimit& shown = m_limitShown[static_cast<size_t>(LimitIndex(typed))];
+        // An automatic limit is the drawing's to set: left as shown, its cell is written in
+        // the stored form but is no change of the user's.
+        const bool automatic = (col == TAxisRow::Min && JvCheckBoxMin->isChecked()) ||
+                               (col == TAxisRow::Max && JvCheckBoxMax->isChecked()) ||
+                               (col == TAxisRow::Pitch && JvCheckBoxPitch->isChecked());
+        if (automatic && typed->text() == shown.Text) {
+            edit.SetDrawn(col, row, StoredValueText(typed->text()));
+            return;
+        }
+        if (typed->text() == shown.Text && !std::isnan(shown.Value) && shown.Value != MissingValue)
+            edit.Set(col, row, FloatToStr(shown.Value, InvariantFormatSettings()));
         else
-            store(col, edit);
+            store(col, typed);
     };
-    g.SetCells(TAxisRow::Title, row, JvComboEditTitle->text());
+    edit.Set(TAxisRow::Title, row, JvComboEditTitle->text());
     store(TAxisRow::Factor, EditScaleA);
     store(TAxisRow::Offset, EditScaleB);
     storeLimit(TAxisRow::Min, MaskEditMin);
     storeLimit(TAxisRow::Max, MaskEditMax);
     storeLimit(TAxisRow::Pitch, MaskEditPitch);
-    g.SetCells(TAxisRow::SubCount, row, QString::number(JvSpinEditGrid->value()));
-    g.SetCells(TAxisRow::Kind, row,
+    if (JvCheckBoxGrid->isChecked())
+        edit.SetDrawn(TAxisRow::SubCount, row, QString::number(JvSpinEditGrid->value()));
+    else
+        edit.Set(TAxisRow::SubCount, row, QString::number(JvSpinEditGrid->value()));
+    edit.Set(TAxisRow::Kind, row,
                AxisKindIndex() < 0 ? Cell(TAxisRow::Kind) : QString::number(AxisKindIndex()));
-    g.SetCells(TAxisRow::MeanCount, row, QString::number(JvSpinEditMean->value()));
+    edit.Set(TAxisRow::MeanCount, row, QString::number(JvSpinEditMean->value()));
     int flags = 0;
     if (JvCheckBoxMin->isChecked())
         flags |= TAxisAuto::Min;
@@ -371,21 +382,14 @@ QStringList TEditDlg::SaveAxisPage(int row)
         flags |= TAxisAuto::Pitch;
     if (JvCheckBoxGrid->isChecked())
         flags |= TAxisAuto::SubCount;
-    g.SetCells(TAxisRow::AutoFlags, row, QString::number(flags));
-    QStringList newRow = GridRow(row);
-    const QString autoText = QStringLiteral("auto");
-    if (flags & TAxisAuto::Min)
-        newRow[TAxisRow::Min] = autoText;
-    if (flags & TAxisAuto::Max)
-        newRow[TAxisRow::Max] = autoText;
-    if (flags & TAxisAuto::Pitch)
-        newRow[TAxisRow::Pitch] = autoText;
-    if (flags & TAxisAuto::SubCount)
-        newRow[TAxisRow::SubCount] = autoText;
-    // The time format lives outside the row, so a change to it alone marks the project here.
-    QString& timeFormat = Services().DrawOption().TimeFormat;
-    if (timeFormat != EditTimeFormat->text())
-        Changed = true;
-    timeFormat = EditTimeFormat->text();
-    return newRow;
+    edit.Set(TAxisRow::AutoFlags, row, QString::number(flags));
+    // The time format lives outside the row: it goes with the row's change.
+    const QString typedFormat = EditTimeFormat->text();
+    edit.Also([this, typedFormat] {
+        QString& timeFormat = Services().DrawOption().TimeFormat;
+        if (timeFormat == typedFormat)
+            return false;
+        timeFormat = typedFormat;
+        return true;
+    });
 }

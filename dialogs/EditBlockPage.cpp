@@ -276,7 +276,7 @@ bool TEditDlg::LoadBlockPage()
     return true;
 }
 
-QStringList TEditDlg::SaveBlockPage(int row)
+void TEditDlg::SaveBlockPage(TDocumentEdit& edit, int row)
 {
     if (TabControlYR->currentIndex() == 1) {
         m_loading = true;
@@ -285,22 +285,21 @@ QStringList TEditDlg::SaveBlockPage(int row)
         TabControlYRChange();
     }
     TagFollowsName = false;
-    TStringGridModel& g = *EditGrid;
-    g.SetCells(TBlockRow::BlockName, row, JvComboEditBlockName->text());
-    g.SetCells(TBlockRow::TagName, row, JvComboEditTagName->text());
-    g.SetCells(TBlockRow::color, row, QString::number(JvColorComboBoxY->Color()));
-    g.SetCells(TBlockRow::Mk, row, QString::number(ListValue(ComboBoxMarkY)));
-    g.SetCells(TBlockRow::Ln, row, QString::number(ListValue(ComboBoxLineY)));
-    g.SetCells(TBlockRow::Curve, row, QString::number(ListValue(ComboBoxCurveY)));
-    g.SetCells(TBlockRow::MkSz, row, QString::number(JvSpinEditMarkSizeY->value()));
-    g.SetCells(TBlockRow::LnW, row, QString::number(JvSpinEditLineWidthY->value()));
-    g.SetCells(TBlockRow::MkW, row, QString::number(JvSpinEditMarkWidthY->value()));
-    g.SetCells(TBlockRow::LnP, row, QString::number(JvSpinEditLinePitchY->value()));
-    g.SetCells(TBlockRow::TagOrigin, row, QString::number(ListValue(ComboBoxTagOrigin)));
-    g.SetCells(TBlockRow::TagAngle, row, QString::number(JvSpinEditTagAngle->value()));
-    g.SetCells(TBlockRow::Rcolor, row, QString::number(Parked.Color));
-    g.SetCells(TBlockRow::RMarkCode, row, QString::number(EncodeMarkCode()));
-    g.SetCells(TBlockRow::RLineCode, row, QString::number(EncodeLineCode()));
+    edit.Set(TBlockRow::BlockName, row, JvComboEditBlockName->text());
+    edit.Set(TBlockRow::TagName, row, JvComboEditTagName->text());
+    edit.Set(TBlockRow::color, row, QString::number(JvColorComboBoxY->Color()));
+    edit.Set(TBlockRow::Mk, row, QString::number(ListValue(ComboBoxMarkY)));
+    edit.Set(TBlockRow::Ln, row, QString::number(ListValue(ComboBoxLineY)));
+    edit.Set(TBlockRow::Curve, row, QString::number(ListValue(ComboBoxCurveY)));
+    edit.Set(TBlockRow::MkSz, row, QString::number(JvSpinEditMarkSizeY->value()));
+    edit.Set(TBlockRow::LnW, row, QString::number(JvSpinEditLineWidthY->value()));
+    edit.Set(TBlockRow::MkW, row, QString::number(JvSpinEditMarkWidthY->value()));
+    edit.Set(TBlockRow::LnP, row, QString::number(JvSpinEditLinePitchY->value()));
+    edit.Set(TBlockRow::TagOrigin, row, QString::number(ListValue(ComboBoxTagOrigin)));
+    edit.Set(TBlockRow::TagAngle, row, QString::number(JvSpinEditTagAngle->value()));
+    edit.Set(TBlockRow::Rcolor, row, QString::number(Parked.Color));
+    edit.Set(TBlockRow::RMarkCode, row, QString::number(EncodeMarkCode()));
+    edit.Set(TBlockRow::RLineCode, row, QString::number(EncodeLineCode()));
 
     int flags = 0;
     if (JvGroupBoxMarkY->isChecked())
@@ -331,8 +330,7 @@ QStringList TEditDlg::SaveBlockPage(int row)
         flags |= TBlockFlags::bfRightLine;
     if (JvCheckBoxR->isChecked())
         flags |= TBlockFlags::bfRightStyle;
-    g.SetCells(TBlockRow::dSW, row, QString::number(flags));
-    return GridRow(row);
+    edit.Set(TBlockRow::dSW, row, QString::number(flags));
 }
 
 void TEditDlg::TabControlYRChange()

@@ -97,11 +97,14 @@ TEvaluateEquation TEditDlgServices::Evaluator()
     return Model != nullptr ? Model->Evaluator() : nullptr;
 }
 
-void TEditDlgServices::MarkProjectModified()
+bool TEditDlgServices::Edit(const TDocumentEdit& edit)
 {
-    // The edited document's own project; a model of no project has nothing to mark.
-    if (ProjectServices* project = Model != nullptr ? Model->Project() : nullptr)
-        project->MarkProjectModified();
+    // The edited document's own project; a model of no project marks nothing.
+    if (Model != nullptr)
+        return Model->Edit(edit);
+    if (Legend != nullptr)
+        return Legend->Edit(edit);
+    return ApplyDocumentEdit(edit);
 }
 
 bool TEditDlgServices::ChooseFont(TFont& font)
@@ -412,31 +415,32 @@ void TEditDlg::FormDeactivate(bool withSender)
     if (!EditGrid || !m_rowLoaded)
         return;
     const int row = Services().CurrentRow(ActivePage());
-    QStringList newRow;
+    // The page's fields go to the project as one change of the row: only cells whose text
+    // differs are written, and only then is the project marked.
+    TDocumentEdit edit = TDocumentEdit::CellTexts(PageCaptions[ActivePage()] + QStringLiteral(" row edited"), *EditGrid);
     switch (ActivePage()) {
     case epAxis:
-        newRow = SaveAxisPage(row);
+        SaveAxisPage(edit, row);
         break;
     case epBlock:
-        newRow = SaveBlockPage(row);
+        SaveBlockPage(edit, row);
         break;
     case epPosition:
-        newRow = SavePositionPage(row);
+        SavePositionPage(edit, row);
         break;
     case epText:
-        newRow = SaveTextPage(row);
+        SaveTextPage(edit, row);
         break;
     case epArrow:
-        newRow = SaveArrowPage(row);
+        SaveArrowPage(edit, row);
         break;
     case epImage:
-        newRow = SaveImagePage(row);
+        SaveImagePage(edit, row);
         break;
     default:
         return;
     }
-    if (Changed || CommaTextOf(newRow) != CommaTextOf(RowCopy))
-        Services().MarkProjectModified();
+    Services().Edit(edit);
 }
 
 void TEditDlg::ToolButtonFwdNextClick(int step)

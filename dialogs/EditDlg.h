@@ -259,12 +259,12 @@ private:
     bool LoadArrowPage();
     bool LoadImagePage();
     // Savers write the row into EditGrid and return it as the change test must see it.
-    QStringList SaveAxisPage(int row);
-    QStringList SaveBlockPage(int row);
-    QStringList SavePositionPage(int row);
-    QStringList SaveTextPage(int row);
-    QStringList SaveArrowPage(int row);
-    QStringList SaveImagePage(int row);
+    void SaveAxisPage(TDocumentEdit& edit, int row);
+    void SaveBlockPage(TDocumentEdit& edit, int row);
+    void SavePositionPage(TDocumentEdit& edit, int row);
+    void SaveTextPage(TDocumentEdit& edit, int row);
+    void SaveArrowPage(TDocumentEdit& edit, int row);
+    void SaveImagePage(TDocumentEdit& edit, int row);
 
     // Strict integer of RowCopy item col; false (and the bad cell noted) when it is none.
     bool StrictInt(int col, int& value);

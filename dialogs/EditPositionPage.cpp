@@ -110,22 +110,20 @@ bool TEditDlg::LoadPositionPage()
     return true;
 }
 
-QStringList TEditDlg::SavePositionPage(int row)
+void TEditDlg::SavePositionPage(TDocumentEdit& edit, int row)
 {
-    TStringGridModel& g = *EditGrid;
-    g.SetCells(TDrawFormatRow::Title, row, EditTitle1->text());
-    g.SetCells(TDrawFormatRow::x0, row, QString::number(JvSpinEditX0->value()));
-    g.SetCells(TDrawFormatRow::y0, row, QString::number(JvSpinEditY0->value()));
-    g.SetCells(TDrawFormatRow::dx, row, QString::number(JvSpinEditDX->value()));
+    edit.Set(TDrawFormatRow::Title, row, EditTitle1->text());
+    edit.Set(TDrawFormatRow::x0, row, QString::number(JvSpinEditX0->value()));
+    edit.Set(TDrawFormatRow::y0, row, QString::number(JvSpinEditY0->value()));
+    edit.Set(TDrawFormatRow::dx, row, QString::number(JvSpinEditDX->value()));
     for (int k = 0; k < PanelCount; ++k)
-        g.SetCells(DrawFormatAxisLengthCol[static_cast<size_t>(k)], row,
+        edit.Set(DrawFormatAxisLengthCol[static_cast<size_t>(k)], row,
                    QString::number(JvSpinEditDY[static_cast<size_t>(k)]->value()));
-    g.SetCells(TDrawFormatRow::dyy, row, QString::number(JvSpinEditDYY->value()));
-    g.SetCells(TDrawFormatRow::type, row, QString::number(JvSpinEditYcount->value()));
-    g.SetCells(TDrawFormatRow::size, row, QString::number(ListValue(ComboBoxPaper)));
-    g.SetCells(TDrawFormatRow::width, row, QString::number(JvSpinEditW->value()));
-    g.SetCells(TDrawFormatRow::height, row, QString::number(JvSpinEditH->value()));
-    return GridRow(row);
+    edit.Set(TDrawFormatRow::dyy, row, QString::number(JvSpinEditDYY->value()));
+    edit.Set(TDrawFormatRow::type, row, QString::number(JvSpinEditYcount->value()));
+    edit.Set(TDrawFormatRow::size, row, QString::number(ListValue(ComboBoxPaper)));
+    edit.Set(TDrawFormatRow::width, row, QString::number(JvSpinEditW->value()));
+    edit.Set(TDrawFormatRow::height, row, QString::number(JvSpinEditH->value()));
 }
 
 void TEditDlg::ComboBoxPaperChange()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Equation.h"
+#include "select/DocumentEdit.h"
 
 #include <QString>
 
@@ -51,7 +52,9 @@ public:
     virtual TEvaluateEquation Evaluator();
     // Device pixels per page unit of the main view (the preview draws at that scale).
     virtual double DrawingScale() { return 0.05; }
-    virtual void MarkProjectModified();
+    // The document's one command for a change (the project's, through the model): the page's
+    // cells, the row's font, a drawing option. True when the document changed.
+    virtual bool Edit(const TDocumentEdit& edit);
     // Shows the font chooser on the font; true when the user confirmed a choice.
     virtual bool ChooseFont(TFont& font);
     // Folder the image paths are relative to (the data-file format's DataDir).

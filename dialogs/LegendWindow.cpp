@@ -63,6 +63,12 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
         grid.OnCellsEdited = [this, kind](TStringGrid*, const TGridRect& cells) {
             Model.CellsEdited(kind, cells);
         };
+        // The cell editor's text goes to the document's command, which writes it.
+        grid.OnCommitText = [this, kind](TStringGrid*, int col, int row, const QString& text) {
+            TDocumentEdit edit = TDocumentEdit::CellTexts(QStringLiteral("cell typed"), Model.Grid(kind));
+            edit.Set(col, row, text);
+            Model.Edit(edit);
+        };
         grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goColSizing |
                         goRowMoving | goRowSelect | goThumbTracking);
         grid.SetScrollBars(TScrollStyle::ssVertical);

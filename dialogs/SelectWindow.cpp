@@ -274,6 +274,12 @@ void TSelectWindow::ShowModelTables()
         grid->OnCellsEdited = [this, table](TStringGrid*, const TGridRect& cells) {
             Model.CellsEdited(table, cells);
         };
+        // The cell editor's text goes to the document's command, which writes it.
+        grid->OnCommitText = [this, table](TStringGrid*, int col, int row, const QString& text) {
+            TDocumentEdit edit = TDocumentEdit::CellTexts(QStringLiteral("cell typed"), Model.Table(table));
+            edit.Set(col, row, text);
+            Model.Edit(edit);
+        };
     }
     Model.Hooks.CurrentRowChanged = [this, grids](TGraphTable table, TRowReveal reveal) {
         for (const auto& [grid, shown] : grids) {
@@ -394,8 +400,7 @@ void TSelectWindow::BuildAxisPage()
     // edit along), though not yet of the equation.
     connect(EditUserEqu, &QLineEdit::textEdited, this, [this] {
         m_equationEdited = true;
-        if (ProjectServices* project = Model.Project())
-            project->MarkProjectModified();
+        Model.Edit(TDocumentEdit::Made(QStringLiteral("equation typed")));
     });
     // Enter, or the focus going elsewhere (Tab, a click, another window): what was typed is
     // the equation from now on, its column computed anew.

@@ -202,60 +202,72 @@ int TAnnotations::NewRow(TLegendKind kind)
 
 bool TAnnotations::AddLegendText(int x, int y)
 {
-    TStringGridModel& g = *StrGridText;
-    const int row = NewRow(TLegendKind::Text);
-    g.SetCells(TLegendTextRow::X1, row, QString::number(x));
-    g.SetCells(TLegendTextRow::Y1, row, QString::number(y));
-    TFont& font = TextFont(row);
-    if (row == 1) {
-        g.SetCells(TLegendTextRow::Pos, row, QStringLiteral("0"));
-        g.SetCells(TLegendTextRow::Frame, row, QStringLiteral("0"));
-        g.SetCells(TLegendTextRow::Space, row, QStringLiteral("50"));
-        g.SetCells(TLegendTextRow::Width, row, QStringLiteral("10"));
-        g.SetCells(TLegendTextRow::Angle, row, QStringLiteral("0"));
-        g.SetCells(TLegendTextRow::BackSW, row, QStringLiteral("0"));
-        g.SetCells(TLegendTextRow::color, row, White);
-    } else {
-        CopyCells(g, TextStyleCols, row - 1, row);
-        font.Assign(TextFont(row - 1));
-    }
-    return EditNewLegendRow(TLegendKind::Text, row);
+    // The row and its editing are one change: a cancelled addition leaves no trace, the
+    // modified mark included.
+    return Edit(TDocumentEdit::Operation(QStringLiteral("annotation added"), [&] {
+        TStringGridModel& g = *StrGridText;
+        const int row = NewRow(TLegendKind::Text);
+        g.SetCells(TLegendTextRow::X1, row, QString::number(x));
+        g.SetCells(TLegendTextRow::Y1, row, QString::number(y));
+        TFont& font = TextFont(row);
+        if (row == 1) {
+            g.SetCells(TLegendTextRow::Pos, row, QStringLiteral("0"));
+            g.SetCells(TLegendTextRow::Frame, row, QStringLiteral("0"));
+            g.SetCells(TLegendTextRow::Space, row, QStringLiteral("50"));
+            g.SetCells(TLegendTextRow::Width, row, QStringLiteral("10"));
+            g.SetCells(TLegendTextRow::Angle, row, QStringLiteral("0"));
+            g.SetCells(TLegendTextRow::BackSW, row, QStringLiteral("0"));
+            g.SetCells(TLegendTextRow::color, row, White);
+        } else {
+            CopyCells(g, TextStyleCols, row - 1, row);
+            font.Assign(TextFont(row - 1));
+        }
+        return EditNewLegendRow(TLegendKind::Text, row);
+    }));
 }
 
 bool TAnnotations::AddLegendArrow(int x0, int y0, int x1, int y1)
 {
-    TStringGridModel& g = *StrGridArrow;
-    const int row = NewRow(TLegendKind::Arrow);
-    g.SetCells(TLegendArrowRow::X0, row, QString::number(x0));
-    g.SetCells(TLegendArrowRow::Y0, row, QString::number(y0));
-    g.SetCells(TLegendArrowRow::X1, row, QString::number(x1));
-    g.SetCells(TLegendArrowRow::Y1, row, QString::number(y1));
-    if (row == 1) {
-        g.SetCells(TLegendArrowRow::Type0, row, QStringLiteral("0"));
-        g.SetCells(TLegendArrowRow::Type1, row, QStringLiteral("2"));
-        g.SetCells(TLegendArrowRow::Width, row, QStringLiteral("50"));
-        g.SetCells(TLegendArrowRow::color, row, QStringLiteral("0"));
-    } else {
-        CopyCells(g, ArrowStyleCols, row - 1, row);
-    }
-    return EditNewLegendRow(TLegendKind::Arrow, row);
+    // The row and its editing are one change: a cancelled addition leaves no trace, the
+    // modified mark included.
+    return Edit(TDocumentEdit::Operation(QStringLiteral("annotation added"), [&] {
+        TStringGridModel& g = *StrGridArrow;
+        const int row = NewRow(TLegendKind::Arrow);
+        g.SetCells(TLegendArrowRow::X0, row, QString::number(x0));
+        g.SetCells(TLegendArrowRow::Y0, row, QString::number(y0));
+        g.SetCells(TLegendArrowRow::X1, row, QString::number(x1));
+        g.SetCells(TLegendArrowRow::Y1, row, QString::number(y1));
+        if (row == 1) {
+            g.SetCells(TLegendArrowRow::Type0, row, QStringLiteral("0"));
+            g.SetCells(TLegendArrowRow::Type1, row, QStringLiteral("2"));
+            g.SetCells(TLegendArrowRow::Width, row, QStringLiteral("50"));
+            g.SetCells(TLegendArrowRow::color, row, QStringLiteral("0"));
+        } else {
+            CopyCells(g, ArrowStyleCols, row - 1, row);
+        }
+        return EditNewLegendRow(TLegendKind::Arrow, row);
+    }));
 }
 
 bool TAnnotations::AddLegendFile(int x, int y, const QString& path)
 {
-    TStringGridModel& g = *StrGridFile;
-    const int row = NewRow(TLegendKind::File);
-    g.SetCells(TLegendFileRow::path, row, path);
-    g.SetCells(TLegendFileRow::X1, row, QString::number(x));
-    g.SetCells(TLegendFileRow::Y1, row, QString::number(y));
-    if (row == 1) {
-        g.SetCells(TLegendFileRow::scale, row, LegendScaleText(1));
-        g.SetCells(TLegendFileRow::Pos, row, QStringLiteral("6"));
-        g.SetCells(TLegendFileRow::AtLast, row, QStringLiteral("1"));
-    } else {
-        CopyCells(g, FileStyleCols, row - 1, row);
-    }
-    return EditNewLegendRow(TLegendKind::File, row);
+    // The row and its editing are one change: a cancelled addition leaves no trace, the
+    // modified mark included.
+    return Edit(TDocumentEdit::Operation(QStringLiteral("annotation added"), [&] {
+        TStringGridModel& g = *StrGridFile;
+        const int row = NewRow(TLegendKind::File);
+        g.SetCells(TLegendFileRow::path, row, path);
+        g.SetCells(TLegendFileRow::X1, row, QString::number(x));
+        g.SetCells(TLegendFileRow::Y1, row, QString::number(y));
+        if (row == 1) {
+            g.SetCells(TLegendFileRow::scale, row, LegendScaleText(1));
+            g.SetCells(TLegendFileRow::Pos, row, QStringLiteral("6"));
+            g.SetCells(TLegendFileRow::AtLast, row, QStringLiteral("1"));
+        } else {
+            CopyCells(g, FileStyleCols, row - 1, row);
+        }
+        return EditNewLegendRow(TLegendKind::File, row);
+    }));
 }
 
 bool TAnnotations::EditNewLegendRow(TLegendKind kind, int row)
@@ -264,17 +276,11 @@ bool TAnnotations::EditNewLegendRow(TLegendKind kind, int row)
     const bool accepted = Hooks.EditRow ? Hooks.EditRow(kind) : true;
     m_addingRow = false;
     if (accepted) {
-        if (Hooks.SetModified)
-            Hooks.SetModified(true);
         if (Hooks.DrawRow)
             Hooks.DrawRow(kind, row);
         return true;
     }
-    // A cancelled addition leaves no trace, the modified mark included.
-    const bool wasModified = Hooks.IsModified ? Hooks.IsModified() : false;
     DeleteLegendRow(kind, row);
-    if (Hooks.SetModified)
-        Hooks.SetModified(wasModified);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "select/DocumentEdit.h"
 #include "model/LegendTables.h"
 #include "platform/gfx/GraphicsTypes.h"
 #include "platform/ui/GridTypes.h"
@@ -81,9 +82,9 @@ public:
         std::function<void(TLegendKind kind, int row)> DrawRow;
         // Takes an annotation off the view: the cells are the row as it was drawn.
         std::function<void(TLegendKind kind, const QStringList& cells)> EraseRow;
-        // The main window's modified mark.
-        std::function<bool()> IsModified;
-        std::function<void(bool modified)> SetModified;
+        // The project's one command for a change of the document; unset, the change is made
+        // and nothing is marked.
+        std::function<bool(const TDocumentEdit& edit)> Edit;
         // A row moved from one index to another: each graph tab's own on/off list follows it
         // (MoveOnListEntry).
         std::function<void(TLegendKind kind, int fromRow, int toRow)> RowMoved;
@@ -125,8 +126,11 @@ public:
     // "NoShow All" set by the user: the project is modified when it changed.
     void SetNoShow(bool noShow);
     // Cells of a table the user changed in a grid that shows it (typed, cut, pasted, filled or
-    // undone there; the grid changed the table itself): the project is modified.
+    // undone there; the grid changed the table itself): the project is modified when they
+    // touch the kind's annotation rows (the caption row is none of the document).
     void CellsEdited(TLegendKind kind, const TGridRect& cells);
+    // A change of the annotations through the project's command (Hooks.Edit).
+    bool Edit(const TDocumentEdit& edit);
     // Removes a row from the window: off the view, out of the table, the project modified.
     void KdeleteClick(TLegendKind kind, int row);
 
@@ -166,7 +170,7 @@ public:
 
 private:
     bool EditNewLegendRow(TLegendKind kind, int row);
-    void MarkModified();
+    void Changed(const QString& what);
     void Erase(TLegendKind kind, int row);
     // The row a new annotation goes into, made current.
     int NewRow(TLegendKind kind);

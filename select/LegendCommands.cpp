@@ -35,10 +35,14 @@ std::vector<int> StyleCols(TLegendKind kind)
 
 } // namespace
 
-void TAnnotations::MarkModified()
+bool TAnnotations::Edit(const TDocumentEdit& edit)
 {
-    if (Hooks.SetModified)
-        Hooks.SetModified(true);
+    return Hooks.Edit ? Hooks.Edit(edit) : ApplyDocumentEdit(edit);
+}
+
+void TAnnotations::Changed(const QString& what)
+{
+    Edit(TDocumentEdit::Made(what));
 }
 
 void TAnnotations::SetNoShow(bool noShow)
@@ -48,13 +52,16 @@ void TAnnotations::SetNoShow(bool noShow)
     NoShow = noShow;
     if (Hooks.NoShowChanged)
         Hooks.NoShowChanged();
-    MarkModified();
+    Changed(QStringLiteral("set no show"));
 }
 
 void TAnnotations::CellsEdited(TLegendKind kind, const TGridRect& cells)
 {
-    (void)kind, (void)cells;
-    MarkModified();
+    const TStringGridModel& grid = Grid(kind);
+    if (cells.Bottom < grid.FixedRows() || cells.Top >= grid.RowCount() || cells.Right < 0 ||
+        cells.Left >= grid.ColCount())
+        return;
+    Changed(QStringLiteral("annotation cells edited"));
 }
 
 void TAnnotations::Erase(TLegendKind kind, int row)
@@ -68,7 +75,7 @@ void TAnnotations::ToggleLegendRow(TLegendKind kind, int row)
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row))
         return;
-    MarkModified();
+    Changed(QStringLiteral("toggle legend row"));
     if (grid.Cells(0, row) != On) {
         grid.SetCells(0, row, On);
         if (Hooks.DrawRow)
@@ -93,7 +100,7 @@ bool TAnnotations::EditLegendRow(TLegendKind kind, int row)
     // An edit accepted is meant to be seen.
     if (grid.Cells(0, row) != On) {
         grid.SetCells(0, row, On);
-        MarkModified();
+        Changed(QStringLiteral("edit legend row"));
     }
     if (Hooks.DrawRow)
         Hooks.DrawRow(kind, row);
@@ -130,7 +137,7 @@ bool TAnnotations::PasteLegendStyle(TLegendKind kind, int row, const TLegendRowC
         TextFont(row).Assign(copy.Font);
     // A style pasted onto a row that has it already changes nothing.
     if (grid.RowCells(row) != before || (kind == TLegendKind::Text && !(TextFont(row) == fontBefore)))
-        MarkModified();
+        Changed(QStringLiteral("paste legend style"));
     return true;
 }
 
@@ -146,7 +153,7 @@ void TAnnotations::FillLegendSwitches(TLegendKind kind, int fromRow, int toRow)
         grid.SetCells(0, r, sw);
     }
     if (changed)
-        MarkModified();
+        Changed(QStringLiteral("fill legend switches"));
 }
 
 void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
@@ -164,7 +171,7 @@ void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 {
     if (Hooks.RowMoved)
         Hooks.RowMoved(kind, fromRow, toRow);
-    MarkModified();
+    Changed(QStringLiteral("legend row moved"));
 }
 
 void TAnnotations::KdeleteClick(TLegendKind kind, int row)
@@ -177,7 +184,7 @@ void TAnnotations::KdeleteClick(TLegendKind kind, int row)
     const QStringList cells = grid.RowCells(row);
     DeleteLegendRow(kind, row);
     if (grid.RowCount() != rows || grid.RowCells(row) != cells)
-        MarkModified();
+        Changed(QStringLiteral("kdelete click"));
 }
 
 QString TAnnotations::LegendOnList(TLegendKind kind) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "select/DocumentEdit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,8 +27,10 @@ class ProjectServices
 {
 public:
     virtual ~ProjectServices() = default;
-    // Marks the project modified (enables the save action); nothing ever clears it here.
-    virtual void MarkProjectModified() {}
+    // The one command every change of the document goes through: the edit is checked and
+    // written, and the project it belongs to is marked modified and told once. True when the
+    // document changed. Without a project the edit is written and nothing is marked.
+    virtual bool Edit(const TDocumentEdit& edit) { return ApplyDocumentEdit(edit); }
     // The in-memory ini document of the bound project file; null while no project is bound.
     virtual TMemIniFile* BoundProjectIni() { return nullptr; }
     // The document whose section "Axis" new axis rows take their saved settings from: the

@@ -81,7 +81,7 @@ void TGraphModel::SetCurrentRow(TGraphTable table, int row, TRowReveal reveal)
     // click, a key, the editor's row step, a tab's snapshot) is a change of the document. A
     // row restored while a project is read is none.
     if (table == TGraphTable::Pos && reveal != TRowReveal::Restored && cursor.Row() != before)
-        MarkModified();
+        Changed(QStringLiteral("set current row"));
 }
 
 TStringGridModel& TGraphModel::Table(TGraphTable table) const
@@ -103,10 +103,20 @@ void TGraphModel::TellBlockRowsRenumbered() const
         Hooks.BlockRowsRenumbered();
 }
 
-void TGraphModel::MarkModified() const
+bool TGraphModel::Edit(const TDocumentEdit& edit)
 {
     if (m_project != nullptr)
-        m_project->MarkProjectModified();
+        return m_project->Edit(edit);
+    const bool changed = ApplyDocumentEdit(edit);
+    if (changed && edit.Table != nullptr)
+        CellsWritten(*edit.Table, DocumentEditBounds(edit));
+    return changed;
+}
+
+void TGraphModel::Changed(const QString& what) const
+{
+    if (m_project != nullptr)
+        m_project->Edit(TDocumentEdit::Made(what));
 }
 
 TMemIniFile* TGraphModel::BoundProjectIni() const
@@ -245,7 +255,7 @@ void TGraphModel::ClearAxisAssignment(int& field)
 {
     if (field < 0 || field >= StrGridAxis->RowCount())
         return;
-    MarkModified();
+    Changed(QStringLiteral("clear axis assignment"));
     StrGridAxis->SetCells(TAxisRow::AxisMark, field, QString());
     field = -1;
 }
@@ -280,7 +290,7 @@ void TGraphModel::AssignAxis(int row, int& field, const QString& marker)
         const QString before = g.Cells(TAxisRow::AxisMark, row);
         g.SetCells(TAxisRow::AxisMark, row, marker);
         if (before != marker)
-            MarkModified();
+            Changed(QStringLiteral("assign axis"));
     }
     // The axis leaves its previous row; only rows of the table carry markers.
     if (field >= 0 && field < g.RowCount())
@@ -370,7 +380,7 @@ void TGraphModel::CommitUserEquation(int index, const QString& text)
 {
     if (index < 0 || index >= static_cast<int>(UserEqu.size()))
         return;
-    MarkModified();
+    Changed(QStringLiteral("commit user equation"));
     MainWindowServices* main = m_main;
     if (main != nullptr) {
         main->BeginHourglass();

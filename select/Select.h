@@ -312,6 +312,12 @@ public:
     // rows' tree nodes are due for a repaint, and the paper of the drawn layout is handed on
     // again when one of its cells changed.
     void CellsEdited(TGraphTable table, const TGridRect& cells);
+    // What follows cells of one of the model's tables written through the project's command
+    // (scale values kept as plain numbers, repaints, the paper); nothing for another table.
+    void CellsWritten(const TStringGridModel& table, const TGridRect& cells);
+    // A change of the document goes to the project's command (without a project it is made
+    // and nothing is marked); true when the document changed.
+    bool Edit(const TDocumentEdit& edit);
     // What the Property command does to block row `row` after the parameter editor closed
     // with OK: missing names filled from the key, switched on, and with asDefault its switch
     // and style copied to the template row.
@@ -356,7 +362,8 @@ private:
     ProjectServices* const m_project;
     MainWindowServices* const m_main;
     void SetupGrids();
-    void MarkModified() const;
+    // A change the model made itself, told to the project as one of its edits.
+    void Changed(const QString& what) const;
     void TellBlockRowsRenumbered() const;
     // The expansion with the user's own commas kept apart from the ones it puts in.
     QString ExpandedEquation(int index) const;

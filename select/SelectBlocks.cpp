@@ -152,7 +152,7 @@ void TGraphModel::OrderLoadedFiles(const QStringList& fileNames)
         }
     }
     if (moved)
-        MarkModified();
+        Changed(QStringLiteral("order loaded files"));
 }
 
 int TGraphModel::BlockRowCount() const
@@ -301,7 +301,7 @@ void TGraphModel::PurgeBlocks(int firstRow)
     if (!purged.empty())
         firstRow = std::min(firstRow, purged.front());
     if (!purged.empty()) {
-        MarkModified();
+        Changed(QStringLiteral("purge blocks"));
         QSet<QString> files;
         for (const int row : purged) {
             files.insert(g.Cells(TBlockRow::FileName, row));
@@ -334,7 +334,7 @@ void TGraphModel::RemoveLoadedFileOf(const QString& fileName)
     for (int i = 0; i < files.size(); ++i) {
         if (IsEntryOfFile(files[i], fileName)) {
             m_main->RemoveLoadedDataFile(i);
-            MarkModified();
+            Changed(QStringLiteral("remove loaded file of"));
             return;
         }
     }
@@ -377,7 +377,7 @@ void TGraphModel::DeleteRow(TGraphTable table, int row, TDeleteCommand command)
 
 void TGraphModel::DeleteAxisRow(int row)
 {
-    MarkModified();
+    Changed(QStringLiteral("delete axis row"));
     TStringGridModel& g = *StrGridAxis;
     // The equation rows are columns 0 to 4 of every data table; they are never deleted.
     if (row < TAxisRow::EquationRows || row >= g.RowCount())
@@ -403,7 +403,7 @@ void TGraphModel::DeleteAxisRow(int row)
 
 void TGraphModel::DeleteBlockRow(int row, TDeleteCommand command)
 {
-    MarkModified();
+    Changed(QStringLiteral("delete block row"));
     TStringGridModel& g = *StrGridBlock;
     if (row < 1 || row >= g.RowCount())
         return;
@@ -436,7 +436,7 @@ void TGraphModel::DeleteBlockRow(int row, TDeleteCommand command)
 
 void TGraphModel::DeleteLayoutRow(int row)
 {
-    MarkModified();
+    Changed(QStringLiteral("delete layout row"));
     TStringGridModel& g = *StrGridPos;
     // Every graph is drawn in some layout: the last one stays, so that the caption row never
     // becomes the table's only row (and the layout of every tab).

@@ -52,7 +52,7 @@ bool TGraphModel::SetBlockSwitch(int row, bool on)
     if (Hooks.BlockRowChanged)
         Hooks.BlockRowChanged(row);
     if (g.Cells(TBlockRow::sw, row) != before)
-        MarkModified();
+        Changed(QStringLiteral("set block switch"));
     return on;
 }
 
@@ -70,6 +70,22 @@ void TGraphModel::ExchangeBlockRows(int row1, int row2)
 
 void TGraphModel::CellsEdited(TGraphTable table, const TGridRect& cells)
 {
+    TStringGridModel& g = Table(table);
+    Edit(TDocumentEdit::Operation(QStringLiteral("cells edited"), [&] {
+        CellsWritten(g, cells);
+        return true;
+    }));
+}
+
+void TGraphModel::CellsWritten(const TStringGridModel& written, const TGridRect& cells)
+{
+    TGraphTable table = TGraphTable::Axis;
+    if (&written == StrGridBlock)
+        table = TGraphTable::Block;
+    else if (&written == StrGridPos)
+        table = TGraphTable::Pos;
+    else if (&written != StrGridAxis)
+        return;
     TStringGridModel& g = Table(table);
     const int top = std::max(cells.Top, g.FixedRows());
     const int bottom = std::min(cells.Bottom, g.RowCount() - 1);
@@ -97,7 +113,6 @@ void TGraphModel::CellsEdited(TGraphTable table, const TGridRect& cells)
         if (drawn >= top && drawn <= bottom)
             ApplyPaperSize();
     }
-    MarkModified();
 }
 
 void TGraphModel::ToggleRow(TGraphTable table, int row)
@@ -146,7 +161,7 @@ TBlockRowTexts TGraphModel::ApplyRowDrag(int fromRow, int toRow, int col, bool c
         // The copied style is part of the project: leaving it unmarked would lose it without
         // a save question.
         if (changed)
-            MarkModified();
+            Changed(QStringLiteral("apply row drag"));
         return before;
     }
     const bool state = IsBlockOn(g.Cells(TBlockRow::sw, fromRow));
@@ -181,7 +196,7 @@ void TGraphModel::ExchangeBlockRowTexts(TBlockRowTexts& rows)
             Hooks.BlockRowChanged(r);
     }
     if (changed)
-        MarkModified();
+        Changed(QStringLiteral("exchange block row texts"));
 }
 
 QStringList TGraphModel::CopyRowTexts(TGraphTable table, int row) const
@@ -222,7 +237,7 @@ bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)
     }
     // A row pasted onto itself (or onto a row that has its style already) changes nothing.
     if (g.RowCells(row) != before)
-        MarkModified();
+        Changed(QStringLiteral("paste row"));
     return true;
 }
 
@@ -238,7 +253,7 @@ bool TGraphModel::InsertRowAfter(TGraphTable table, int row)
         return false;
     if (!g.InsertBlankRow(r + 1))
         return false;
-    MarkModified();
+    Changed(QStringLiteral("insert row after"));
     // Rows after r moved down with their objects; the new row takes only the texts of row r.
     for (int c = 0; c < g.ColCount(); ++c)
         g.SetCells(c, r + 1, g.Cells(c, r));
@@ -309,7 +324,7 @@ void TGraphModel::PasteTable(TGraphTable table, const QString& text)
     for (int r = 0; r < n && !changed; ++r)
         changed = g.RowCells(r) != before[static_cast<size_t>(r)];
     if (changed)
-        MarkModified();
+        Changed(QStringLiteral("paste table"));
 }
 
 void TGraphModel::FinishBlockProperty(int row, bool asDefault)

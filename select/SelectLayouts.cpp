@@ -100,5 +100,5 @@ void TGraphModel::LayoutRowMoved(int fromRow, int toRow)
         Hooks.LayoutRowMoved(fromRow, toRow);
     // The order of the layouts is saved with the project: a row dragged in a window is an edit
     // like any other, or closing would not offer to save it.
-    MarkModified();
+    Changed(QStringLiteral("layout row moved"));
 }

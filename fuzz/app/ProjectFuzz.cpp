@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.write(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     }
     // The project before is left unasked, as a new one replaces it.
-    Form->Project.SetModified(false);
+    Form->Project.DiscardChanges();
     if (Form->Project.Open(path, true, false, TSaveQuestion::Refuse))
         ExpectSavedAsHeld();
     DialogSeam::Reset();

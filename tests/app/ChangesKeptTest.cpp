@@ -677,7 +677,7 @@ TEST_F(ChangesKept, ACommaDecimalIsRefusedWithItsReason)
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Name);
-            main.Project.SetModified(false);
+            main.Project.DiscardChanges();
             DialogSeam::Reset();
             DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
             bool refusedOpen = false;

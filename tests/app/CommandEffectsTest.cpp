@@ -95,10 +95,10 @@ void ThreeTabs(TFormMain& main)
     const QStringList names = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     for (int i = 0; i < 3; ++i)
         tabs.Rename(i, names[i]);
-    main.TabControl1->SetTabIndex(1);
+    // The project chooses the tab; its bar shows it.
+    tabs.SetCurrent(1);
     // Clean, as a save leaves the project and its tab bar.
-    main.Project.SetModified(false);
-    main.TabControl1->SetModified(false);
+    main.Project.DiscardChanges();
     ASSERT_EQ(TabNames(main), names);
     ASSERT_EQ(main.TabControl1->TabIndex(), 1);
 }
@@ -183,7 +183,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                                              QStringLiteral("ActionShowXaxis"),
                                              QStringLiteral("ActionSoftGrayScale")};
         const auto openThis = [&](TFormMain& m) {
-            m.Project.SetModified(false);
+            m.Project.DiscardChanges();
             expectedProject = otherProject();
         };
         const auto expectOpened = [&](TFormMain& m) {
@@ -250,7 +250,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
         const auto projectCheck = [](QAction* TMainActions::*action, TMainCheck item, bool marksModified) {
             return TCommandEffect{[action, item](TFormMain& m) {
                                       m.Project.SetChecked(item, true);
-                                      m.Project.SetModified(false);
+                                      m.Project.DiscardChanges();
                                       ASSERT_TRUE((m.Actions.*action)->isChecked());
                                   },
                                   [item, marksModified](TFormMain& m) {
@@ -361,7 +361,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
             {QStringLiteral("ActionLastDatafilesOpen"),
              {[](TFormMain& m) {
                   m.Project.SetLastOpen(true);
-                  m.Project.SetModified(false);
+                  m.Project.DiscardChanges();
               },
               [](TFormMain& m) {
                   EXPECT_FALSE(m.Project.File.LastOpen);
@@ -369,7 +369,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
               }}},
             {QStringLiteral("ActionSaveKVX"),
              {[&](TFormMain& m) {
-                  m.EnableSave();
+                  m.Project.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
                   QFile file(m.Project.File.Path());
                   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
                   savedBefore = QDateTime::currentDateTime().addSecs(-3600);
@@ -481,7 +481,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
              {[](TFormMain& m) {
                   m.Project.SetChecked(TMainCheck::BlockShow, true);
                   m.DrawBlockImage();
-                  m.Project.SetModified(false);
+                  m.Project.DiscardChanges();
                   ASSERT_GT(m.ImageB->width(), 0);
               },
               [](TFormMain& m) {

@@ -194,7 +194,7 @@ TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
         }
         // Nothing refused was saved either.
         DialogSeam::Reset();
-        main.Project.SetModified(true);
+        main.Project.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
         main.Actions.ActionSaveKVX->trigger();
         EXPECT_FALSE(SavedLine(project, QString::number(row)).contains(QStringLiteral("tomorrow")));
 

@@ -57,8 +57,8 @@ protected:
         Form->TabControl1Resize();
         Form->ActionDrawExecute(true);
         ASSERT_TRUE(Form->View.GraphValid);
-        Form->EnableSave();
-        Form->Project.SetModified(false);
+        Form->Project.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
+        Form->Project.DiscardChanges();
     }
     // The sample project, copied with its data: it lists its two blocks.
     void OpenSampleProject()
@@ -268,7 +268,7 @@ TEST_F(MainMouse, BlockListPlaceFollowsItsDrop)
     EXPECT_EQ(Form->Project.File.BlockLeft, 2500);
     EXPECT_EQ(Form->Project.File.BlockTop, 1500);
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
-    Form->Project.SetModified(false);
+    Form->Project.DiscardChanges();
     Form->MouseEditing->DropBlockList(QPoint(100, 60));
     EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
 
@@ -456,7 +456,7 @@ TEST_F(MainMouse, AnnotationsOnTheViewAreHiddenAndTheirArrowEndsMoved)
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->MouseEditing->PickAt(onText, rect), 0) << "a text switched off is not picked";
 
-    Form->Project.SetModified(false);
+    Form->Project.DiscardChanges();
     const QPoint end = PageToView(QPoint(9000, 12000), Form->View.ViewOrigin, Form->View.Zoom);
     ASSERT_EQ(Form->MouseEditing->PickAt(end, rect), 20001);
     const QPoint to = end + QPoint(20, 30);

@@ -170,7 +170,7 @@ TEST_F(MainRemote, ExportCommandsWriteTheTabPicture)
     OpenCsv();
     Form->Tabs.ActionInsertTabExecute(1);
     Form->Tabs.ActionInsertTabExecute(1);
-    Form->TabControl1->SetTabIndex(0);
+    Form->Project.ChooseTab(0);
     Form->ComboBoxSize->setCurrentIndex(5);
     Form->ComboBoxSizeChange();
     const QString png = Dir.File(QStringLiteral("tab.png"));

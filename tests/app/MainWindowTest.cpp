@@ -484,7 +484,7 @@ TEST_F(MainWindow, OpeningAnotherProjectOffersToSaveTheModifiedOne)
     ASSERT_TRUE(Form->Project.Open(a, false, false));
     EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     Form->Project.File.BlockLeft = 321;
-    Form->EnableSave();
+    Form->Project.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
 
     DialogSeam::PushAnswer(mrYes);
     ASSERT_TRUE(Form->Project.Open(b, false, false));
@@ -507,7 +507,7 @@ TEST_F(MainWindow, QuietOpenStillProtectsAModifiedProject)
     const QString b = Project(QStringLiteral("b.kvx"));
     Start();
     ASSERT_TRUE(Form->Project.Open(a, false, false));
-    Form->EnableSave();
+    Form->Project.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
 
     DialogSeam::PushAnswer(mrCancel);
     EXPECT_FALSE(Form->Project.Open(b, true, false));

@@ -109,7 +109,7 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
             QTest::mouseDClick(form.Image1, Qt::LeftButton, {}, QPoint(5, 5));
             EXPECT_FALSE(form.View.RestoreView);
             Shoot(stem, "4-back");
-            form.Project.SetModified(false);
+            form.Project.DiscardChanges();
         }
     }
 }

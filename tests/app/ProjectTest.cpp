@@ -92,7 +92,7 @@ TEST_F(ProjectWithoutWindow, EachPlainValueTellsTheHostOncePerChange)
     };
     const std::vector<TCase> cases = {
         {"modified",
-         [](TProject& p) { p.MarkProjectModified(); },
+         [](TProject& p) { p.Edit(TDocumentEdit::Made(QStringLiteral("a change"))); },
          [](const TProject& p) { return p.Modified(); },
          {TProjectChange::Modified, TMainCheck::BlockShow}},
         {"split ratio",
@@ -138,13 +138,13 @@ TEST_F(ProjectWithoutWindow, ModifiedFollowsOpeningEditsAndSaves)
     EXPECT_FALSE(Open.Modified());
 
     // An edit of the model marks the project; a save in full clears the mark.
-    Open.MarkProjectModified();
+    Open.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
     EXPECT_TRUE(Open.Modified());
     ASSERT_TRUE(Open.Save());
     EXPECT_FALSE(Open.Modified());
 
     // A save that cannot be written keeps the mark and says why.
-    Open.MarkProjectModified();
+    Open.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
     EXPECT_FALSE(Open.SaveAs(Dir.File(QStringLiteral("no-such-folder/q.kvx"))));
     EXPECT_TRUE(Open.Modified());
     ASSERT_EQ(Host.Errors.size(), 1);
@@ -197,7 +197,7 @@ TEST_F(ProjectWithoutWindow, AFileThatIsNoProjectLeavesTheOpenOneAlone)
 {
     const QString path = WriteProject(QStringLiteral("p.kvx"));
     ASSERT_TRUE(Open.Open(path, false, false));
-    Open.MarkProjectModified();
+    Open.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
     const QString other = Dir.Write(QStringLiteral("other.kvx"), "[Kurvex]\r\nNoVersion=1\r\n");
     EXPECT_FALSE(Open.Open(other, false, false));
     EXPECT_EQ(Open.File.Path(), path);
@@ -233,7 +233,7 @@ TEST_F(ProjectInWindow, WidgetsShowTheProjectsValuesAndWriteThemBack)
     ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     EXPECT_FALSE(project.Modified());
     EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
-    project.MarkProjectModified();
+    project.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 

@@ -87,7 +87,11 @@ public:
     }
     void SetContextMenuAllowed(bool allowed) override { ContextMenu = allowed; }
     void OverlayChanged() override {}
-    void MarkModified() override { ++Modified; }
+    bool Edit(const TDocumentEdit& edit) override
+    {
+        ++Modified;
+        return ApplyDocumentEdit(edit);
+    }
     void AppendCursorValues() override { Calls.push_back(QStringLiteral("values")); }
     void ShowValueHint() override {}
     void CancelHint() override {}

@@ -238,7 +238,7 @@ TEST_F(ProgramRun, AFontChangedInTheOptionDialogSurvivesCancel)
 {
     Run([&](TFormMain& main) {
         const int size = main.Project.DrawOption.TagFont.Size();
-        main.Project.SetModified(false);
+        main.Project.DiscardChanges();
         bool fontDialogSeen = false;
         DialogSeam::PushAnswers({DialogSeam::ShowForReal, DialogSeam::ShowForReal});
         QTimer::singleShot(0, &main, [&] {

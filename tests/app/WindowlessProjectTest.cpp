@@ -43,7 +43,7 @@ TEST_F(WindowlessProject, AnAnnotationOnlyEditMarksTheProject)
     };
     for (const auto& e : edits) {
         SCOPED_TRACE(e.Name);
-        project->SetModified(false);
+        project->DiscardChanges();
         e.Do();
         EXPECT_TRUE(project->Modified());
     }
@@ -125,7 +125,7 @@ TEST_F(WindowlessProject, AnEditOfTheTabsMarksTheProject)
     };
     for (const auto& e : edits) {
         SCOPED_TRACE(e.Name);
-        project->SetModified(false);
+        project->DiscardChanges();
         e.Do();
         EXPECT_EQ(project->Modified(), e.Marks);
     }

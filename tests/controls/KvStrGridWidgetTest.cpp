@@ -111,6 +111,28 @@ TEST_F(GridWidget, DragSelectsARange)
     EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 3, 4}));
 }
 
+// A grid that shows a document's table hands the editor's text to the document's command and
+// writes nothing itself: the owner writes it (here, only what it accepts).
+TEST_F(GridWidget, AnOwnersGridHandsTheEditorsTextOverAndWritesNothing)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    const QString before = grid->Cells(2, 3);
+    std::vector<QString> handed;
+    int told = 0;
+    grid->OnCellsEdited = [&](TStringGrid*, const TGridRect&) { ++told; };
+    grid->OnCommitText = [&](TStringGrid*, int c, int r, const QString& v) {
+        handed.push_back(QStringLiteral("%1,%2=%3").arg(c).arg(r).arg(v));
+    };
+    Click(2, 3);
+    QTest::keyClicks(grid.get(), QStringLiteral("7"));
+    ASSERT_TRUE(grid->EditorMode());
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(handed, std::vector<QString>{QStringLiteral("2,3=7")});
+    EXPECT_EQ(grid->Cells(2, 3), before);
+    EXPECT_EQ(told, 0);
+}
+
 TEST_F(GridWidget, TypingEditsAndEnterCommitsEscapeReverts)
 {
     grid->SetOptions(grid->Options() | goEditing);

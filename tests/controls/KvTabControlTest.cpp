@@ -27,7 +27,6 @@ protected:
         tabs.SetCloseButton(true);
         tabs.SetAllowTabMoving(true);
         tabs.SetAllowTabCopy(true);
-        tabs.OnModified = [this](TKvTabControl*) { log << u"modified"_qs; };
         tabs.OnChange = [this](TKvTabControl* t) { log << u"change %1"_qs.arg(t->TabIndex()); };
         tabs.show();
         QApplication::processEvents();
@@ -93,11 +92,15 @@ TEST_F(TabControlTest, CloseButtonClickAsksThenCloses)
         log << u"closing %1"_qs.arg(index);
         allowClose = allow;
     };
-    tabs.OnTabClosed = [&](TKvTabControl*, int index) { log << u"closed %1"_qs.arg(index); };
+    // The owner takes the tab off its list and shows what is left.
+    tabs.OnTabClosed = [&](TKvTabControl* t, int index) {
+        log << u"closed %1"_qs.arg(index);
+        t->DeleteTab(index);
+    };
     MoveMouse(CentreOf(0));
     tabs.CloseButtonWidget()->click();
     EXPECT_EQ(Texts(), (QStringList{u"A"_qs, u"B"_qs, u"C"_qs}));
-    EXPECT_FALSE(tabs.Modified());
+    EXPECT_EQ(log, QStringList{u"closing 0"_qs});
     // Still under the pointer, over the tab that stayed.
     EXPECT_FALSE(tabs.CloseButtonWidget()->isHidden());
 
@@ -106,7 +109,7 @@ TEST_F(TabControlTest, CloseButtonClickAsksThenCloses)
     MoveMouse(CentreOf(0));
     tabs.CloseButtonWidget()->click();
     EXPECT_EQ(Texts(), (QStringList{u"B"_qs, u"C"_qs}));
-    EXPECT_EQ(log, (QStringList{u"closing 0"_qs, u"closed 0"_qs, u"change 0"_qs, u"modified"_qs}));
+    EXPECT_EQ(log, (QStringList{u"closing 0"_qs, u"closed 0"_qs}));
     // The tab now under the pointer is the active one: the button is over its place.
     EXPECT_FALSE(tabs.CloseButtonWidget()->isHidden());
     EXPECT_EQ(tabs.CloseButtonWidget()->geometry(), tabs.tabButton(0, QTabBar::RightSide)->geometry());
@@ -142,13 +145,11 @@ TEST_F(TabControlTest, ClosingPicksTheNextActiveTab)
         for (const char* name : {"A", "B", "C"})
             tabs.InsertTab(tabs.TabCount(), QString::fromLatin1(name));
         tabs.SetTabIndex(c.active);
-        tabs.SetModified(false);
         log.clear();
         tabs.TabClose(c.closed);
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(tabs.TabIndex(), c.newActive);
         EXPECT_EQ(log.contains(u"change %1"_qs.arg(c.newActive)), c.change);
-        EXPECT_TRUE(tabs.Modified());
     }
 }
 
@@ -161,15 +162,15 @@ TEST_F(TabControlTest, OutOfRangeIndexesDoNothing)
         tabs.TabRename(index, u"X"_qs);
     }
     EXPECT_EQ(Texts(), (QStringList{u"A"_qs, u"B"_qs, u"C"_qs}));
-    EXPECT_FALSE(tabs.Modified());
     EXPECT_TRUE(log.isEmpty());
 }
 
-TEST_F(TabControlTest, ClosedHandlerFailureStillDeletesTab)
+// The bar shows its owner's tabs: a close the owner's handler did not carry out leaves them.
+TEST_F(TabControlTest, AClosedHandlerThatFailsLeavesTheTabsToTheOwner)
 {
     tabs.OnTabClosed = [](TKvTabControl*, int) { throw std::runtime_error("handler"); };
     EXPECT_THROW(tabs.TabClose(1), std::runtime_error);
-    EXPECT_EQ(Texts(), (QStringList{u"A"_qs, u"C"_qs}));
+    EXPECT_EQ(Texts(), (QStringList{u"A"_qs, u"B"_qs, u"C"_qs}));
 }
 
 TEST_F(TabControlTest, AddAppendsOutOfRangeAndActivates)
@@ -179,13 +180,12 @@ TEST_F(TabControlTest, AddAppendsOutOfRangeAndActivates)
         while (tabs.TabCount() > 3)
             tabs.DeleteTab(3);
         tabs.SetTabIndex(0);
-        tabs.SetModified(false);
         log.clear();
         tabs.TabAdd(index, u"D"_qs);
         EXPECT_EQ(Texts(), (QStringList{u"A"_qs, u"B"_qs, u"C"_qs, u"D"_qs}));
         EXPECT_EQ(tabs.TabIndex(), 3);
         // Made active without a change notification.
-        EXPECT_EQ(log, QStringList{u"modified"_qs});
+        EXPECT_TRUE(log.isEmpty()) << log.join(u' ').toStdString();
     }
 }
 
@@ -194,7 +194,9 @@ TEST_F(TabControlTest, AddHandlerInsertsAndChangingVetoStopsAdd)
     int object = 7;
     tabs.OnTabAdded = [&](TKvTabControl* t, int index, const QString& name) {
         log << u"added %1 %2"_qs.arg(index).arg(name);
+        // The owner adds the tab to its list, makes it current and shows it.
         t->InsertTab(index, name + u"*"_qs, &object);
+        t->SetTabIndex(index);
     };
     tabs.TabAdd(1, u"N"_qs);
     EXPECT_EQ(Texts(), (QStringList{u"A"_qs, u"N*"_qs, u"B"_qs, u"C"_qs}));
@@ -217,7 +219,6 @@ TEST_F(TabControlTest, MoveTakesTextAndObjectOrLeavesItToHandler)
     EXPECT_EQ(Texts(), (QStringList{u"B"_qs, u"C"_qs, u"A"_qs}));
     EXPECT_EQ(tabs.TabObject(2), &objects[0]);
     EXPECT_EQ(tabs.TabIndex(), 2);
-    EXPECT_TRUE(tabs.Modified());
 
     tabs.OnTabMoved = [&](TKvTabControl*, int from, int to) { log << u"moved %1 %2"_qs.arg(from).arg(to); };
     tabs.TabMove(0);
@@ -225,27 +226,29 @@ TEST_F(TabControlTest, MoveTakesTextAndObjectOrLeavesItToHandler)
     EXPECT_TRUE(log.contains(u"moved 2 0"_qs));
 }
 
-TEST_F(TabControlTest, RenameVetoSameTextAndChange)
+// Without an owner the bar renames the tab itself; an owner's handler renames its own list's
+// tab and shows it, or leaves it.
+TEST_F(TabControlTest, RenameGoesToTheOwnerOrTheBar)
 {
-    bool allow = false;
-    tabs.OnTabRename = [&](TKvTabControl*, int index, const QString& name, bool& allowRename) {
-        log << u"rename %1 %2"_qs.arg(index).arg(name);
-        allowRename = allow;
-    };
     tabs.GoEditTabName();
     ASSERT_NE(tabs.EditWindow(), nullptr);
     EXPECT_TRUE(tabs.EditWindow()->isVisible());
     tabs.TabRename(0, u"X"_qs);
-    EXPECT_EQ(tabs.TabText(0), u"A"_qs);
-    EXPECT_FALSE(tabs.EditWindow()->isVisible());
-    EXPECT_FALSE(tabs.Modified());
-
-    allow = true;
-    tabs.TabRename(0, u"A"_qs);
-    EXPECT_FALSE(tabs.Modified());
-    tabs.TabRename(0, u"X"_qs);
     EXPECT_EQ(tabs.TabText(0), u"X"_qs);
-    EXPECT_TRUE(tabs.Modified());
+    EXPECT_FALSE(tabs.EditWindow()->isVisible());
+
+    bool take = false;
+    tabs.OnTabRename = [&](TKvTabControl* t, int index, const QString& name) {
+        log << u"rename %1 %2"_qs.arg(index).arg(name);
+        if (take)
+            t->setTabText(index, name);
+    };
+    tabs.TabRename(0, u"Y"_qs);
+    EXPECT_EQ(tabs.TabText(0), u"X"_qs);
+    take = true;
+    tabs.TabRename(0, u"Z"_qs);
+    EXPECT_EQ(tabs.TabText(0), u"Z"_qs);
+    EXPECT_EQ(log, (QStringList{u"rename 0 Y"_qs, u"rename 0 Z"_qs}));
 }
 
 TEST_F(TabControlTest, EditorKeysCommitOrCancel)
@@ -263,7 +266,6 @@ TEST_F(TabControlTest, EditorKeysCommitOrCancel)
     press(editor, Qt::Key_Escape);
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(tabs.TabText(1), u"B"_qs);
-    EXPECT_FALSE(tabs.Modified());
 
     tabs.GoEditTabName();
     editor->setText(u"Kept"_qs);
@@ -277,14 +279,6 @@ TEST_F(TabControlTest, EditorKeysCommitOrCancel)
     EXPECT_TRUE(tabs.CanChange());
     EXPECT_EQ(tabs.TabText(1), u"Again"_qs);
     EXPECT_FALSE(editor->isVisible());
-}
-
-TEST_F(TabControlTest, ModifiedNotifiesOncePerRise)
-{
-    tabs.SetModified(true);
-    tabs.SetModified(true);
-    tabs.SetModified(false);
-    EXPECT_EQ(log, QStringList{u"modified"_qs});
 }
 
 TEST_F(TabControlTest, DragMoveRules)

@@ -49,7 +49,7 @@ public:
     TStringList& DataFiles() override { return Files; }
     std::vector<std::int32_t>& DataFileAges() override { return Ages; }
     TStringList& DataFileHistory() override { return History; }
-    void EnableSave() override { ++SaveEnabled; }
+    void DataFileAdded() override { ++SaveEnabled; }
     bool IsProjectFile(const QString& path, bool quiet) override
     {
         EXPECT_TRUE(quiet);

@@ -42,11 +42,16 @@ public:
     TStringList& DataFiles() override { return Files; }
     std::vector<std::int32_t>& DataFileAges() override { return Ages; }
     TStringList& DataFileHistory() override { return History; }
-    void EnableSave() override { Modified = true; }
+    void DataFileAdded() override { Modified = true; }
     bool ProjectModified() const override { return Modified; }
-    void SetProjectModified(bool modified) override { Modified = modified; }
+    void DiscardProjectChanges() override { Modified = false; }
     bool IsProjectFile(const QString&, bool) override { return false; }
-    void MarkProjectModified() override { Modified = true; }
+    bool Edit(const TDocumentEdit& edit) override
+    {
+        const bool changed = ApplyDocumentEdit(edit);
+        Modified = Modified || changed;
+        return changed;
+    }
     void RemoveLoadedDataFile(int index) override
     {
         TFakeMainWindowModel::RemoveLoadedDataFile(index);

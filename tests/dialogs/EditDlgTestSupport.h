@@ -25,7 +25,12 @@ public:
     TStringGridModel* Grid(int page) override { return Grids[static_cast<size_t>(page)].get(); }
     TDrawOption& DrawOption() override { return Options; }
     double DrawingScale() override { return 0.05; }
-    void MarkProjectModified() override { ++ModifiedMarks; }
+    bool Edit(const TDocumentEdit& edit) override
+    {
+        const bool changed = ApplyDocumentEdit(edit);
+        ModifiedMarks += changed ? 1 : 0;
+        return changed;
+    }
     bool ChooseFont(TFont& font) override;
     QString DataDir() override { return DataFolder; }
     int LayoutPanelCount() override { return Panels; }

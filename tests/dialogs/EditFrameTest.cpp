@@ -279,13 +279,13 @@ TEST(EditOnGraphModel, TheProjectIsTheEditedModels)
     S.Main.Format.DataDir = QStringLiteral("/data/own");
     TEditDlgServices services;
     services.Model = &S.Model;
-    services.MarkProjectModified();
+    services.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
     EXPECT_EQ(S.Main.ModifiedMarks, 1);
     EXPECT_EQ(services.DataDir(), QStringLiteral("/data/own"));
 
     TGraphModel alone;
     services.Model = &alone;
-    services.MarkProjectModified();
+    services.Edit(TDocumentEdit::Made(QStringLiteral("a change")));
     EXPECT_EQ(S.Main.ModifiedMarks, 1);
     EXPECT_EQ(services.DataDir(), QString());
 }

@@ -24,8 +24,11 @@ protected:
     void SetUp() override
     {
         kvtest::EnsureApp();
-        Model.Hooks.IsModified = [this] { return Modified; };
-        Model.Hooks.SetModified = [this](bool m) { Modified = m; };
+        Model.Hooks.Edit = [this](const TDocumentEdit& edit) {
+            const bool changed = ApplyDocumentEdit(edit);
+            Modified = Modified || changed;
+            return changed;
+        };
         Model.Hooks.DrawRow = [this](TLegendKind, int row) { View.append(u"draw "_qs + QString::number(row)); };
         Model.Hooks.EraseRow = [this](TLegendKind, const QStringList& cells) { View.append(u"erase "_qs + cells[1]); };
         for (int i = 0; i < 2; ++i) {

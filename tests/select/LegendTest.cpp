@@ -41,8 +41,11 @@ struct TLegendScope
             Edited.push_back(kind);
             return Accept;
         };
-        Legend.Hooks.IsModified = [this] { return Modified; };
-        Legend.Hooks.SetModified = [this](bool m) { Modified = m; };
+        Legend.Hooks.Edit = [this](const TDocumentEdit& edit) {
+            const bool changed = ApplyDocumentEdit(edit);
+            Modified = Modified || changed;
+            return changed;
+        };
         Legend.Hooks.DrawRow = [this](TLegendKind, int row) { View.append(u"draw "_qs + QString::number(row)); };
         Legend.Hooks.EraseRow = [this](TLegendKind, const QStringList& cells) {
             View.append(u"erase "_qs + cells.join(u','));

@@ -38,7 +38,11 @@ TEST(RowMoves, AnAnnotationMoveIsToldOnceAndMarksOnce)
 {
     TAnnotations notes;
     int marks = 0;
-    notes.Hooks.SetModified = [&](bool modified) { marks += modified ? 1 : 0; };
+    notes.Hooks.Edit = [&](const TDocumentEdit& edit) {
+        const bool changed = ApplyDocumentEdit(edit);
+        marks += changed ? 1 : 0;
+        return changed;
+    };
     TMoves told;
     notes.Hooks.RowMoved = [&](TLegendKind kind, int from, int to) {
         EXPECT_EQ(kind, TLegendKind::Arrow);

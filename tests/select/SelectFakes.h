@@ -37,7 +37,13 @@ public:
     TMemIniFile* SettingsIniFile() override { return Settings.get(); }
 
     int ModifiedMarks = 0;
-    void MarkProjectModified() override { ++ModifiedMarks; }
+    // Each change of the document marks once.
+    bool Edit(const TDocumentEdit& edit) override
+    {
+        const bool changed = ApplyDocumentEdit(edit);
+        ModifiedMarks += changed ? 1 : 0;
+        return changed;
+    }
 
     QStringList DataFiles;
     QStringList LoadedDataFiles() const override { return DataFiles; }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/ui/GridTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TStringGridModel;
+
+// One change of the document, as it goes to the project's one command: texts for cells of a
+// document table (cell i of Cells takes Texts[i]), a named operation that makes its change
+// itself and answers whether anything changed, or both (the cells first: a row's cells with
+// what belongs to the row outside the table, as a text row's font). A table's caption rows are
+// no cells of the document: only the scrollable rows take texts.
+struct TDocumentEdit
+{
+    // What the change is, in words: the report's name for it.
+    QString Name;
+    // Cells: the table, the cells and their texts.
+    TStringGridModel* Table = nullptr;
+    std::vector<TGridCoord> Cells;
+    QStringList Texts;
+    // An operation: makes the change, true when the document differs now.
+    std::function<bool()> Apply;
+    // One more part of the operation, made after the parts before it.
+    void Also(std::function<bool()> more)
+    {
+        if (!Apply) {
+            Apply = std::move(more);
+            return;
+        }
+        Apply = [first = std::move(Apply), more = std::move(more)] {
+            const bool changed = first();
+            return more() || changed;
+        };
+    }
+
+    static TDocumentEdit Operation(const QString& name, std::function<bool()> apply)
+    {
+        TDocumentEdit edit;
+        edit.Name = name;
+        edit.Apply = std::move(apply);
+        return edit;
+    }
+    // A change made already where no command could make it (a dialog that changes the drawing
+    // options as the user works in it): the project is told of it all the same.
+    static TDocumentEdit Made(const QString& name)
+    {
+        return Operation(name, [] { return true; });
+    }
+    // Cells of one table collected one by one, written in one go.
+    static TDocumentEdit CellTexts(const QString& name, TStringGridModel& table)
+    {
+        TDocumentEdit edit;
+        edit.Name = name;
+        edit.Table = &table;
+        return edit;
+    }
+    void Set(int col, int row, const QString& text)
+    {
+        Cells.push_back(TGridCoord{col, row});
+        Texts.push_back(text);
+    }
+    // A cell the drawing sets itself (an automatic axis limit, which every drawing writes
+    // anew): written with the others, but a new text there is no change of the user's.
+    void SetDrawn(int col, int row, const QString& text)
+    {
+        Drawn.push_back(static_cast<int>(Cells.size()));
+        Set(col, row, text);
+    }
+    // The indexes of Cells set with SetDrawn.
+    std::vector<int> Drawn;
+};
+
+// Why a cell edit cannot be written (no table, a cell outside its scrollable rows, texts that
+// do not match the cells); empty when it can. An operation is always accepted.
+QString DocumentEditRefusal(const TDocumentEdit& edit);
+// Checks and writes an edit: refused edits write nothing. True when the document changed (a
+// cell whose text differs, an operation that says so).
+bool ApplyDocumentEdit(const TDocumentEdit& edit);
+// The cells an accepted cell edit covers, as one rectangle (for the repaint of what changed).
+TGridRect DocumentEditBounds(const TDocumentEdit& edit);
