@@ -777,7 +777,7 @@ double CountsAndMeasures(const char16_t* text, double)
 // take turns.
 TEST_F(InPlaceRead, ANameColumnReadAsValuesEvaluatesEachNameOnce)
 {
-    const TEvaluateEquation counting = CountsAndMeasures;
+    static const TEvaluateEquation counting = CountsAndMeasures;
     Evaluator = &counting;
     const char* const stations[] = {"North", "South", "East", "West", "Hill", "Lake", "Port", "Field"};
     struct TCase
