@@ -226,8 +226,9 @@ public:
     ~TSourceFile()
     {
         if (m_map != nullptr) {
-            ::munmap(m_map, m_mapSize);
+            // Off the list first: the address may be mapped anew by someone else at once.
             UnlistMapping(m_slot);
+            ::munmap(m_map, m_mapSize);
         }
         if (m_fd >= 0)
             ::close(m_fd);
@@ -267,6 +268,23 @@ public:
     // The bytes where they lie, from the start to the size, when they are (a mapped file, text
     // sent): null for a file read by position. Whoever reads them asks Check afterwards.
     const char* Bytes() const { return m_memory != nullptr ? m_memory : static_cast<const char*>(m_map); }
+    // The mapped bytes from..from + count - 1 are about to be read: their pages are made
+    // ready in one call, not a fault at a time.
+    void Prepare(qint64 from, qint64 count) const
+    {
+#ifdef MADV_POPULATE_READ
+        if (m_map == nullptr || count <= 0)
+            return;
+        const auto page = static_cast<qint64>(g_pageSize);
+        const qint64 at = from / page * page;
+        const qint64 end = std::min(from + count, m_size);
+        if (end > at)
+            ::madvise(static_cast<char*>(m_map) + at, static_cast<std::size_t>(end - at), MADV_POPULATE_READ);
+#else
+        (void)from;
+        (void)count;
+#endif
+    }
     // Throws when the file was cut shorter while its bytes were read where they lie.
     void Check() const
     {
@@ -861,6 +879,7 @@ private:
         const qint64 base = Base(i);
         const char* bytes = whole + base;
         const auto held = static_cast<std::size_t>(m_file.Size() - base);
+        m_file.Prepare(base, nominalEnd - base);
         const auto limit = static_cast<std::size_t>(nominalEnd - base);
         std::size_t start = 0;
         if (i > 0) {

@@ -202,9 +202,9 @@ def write_project(template, data_name, path, csv_block_col, blocks, axis_rows, t
 
 def make_station_project(template, data_name, path, named, stations=("North",)):
     """A project over a station file: time on X, temperature on Y1, pressure on Y2, read with the
-    block-name column (the sample's format) or from the same file without it. Every station
-    named has a block row of the same style (a line, no marks). `data_name` may name an archive's
-    member ("archive|member")."""
+    block-name column (the sample's format, the column an axis row too) or from the same file
+    without it. Every station named has a block row of the same style (a line, no marks).
+    `data_name` may name an archive's member ("archive|member")."""
     base = os.path.splitext(os.path.basename(data_name.split("|")[-1]))[0]
     shift = 1 if named else 0
     rows = []
@@ -212,9 +212,11 @@ def make_station_project(template, data_name, path, named, stations=("North",)):
         block = f"{base}({station})" if named else base
         rows.insert(0, f'{block}=on,{block},{station or block},0,0,0,120,40,40,150,6,255,{block},default," ",'
                     f'{base}," "," "," ",,{station}')
+    # The sample's own layout: the name column is an axis row as well (its texts read as values).
+    names = [("", "Station", 0)] if named else []
     write_project(template, data_name, path, 1 if named else 0, "\n".join(rows),
-                  [("X", "Time", 0 + shift), ("Y1", "Temperature", 1 + shift), ("", "Humidity", 2 + shift),
-                   ("Y2", "Pressure", 3 + shift)],
+                  names + [("X", "Time", 0 + shift), ("Y1", "Temperature", 1 + shift), ("", "Humidity", 2 + shift),
+                           ("Y2", "Pressure", 3 + shift)],
                   "Station", block)
 
 
