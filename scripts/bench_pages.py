@@ -193,7 +193,7 @@ def write_project(template, data_name, path, csv_block_col, blocks, axis_rows, t
                    for i, (tag, name, column) in enumerate(axis_rows))
     src = set_section(src, "Axis", f"Count={5 + len(axis_rows)}\nCurrent=1\n" + equations + axis)
     src = set_section(src, "Tabs", "lastTab=0\nHistoryCount=1\n"
-                                   f"History0={tab},5,2,{rows['Y1']},-1,{rows['Y2']},-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
+                                   f"History0={tab},{rows['X']},2,{rows['Y1']},-1,{rows['Y2']},-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
                                    f"TitleU0={tab}\nTitleL0=\nonList0={title}\noffList0=\nsplitRatio0=0\nShowBlock0=1")
     src = re.sub(r"(?m)^Title1=.*$", f"Title1={tab}", src)
     with open(path, "w", encoding="utf-8") as f:
