@@ -285,6 +285,9 @@ public:
         (void)count;
 #endif
     }
+    // Whether the bytes from `from` to the next line break (or the end) are all blanks and
+    // zero bytes; a mapped file's are read by position, so its pages are not held.
+    bool BlankToLineEnd(qint64 from) const;
     // Throws when the file was cut shorter while its bytes were read where they lie.
     void Check() const
     {
@@ -446,6 +449,30 @@ bool IsBlankBytes(const char* p, std::size_t n)
     while (pos < size && text[pos] != '\n' && text[pos] != '\r')
         ++pos;
     return pos;
+}
+
+bool TSourceFile::BlankToLineEnd(qint64 from) const
+{
+    if (m_map == nullptr) {
+        const std::size_t end = LineEnd(Bytes(), static_cast<std::size_t>(from), static_cast<std::size_t>(m_size));
+        return IsBlankBytes(Bytes() + from, end - static_cast<std::size_t>(from));
+    }
+    TBytes chunk;
+    for (qint64 pos = from; pos < m_size;) {
+        chunk.resize(static_cast<std::size_t>(std::min<qint64>(m_size - pos, 64 * 1024)));
+        const ssize_t n = ::pread(m_fd, chunk.data(), chunk.size(), pos);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EReadError(FileChangedText());
+        const std::size_t upTo = LineEnd(chunk.data(), 0, static_cast<std::size_t>(n));
+        if (!IsBlankBytes(chunk.data(), upTo))
+            return false;
+        if (upTo < static_cast<std::size_t>(n))
+            return true;
+        pos += n;
+    }
+    return true;
 }
 
 // What one read needs to parse a line, the same for every thread.
@@ -913,8 +940,10 @@ private:
         } else if (cap < held) {
             // A line longer than the longest: a run of blanks and zero bytes (a file written
             // ahead of its data) is passed over with the lines before it kept; text ends the read.
-            const std::size_t upTo = LineEnd(bytes, cap, held);
-            if (!IsBlankBytes(bytes + lastLine, upTo - lastLine))
+            // The rest of the run is read by position, a piece at a time: a gigabyte of it
+            // looked at where it lies would be held in memory while it is looked at.
+            if (!IsBlankBytes(bytes + lastLine, cap - lastLine) ||
+                !m_file.BlankToLineEnd(base + static_cast<qint64>(cap)))
                 throw EReadError(LineTooLongText(LongestLine()));
             end = lastLine;
         }
