@@ -18,13 +18,10 @@
 #include <QLatin1StringView>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <climits>
@@ -32,7 +29,6 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -132,104 +128,15 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// A file is parsed where it lies, mapped into memory: no copy of its bytes. A mapped page of a
-// file that another program cuts shorter meanwhile (a logger starting afresh) cannot be read,
-// and touching it raises SIGBUS, which would end the program. The read's mappings are listed
-// here; a fault in one of them puts a page of zero bytes in the lost page's place and marks the
-// mapping cut, and the read that finds its mapping cut fails with the reason, as a read by
-// position fails on a file that ends early. A fault anywhere else goes where it went before.
-struct TMappedRange
-{
-    std::atomic<std::uintptr_t> Begin{0};
-    std::atomic<std::uintptr_t> End{0};
-    std::atomic<bool> Cut{false};
-};
-constexpr int MostMappedRanges = 64;
-TMappedRange g_mappedRanges[MostMappedRanges];
-struct sigaction g_previousBusAction;
-std::uintptr_t g_pageSize = 4096;
-std::mutex g_mappedRangesMutex;
-
-void OnBusError(int signal, siginfo_t* info, void* context)
-{
-    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    for (TMappedRange& range : g_mappedRanges) {
-        const std::uintptr_t begin = range.Begin.load(std::memory_order_acquire);
-        if (begin == 0 || at < begin || at >= range.End.load(std::memory_order_acquire))
-            continue;
-        void* page = reinterpret_cast<void*>(at & ~(g_pageSize - 1));
-        if (::mmap(page, g_pageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-            range.Cut.store(true, std::memory_order_release);
-            return;
-        }
-        break;
-    }
-    const struct sigaction& previous = g_previousBusAction;
-    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
-        previous.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr) {
-        previous.sa_handler(signal);
-        return;
-    }
-    // The default: the faulting access runs again and ends the program as it would have.
-    struct sigaction fallback
-    {
-    };
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(SIGBUS, &fallback, nullptr);
-}
-
-// A slot of the list for a mapping, the handler set up the first time; -1 when every slot is
-// taken (the file is then read by position).
-int ListMapping(const void* begin, std::size_t size)
-{
-    std::lock_guard lock(g_mappedRangesMutex);
-    static const bool handled = [] {
-        g_pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        struct sigaction action
-        {
-        };
-        action.sa_sigaction = OnBusError;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        return ::sigaction(SIGBUS, &action, &g_previousBusAction) == 0;
-    }();
-    if (!handled)
-        return -1;
-    for (int i = 0; i < MostMappedRanges; ++i) {
-        TMappedRange& range = g_mappedRanges[i];
-        if (range.Begin.load(std::memory_order_relaxed) != 0)
-            continue;
-        range.Cut.store(false, std::memory_order_relaxed);
-        range.End.store(reinterpret_cast<std::uintptr_t>(begin) + size, std::memory_order_release);
-        range.Begin.store(reinterpret_cast<std::uintptr_t>(begin), std::memory_order_release);
-        return i;
-    }
-    return -1;
-}
-
-void UnlistMapping(int slot)
-{
-    std::lock_guard lock(g_mappedRangesMutex);
-    g_mappedRanges[slot].Begin.store(0, std::memory_order_release);
-    g_mappedRanges[slot].End.store(0, std::memory_order_release);
-}
-
-// The open file, read from any thread: mapped when it can be (see above), else by position.
+// The open file, read by position from any thread. Mapping it would save a copy, but a file
+// cut shorter while it is read (a logger starting afresh) would then stop the program; a read
+// of such a file fails with the reason instead of ending on a fragment of it.
 class TSourceFile
 {
 public:
     TSourceFile() = default;
     ~TSourceFile()
     {
-        if (m_map != nullptr) {
-            // Off the list first: the address may be mapped anew by someone else at once.
-            UnlistMapping(m_slot);
-            ::munmap(m_map, m_mapSize);
-        }
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -260,56 +167,16 @@ public:
         if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
             return false;
         m_size = st.st_size;
-        Map();
         return true;
     }
     // The size at the start: a file that grows meanwhile is read to that size.
     qint64 Size() const { return m_size; }
-    // The bytes where they lie, from the start to the size, when they are (a mapped file, text
-    // sent): null for a file read by position. Whoever reads them asks Check afterwards.
-    const char* Bytes() const { return m_memory != nullptr ? m_memory : static_cast<const char*>(m_map); }
-    // The mapped bytes from..from + count - 1 are about to be read: their pages are made
-    // ready in one call, not a fault at a time.
-    void Prepare(qint64 from, qint64 count) const
-    {
-#ifdef MADV_POPULATE_READ
-        if (m_map == nullptr || count <= 0)
-            return;
-        const auto page = static_cast<qint64>(g_pageSize);
-        const qint64 at = from / page * page;
-        const qint64 end = std::min(from + count, m_size);
-        if (end > at)
-            ::madvise(static_cast<char*>(m_map) + at, static_cast<std::size_t>(end - at), MADV_POPULATE_READ);
-#else
-        (void)from;
-        (void)count;
-#endif
-    }
-    // Whether the bytes from `from` to the next line break (or the end) are all blanks and
-    // zero bytes; a mapped file's are read by position, so its pages are not held.
-    bool BlankToLineEnd(qint64 from) const;
-    // Throws when the file was cut shorter while its bytes were read where they lie.
-    void Check() const
-    {
-        if (m_map != nullptr && g_mappedRanges[m_slot].Cut.load(std::memory_order_acquire))
-            throw EReadError(FileChangedText());
-    }
     // The read needs none of the bytes before `before` again: an archive member read while it
-    // is inflated lets them go, a mapped file its pages (they stay in the system's cache).
-    // Called by one thread at a time.
+    // is inflated lets them go.
     void Release(qint64 before) const
     {
         if (m_growing != nullptr)
             m_growing->Release(before);
-        if (m_map != nullptr) {
-            const auto page = static_cast<qint64>(g_pageSize);
-            const qint64 upTo = std::min(before, m_size) / page * page;
-            if (upTo > m_released) {
-                ::madvise(static_cast<char*>(m_map) + m_released, static_cast<std::size_t>(upTo - m_released),
-                          MADV_DONTNEED);
-                m_released = upTo;
-            }
-        }
     }
     // Ends the file after its last line break: the line behind it is still being written.
     void EndAtLastLineBreak()
@@ -341,9 +208,8 @@ public:
             return 0;
         const std::size_t at = to.size();
         to.resize(at + static_cast<std::size_t>(count));
-        if (const char* bytes = Bytes(); bytes != nullptr) {
-            std::memcpy(to.data() + at, bytes + from, static_cast<std::size_t>(count));
-            Check();
+        if (m_memory != nullptr) {
+            std::memcpy(to.data() + at, m_memory + from, static_cast<std::size_t>(count));
             return count;
         }
         qint64 got = 0;
@@ -388,35 +254,10 @@ public:
     }
 
 private:
-    // Maps the whole file for reading, listed for the handler; left unmapped (read by position)
-    // when it cannot be.
-    void Map()
-    {
-        if (m_size <= 0 || static_cast<quint64>(m_size) > std::numeric_limits<std::size_t>::max() / 2)
-            return;
-        const auto size = static_cast<std::size_t>(m_size);
-        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, m_fd, 0);
-        if (map == MAP_FAILED)
-            return;
-        const int slot = ListMapping(map, size);
-        if (slot < 0) {
-            ::munmap(map, size);
-            return;
-        }
-        ::madvise(map, size, MADV_SEQUENTIAL);
-        m_map = map;
-        m_mapSize = size;
-        m_slot = slot;
-    }
-
     int m_fd = -1;
     std::shared_ptr<TMemberExtraction> m_growing;
     const char* m_memory = nullptr;
     qint64 m_size = 0;
-    void* m_map = nullptr;
-    std::size_t m_mapSize = 0;
-    int m_slot = -1;
-    mutable qint64 m_released = 0;
 };
 
 // True when no byte is more than a blank or a control character (zero bytes included).
@@ -449,30 +290,6 @@ bool IsBlankBytes(const char* p, std::size_t n)
     while (pos < size && text[pos] != '\n' && text[pos] != '\r')
         ++pos;
     return pos;
-}
-
-bool TSourceFile::BlankToLineEnd(qint64 from) const
-{
-    if (m_map == nullptr) {
-        const std::size_t end = LineEnd(Bytes(), static_cast<std::size_t>(from), static_cast<std::size_t>(m_size));
-        return IsBlankBytes(Bytes() + from, end - static_cast<std::size_t>(from));
-    }
-    TBytes chunk;
-    for (qint64 pos = from; pos < m_size;) {
-        chunk.resize(static_cast<std::size_t>(std::min<qint64>(m_size - pos, 64 * 1024)));
-        const ssize_t n = ::pread(m_fd, chunk.data(), chunk.size(), pos);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            throw EReadError(FileChangedText());
-        const std::size_t upTo = LineEnd(chunk.data(), 0, static_cast<std::size_t>(n));
-        if (!IsBlankBytes(chunk.data(), upTo))
-            return false;
-        if (upTo < static_cast<std::size_t>(n))
-            return true;
-        pos += n;
-    }
-    return true;
 }
 
 // What one read needs to parse a line, the same for every thread.
@@ -817,17 +634,6 @@ public:
         }
         out.NonAscii = false;
         out.Error = nullptr;
-        if (const char* whole = m_file.Bytes(); whole != nullptr) {
-            // A failure on bytes of a file cut shorter meanwhile says that the file changed.
-            try {
-                ParseWhereItLies(i, whole, parser, out);
-            } catch (...) {
-                m_file.Check();
-                throw;
-            }
-            m_file.Check();
-            return;
-        }
         const qint64 nominal = m_first + static_cast<qint64>(i) * m_step;
         const qint64 nominalEnd = std::min(nominal + m_step, m_file.Size());
         // From the byte before the block: a line feed there starts a line at the block's start.
@@ -897,67 +703,6 @@ public:
     }
 
 private:
-    // Parse for bytes held whole where they lie: the same lines, cut from the file's bytes
-    // without a copy.
-    void ParseWhereItLies(int i, const char* whole, TParser& parser, TBlockRows& out) const
-    {
-        const qint64 nominal = m_first + static_cast<qint64>(i) * m_step;
-        const qint64 nominalEnd = std::min(nominal + m_step, m_file.Size());
-        const qint64 base = Base(i);
-        const char* bytes = whole + base;
-        const auto held = static_cast<std::size_t>(m_file.Size() - base);
-        m_file.Prepare(base, nominalEnd - base);
-        const auto limit = static_cast<std::size_t>(nominalEnd - base);
-        std::size_t start = 0;
-        if (i > 0) {
-            const std::size_t at = LineEnd(bytes, 0, limit);
-            if (at >= limit)
-                return; // no line starts here
-            start = at + 1;
-            if (bytes[at] == '\r' && start < limit && bytes[start] == '\n')
-                ++start;
-            if (start >= limit)
-                return; // the line starting there belongs to the next block
-        }
-        // The last line is the one that holds the block's last byte; it runs to its break, its
-        // CR LF whole, or to the end.
-        const std::size_t searched = std::max(start, limit - 1);
-        std::size_t lastLine = start;
-        for (std::size_t k = searched; k > start; --k) {
-            if (bytes[k - 1] == '\n' || bytes[k - 1] == '\r') {
-                lastLine = k;
-                break;
-            }
-        }
-        const std::size_t longest = static_cast<std::size_t>(LongestLine());
-        const std::size_t cap = std::min(held, lastLine + longest + 1);
-        const std::size_t at = LineEnd(bytes, searched, cap);
-        std::size_t end = held;
-        if (at < cap) {
-            end = at + 1;
-            if (bytes[at] == '\r' && end < held && bytes[end] == '\n')
-                ++end;
-        } else if (cap < held) {
-            // A line longer than the longest: a run of blanks and zero bytes (a file written
-            // ahead of its data) is passed over with the lines before it kept; text ends the read.
-            // The rest of the run is read by position, a piece at a time: a gigabyte of it
-            // looked at where it lies would be held in memory while it is looked at.
-            if (!IsBlankBytes(bytes + lastLine, cap - lastLine) ||
-                !m_file.BlankToLineEnd(base + static_cast<qint64>(cap)))
-                throw EReadError(LineTooLongText(LongestLine()));
-            end = lastLine;
-        }
-        if (!IsAsciiBytes(bytes + start, static_cast<qsizetype>(end - start))) {
-            if (parser.Rule.CodePage == 0) {
-                out.NonAscii = true;
-                return;
-            }
-            parser.ParseEncodedLines(bytes + start, end - start, out);
-            return;
-        }
-        parser.ParseLines(bytes + start, end - start, out);
-    }
-
     // The line from `line` on has grown past the longest a read takes. A file written ahead of
     // its data (a logger's file laid out in advance, the zero bytes a crash leaves) ends in such
     // a run of zero bytes and blanks, which holds no row: it is passed over, unheld, to its line
