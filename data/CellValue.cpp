@@ -386,15 +386,27 @@ bool IsSlashDate(QStringView text)
 // of digits whole, taking seconds and gigabytes to give the fallback.
 constexpr qsizetype MaxEquationText = 4096;
 
-double Evaluate(const QString& text, double fallback, TEvaluateEquation evaluate)
+// A big file is parsed by several threads; the library keeps one parser, so cells that reach
+// it take turns.
+std::mutex g_library;
+
+double Evaluate(QStringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
 {
     if (evaluate == nullptr || text.size() > MaxEquationText)
         return fallback;
-    // A big file is parsed by several threads; the library keeps one parser, so cells that
-    // reach it take turns.
-    static std::mutex library;
-    std::lock_guard lock(library);
-    return evaluate(reinterpret_cast<const char16_t*>(text.utf16()), fallback);
+    if (evaluated != nullptr) {
+        if (const double* kept = evaluated->Find(text, fallback, evaluate))
+            return *kept;
+    }
+    const QString owned = text.toString(); // the library takes a text that ends in a zero
+    double value = fallback;
+    {
+        std::lock_guard lock(g_library);
+        value = evaluate(reinterpret_cast<const char16_t*>(owned.utf16()), fallback);
+    }
+    if (evaluated != nullptr)
+        evaluated->Keep(text, fallback, evaluate, value);
+    return value;
 }
 
 } // namespace
@@ -417,7 +429,61 @@ template <typename View> void FindMarks(View text, bool& colon, bool& slash)
 
 } // namespace
 
+const double* TEvaluatedTexts::Find(QLatin1StringView text, double fallback, TEvaluateEquation evaluate) const
+{
+    if (evaluate != m_evaluate)
+        return nullptr;
+    const auto size = static_cast<std::size_t>(text.size());
+    for (int i = 0; i < m_count; ++i) {
+        const TEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        if (entry.Text.size() != size || entry.Fallback != fallback)
+            continue;
+        std::size_t k = 0;
+        while (k < size && entry.Text[k] == static_cast<unsigned char>(text.data()[k]))
+            ++k;
+        if (k == size)
+            return &entry.Value;
+    }
+    return nullptr;
+}
+
+const double* TEvaluatedTexts::Find(QStringView text, double fallback, TEvaluateEquation evaluate) const
+{
+    if (evaluate != m_evaluate)
+        return nullptr;
+    const auto size = static_cast<std::size_t>(text.size());
+    for (int i = 0; i < m_count; ++i) {
+        const TEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        if (entry.Text.size() == size && entry.Fallback == fallback &&
+            std::char_traits<char16_t>::compare(entry.Text.data(), text.utf16(), size) == 0)
+            return &entry.Value;
+    }
+    return nullptr;
+}
+
+void TEvaluatedTexts::Keep(QStringView text, double fallback, TEvaluateEquation evaluate, double value)
+{
+    if (text.size() > LongestKept)
+        return;
+    if (evaluate != m_evaluate) {
+        m_evaluate = evaluate;
+        m_count = 0;
+        m_next = 0;
+    }
+    TEntry& entry = m_entries[static_cast<std::size_t>(m_next)];
+    entry.Text.assign(text.utf16(), static_cast<std::size_t>(text.size()));
+    entry.Fallback = fallback;
+    entry.Value = value;
+    m_next = (m_next + 1) % Capacity;
+    m_count = std::min(m_count + 1, Capacity);
+}
+
 double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate)
+{
+    return StrToValue(text, fallback, evaluate, nullptr);
+}
+
+double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
 {
     if (const std::optional<double> fixed = FixedIsoDateTime(text.utf16(), text.size(), fallback))
         return *fixed;
@@ -457,26 +523,32 @@ double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate)
     // "2024-03-15" is a date, not 2024 - 3 - 15.
     if (const std::optional<double> iso = IsoDateTime(text, fallback))
         return *iso;
-    return Evaluate(text.toString(), fallback, evaluate);
+    return Evaluate(text, fallback, evaluate, evaluated);
 }
 
 namespace {
 
 // Dates, times and other texts that are not plain numbers are read where they lie, widened on
 // the stack: a logger's time column would otherwise cost a string on the heap for every row.
-double WidenedValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate)
+double WidenedValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate,
+                    TEvaluatedTexts* evaluated)
 {
     if (text.size() > ShortCell)
-        return StrToValue(QString(text), fallback, evaluate);
+        return StrToValue(QStringView(QString(text)), fallback, evaluate, evaluated);
     char16_t wide[ShortCell];
     for (qsizetype i = 0; i < text.size(); ++i)
         wide[i] = static_cast<unsigned char>(text[i].toLatin1());
-    return StrToValue(QStringView(wide, text.size()), fallback, evaluate);
+    return StrToValue(QStringView(wide, text.size()), fallback, evaluate, evaluated);
 }
 
 } // namespace
 
 double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate)
+{
+    return StrToValue(text, fallback, evaluate, nullptr);
+}
+
+double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
 {
     if (const std::optional<double> fixed = FixedIsoDateTime(text.data(), text.size(), fallback))
         return *fixed;
@@ -489,17 +561,17 @@ double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation eva
             return *iso;
         if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
             return *yearFirst;
-        return WidenedValue(text, fallback, evaluate);
+        return WidenedValue(text, fallback, evaluate, evaluated);
     }
     if (separator > 0x7F)
-        return WidenedValue(text, fallback, evaluate);
+        return WidenedValue(text, fallback, evaluate, evaluated);
     // The common case: a plain number read straight from the bytes.
     double number = 0;
     if (TryStrToFloat(text.data(), text.data() + text.size(), number, static_cast<char>(separator)))
         return number;
     if (const std::optional<double> iso = IsoDateTime(text, fallback))
         return *iso;
-    return WidenedValue(text, fallback, evaluate);
+    return WidenedValue(text, fallback, evaluate, evaluated);
 }
 
 double StrToValue(const QString& text, double fallback, TEvaluateEquation evaluate)
@@ -600,14 +672,14 @@ struct TLineColumns
 
 // Fixed fields of a line with characters wider than one column: cut by columns.
 bool ParseFixedColumns(QStringView line, double* target, int targetCount, const int* starts, const int* ends,
-                       double limit, TEvaluateEquation evaluate, int codePage)
+                       double limit, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated, int codePage)
 {
     thread_local TLineColumns columns;
     columns.Measure(line, codePage);
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
         if (starts[k] < columns.Width()) {
-            target[k] = StrToValue(columns.Part(line, starts[k], ends[k]), MissingValue, evaluate);
+            target[k] = StrToValue(columns.Part(line, starts[k], ends[k]), MissingValue, evaluate, evaluated);
             if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
@@ -619,7 +691,8 @@ bool ParseFixedColumns(QStringView line, double* target, int targetCount, const 
 
 template <typename View>
 bool ParseFixedFields(View line, double* target, int targetCount, const int* starts, const int* ends,
-                      double limit, const QString& skipChars, TEvaluateEquation evaluate)
+                      double limit, const QString& skipChars, TEvaluateEquation evaluate,
+                      TEvaluatedTexts* evaluated)
 {
     if (line.isEmpty())
         return false;
@@ -627,7 +700,8 @@ bool ParseFixedFields(View line, double* target, int targetCount, const int* sta
         return false;
     if constexpr (std::is_same_v<View, QStringView>) {
         if (const int codePage = AnsiCodePage(); HasWideCandidates(line, codePage))
-            return ParseFixedColumns(line, target, targetCount, starts, ends, limit, evaluate, codePage);
+            return ParseFixedColumns(line, target, targetCount, starts, ends, limit, evaluate, evaluated,
+                                     codePage);
     }
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
@@ -635,7 +709,7 @@ bool ParseFixedFields(View line, double* target, int targetCount, const int* sta
         // bracket often lies beyond shorter data lines.
         if (starts[k] < line.size()) {
             const qsizetype length = ends[k] >= starts[k] ? ends[k] - starts[k] + 1 : 0;
-            target[k] = StrToValue(line.mid(starts[k], length), MissingValue, evaluate);
+            target[k] = StrToValue(line.mid(starts[k], length), MissingValue, evaluate, evaluated);
             if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
@@ -679,17 +753,19 @@ QStringView ColumnPart(QStringView line, qint64 first, qint64 last, int codePage
 }
 
 bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends,
-                   double limit, const QString& skipChars, TEvaluateEquation evaluate)
+                   double limit, const QString& skipChars, TEvaluateEquation evaluate,
+                   TEvaluatedTexts* evaluated)
 {
     return line.visit([&](auto view) {
         using View = decltype(view);
         if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>) {
-            return ParseFixedFields(view, target, targetCount, starts, ends, limit, skipChars, evaluate);
+            return ParseFixedFields(view, target, targetCount, starts, ends, limit, skipChars, evaluate,
+                                    evaluated);
         } else {
             // UTF-8 text counts characters, not bytes.
             const QString text = view.toString();
             return ParseFixedFields(QStringView(text), target, targetCount, starts, ends, limit, skipChars,
-                                    evaluate);
+                                    evaluate, evaluated);
         }
     });
 }

@@ -7,7 +7,45 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <string>
+
 class TStringList;
+
+// The values of the cell texts a read has handed to the evaluator, kept for that read on one
+// thread. A column that holds the block names and is read as values as well (the sample's own
+// layout) repeats the same few texts on every row: each is worked out once, not once a row
+// through the evaluator's lock and parse. Only texts that reach the evaluator are kept, so a
+// column of dates or numbers neither fills nor searches it. The evaluator gives one value to one
+// text, so a kept value is the one a second call would give; the record is for one evaluator
+// and starts afresh when it is handed another.
+class TEvaluatedTexts
+{
+public:
+    // The value kept for `text` evaluated with `fallback` by `evaluate`, or null.
+    const double* Find(QLatin1StringView text, double fallback, TEvaluateEquation evaluate) const;
+    const double* Find(QStringView text, double fallback, TEvaluateEquation evaluate) const;
+    void Keep(QStringView text, double fallback, TEvaluateEquation evaluate, double value);
+    bool IsEmpty() const { return m_count == 0; }
+
+    // Enough for the names of a few stations that take turns; a column of ever new
+    // expressions replaces the oldest.
+    static constexpr int Capacity = 16;
+    // A longer text is evaluated each time: names and short expressions are what repeat.
+    static constexpr qsizetype LongestKept = 64;
+
+private:
+    struct TEntry
+    {
+        std::u16string Text;
+        double Fallback = 0;
+        double Value = 0;
+    };
+    std::array<TEntry, Capacity> m_entries;
+    TEvaluateEquation m_evaluate = nullptr;
+    int m_count = 0;
+    int m_next = 0;
+};
 
 // The one conversion of cell texts to numbers, for data files and the program's grids alike,
 // in this order: a text with ":" is a time of day (with an optional date before it), one with
@@ -20,6 +58,10 @@ double StrToValue(const QString& text, double fallback, TEvaluateEquation evalua
 double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate);
 // The same for the ASCII lines a text file may be held in.
 double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate);
+// The same, a text that reaches the evaluator looked up in and kept in `evaluated` (when not null).
+double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated);
+double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate,
+                  TEvaluatedTexts* evaluated);
 
 // The row decoders fill the data part of a table row (targetCount values) and answer whether
 // at least two of the values are valid (their magnitude below `limit`, the project's validity
@@ -50,8 +92,10 @@ QStringView ColumnPart(QStringView line, qint64 first, qint64 last, int codePage
 // included, cut at the line's end), MissingValue when starts[k] is not below the line's width. An empty line and a comment
 // line (its first character one of `skipChars`, the SkipChar of the data-file format read by) give false and
 // leave the target untouched.
+// `evaluated`, when not null, keeps the values of texts that reach the evaluator (see TEvaluatedTexts).
 bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends,
-                   double limit, const QString& skipChars, TEvaluateEquation evaluate);
+                   double limit, const QString& skipChars, TEvaluateEquation evaluate,
+                   TEvaluatedTexts* evaluated = nullptr);
 // The lines ParseFixedRow refuses before it cuts a field: an empty line and a comment line. They
 // hold no values, and the target keeps those of the line before.
 bool IsEmptyOrCommentLine(QAnyStringView line, const QString& skipChars);

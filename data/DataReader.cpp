@@ -232,7 +232,7 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
         RequireShortLine(lines, index);
         const QAnyStringView line = lines.Line(index++);
         if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
-                           s.LastChars.data(), s.Limit, format.SkipChar, s.Evaluate)) {
+                           s.LastChars.data(), s.Limit, format.SkipChar, s.Evaluate, &s.Evaluated)) {
             if (!IsEmptyOrCommentLine(line, format.SkipChar))
                 NoteLeftOutRow(s, s.ValueBuffer.data(),
                                [&] { return LinePart(line, nameStart, nameLength); });
@@ -281,7 +281,7 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
             return name;
         };
         if (!ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.Limit,
-                           s.Evaluate)) {
+                           s.Evaluate, &s.Evaluated)) {
             NoteLeftOutRow(s, s.ValueBuffer.data(), rowName);
             continue;
         }
@@ -486,19 +486,20 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
     std::vector<char> beyondLimit(static_cast<std::size_t>(s.DataColumns), 0);
     TLineFields fields;
     TStringList list;
+    TEvaluatedTexts evaluated;
     for (int i = FirstDataLine(format); i < lines.Count() && columnsWithNumbers < s.DataColumns; ++i) {
         const QAnyStringView line = lines.Line(i);
         std::fill(s.ValueBuffer.begin(), s.ValueBuffer.end(), MissingValue);
         if (fixed) {
             ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
-                          s.LastChars.data(), s.Limit, format.SkipChar, s.Evaluate);
+                          s.LastChars.data(), s.Limit, format.SkipChar, s.Evaluate, &evaluated);
         } else {
             if (!fields.Split(line, format.Type, usedFields)) {
                 SplitDataLine(format, line.toString(), list, usedFields);
                 fields.Adopt(list);
             }
             ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.Limit,
-                          s.Evaluate);
+                          s.Evaluate, &evaluated);
         }
         for (int k = 0; k < s.DataColumns; ++k) {
             char& seen = hasNumber[static_cast<std::size_t>(k)];

@@ -235,6 +235,41 @@ std::size_t PageRound(std::size_t bytes)
     return (bytes + unit - 1) / unit * unit;
 }
 
+// A mapped column's fresh pages are made ready a stretch at a time, in one call, as the rows
+// written reach them: faulted in one by one they cost many times more on such machines. A big
+// table gets huge pages that way anyway, but the tables of a few stations that take turns in a
+// file grow by a share of the file each, and their columns are too short for huge pages.
+constexpr std::size_t PreparedStretchRows = (std::size_t(128) << 10) / sizeof(double);
+
+// The rows first..end - 1 of a mapped column of `capacity` rows are opened: the stretches they
+// enter, whole, within the room laid out; none when they stay in a stretch entered before.
+void RoomToPrepare(double* cells, std::size_t first, std::size_t end, std::size_t capacity,
+                   TDoubleTbl::TRowsTarget& target)
+{
+    const std::size_t from = first / PreparedStretchRows;
+    const std::size_t to = (end - 1) / PreparedStretchRows;
+    if (first != 0 && to == from)
+        return;
+    target.Prepare = cells + (first == 0 ? 0 : from + 1) * PreparedStretchRows;
+    target.PrepareEnd = cells + std::min((to + 1) * PreparedStretchRows, capacity);
+}
+
+void PrepareRoom(const TDoubleTbl::TRowsTarget& target)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (target.Prepare == nullptr || target.PrepareEnd <= target.Prepare)
+        return;
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(target.Prepare) / page * page;
+    const auto past = reinterpret_cast<std::uintptr_t>(target.PrepareEnd);
+    // Only a hint: where it fails, the writes fault the pages in as before. Pages written
+    // meanwhile by another thread are left as they are.
+    madvise(reinterpret_cast<void*>(at), past - at, MADV_POPULATE_WRITE);
+#else
+    (void)target;
+#endif
+}
+
 void AdviseHugePages(void* p, std::size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
@@ -520,7 +555,11 @@ void TDoubleTbl::OpenRows(int rows, const double* const* columns, int count, std
                 continue;
             Materialize(c);
         }
-        targets.push_back({CellsOf(c) + first, source});
+        TRowsTarget target{CellsOf(c) + first, source};
+        if (m_columns[c].Numbered == StoredMapped)
+            RoomToPrepare(CellsOf(c), static_cast<std::size_t>(first), needed, static_cast<std::size_t>(m_capacity),
+                          target);
+        targets.push_back(target);
     }
     m_rowCount += rows;
 }
@@ -530,6 +569,7 @@ void TDoubleTbl::WriteRows(const std::vector<TRowsTarget>& targets, const double
     if (rows <= 0)
         return;
     for (const TRowsTarget& target : targets) {
+        PrepareRoom(target);
         if (target.Source >= 0)
             std::memcpy(target.Cells, columns[target.Source],
                         static_cast<std::size_t>(rows) * sizeof(double));

@@ -93,11 +93,15 @@ public:
     void AddRows(const double* const* columns, int count, int rows);
 
     // Where the cells of rows opened by OpenRows go: a column that holds cells, its first new
-    // cell, and the data column whose values fill it (-1: it takes MissingValue).
+    // cell, and the data column whose values fill it (-1: it takes MissingValue); and the
+    // fresh room of the column that these rows enter, made ready in one call before they are
+    // written (none: Prepare and PrepareEnd null).
     struct TRowsTarget
     {
         double* Cells = nullptr;
         int Source = -1;
+        double* Prepare = nullptr;
+        double* PrepareEnd = nullptr;
     };
     // AddRows in two steps, so that the cells can be written by other threads: appends `rows`
     // rows of `count` data values and answers in `targets` where their cells lie; the cells

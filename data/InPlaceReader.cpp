@@ -419,7 +419,7 @@ struct TParser
         double* row = Row.data();
         if (Rule.Fixed) {
             if (!ParseFixedRow(line, row, Rule.Columns, Rule.Sources, Rule.LastChars, Rule.Limit,
-                               Rule.SkipChars, Rule.Evaluate)) {
+                               Rule.SkipChars, Rule.Evaluate, &Evaluated)) {
                 if (!IsEmptyOrCommentLine(line, Rule.SkipChars))
                     NoteLeftOut(line, out);
                 return;
@@ -429,7 +429,7 @@ struct TParser
                 SplitDataLine(*Rule.Format, line.toString(), List, Rule.UsedFields);
                 Fields.Adopt(List);
             }
-            if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources, Rule.Limit, Rule.Evaluate)) {
+            if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources, Rule.Limit, Rule.Evaluate, &Evaluated)) {
                 NoteLeftOut(line, out);
                 return;
             }
@@ -580,6 +580,8 @@ struct TParser
 
     const TLineRule& Rule;
     std::vector<double> Row;
+    // The texts this thread has evaluated (a name column read as values).
+    TEvaluatedTexts Evaluated;
     std::string Name;
     TLineFields Fields;
     TStringList List;

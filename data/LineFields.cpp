@@ -156,7 +156,7 @@ QAnyStringView TLineFields::Field(int index) const
     return QAnyStringView(m_owned[i]);
 }
 
-double CellValue(QStringView cell, TEvaluateEquation evaluate)
+double CellValue(QStringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
 {
     // A plain number never holds ":" or "/", so when it converts, StrToValue would have
     // reached the same conversion; only a separator that is itself ":" or "/" rules that out.
@@ -166,10 +166,14 @@ double CellValue(QStringView cell, TEvaluateEquation evaluate)
         if (TryStrToFloat(cell, value, separator))
             return value;
     }
-    return StrToValue(cell, MissingValue, evaluate);
+    if (evaluated != nullptr && !evaluated->IsEmpty()) {
+        if (const double* kept = evaluated->Find(cell, MissingValue, evaluate))
+            return *kept;
+    }
+    return StrToValue(cell, MissingValue, evaluate, evaluated);
 }
 
-double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate)
+double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
 {
     const char16_t separator = FormatSettings.DecimalSeparator.unicode();
     if (separator != u':' && separator != u'/' && separator <= 0x7F) {
@@ -177,17 +181,23 @@ double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate)
         if (TryStrToFloat(cell.data(), cell.data() + cell.size(), value, static_cast<char>(separator)))
             return value;
     }
-    return StrToValue(cell, MissingValue, evaluate);
+    // A name column read as values: its few texts are looked up before the date and time
+    // forms are tried on them.
+    if (evaluated != nullptr && !evaluated->IsEmpty()) {
+        if (const double* kept = evaluated->Find(cell, MissingValue, evaluate))
+            return *kept;
+    }
+    return StrToValue(cell, MissingValue, evaluate, evaluated);
 }
 
-double CellValue(QAnyStringView cell, TEvaluateEquation evaluate)
+double CellValue(QAnyStringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
 {
-    return cell.visit([evaluate](auto view) -> double {
+    return cell.visit([evaluate, evaluated](auto view) -> double {
         using View = decltype(view);
         if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
-            return CellValue(view, evaluate);
+            return CellValue(view, evaluate, evaluated);
         else
-            return StrToValue(view.toString(), MissingValue, evaluate);
+            return StrToValue(QStringView(view.toString()), MissingValue, evaluate, evaluated);
     });
 }
 
@@ -213,17 +223,21 @@ bool TLineFields::ParseChars(const Char* text, double* target, int targetCount, 
 }
 
 bool TLineFields::ParseRow(double* target, int targetCount, const int* picks, double limit,
-                           TEvaluateEquation evaluate) const
+                           TEvaluateEquation evaluate, TEvaluatedTexts* evaluated) const
 {
     switch (m_kind) {
     case TKind::Latin1:
         return ParseChars(
             static_cast<const char*>(m_text), target, targetCount, picks, limit,
-            [evaluate](const char* p, qsizetype n) { return CellValue(QLatin1StringView(p, n), evaluate); });
+            [evaluate, evaluated](const char* p, qsizetype n) {
+                return CellValue(QLatin1StringView(p, n), evaluate, evaluated);
+            });
     case TKind::Utf16:
         return ParseChars(
             static_cast<const char16_t*>(m_text), target, targetCount, picks, limit,
-            [evaluate](const char16_t* p, qsizetype n) { return CellValue(QStringView(p, n), evaluate); });
+            [evaluate, evaluated](const char16_t* p, qsizetype n) {
+                return CellValue(QStringView(p, n), evaluate, evaluated);
+            });
     case TKind::Owned:
         break;
     }
@@ -232,7 +246,7 @@ bool TLineFields::ParseRow(double* target, int targetCount, const int* picks, do
     for (int k = 0; k < targetCount; ++k) {
         const int pick = picks[k];
         if (pick >= 0 && pick < count) {
-            target[k] = CellValue(QStringView(m_owned[static_cast<std::size_t>(pick)]), evaluate);
+            target[k] = CellValue(QStringView(m_owned[static_cast<std::size_t>(pick)]), evaluate, evaluated);
             if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
@@ -243,7 +257,7 @@ bool TLineFields::ParseRow(double* target, int targetCount, const int* picks, do
 }
 
 bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks, double limit,
-                   TEvaluateEquation evaluate)
+                   TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
 {
-    return fields.ParseRow(target, targetCount, picks, limit, evaluate);
+    return fields.ParseRow(target, targetCount, picks, limit, evaluate, evaluated);
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <vector>
 
+class TEvaluatedTexts;
 class TStringList;
 
 // The cells of one data line, cut the way SplitDataLine cuts them but as views into the line,
@@ -38,8 +39,9 @@ public:
     // Target k = CellValue of field picks[k], MissingValue when there is no such field (a
     // negative pick included). True when at least two target values are valid (below `limit`,
     // the project's validity limit). `evaluate` computes the cells that hold an expression.
-    bool ParseRow(double* target, int targetCount, const int* picks, double limit,
-                  TEvaluateEquation evaluate) const;
+    // `evaluated`, when not null, keeps the values of cells that reach the evaluator.
+    bool ParseRow(double* target, int targetCount, const int* picks, double limit, TEvaluateEquation evaluate,
+                  TEvaluatedTexts* evaluated = nullptr) const;
 
 private:
     template <typename Char, typename Convert>
@@ -67,11 +69,12 @@ private:
 };
 
 // The value of one cell as StrToValue gives it with the fallback MissingValue, trying the
-// plain number first: that is what nearly every cell of a data file holds.
-double CellValue(QStringView cell, TEvaluateEquation evaluate);
-double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate);
-double CellValue(QAnyStringView cell, TEvaluateEquation evaluate);
+// plain number first: that is what nearly every cell of a data file holds. A text kept in
+// `evaluated` (when not null) is not evaluated again, and one evaluated is kept there.
+double CellValue(QStringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated = nullptr);
+double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated = nullptr);
+double CellValue(QAnyStringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated = nullptr);
 
 // TLineFields::ParseRow for callers that hold the fields.
 bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks, double limit,
-                   TEvaluateEquation evaluate);
+                   TEvaluateEquation evaluate, TEvaluatedTexts* evaluated = nullptr);

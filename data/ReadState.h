@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/CellValue.h"
 #include "data/ReadContext.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -107,6 +108,8 @@ struct TReadState
     double Limit = 0;
     // The model's evaluator, for cells that hold an expression (the context's).
     TEvaluateEquation Evaluate = nullptr;
+    // The cell texts this read has evaluated: a name column read as values repeats them.
+    TEvaluatedTexts Evaluated;
     int Source = DataSources::File;
     TStream* Stream = nullptr;
     int FileIndex = -1;

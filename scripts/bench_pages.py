@@ -193,7 +193,7 @@ def write_project(template, data_name, path, csv_block_col, blocks, axis_rows, t
                    for i, (tag, name, column) in enumerate(axis_rows))
     src = set_section(src, "Axis", f"Count={5 + len(axis_rows)}\nCurrent=1\n" + equations + axis)
     src = set_section(src, "Tabs", "lastTab=0\nHistoryCount=1\n"
-                                   f"History0={tab},5,2,{rows['Y1']},-1,{rows['Y2']},-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
+                                   f"History0={tab},{rows['X']},2,{rows['Y1']},-1,{rows['Y2']},-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
                                    f"TitleU0={tab}\nTitleL0=\nonList0={title}\noffList0=\nsplitRatio0=0\nShowBlock0=1")
     src = re.sub(r"(?m)^Title1=.*$", f"Title1={tab}", src)
     with open(path, "w", encoding="utf-8") as f:
@@ -202,9 +202,9 @@ def write_project(template, data_name, path, csv_block_col, blocks, axis_rows, t
 
 def make_station_project(template, data_name, path, named, stations=("North",)):
     """A project over a station file: time on X, temperature on Y1, pressure on Y2, read with the
-    block-name column (the sample's format) or from the same file without it. Every station
-    named has a block row of the same style (a line, no marks). `data_name` may name an archive's
-    member ("archive|member")."""
+    block-name column (the sample's format, the column an axis row too) or from the same file
+    without it. Every station named has a block row of the same style (a line, no marks).
+    `data_name` may name an archive's member ("archive|member")."""
     base = os.path.splitext(os.path.basename(data_name.split("|")[-1]))[0]
     shift = 1 if named else 0
     rows = []
@@ -212,9 +212,11 @@ def make_station_project(template, data_name, path, named, stations=("North",)):
         block = f"{base}({station})" if named else base
         rows.insert(0, f'{block}=on,{block},{station or block},0,0,0,120,40,40,150,6,255,{block},default," ",'
                     f'{base}," "," "," ",,{station}')
+    # The sample's own layout: the name column is an axis row as well (its texts read as values).
+    names = [("", "Station", 0)] if named else []
     write_project(template, data_name, path, 1 if named else 0, "\n".join(rows),
-                  [("X", "Time", 0 + shift), ("Y1", "Temperature", 1 + shift), ("", "Humidity", 2 + shift),
-                   ("Y2", "Pressure", 3 + shift)],
+                  names + [("X", "Time", 0 + shift), ("Y1", "Temperature", 1 + shift), ("", "Humidity", 2 + shift),
+                           ("Y2", "Pressure", 3 + shift)],
                   "Station", block)
 
 

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -107,8 +108,12 @@ TDoubleTbl* TGraphModel::BlockTable(int row) const
 {
     if (row < 1)
         return nullptr;
-    const auto* held = StrGridBlock->RowObject<TBlockRowTable>(row);
-    return held != nullptr ? held->Table.get() : nullptr;
+    // A block row holds nothing but its table, so the object's type is compared exactly rather
+    // than searched for: a page of many small blocks asks for every block's table several times.
+    const TRowObject* held = StrGridBlock->RowObject(row);
+    return held != nullptr && typeid(*held) == typeid(TBlockRowTable)
+               ? static_cast<const TBlockRowTable*>(held)->Table.get()
+               : nullptr;
 }
 
 void TGraphModel::SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table)

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
 #include <bit>
 #include <cstdio>
 #include <cstdint>
@@ -98,6 +100,8 @@ class InPlaceRead : public ::testing::Test
 protected:
     TReaderScope Scope;
     kvtest::TempDir Dir;
+    // The evaluator the models of Read compute with, when a test hands its own.
+    const TEvaluateEquation* Evaluator = nullptr;
 
     void SetUp() override
     {
@@ -120,6 +124,8 @@ protected:
                   bool* inPlace = nullptr, std::vector<int>* room = nullptr)
     {
         kvtest::TReaderModel model{&Scope.MainWindow.Limit};
+        if (Evaluator != nullptr)
+            model.SetEvaluator(Evaluator);
         TDataFileFormat& f = Scope.Format;
         ClearFormatLines(f);
         f.LinesSource.clear();
@@ -748,6 +754,75 @@ TEST_F(InPlaceRead, ALoggerWithANameColumnGivesTheValuesOfTheSameFileWithout)
             for (std::size_t c = TDoubleTbl::CalcColumns; c < rowWidth; ++c)
                 ASSERT_EQ(blocks.Cells[r * rowWidth + c], one.Cells[r * rowWidth + c])
                     << "row " << r << " column " << c;
+        }
+    }
+}
+
+namespace {
+
+std::atomic<int> g_evaluations{0};
+// Counts its calls and gives the length of the text: every station has a value of its own.
+double CountsAndMeasures(const char16_t* text, double)
+{
+    ++g_evaluations;
+    return static_cast<double>(std::char_traits<char16_t>::length(text));
+}
+
+} // namespace
+
+// A column that holds the block names and is read as values too (the sample's own layout): each
+// block's cells are the file's values, its name cell the evaluator's value of the name, and each
+// name goes to the evaluator once a thread of the read (and once more where the long way looks
+// at the file's first lines), not once a row, whether one station writes the file or several
+// take turns.
+TEST_F(InPlaceRead, ANameColumnReadAsValuesEvaluatesEachNameOnce)
+{
+    static const TEvaluateEquation counting = CountsAndMeasures;
+    Evaluator = &counting;
+    const char* const stations[] = {"North", "South", "East", "West", "Hill", "Lake", "Port", "Field"};
+    struct TCase
+    {
+        const char* Name;
+        int Names;
+        int Run;
+    };
+    constexpr int Rows = 20000;
+    for (const TCase c : {TCase{"one station", 1, Rows}, TCase{"eight in runs of ten", 8, 10},
+                          TCase{"eight line by line", 8, 1}}) {
+        SCOPED_TRACE(c.Name);
+        const auto station = [&](int i) { return stations[i / c.Run % c.Names]; };
+        const auto temperature = [](int i) { return i % 97 * 0.25 - 3; };
+        QByteArray text = "Station,Time,Temperature\n";
+        for (int i = 0; i < Rows; ++i)
+            text += QByteArray(station(i)) + "," + QByteArray::number(i) + "," + QByteArray::number(temperature(i)) +
+                    "\n";
+        const QString path = Dir.Write(QStringLiteral("turns.csv"), text);
+        TSetup setup;
+        setup.DummyLine = 1;
+        setup.Sources = {0, 1, 2};
+        setup.NameColumns = {QStringLiteral("1")};
+        for (const int threads : {-1, 1, 4}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            g_evaluations = 0;
+            const TOutcome o = Read(path, setup, threads, threads > 1 ? 4096 : 0);
+            EXPECT_LE(g_evaluations.load(), 2 * c.Names * std::max(threads, 1));
+            ASSERT_EQ(o.Keys.size(), c.Names);
+            ASSERT_EQ(o.Rows, Rows);
+            const std::size_t width = o.Cells.size() / Rows;
+            ASSERT_EQ(width, TDoubleTbl::CalcColumns + 3u);
+            std::size_t row = 0;
+            for (qsizetype b = 0; b < o.Keys.size(); ++b) {
+                for (int r = 0; r < o.BlockRows[static_cast<std::size_t>(b)]; ++r, ++row) {
+                    std::array<double, 3> values{};
+                    for (std::size_t k = 0; k < 3; ++k)
+                        values[k] = std::bit_cast<double>(o.Cells[row * width + TDoubleTbl::CalcColumns + k]);
+                    const int i = static_cast<int>(values[1]);
+                    ASSERT_EQ(values[1], i);
+                    ASSERT_EQ(QStringLiteral("turns(%1)").arg(QLatin1StringView(station(i))), o.Keys[b]) << "row " << i;
+                    ASSERT_EQ(values[0], std::strlen(station(i))) << "row " << i;
+                    ASSERT_EQ(values[2], temperature(i)) << "row " << i;
+                }
+            }
         }
     }
 }
