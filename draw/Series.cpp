@@ -285,7 +285,7 @@ public:
                  const TDrawAxis& axis)
         : m_pass(pass), m_view(view), m_table(*block.Table), m_axis(axis), m_rows(m_table.GetRowCount()),
           m_reverse((block.Flags & TBlockFlags::bfTagStart) != 0), m_xCol(view.Model->RowX), m_yCol(yCol),
-          m_xs(m_table.ColumnCells(m_xCol)), m_ys(m_table.ColumnCells(yCol)),
+          m_xs(CellsOf(m_xCol, m_xRule)), m_ys(CellsOf(yCol, m_yRule)),
           // A value the table does not hold as valid reads as MissingValue, which the
           // drawing's own limit then turns away unless that limit lies above it: only then
           // does the long road differ from one test against the smaller limit.
@@ -297,6 +297,9 @@ public:
           m_timeY(IsTimeAxis(axis))
     {
     }
+
+    TBlockPoints(const TBlockPoints&) = delete;
+    TBlockPoints& operator=(const TBlockPoints&) = delete;
 
     int Count() const { return m_rows; }
     bool InPlace() const { return m_inPlace; }
@@ -337,6 +340,23 @@ public:
     }
 
 private:
+    // A column of a few rows kept as a rule is written out here rather than laid out in its
+    // table: drawing would otherwise leave every small block of a page holding cells it had
+    // not held before.
+    static constexpr int ShortRule = 16;
+    using TRuleCells = std::array<double, ShortRule>;
+
+    const double* CellsOf(int col, TRuleCells& cells) const
+    {
+        int numbered = 0;
+        double fill = MissingValue;
+        if (m_rows > ShortRule || !m_table.ColumnRule(col, numbered, fill))
+            return m_table.ColumnCells(col);
+        for (int row = 0; row < m_rows; ++row)
+            cells[std::size_t(row)] = row < numbered ? row + 1.0 : fill;
+        return cells.data();
+    }
+
     int Row(int c) const { return m_reverse ? m_rows - 1 - c : c; }
 
     bool Transform(double& x, double& y) const
@@ -367,6 +387,7 @@ private:
     int m_rows;
     bool m_reverse;
     int m_xCol, m_yCol;
+    TRuleCells m_xRule, m_yRule;
     const double* m_xs;
     const double* m_ys;
     double m_limit;
@@ -1669,10 +1690,13 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
     const double limit = view.InvalidValueCheck;
     std::map<int, long long> counts;
     const int blocks = model.StrGridBlock->RowCount();
+    // Only the flags and the table count here: no row's texts are copied.
     TBlockRowData block;
     for (int i = 1; i < blocks; ++i) {
         StepDrawProgress(pass);
-        if (!LoadBlockRow(pass, view, i, false, block, false))
+        block.Row = i;
+        block.Table = model.BlockTable(i);
+        if (!BlockRowOn(pass, view, i, block.Flags, false))
             continue;
         const auto shown = [&](int k, bool right) {
             return BlockShownOnAxis(block.Flags, k, right, false) ||
