@@ -919,17 +919,31 @@ bool BlockRowOn(TDrawPass& pass, const TGraphView& view, int row, int& flags, bo
     return grid.Cells(TBlockRow::sw, row) == QStringLiteral("on") && view.Model->BlockTable(row) != nullptr;
 }
 
-// GetBlockRow, with a bad flags cell noted only when note is set.
-bool LoadBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
+// The row, table and flags of drawing step i, without the row's texts; whether it is on.
+bool LoadBlockFlags(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
     out.Row = reverse ? grid.RowCount() - i : i;
     out.Table = view.Model->BlockTable(out.Row);
+    return BlockRowOn(pass, view, out.Row, out.Flags, note);
+}
+
+// The texts of the row LoadBlockFlags loaded, into the list it already has.
+void LoadBlockCells(const TGraphView& view, TBlockRowData& out)
+{
+    const TStringGridModel& grid = *view.Model->StrGridBlock;
     out.Cells.clear();
     out.Cells.reserve(grid.ColCount());
     for (int c = 0; c < grid.ColCount(); ++c)
         out.Cells.append(grid.Cells(c, out.Row));
-    return BlockRowOn(pass, view, out.Row, out.Flags, note);
+}
+
+// GetBlockRow, with a bad flags cell noted only when note is set.
+bool LoadBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
+{
+    const bool on = LoadBlockFlags(pass, view, i, reverse, out, note);
+    LoadBlockCells(view, out);
+    return on;
 }
 
 } // namespace
@@ -1096,13 +1110,16 @@ template <class Begin, class Each>
 void ForEachBlockPass(TDrawPass& pass, const TGraphView& view, int k, bool marks, Begin&& begin, Each&& each)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
-    // One row's cells at a time, in the same list: a page of a million blocks would otherwise
-    // make a list a block.
+    // One row's cells at a time, in the same list, and only for a block that is drawn here: a
+    // page of a million blocks would otherwise make a list a block.
     TBlockRowData block;
     for (int i = 1; i < grid.RowCount(); ++i) {
         StepDrawProgress(pass);
-        if (!GetBlockRow(pass, view, i, view.ReverseDraw, block) ||
-            !IsBlockVisible(pass, view, *block.Table, k) || !begin(block))
+        if (!LoadBlockFlags(pass, view, i, view.ReverseDraw, block, true) ||
+            !IsBlockVisible(pass, view, *block.Table, k))
+            continue;
+        LoadBlockCells(view, block);
+        if (!begin(block))
             continue;
         for (const bool right : {false, true}) {
             if ((right && !pass.PanelHasRight) || !BlockShownOnAxis(block.Flags, k, right, marks))
