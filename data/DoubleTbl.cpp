@@ -620,22 +620,6 @@ void TDoubleTbl::SetValue(int row, int col, double value)
     CellsOf(col)[row] = value;
 }
 
-double TDoubleTbl::GetMax(int col) const
-{
-    if (col < 0 || col >= ColCount)
-        return -MissingValue;
-    const std::int32_t code = m_columns[col].Code;
-    return code < 0 ? RecordOf(col).Max : code == 0 ? -MissingValue : static_cast<double>(code);
-}
-
-double TDoubleTbl::GetMin(int col) const
-{
-    if (col < 0 || col >= ColCount)
-        return MissingValue;
-    const std::int32_t code = m_columns[col].Code;
-    return code < 0 ? RecordOf(col).Min : code == 0 ? MissingValue : 1.0;
-}
-
 void TDoubleTbl::RefreshExtremes(int col)
 {
     if (col < 0 || col >= ColCount)

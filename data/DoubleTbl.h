@@ -140,8 +140,21 @@ public:
 
     // The extremes as of the last recalculation that covered the column. A maximum below the
     // minimum means the column had no valid value.
-    double GetMax(int col) const;
-    double GetMin(int col) const;
+    // Inline: a page of many small blocks asks each block for its extremes on every panel.
+    double GetMax(int col) const
+    {
+        if (col < 0 || col >= ColCount)
+            return -MissingValue;
+        const std::int32_t code = m_columns[col].Code;
+        return code < 0 ? RecordOf(col).Max : code == 0 ? -MissingValue : static_cast<double>(code);
+    }
+    double GetMin(int col) const
+    {
+        if (col < 0 || col >= ColCount)
+            return MissingValue;
+        const std::int32_t code = m_columns[col].Code;
+        return code < 0 ? RecordOf(col).Min : code == 0 ? MissingValue : 1.0;
+    }
     int GetRowCount() const { return m_rowCount; }
     // The stored cells of column col as they lie, one every Stride() doubles from row 0, for
     // drawers that walk every row (GetValue's tests are theirs to make); null for a column

@@ -285,7 +285,7 @@ public:
                  const TDrawAxis& axis)
         : m_pass(pass), m_view(view), m_table(*block.Table), m_axis(axis), m_rows(m_table.GetRowCount()),
           m_reverse((block.Flags & TBlockFlags::bfTagStart) != 0), m_xCol(view.Model->RowX), m_yCol(yCol),
-          m_xs(m_table.ColumnCells(m_xCol)), m_ys(m_table.ColumnCells(yCol)),
+          m_xs(CellsOf(m_xCol, m_xRule)), m_ys(CellsOf(yCol, m_yRule)),
           // A value the table does not hold as valid reads as MissingValue, which the
           // drawing's own limit then turns away unless that limit lies above it: only then
           // does the long road differ from one test against the smaller limit.
@@ -297,6 +297,9 @@ public:
           m_timeY(IsTimeAxis(axis))
     {
     }
+
+    TBlockPoints(const TBlockPoints&) = delete;
+    TBlockPoints& operator=(const TBlockPoints&) = delete;
 
     int Count() const { return m_rows; }
     bool InPlace() const { return m_inPlace; }
@@ -337,6 +340,23 @@ public:
     }
 
 private:
+    // A column of a few rows kept as a rule is written out here rather than laid out in its
+    // table: drawing would otherwise leave every small block of a page holding cells it had
+    // not held before.
+    static constexpr int ShortRule = 16;
+    using TRuleCells = std::array<double, ShortRule>;
+
+    const double* CellsOf(int col, TRuleCells& cells) const
+    {
+        int numbered = 0;
+        double fill = MissingValue;
+        if (m_rows > ShortRule || !m_table.ColumnRule(col, numbered, fill))
+            return m_table.ColumnCells(col);
+        for (int row = 0; row < m_rows; ++row)
+            cells[std::size_t(row)] = row < numbered ? row + 1.0 : fill;
+        return cells.data();
+    }
+
     int Row(int c) const { return m_reverse ? m_rows - 1 - c : c; }
 
     bool Transform(double& x, double& y) const
@@ -367,6 +387,7 @@ private:
     int m_rows;
     bool m_reverse;
     int m_xCol, m_yCol;
+    TRuleCells m_xRule, m_yRule;
     const double* m_xs;
     const double* m_ys;
     double m_limit;
@@ -898,17 +919,31 @@ bool BlockRowOn(TDrawPass& pass, const TGraphView& view, int row, int& flags, bo
     return IsBlockOn(grid.Cells(TBlockRow::sw, row)) && view.Model->BlockTable(row) != nullptr;
 }
 
-// GetBlockRow, with a bad flags cell noted only when note is set.
-bool LoadBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
+// The row, table and flags of drawing step i, without the row's texts; whether it is on.
+bool LoadBlockFlags(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
     out.Row = reverse ? grid.RowCount() - i : i;
     out.Table = view.Model->BlockTable(out.Row);
+    return BlockRowOn(pass, view, out.Row, out.Flags, note);
+}
+
+// The texts of the row LoadBlockFlags loaded, into the list it already has.
+void LoadBlockCells(const TGraphView& view, TBlockRowData& out)
+{
+    const TStringGridModel& grid = *view.Model->StrGridBlock;
     out.Cells.clear();
     out.Cells.reserve(grid.ColCount());
     for (int c = 0; c < grid.ColCount(); ++c)
         out.Cells.append(grid.Cells(c, out.Row));
-    return BlockRowOn(pass, view, out.Row, out.Flags, note);
+}
+
+// GetBlockRow, with a bad flags cell noted only when note is set.
+bool LoadBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
+{
+    const bool on = LoadBlockFlags(pass, view, i, reverse, out, note);
+    LoadBlockCells(view, out);
+    return on;
 }
 
 } // namespace
@@ -1081,13 +1116,16 @@ template <class Begin, class Each>
 void ForEachBlockPass(TDrawPass& pass, const TGraphView& view, int k, bool marks, Begin&& begin, Each&& each)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
-    // One row's cells at a time, in the same list: a page of a million blocks would otherwise
-    // make a list a block.
+    // One row's cells at a time, in the same list, and only for a block that is drawn here: a
+    // page of a million blocks would otherwise make a list a block.
     TBlockRowData block;
     for (int i = 1; i < grid.RowCount(); ++i) {
         StepDrawProgress(pass);
-        if (!GetBlockRow(pass, view, i, view.ReverseDraw, block) ||
-            !IsBlockVisible(pass, view, *block.Table, k) || !begin(block))
+        if (!LoadBlockFlags(pass, view, i, view.ReverseDraw, block, true) ||
+            !IsBlockVisible(pass, view, *block.Table, k))
+            continue;
+        LoadBlockCells(view, block);
+        if (!begin(block))
             continue;
         for (const bool right : {false, true}) {
             if ((right && !pass.PanelHasRight) || !BlockShownOnAxis(block.Flags, k, right, marks))
@@ -1675,10 +1713,13 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
     const double limit = view.InvalidValueCheck;
     std::map<int, long long> counts;
     const int blocks = model.StrGridBlock->RowCount();
+    // Only the flags and the table count here: no row's texts are copied.
     TBlockRowData block;
     for (int i = 1; i < blocks; ++i) {
         StepDrawProgress(pass);
-        if (!LoadBlockRow(pass, view, i, false, block, false))
+        block.Row = i;
+        block.Table = model.BlockTable(i);
+        if (!BlockRowOn(pass, view, i, block.Flags, false))
             continue;
         const auto shown = [&](int k, bool right) {
             return BlockShownOnAxis(block.Flags, k, right, false) ||

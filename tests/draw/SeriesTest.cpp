@@ -449,6 +449,56 @@ TEST_F(SeriesDrawing, ThePreparedLinesOfManySmallBlocksHoldLittle)
     EXPECT_LT(perBlock, 50.0) << "bytes a block";
 }
 
+// Drawing the lines and marks of blocks of a few rows leaves their tables as the read left
+// them: a column that holds one value in every row (or numbers the rows) stays a rule, and the
+// heap holds no more than before. Laying such columns out for the drawing kept some hundred
+// bytes more for every block of a page of one-row blocks.
+TEST_F(SeriesDrawing, DrawingSmallBlocksLaysOutNoCellsInTheirTables)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+    PlainAxes();
+    struct TCase
+    {
+        int Rows;
+        bool Marks;
+    };
+    for (const TCase c : {TCase{1, false}, TCase{1, true}, TCase{3, false}, TCase{3, true}}) {
+        SCOPED_TRACE(testing::Message() << c.Rows << " rows, " << (c.Marks ? "marks" : "lines"));
+        TPageModel m(3);
+        m.Model.RowX = 5;
+        m.Model.RowY[0] = 6;
+        constexpr int Blocks = 20000;
+        for (int b = 0; b < Blocks; ++b) {
+            // Y holds one value in all rows: it is kept as a rule (X too in a block of one row).
+            std::vector<std::vector<double>> rows;
+            for (int i = 0; i < c.Rows; ++i)
+                rows.push_back({i + 1.0, 10.0 + b % 80, 7.0});
+            const int row = m.AddBlock(QStringLiteral("s%1").arg(b), rows);
+            m.SetBlock(row, TBlockRow::dSW, c.Marks ? 1 : 2);
+        }
+        const auto held = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const int last = m.Model.BlockRowCount() - 1;
+        const bool xStored = m.Model.BlockTable(last)->IsColumnStored(5);
+        ASSERT_FALSE(m.Model.BlockTable(last)->IsColumnStored(6)) << "the fixture's Y is a rule";
+        const std::size_t before = held();
+        if (c.Marks)
+            DrawBlockMarks(Pass, m.View, 0);
+        else
+            DrawBlockLines(Pass, m.View, 0);
+        const std::size_t after = held();
+        EXPECT_EQ(m.Model.BlockTable(last)->IsColumnStored(5), xStored);
+        EXPECT_FALSE(m.Model.BlockTable(last)->IsColumnStored(6));
+        EXPECT_LT((static_cast<double>(after) - static_cast<double>(before)) / Blocks, 4.0) << "bytes a block";
+        if (c.Marks || c.Rows > 1)
+            EXPECT_FALSE(InkBounds(Bitmap.Image()).IsEmpty()) << "something was drawn";
+    }
+}
+
 // Per device column, the lowest and highest line end a recorded drawing reaches.
 std::map<int, std::pair<int, int>> ColumnExtents(const QStringList& lines, int& lineCount)
 {
