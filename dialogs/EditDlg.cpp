@@ -35,14 +35,6 @@ const std::array<QString, EditPageCount> PageCaptions = {
     QStringLiteral("Text"), QStringLiteral("Arrow"), QStringLiteral("Image File"),
 };
 
-QString CommaTextOf(const QStringList& cells)
-{
-    TStringList list;
-    for (const QString& cell : cells)
-        list.Add(cell);
-    return list.CommaText();
-}
-
 } // namespace
 
 // ---- services ------------------------------------------------------------------------------------

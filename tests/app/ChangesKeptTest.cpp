@@ -1149,8 +1149,9 @@ TEST_F(ChangesKept, EverySaveTakesWhatAnOpenCellEditorHolds)
             }
             ASSERT_TRUE(main.isVisible());
             // In cell editing an editor is always shown: over its cell as the project holds it.
-            if (grid.EditorMode())
+            if (grid.EditorMode()) {
                 EXPECT_EQ(grid.InplaceEditor()->text(), rows.Cells(grid.Col(), grid.Row()));
+            }
             EXPECT_FALSE(main.Project.Modified());
             // The user goes on: another row chosen, whole rows again.
             grid.setFocus();

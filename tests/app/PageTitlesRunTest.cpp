@@ -202,9 +202,11 @@ TEST(PageTitlesRun, TitlesStandClearOfTheAxisTextsAndWholeOnTheSheet)
             std::find_if(texts.begin(), texts.end(), [&](const kvtest::TRecordedText& t) { return t.Text == title; });
         ASSERT_NE(drawn, texts.end());
         const QRect box = drawn->Box.adjusted(1, 1, -1, -1);
-        for (const kvtest::TRecordedText& t : texts)
-            if (&t != &*drawn && t.Text != QLatin1String("(background)"))
+        for (const kvtest::TRecordedText& t : texts) {
+            if (&t != &*drawn && t.Text != QLatin1String("(background)")) {
                 EXPECT_FALSE(box.intersects(t.Box.adjusted(1, 1, -1, -1))) << "over \"" << t.Text.toStdString() << '"';
+            }
+        }
     }
 }
 

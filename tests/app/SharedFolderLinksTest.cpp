@@ -96,8 +96,9 @@ TEST(SharedFolderLinks, AProjectFolderSwappedForALinkIsNotSavedThrough)
         ASSERT_TRUE(QDir().mkpath(project));
         OwnAndMode(shared, 0, 0777);
         for (const QString& name : Entries(dir.Path())) {
-            if (QFileInfo(dir.File(name)).isFile())
+            if (QFileInfo(dir.File(name)).isFile()) {
                 ASSERT_TRUE(QFile::rename(dir.File(name), project + u'/' + name));
+            }
         }
         const QString opened = project + QStringLiteral("/sample.kvx");
 

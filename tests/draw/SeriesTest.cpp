@@ -494,8 +494,9 @@ TEST_F(SeriesDrawing, DrawingSmallBlocksLaysOutNoCellsInTheirTables)
         EXPECT_EQ(m.Model.BlockTable(last)->IsColumnStored(5), xStored);
         EXPECT_FALSE(m.Model.BlockTable(last)->IsColumnStored(6));
         EXPECT_LT((static_cast<double>(after) - static_cast<double>(before)) / Blocks, 4.0) << "bytes a block";
-        if (c.Marks || c.Rows > 1)
+        if (c.Marks || c.Rows > 1) {
             EXPECT_FALSE(InkBounds(Bitmap.Image()).IsEmpty()) << "something was drawn";
+        }
     }
 }
 
