@@ -176,7 +176,7 @@ public:
 
     // ---- other processes and dropped files (RemoteCommands.h, MainRemote.cpp) ------------
     TRemoteCommands Remote{
-        {*this, Project, View, *this, *this, *this, *this, *this, *this, *this, Files, Tabs, Output}};
+        {*this, Project, View, *this, *this, *this, *this, *this, *this, Files, Output}};
     // Runs once, after the start (the command line served) as soon as no other process waits
     // for an answer.
     std::function<void()> AfterStart;

@@ -8,12 +8,10 @@
 #include "app/PrintExport.h"
 #include "app/RemoteMessage.h"
 #include "app/RemoteServer.h"
-#include "app/TabCommands.h"
 #include "app/ViewState.h"
 
 #include "common/MessageDlg.h"
 #include "common/unreferenced/HandOver.h"
-#include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
 #include "data/DataReader.h"
 #include "data/ReadYield.h"
@@ -81,8 +79,8 @@ bool IsImageFileName(const QString& path)
 TRemoteCommands::TRemoteCommands(const TRemoteWindow& window)
     : QObject(&window.Window), m_window(window.Window), m_project(window.Project), m_viewState(window.View),
       m_status(window.Status), m_view(window.Redraw), m_commands(window.Commands), m_sizing(window.Sizing),
-      m_bar(window.Bar), m_picture(window.Picture), m_tools(window.Tools), m_files(window.Files),
-      m_tabs(window.Tabs), m_output(window.Output)
+      m_picture(window.Picture), m_tools(window.Tools), m_files(window.Files),
+      m_output(window.Output)
 {
 }
 

@@ -15,7 +15,6 @@
 class QWidget;
 class TFileCommands;
 class TPrintExport;
-class TTabCommands;
 struct TViewState;
 
 // What the remote commands use of the main window: the window itself (raised, closed, its
@@ -31,11 +30,9 @@ struct TRemoteWindow
     TGraphRedraw& Redraw;
     TCommandStates& Commands;
     TViewSizing& Sizing;
-    TGraphTabBar& Bar;
     TViewPicture& Picture;
     TToolWindowServices& Tools;
     TFileCommands& Files;
-    TTabCommands& Tabs;
     TPrintExport& Output;
 };
 
@@ -102,11 +99,9 @@ private:
     TGraphRedraw& m_view;
     TCommandStates& m_commands;
     TViewSizing& m_sizing;
-    TGraphTabBar& m_bar;
     TViewPicture& m_picture;
     TToolWindowServices& m_tools;
     TFileCommands& m_files;
-    TTabCommands& m_tabs;
     TPrintExport& m_output;
     bool m_paused = true;
     // Since the last answer to another process (invalid before the first).
