@@ -429,7 +429,9 @@ template <typename View> void FindMarks(View text, bool& colon, bool& slash)
 
 } // namespace
 
-const double* TEvaluatedTexts::Find(QLatin1StringView text, double fallback, TEvaluateEquation evaluate) const
+// One search for both kinds of text: a Latin-1 byte and a UTF-16 unit compare by their code.
+template <typename Text>
+const double* TEvaluatedTexts::FindText(Text text, double fallback, TEvaluateEquation evaluate) const
 {
     if (evaluate != m_evaluate)
         return nullptr;
@@ -439,7 +441,7 @@ const double* TEvaluatedTexts::Find(QLatin1StringView text, double fallback, TEv
         if (entry.Text.size() != size || entry.Fallback != fallback)
             continue;
         std::size_t k = 0;
-        while (k < size && entry.Text[k] == static_cast<unsigned char>(text.data()[k]))
+        while (k < size && entry.Text[k] == text[static_cast<qsizetype>(k)].unicode())
             ++k;
         if (k == size)
             return &entry.Value;
@@ -447,18 +449,14 @@ const double* TEvaluatedTexts::Find(QLatin1StringView text, double fallback, TEv
     return nullptr;
 }
 
+const double* TEvaluatedTexts::Find(QLatin1StringView text, double fallback, TEvaluateEquation evaluate) const
+{
+    return FindText(text, fallback, evaluate);
+}
+
 const double* TEvaluatedTexts::Find(QStringView text, double fallback, TEvaluateEquation evaluate) const
 {
-    if (evaluate != m_evaluate)
-        return nullptr;
-    const auto size = static_cast<std::size_t>(text.size());
-    for (int i = 0; i < m_count; ++i) {
-        const TEntry& entry = m_entries[static_cast<std::size_t>(i)];
-        if (entry.Text.size() == size && entry.Fallback == fallback &&
-            std::char_traits<char16_t>::compare(entry.Text.data(), text.utf16(), size) == 0)
-            return &entry.Value;
-    }
-    return nullptr;
+    return FindText(text, fallback, evaluate);
 }
 
 void TEvaluatedTexts::Keep(QStringView text, double fallback, TEvaluateEquation evaluate, double value)

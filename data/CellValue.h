@@ -35,6 +35,9 @@ public:
     static constexpr qsizetype LongestKept = 64;
 
 private:
+    template <typename Text>
+    const double* FindText(Text text, double fallback, TEvaluateEquation evaluate) const;
+
     struct TEntry
     {
         std::u16string Text;

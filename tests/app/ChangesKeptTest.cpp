@@ -57,9 +57,8 @@ std::string FirstDifference(const QByteArray& before, const QByteArray& after)
     return "no difference";
 }
 
-// The user edits a cell of a document grid in place: Alt+E to cell editing, the cell chosen,
-// the text typed over what it held, Enter, and Alt+E back to whole rows.
-void TypeIntoCell(TKvStrGrid& grid, int col, int row, const QString& text)
+// Alt+E to cell editing (where the grid shows whole rows) and the cell chosen.
+void ChooseCell(TKvStrGrid& grid, int col, int row)
 {
     QApplication::setActiveWindow(grid.window());
     grid.setFocus();
@@ -67,6 +66,13 @@ void TypeIntoCell(TKvStrGrid& grid, int col, int row, const QString& text)
         QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
     ASSERT_FALSE(grid.Options() & goRowSelect) << "Alt+E gives cell editing";
     grid.FocusCell(col, row, true);
+}
+
+// The user edits a cell of a document grid in place: Alt+E to cell editing, the cell chosen,
+// the text typed over what it held, Enter, and Alt+E back to whole rows.
+void TypeIntoCell(TKvStrGrid& grid, int col, int row, const QString& text)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseCell(grid, col, row));
     grid.ShowEditor();
     QLineEdit* editor = grid.InplaceEditor();
     ASSERT_NE(editor, nullptr);
@@ -82,12 +88,7 @@ void TypeIntoCell(TKvStrGrid& grid, int col, int row, const QString& text)
 // F2, End) and types `text` after what the cell held; Enter is not pressed.
 void TypeIntoOpenEditor(TKvStrGrid& grid, int col, int row, const QString& text)
 {
-    QApplication::setActiveWindow(grid.window());
-    grid.setFocus();
-    if (grid.Options() & goRowSelect)
-        QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
-    ASSERT_FALSE(grid.Options() & goRowSelect) << "Alt+E gives cell editing";
-    grid.FocusCell(col, row, true);
+    ASSERT_NO_FATAL_FAILURE(ChooseCell(grid, col, row));
     QTest::keyClick(&grid, Qt::Key_F2);
     QLineEdit* editor = grid.InplaceEditor();
     ASSERT_NE(editor, nullptr);
