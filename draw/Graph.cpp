@@ -366,7 +366,11 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
                 continue;
             pass.PanelHasRight = hasRight[k];
             DrawGrid(pass, k);
-            const TWatchCanvas watch(pass, drawn);
+            // Only a page with a block list looks at what was drawn: the walk costs a page
+            // of many points its time.
+            std::optional<TWatchCanvas> watch;
+            if (view.BlockListAt)
+                watch.emplace(pass, drawn);
             DrawBlockLines(pass, view, k);
             DrawAxes(pass, k);
             DrawBlockMarks(pass, view, k);
