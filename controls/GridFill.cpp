@@ -266,7 +266,8 @@ TFillSeries SeriesAt(const TStringGridModel& grid, const TGridRect& base, TFillW
 
 } // namespace
 
-void FillSeriesRange(TStringGridModel& grid, TShiftState shift, const TGridRect& base, const TGridRect& range)
+void FillSeriesCells(const TStringGridModel& grid, TShiftState shift, const TGridRect& base, const TGridRect& range,
+                     const std::function<void(int col, int row, const QString& text)>& put)
 {
     const bool ctrl = shift & ssCtrl;
     const int lastRow = grid.RowCount() - 1;
@@ -275,27 +276,34 @@ void FillSeriesRange(TStringGridModel& grid, TShiftState shift, const TGridRect&
         for (int c = base.Left; c <= base.Right; ++c) {
             const TFillSeries s = SeriesAt(grid, base, TFillWay::Down, c, ctrl);
             for (int r = base.Bottom + 1; r <= std::min(range.Bottom, lastRow); ++r)
-                grid.SetCells(c, r, s.Text(r - base.Bottom));
+                put(c, r, s.Text(r - base.Bottom));
         }
     } else if (range.Top < base.Top) {
         for (int c = base.Left; c <= base.Right; ++c) {
             const TFillSeries s = SeriesAt(grid, base, TFillWay::Up, c, ctrl);
             for (int r = base.Top - 1; r >= std::max(range.Top, 0); --r)
-                grid.SetCells(c, r, s.Text(base.Top - r));
+                put(c, r, s.Text(base.Top - r));
         }
     } else if (range.Right > base.Right) {
         for (int r = base.Top; r <= base.Bottom; ++r) {
             const TFillSeries s = SeriesAt(grid, base, TFillWay::Right, r, ctrl);
             for (int c = base.Right + 1; c <= std::min(range.Right, lastCol); ++c)
-                grid.SetCells(c, r, s.Text(c - base.Right));
+                put(c, r, s.Text(c - base.Right));
         }
     } else if (range.Left < base.Left) {
         for (int r = base.Top; r <= base.Bottom; ++r) {
             const TFillSeries s = SeriesAt(grid, base, TFillWay::Left, r, ctrl);
             for (int c = base.Left - 1; c >= std::max(range.Left, 0); --c)
-                grid.SetCells(c, r, s.Text(base.Left - c));
+                put(c, r, s.Text(base.Left - c));
         }
     }
+}
+
+void FillSeriesRange(TStringGridModel& grid, TShiftState shift, const TGridRect& base, const TGridRect& range)
+{
+    // The series of a column (row) is read from the base alone, which no write touches.
+    FillSeriesCells(grid, shift, base, range,
+                    [&grid](int col, int row, const QString& text) { grid.SetCells(col, row, text); });
 }
 
 QString FillSeriesHint(const TStringGridModel& grid, TShiftState shift, const TGridRect& base,

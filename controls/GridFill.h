@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Which way the fill handle may be dragged.
 enum class TGridFillMode
 {
@@ -61,6 +63,11 @@ TFillSeries FillPrepareSeries(const QString& edge, const QString* neighbour, boo
 // direction the range extends (down before up before right before left).
 void FillSeriesRange(TStringGridModel& grid, TShiftState shift, const TGridRect& base,
                      const TGridRect& range);
+
+// The cells FillSeriesRange writes and their texts, in the order it writes them, given to put
+// instead of written.
+void FillSeriesCells(const TStringGridModel& grid, TShiftState shift, const TGridRect& base, const TGridRect& range,
+                     const std::function<void(int col, int row, const QString& text)>& put);
 
 // The text FillSeriesRange would write into (col, row).
 QString FillSeriesHint(const TStringGridModel& grid, TShiftState shift, const TGridRect& base,

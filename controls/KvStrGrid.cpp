@@ -606,14 +606,33 @@ void TKvStrGrid::SetCanvasColor(int col, int row, TGridDrawState state)
 
 void TKvStrGrid::SetEditText(int col, int row, const QString& value)
 {
-    if (!OnCommitText) {
+    if (!OnEditCells) {
         TStringGrid::SetEditText(col, row, value);
         CellsEdited(TGridRect{col, row, col, row});
         return;
     }
-    OnCommitText(this, col, row, value);
+    OnEditCells(this, TCellTexts{QStringLiteral("cell typed"), {TGridCoord{col, row}}, {value}});
     if (OnSetEditText)
         OnSetEditText(this, col, row, value);
+}
+
+bool TKvStrGrid::HandToOwner(const QString& name, const TGridRect& record, const std::vector<TGridCoord>& cells,
+                             const QStringList& texts)
+{
+    QStringList before;
+    for (int c = record.Left; c <= record.Right; ++c)
+        for (int r = record.Top; r <= record.Bottom; ++r)
+            before.append(Cells(c, r));
+    if (!OnEditCells(this, TCellTexts{name, cells, texts}))
+        return false;
+    m_undoStrings.Clear();
+    for (const QString& text : before)
+        m_undoStrings.Add(text);
+    m_undoSelection = record;
+    m_undoColCount = ColCount();
+    m_undoRowCount = RowCount();
+    InvalidateEditor();
+    return true;
 }
 
 void TKvStrGrid::CellsEdited(const TGridRect& cells)
@@ -731,8 +750,6 @@ void TKvStrGrid::KeyDown(int& key, TShiftState shift)
     case Qt::Key_D:
         if (!editing)
             return;
-        // A fill overwrites cells like a paste does, so it can be taken back the same way.
-        UpdateUndoString(Selection());
         FillDown(Selection());
         break;
     case Qt::Key_V:
@@ -749,8 +766,9 @@ void TKvStrGrid::KeyDown(int& key, TShiftState shift)
         if (!editing)
             return;
         // Inside an open editor the typing is taken back, as copy and paste serve the editor
-        // there; the cells' one-level undo waits until the editor is closed.
-        if (EditorMode())
+        // there. An editor with nothing typed to take back (in cell editing one is always
+        // shown) leaves the key to the cells' one-level undo.
+        if (EditorMode() && InplaceEditor()->isUndoAvailable())
             InplaceEditor()->undo();
         else
             Undo();
@@ -917,6 +935,22 @@ void TKvStrGrid::Undo()
 {
     if (!CanUndo())
         return;
+    if (OnEditCells) {
+        // The owner's table keeps its size: the record's texts go back where they were, or
+        // nowhere when the table no longer has those cells.
+        std::vector<TGridCoord> cells;
+        QStringList texts;
+        int index = 0;
+        const TGridRect rect = m_undoSelection;
+        for (int c = rect.Left; c <= rect.Right; ++c) {
+            for (int r = rect.Top; r <= rect.Bottom && index < m_undoStrings.Count(); ++r, ++index) {
+                cells.push_back(TGridCoord{c, r});
+                texts.append(m_undoStrings[index]);
+            }
+        }
+        HandToOwner(QStringLiteral("cells undone"), rect, cells, texts);
+        return;
+    }
     TUpdateScope update(*this);
     SetColCount(m_undoColCount);
     SetRowCount(m_undoRowCount);
@@ -997,6 +1031,14 @@ void TKvStrGrid::CutToClipboard(QChar delim, bool bReverse, bool bSelected)
 {
     CopyToClipboard(delim, bReverse, bSelected, false);
     const TGridRect range = CopyRange(bSelected, false);
+    if (OnEditCells) {
+        std::vector<TGridCoord> cells;
+        for (int c = std::max(0, range.Left); c <= std::min(range.Right, ColCount() - 1); ++c)
+            for (int r = std::max(0, range.Top); r <= std::min(range.Bottom, RowCount() - 1); ++r)
+                cells.push_back(TGridCoord{c, r});
+        HandToOwner(QStringLiteral("cells cut"), range, cells, QStringList(static_cast<qsizetype>(cells.size())));
+        return;
+    }
     UpdateUndoString(range);
     TUpdateScope update(*this);
     for (int c = std::max(0, range.Left); c <= std::min(range.Right, ColCount() - 1); ++c)
@@ -1040,6 +1082,27 @@ void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool
     } else if (withFixed) {
         r0 = 0;
         c0 = 0;
+    }
+
+    if (OnEditCells) {
+        // A document's table is not grown by a paste: its rows and columns are what the
+        // document holds. Text that reaches beyond them is refused as a whole by the owner.
+        std::vector<TGridCoord> cells;
+        QStringList texts;
+        TGridRect bounds{c0, r0, c0, r0};
+        for (int i = 0; i < n; ++i) {
+            const QStringList& fields = lines[static_cast<size_t>(i)];
+            for (int j = 0; j < fields.size(); ++j) {
+                const TGridCoord cell = bReverse ? TGridCoord{c0 + i, r0 + j} : TGridCoord{c0 + j, r0 + i};
+                cells.push_back(cell);
+                texts.append(fields[j]);
+                bounds.Right = std::max(bounds.Right, cell.X);
+                bounds.Bottom = std::max(bounds.Bottom, cell.Y);
+            }
+        }
+        if (!cells.empty())
+            HandToOwner(QStringLiteral("cells pasted"), bounds, cells, texts);
+        return;
     }
 
     TUpdateScope update(*this);
@@ -1092,6 +1155,22 @@ void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool
 
 void TKvStrGrid::FillDown(const TGridRect& rect)
 {
+    if (OnEditCells) {
+        std::vector<TGridCoord> cells;
+        QStringList texts;
+        for (int c = std::max(0, rect.Left); c <= std::min(rect.Right, ColCount() - 1); ++c) {
+            const QString top = Cells(c, rect.Top);
+            for (int r = rect.Top + 1; r <= std::min(rect.Bottom, RowCount() - 1); ++r) {
+                cells.push_back(TGridCoord{c, r});
+                texts.append(top);
+            }
+        }
+        if (!cells.empty())
+            HandToOwner(QStringLiteral("cells filled"), rect, cells, texts);
+        return;
+    }
+    // A fill overwrites cells like a paste does, so it can be taken back the same way.
+    UpdateUndoString(rect);
     TUpdateScope update(*this);
     for (int c = std::max(0, rect.Left); c <= std::min(rect.Right, ColCount() - 1); ++c) {
         const QString top = Cells(c, rect.Top);
@@ -1137,11 +1216,12 @@ void TKvStrGrid::FillPress(TShiftState shift)
     } else if (Options() & goEditing) {
         m_fillRange = m_fillBaseRange;
         m_fillRange.Bottom = FillAutoExtentBottom(Table(), m_fillBaseRange);
-        UpdateUndoString(m_fillRange);
-        if (OnFill)
+        if (OnFill) {
+            UpdateUndoString(m_fillRange);
             OnFill(this, shift, m_fillBaseRange, m_fillRange);
-        else
+        } else {
             FillAuto(shift, m_fillBaseRange, m_fillRange);
+        }
         SetSelection(m_fillRange);
     }
     m_mouseDownTimer = now;
@@ -1199,7 +1279,6 @@ void TKvStrGrid::FillRelease(TShiftState shift)
             OnFill(this, shift, m_fillBaseRange, m_fillRange);
             SetSelection(m_fillRange);
         } else if (Options() & goEditing) {
-            UpdateUndoString(m_fillRange);
             FillAuto(shift, m_fillBaseRange, m_fillRange);
             SetSelection(m_fillRange);
         }
@@ -1213,6 +1292,18 @@ void TKvStrGrid::FillRelease(TShiftState shift)
 
 void TKvStrGrid::FillAuto(TShiftState shift, const TGridRect& baseRange, const TGridRect& range)
 {
+    if (OnEditCells) {
+        std::vector<TGridCoord> cells;
+        QStringList texts;
+        FillSeriesCells(Table(), shift, baseRange, range, [&](int col, int row, const QString& text) {
+            cells.push_back(TGridCoord{col, row});
+            texts.append(text);
+        });
+        if (!cells.empty())
+            HandToOwner(QStringLiteral("cells filled"), range, cells, texts);
+        return;
+    }
+    UpdateUndoString(range);
     TUpdateScope update(*this);
     FillSeriesRange(Table(), shift, baseRange, range);
     InvalidateEditor();

@@ -5,9 +5,11 @@
 #include "platform/ui/StringGrid.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TKvStrGrid;
 
@@ -82,17 +84,27 @@ public:
     TGridFillDblClickEvent OnFillDblClick;
     TGridSizeChangeEvent OnSizeChange;
     TGridSortEvent OnSort;
-    // The user changed texts of the table through the grid: a typed cell, a cut, a paste, a
-    // fill or an undo. Told once per change, after it, with the cells it covered, so that
-    // whoever owns the table (a document) can keep the change: mark it, check it, pass it on.
-    // Changes made by code through the grid's own calls are not told.
+    // A grid without an owner (below) changed texts of its table for the user: a typed cell, a
+    // cut, a paste, a fill or an undo. Told once per change, after it, with the cells it
+    // covered. Changes made by code through the grid's own calls are not told.
     using TCellsEditedEvent = std::function<void(TStringGrid* sender, const TGridRect& cells)>;
     TCellsEditedEvent OnCellsEdited;
-    // Where the cell editor hands the text it holds when it ends: the owner of a document's
-    // table writes it through the document's own command (and the grid does not write it);
-    // unset, the grid writes the text itself and tells OnCellsEdited.
-    using TCommitTextEvent = std::function<void(TStringGrid* sender, int col, int row, const QString& text)>;
-    TCommitTextEvent OnCommitText;
+    // Texts the user gives cells through the grid: the cell editor's text when it ends, a
+    // paste, a cut, a fill, an undo (cell i of Cells takes Texts[i]; Name says which it was).
+    struct TCellTexts
+    {
+        QString Name;
+        std::vector<TGridCoord> Cells;
+        QStringList Texts;
+    };
+    // The owner of a document's table: the grid hands it every such edit and writes nothing
+    // itself; the owner writes it through the document's own command (which may refuse it) and
+    // answers whether it was taken. The grid's one-level undo keeps what an edit that was taken
+    // replaced, so its undo is one more edit handed over. A grid without an owner (a plain
+    // grid) writes the texts itself, growing the table where a paste needs room, and tells
+    // OnCellsEdited.
+    using TEditCellsEvent = std::function<bool(TStringGrid* sender, const TCellTexts& edit)>;
+    TEditCellsEvent OnEditCells;
 
     // Default row height from the font: the height of "[g" plus space plus 1.
     void FontToDefaultRowHeight(int space);
@@ -215,6 +227,10 @@ private:
     void FillDrag(TShiftState shift, int x, int y);
     void FillRelease(TShiftState shift);
     void FinishSortClick(TMouseButton button, int x, int y);
+    // Hands an edit to the owner; when it is taken, the undo record holds what `record` held
+    // before it. False when refused: nothing was written and the last undo stays.
+    bool HandToOwner(const QString& name, const TGridRect& record, const std::vector<TGridCoord>& cells,
+                     const QStringList& texts);
 
     TScrollStyle m_scrollBars = TScrollStyle::ssBoth;
     int m_updateCount = 0;

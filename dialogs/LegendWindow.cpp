@@ -59,15 +59,16 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
         grid.OnCurrentCellChosen = [this, kind](TStringGrid* sender) {
             Model.SetCurrentRow(kind, sender->Row());
         };
-        // What the user changes in the cells is a change of the document, kept like any other.
-        grid.OnCellsEdited = [this, kind](TStringGrid*, const TGridRect& cells) {
-            Model.CellsEdited(kind, cells);
-        };
-        // The cell editor's text goes to the document's command, which writes it.
-        grid.OnCommitText = [this, kind](TStringGrid*, int col, int row, const QString& text) {
-            TDocumentEdit edit = TDocumentEdit::CellTexts(QStringLiteral("cell typed"), Model.Grid(kind));
-            edit.Set(col, row, text);
+        // What the user gives the cells (typed, pasted, cut, filled, undone) goes to the document's
+        // command, which checks and writes it; the grid writes nothing itself. Taken unless refused:
+        // whether a text differed is the command's to judge.
+        grid.OnEditCells = [this, kind](TStringGrid*, const TKvStrGrid::TCellTexts& given) {
+            TDocumentEdit edit = TDocumentEdit::CellTexts(given.Name, Model.Grid(kind));
+            edit.Cells = given.Cells;
+            edit.Texts = given.Texts;
+            const bool taken = DocumentEditRefusal(edit).isEmpty();
             Model.Edit(edit);
+            return taken;
         };
         grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goColSizing |
                         goRowMoving | goRowSelect | goThumbTracking);

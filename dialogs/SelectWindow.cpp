@@ -270,15 +270,16 @@ void TSelectWindow::ShowModelTables()
         grid->OnCurrentCellChosen = [this, table](TStringGrid* sender) {
             Model.SetCurrentRow(table, sender->Row());
         };
-        // What the user changes in the cells is a change of the document, kept like any other.
-        grid->OnCellsEdited = [this, table](TStringGrid*, const TGridRect& cells) {
-            Model.CellsEdited(table, cells);
-        };
-        // The cell editor's text goes to the document's command, which writes it.
-        grid->OnCommitText = [this, table](TStringGrid*, int col, int row, const QString& text) {
-            TDocumentEdit edit = TDocumentEdit::CellTexts(QStringLiteral("cell typed"), Model.Table(table));
-            edit.Set(col, row, text);
+        // What the user gives the cells (typed, pasted, cut, filled, undone) goes to the document's
+        // command, which checks and writes it; the grid writes nothing itself. Taken unless refused:
+        // whether a text differed is the command's to judge.
+        grid->OnEditCells = [this, table](TStringGrid*, const TKvStrGrid::TCellTexts& given) {
+            TDocumentEdit edit = TDocumentEdit::CellTexts(given.Name, Model.Table(table));
+            edit.Cells = given.Cells;
+            edit.Texts = given.Texts;
+            const bool taken = DocumentEditRefusal(edit).isEmpty();
             Model.Edit(edit);
+            return taken;
         };
     }
     Model.Hooks.CurrentRowChanged = [this, grids](TGraphTable table, TRowReveal reveal) {

@@ -125,10 +125,6 @@ public:
     void MoveLegendRow(TLegendKind kind, int fromRow, int toRow);
     // "NoShow All" set by the user: the project is modified when it changed.
     void SetNoShow(bool noShow);
-    // Cells of a table the user changed in a grid that shows it (typed, cut, pasted, filled or
-    // undone there; the grid changed the table itself): the project is modified when they
-    // touch the kind's annotation rows (the caption row is none of the document).
-    void CellsEdited(TLegendKind kind, const TGridRect& cells);
     // A change of the annotations through the project's command (Hooks.Edit).
     bool Edit(const TDocumentEdit& edit);
     // Removes a row from the window: off the view, out of the table, the project modified.

@@ -55,15 +55,6 @@ void TAnnotations::SetNoShow(bool noShow)
     Changed(QStringLiteral("set no show"));
 }
 
-void TAnnotations::CellsEdited(TLegendKind kind, const TGridRect& cells)
-{
-    const TStringGridModel& grid = Grid(kind);
-    if (cells.Bottom < grid.FixedRows() || cells.Top >= grid.RowCount() || cells.Right < 0 ||
-        cells.Left >= grid.ColCount())
-        return;
-    Changed(QStringLiteral("annotation cells edited"));
-}
-
 void TAnnotations::Erase(TLegendKind kind, int row)
 {
     if (Hooks.EraseRow)

@@ -307,11 +307,6 @@ public:
     // drawing order follows the rows until the files are read again. The project keeps the
     // order of its files, not that of the blocks, so it is not modified.
     void ExchangeBlockRows(int row1, int row2);
-    // Cells of a table the user changed in a grid that shows it (typed, cut, pasted, filled or
-    // undone there; the grid changed the table itself): the project is modified, the block
-    // rows' tree nodes are due for a repaint, and the paper of the drawn layout is handed on
-    // again when one of its cells changed.
-    void CellsEdited(TGraphTable table, const TGridRect& cells);
     // What follows cells of one of the model's tables written through the project's command
     // (scale values kept as plain numbers, repaints, the paper); nothing for another table.
     void CellsWritten(const TStringGridModel& table, const TGridRect& cells);

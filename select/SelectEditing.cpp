@@ -68,15 +68,6 @@ void TGraphModel::ExchangeBlockRows(int row1, int row2)
     // blocks is no change of it. The tabs' switch lists are read as sets and do not mind.
 }
 
-void TGraphModel::CellsEdited(TGraphTable table, const TGridRect& cells)
-{
-    TStringGridModel& g = Table(table);
-    Edit(TDocumentEdit::Operation(QStringLiteral("cells edited"), [&] {
-        CellsWritten(g, cells);
-        return true;
-    }));
-}
-
 void TGraphModel::CellsWritten(const TStringGridModel& written, const TGridRect& cells)
 {
     TGraphTable table = TGraphTable::Axis;

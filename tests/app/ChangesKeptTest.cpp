@@ -295,6 +295,97 @@ TEST_F(ChangesKept, ACellTypedIntoADocumentGrid)
     });
 }
 
+// The grid's own edits of a document table in cell editing (Ctrl+V, Ctrl+Z, Ctrl+D, Ctrl+X) go
+// through the project's command: kept and marked when they change a cell; a paste that reaches
+// past the last block is refused whole (the table is not grown by rows that are no block) and
+// changes nothing, and an undo after it takes back the last paste that was kept.
+TEST_F(ChangesKept, TheGridsPasteFillAndUndo)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    Run([&](TFormMain& main) {
+        TSelectWindow& select = *SelectWindow;
+        TLegendWindow& legend = *AnnotationWindow;
+        TGraphModel& model = main.Project.Model();
+        TStringGridModel& blocks = *model.StrGridBlock;
+        const TStringGridModel& texts = *main.Project.Annotations().StrGridText;
+        ASSERT_EQ(blocks.RowCount(), 3) << "two blocks";
+        ASSERT_GE(texts.RowCount(), 3);
+        const auto blockGrid = [&]() -> TKvStrGrid& {
+            select.show();
+            select.PageControl1->setCurrentIndex(1);
+            select.FormActivate();
+            if (select.TreeShown())
+                select.ToolButtonBlkStyleClick();
+            return *select.StrGridBlock;
+        };
+        const auto textGrid = [&]() -> TKvStrGrid& {
+            legend.show();
+            legend.SetActivePage(TLegendKind::Text);
+            return *legend.Grids[0];
+        };
+        // In cell editing on (col, row), `down` rows more selected with a Shift+click, a Ctrl key,
+        // and whole rows again.
+        const auto cellKey = [](const std::function<TKvStrGrid&()>& page, int col, int row, int down, Qt::Key key,
+                                const QString& clip = QString()) {
+            return [page, col, row, down, key, clip] {
+                TKvStrGrid& grid = page();
+                if (!clip.isNull())
+                    QGuiApplication::clipboard()->setText(clip);
+                ASSERT_NO_FATAL_FAILURE(ChooseCell(grid, col, row));
+                if (down > 0) {
+                    const TRect end = grid.CellRect(col, row + down);
+                    ASSERT_GT(end.Right, end.Left) << "the range's end is on screen";
+                    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                                      QPoint((end.Left + end.Right) / 2, (end.Top + end.Bottom) / 2));
+                    ASSERT_EQ(grid.Selection(), (TGridRect{col, row, col, row + down}));
+                }
+                QTest::keyClick(&grid, key, Qt::ControlModifier);
+                QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+            };
+        };
+        const auto tags = [&] {
+            return (blocks.Cells(TBlockRow::TagName, 1) + u'|' + blocks.Cells(TBlockRow::TagName, 2)).toStdString();
+        };
+        const std::string tagsBefore = tags();
+        const int textCol = TLegendTextRow::Text;
+        const std::pair annotations{texts.Cells(textCol, 1), texts.Cells(textCol, 2)};
+        ASSERT_NE(annotations.first, annotations.second);
+        ExpectEachKeptOrUntouched(
+            main,
+            {
+                {"two tags pasted", cellKey(blockGrid, TBlockRow::TagName, 1, 0, Qt::Key_V, "P1\r\nP2\r\n"), true},
+                {"Ctrl+Z takes the paste back", cellKey(blockGrid, TBlockRow::TagName, 1, 0, Qt::Key_Z), true},
+                {"Ctrl+Z again pastes them again", cellKey(blockGrid, TBlockRow::TagName, 1, 0, Qt::Key_Z), true},
+                {"a paste past the last block",
+                 [&] {
+                     cellKey(blockGrid, TBlockRow::TagName, 2, 0, Qt::Key_V, "Q1\r\nQ2\r\n")();
+                     EXPECT_EQ(blocks.RowCount(), 3) << "no row added";
+                 },
+                 false},
+                {"Ctrl+Z after it takes back the paste kept",
+                 [&] {
+                     cellKey(blockGrid, TBlockRow::TagName, 1, 0, Qt::Key_Z)();
+                     EXPECT_EQ(tags(), tagsBefore);
+                 },
+                 true},
+                {"Ctrl+D fills an annotation's text down", cellKey(textGrid, textCol, 1, 1, Qt::Key_D), true},
+                {"Ctrl+Z takes the fill back", cellKey(textGrid, textCol, 1, 0, Qt::Key_Z), true},
+                {"Ctrl+Z again fills it again", cellKey(textGrid, textCol, 1, 0, Qt::Key_Z), true},
+                {"Ctrl+D on the filled texts", cellKey(textGrid, textCol, 1, 1, Qt::Key_D), false},
+                {"an annotation text pasted", cellKey(textGrid, textCol, 2, 0, Qt::Key_V, "PASTED NOTE\r\n"),
+                 true},
+                {"Ctrl+Z takes it back", cellKey(textGrid, textCol, 2, 0, Qt::Key_Z), true},
+            });
+        QGuiApplication::clipboard()->clear();
+        EXPECT_EQ(tags(), tagsBefore);
+        EXPECT_EQ(texts.Cells(textCol, 1), annotations.first);
+        EXPECT_EQ(texts.Cells(textCol, 2), annotations.first) << "filled";
+        const QByteArray saved = FileBytes(Dir.File(ProjectName));
+        EXPECT_FALSE(saved.contains("PASTED NOTE"));
+        EXPECT_FALSE(saved.contains("Q1"));
+    });
+}
+
 // The switches of the Graph menu and the view's pop-up are saved with the project: each toggle
 // marks it.
 TEST_F(ChangesKept, TheSwitchesOfTheMenus)

@@ -120,8 +120,13 @@ TEST_F(GridWidget, AnOwnersGridHandsTheEditorsTextOverAndWritesNothing)
     std::vector<QString> handed;
     int told = 0;
     grid->OnCellsEdited = [&](TStringGrid*, const TGridRect&) { ++told; };
-    grid->OnCommitText = [&](TStringGrid*, int c, int r, const QString& v) {
-        handed.push_back(QStringLiteral("%1,%2=%3").arg(c).arg(r).arg(v));
+    grid->OnEditCells = [&](TStringGrid*, const TKvStrGrid::TCellTexts& edit) {
+        for (size_t i = 0; i < edit.Cells.size(); ++i)
+            handed.push_back(QStringLiteral("%1,%2=%3")
+                                 .arg(edit.Cells[i].X)
+                                 .arg(edit.Cells[i].Y)
+                                 .arg(edit.Texts.value(static_cast<qsizetype>(i))));
+        return true;
     };
     Click(2, 3);
     QTest::keyClicks(grid.get(), QStringLiteral("7"));
@@ -131,6 +136,92 @@ TEST_F(GridWidget, AnOwnersGridHandsTheEditorsTextOverAndWritesNothing)
     EXPECT_EQ(handed, std::vector<QString>{QStringLiteral("2,3=7")});
     EXPECT_EQ(grid->Cells(2, 3), before);
     EXPECT_EQ(told, 0);
+}
+
+// The grid's own edits of a document's table (paste, cut, fill, undo) go to the owner as cells
+// and texts, as the editor's text does; the owner writes them or refuses them (here, as a
+// document does, any cell outside the scrollable rows refuses the whole edit). A refused edit
+// writes nothing, grows nothing and leaves the last undo as it was; the undo is one more edit
+// handed over, and a second undo redoes.
+TEST_F(GridWidget, AnOwnersGridHandsItsPasteCutFillAndUndoOver)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    TStringGridModel& table = grid->Table();
+    QStringList names;
+    bool accepting = true;
+    grid->OnEditCells = [&](TStringGrid*, const TKvStrGrid::TCellTexts& edit) {
+        names.append(edit.Name);
+        if (!accepting || edit.Cells.size() != static_cast<size_t>(edit.Texts.size()))
+            return false;
+        for (const TGridCoord& cell : edit.Cells) {
+            if (cell.X < 0 || cell.X >= table.ColCount() || cell.Y < table.FixedRows() || cell.Y >= table.RowCount())
+                return false;
+        }
+        for (size_t i = 0; i < edit.Cells.size(); ++i)
+            table.SetCells(edit.Cells[i].X, edit.Cells[i].Y, edit.Texts[static_cast<qsizetype>(i)]);
+        return true;
+    };
+    const auto cells = [&](std::initializer_list<TGridCoord> at) {
+        QStringList texts;
+        for (const TGridCoord& c : at)
+            texts.append(grid->Cells(c.X, c.Y));
+        return texts.join(u' ').toStdString();
+    };
+    const auto go = [&](int col, int row) {
+        grid->FocusCell(col, row, true);
+        Click(col, row);
+    };
+    QApplication::clipboard()->setText(QStringLiteral("a\tb\nc\td\ne\tf\n"));
+    const std::initializer_list<TGridCoord> pasted{{2, 27}, {3, 27}, {2, 29}, {3, 29}};
+
+    go(2, 28);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(grid->RowCount(), 30) << "a document's table is not grown";
+    EXPECT_EQ(cells({{2, 28}, {3, 29}}), "2:28 3:29") << "refused: nothing written";
+    EXPECT_FALSE(grid->CanUndo()) << "nothing to undo";
+
+    go(2, 27);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cells(pasted), "a b e f");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cells(pasted), "2:27 3:27 2:29 3:29") << "undone";
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cells(pasted), "a b e f") << "redone";
+    go(2, 28);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cells(pasted), "2:27 3:27 2:29 3:29") << "a refused paste leaves the undo of the last one";
+
+    // Caption rows are none of the table's cells: a paste onto them is refused.
+    grid->PasteText(QStringLiteral("x\ty\n"), QLatin1Char('\t'), false, false, true, true, true, true);
+    EXPECT_EQ(cells({{0, 0}, {1, 0}}), "0:0 1:0");
+
+    go(4, 5);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(cells({{4, 5}}), "");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cells({{4, 5}}), "4:5");
+
+    go(2, 2);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(cells({{2, 2}, {2, 3}, {2, 4}}), "2:2 2:2 2:2");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cells({{2, 2}, {2, 3}, {2, 4}}), "2:2 2:3 2:4");
+    EXPECT_EQ(names.join(u','), QStringLiteral("cells pasted,cells pasted,cells undone,cells undone,cells pasted,"
+                                               "cells undone,cells pasted,cells cut,cells undone,cells filled,"
+                                               "cells undone"));
+
+    // An owner that takes nothing: the grid writes nothing itself.
+    accepting = false;
+    names.clear();
+    Key(Qt::Key_D, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(cells({{2, 2}, {2, 3}, {2, 4}, {3, 2}, {3, 3}}), "2:2 2:3 2:4 3:2 3:3");
+    EXPECT_EQ(names.join(u','), QStringLiteral("cells filled,cells undone,cells cut,cells pasted"));
 }
 
 TEST_F(GridWidget, TypingEditsAndEnterCommitsEscapeReverts)
