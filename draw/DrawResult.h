@@ -74,6 +74,8 @@ struct TDrawResult
 // Writes back what a drawing chose: the chosen ranges and the zoom ends into model's axis
 // table (only cells whose text changes are written), and, for a drawing on the view, the tags
 // into view.TagList, the annotation rectangles into the cells of view.Legend's rows and the hit
-// rectangles into viewRects (each where given). model is the one the view showed.
+// rectangles into viewRects (each where given). model is the one the view showed. The cells go
+// through the document's command as cells the drawing sets (TDocumentEdit::SetDrawn): written,
+// never a change of the user's, so they mark nothing.
 void ApplyDrawResult(const TDrawResult& result, TGraphModel& model, const TGraphView& view,
                      TGraphHitRects* viewRects);
