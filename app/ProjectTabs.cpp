@@ -2,6 +2,7 @@
 
 #include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
 #include "select/Select.h"
 
 #include <QScopedValueRollback>
@@ -230,9 +231,16 @@ int TProjectTabs::Read(const TMemIniFile& ini, const TSettingHis& fresh, int spl
 
 void TProjectTabs::Write(TMemIniFile& ini) const
 {
-    const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
-    ini.EmptySection(SectionTabs);
-    ini.WriteInteger(SectionTabs, QStringLiteral("lastTab"), last);
+    // The section is written whole, so the records of tabs deleted since the last save go. Its
+    // key lastTab, the tab shown, is the project file's own, written before the tabs: it stays
+    // as it is, first in the section.
+    const QString lastTab = QStringLiteral("lastTab");
+    TStringList keys;
+    ini.ReadSection(SectionTabs, keys);
+    for (int i = 0; i < keys.Count(); ++i) {
+        if (keys[i].compare(lastTab, Qt::CaseInsensitive) != 0)
+            ini.DeleteKey(SectionTabs, keys[i]);
+    }
     ini.WriteInteger(SectionTabs, QStringLiteral("HistoryCount"), Count());
     for (int i = 0; i < Count(); ++i)
         WriteSettingHis(*m_tabs[static_cast<size_t>(i)].Setting, ini, SectionTabs, i, Name(i));

@@ -68,7 +68,8 @@ public:
     int Read(const TMemIniFile& ini, const TSettingHis& fresh, int splitRatio, const TStringGridModel& axes,
              TEvaluateEquation evaluate);
     // Section "Tabs" written whole (the records of tabs deleted since the last save go); its
-    // key lastTab, the tab shown, is kept as the document holds it.
+    // key lastTab, the tab shown, is the project file's to write (TProjectFile::Save), and is
+    // left where that put it.
     void Write(TMemIniFile& ini) const;
 
     // Called after every change of the list, its names or its current tab.
