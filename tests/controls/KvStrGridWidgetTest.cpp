@@ -293,6 +293,29 @@ TEST_F(GridWidget, CtrlZInAnOpenEditorTakesTheTypingBack)
     }
 }
 
+// An open editor with nothing typed in it (in cell editing one is always shown over the current
+// cell) leaves Ctrl+Z to the cells: it takes back the last paste instead of doing nothing. Once
+// something is typed, Ctrl+Z takes back the typing first.
+TEST_F(GridWidget, CtrlZInAnEditorWithNothingTypedUndoesTheCells)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    Click(2, 8);
+    QApplication::clipboard()->setText(QStringLiteral("p\tq\n"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(grid->Cells(3, 8), QStringLiteral("q"));
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(grid->EditorMode()) << "the editor is shown";
+    Key(Qt::Key_End);
+    QTest::keyClicks(grid->InplaceEditor(), QStringLiteral("X"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("p")) << "the typing taken back";
+    EXPECT_EQ(grid->Cells(3, 8), QStringLiteral("q")) << "the paste stays";
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid->Cells(2, 8), QStringLiteral("2:8"));
+    EXPECT_EQ(grid->Cells(3, 8), QStringLiteral("3:8")) << "the paste taken back";
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("2:8")) << "the editor shows the cell";
+}
+
 // An editor ended from outside (a save, another project): its text goes into the cell, or is
 // dropped, and the editor is closed either way.
 TEST_F(GridWidget, AnEditorClosedKeepsOrDropsItsText)
