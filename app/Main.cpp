@@ -28,6 +28,7 @@
 #include "dialogs/FormatFileDlg.h"
 #include "draw/BlockList.h"
 #include "draw/Graph.h"
+#include "draw/Page.h"
 #include "draw/Readout.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Images.h"
@@ -1146,8 +1147,11 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     TDrawPass pass = ViewPass(View, Project.DrawOption);
     pass.ScreenCanvas = &canvas;
     pass.Progress = m_drawProgress;
-    const TDrawResult result = DrawGraph(pass, canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
-                                         TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
+    // The view floats the block list over its page in an image of its own (DrawBlockImage).
+    const TDrawResult result =
+        DrawPage(pass, canvas, view,
+                 TPageRequest{scale != 0.0 ? scale : View.DrawingScale, origin,
+                              TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax}, TBlockListLayer::Apart});
     // The view keeps the page's geometry for its readout and picking, not the pass.
     View.Axes = result.Axes;
     // The block list is placed on the page as drawn at the view's own scale, never on a zoom.
@@ -1330,19 +1334,9 @@ void TFormMain::DrawBlockImage()
     // scroll position needs no correction.
     ImageB->move(placed.At);
     View.BlockListShownAt = placed.At;
-    const QSize size(placed.Layout.TotalWidth, placed.Layout.TotalHeight);
-    ImageB->resize(size);
-    {
-        // Drawn where it lies on the page and cut out from there: its samples and names round
-        // to the pixels they take on a page printed or exported at this scale.
-        QImage page = NewPagePicture(QSize(placed.At.x(), placed.At.y()).expandedTo(QSize(0, 0)) + size);
-        TDrawPass pass = ViewPass(View, Project.DrawOption);
-        TPainterDevice device(&page);
-        TCanvas canvas(&device);
-        DrawBlockList(pass, canvas, View.DrawingScale, placed.Layout, placed.At.x(), placed.At.y(), 0, 0);
-        device.End();
-        ImageB->Picture = page.copy(QRect(placed.At, size));
-    }
+    ImageB->resize(placed.Layout.TotalWidth, placed.Layout.TotalHeight);
+    TDrawPass pass = ViewPass(View, Project.DrawOption);
+    ImageB->Picture = BlockListPicture(pass, View.DrawingScale, placed);
     ImageB->update();
 }
 
