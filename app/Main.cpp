@@ -1418,35 +1418,6 @@ QTimer& TFormMain::MainTimer()
     return *Timer1;
 }
 
-void TFormMain::ShowSelectWindow(int page)
-{
-    if (m_toolWindows != nullptr)
-        m_toolWindows->ShowSelectWindow(page);
-}
-
-void TFormMain::EditSelectionRow(int page)
-{
-    if (m_toolWindows != nullptr)
-        m_toolWindows->EditSelectionRow(page);
-}
-
-void TFormMain::ShowLegendWindow()
-{
-    if (m_toolWindows != nullptr)
-        m_toolWindows->ShowLegendWindow();
-}
-
-void TFormMain::ShowAnnotationPage(TLegendKind kind)
-{
-    if (m_toolWindows != nullptr)
-        m_toolWindows->ShowAnnotationPage(kind);
-}
-
-void TFormMain::JoinToolWindows(TToolWindowServices* tools)
-{
-    m_toolWindows = tools;
-}
-
 void TFormMain::SetTimerEnabled(bool enabled)
 {
     if (enabled)

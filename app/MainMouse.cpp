@@ -475,7 +475,7 @@ void TMainMouse::OpenBlockEditor(int row)
     if (row < 1 || row >= m_main.Project.Model().StrGridBlock->RowCount())
         return;
     m_main.Project.Model().SetCurrentRow(TGraphTable::Block, row);
-    m_main.EditSelectionRow(1);
+    m_main.Tools.EditSelectionRow(1);
 }
 
 void TMainMouse::EditAnnotation(TPickCode code)
