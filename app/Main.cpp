@@ -1190,17 +1190,6 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     return drawn;
 }
 
-TPickSources TFormMain::PickSources()
-{
-    TPickSources sources;
-    sources.Legend = &Project.Annotations();
-    sources.TagList = Project.Checked(TMainCheck::TagShow) ? &Project.TagList : nullptr;
-    sources.Rects = &View.HitRects;
-    sources.ViewOrigin = View.ViewOrigin;
-    sources.Zoom = View.Zoom;
-    return sources;
-}
-
 void TFormMain::Image1MouseMove(QPoint point)
 {
     if (!View.GraphValid)

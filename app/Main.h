@@ -230,9 +230,6 @@ public:
     // corner, or relative to the last view drawing for a negative scale, Graph.h); the titles'
     // and axes' rectangles land in HitRects. True when a page was drawn.
     bool DrawViewGraph(TCanvas& canvas, double scale = 0.0, QPoint origin = QPoint());
-    // What a point of the view can pick now: the annotation rows, the tags when shown, the
-    // titles and axes, and the view's origin and zoom for the arrows.
-    TPickSources PickSources();
 
     // ---- mouse editing of the view and placement of annotations (MainMouse.cpp) ---------
     std::unique_ptr<TMainMouse> MouseEditing;
