@@ -1381,26 +1381,7 @@ void TFormMain::EndHourglass()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The project's switches
-
-QAction* TFormMain::CheckAction(TMainCheck item) const
-{
-    switch (item) {
-    case TMainCheck::BlockShow:
-        return Actions.BlockShow;
-    case TMainCheck::TagShow:
-        return Actions.TagShow;
-    case TMainCheck::ReverseDraw:
-        return Actions.ActionBlockRevDraw;
-    case TMainCheck::ScaleEveryTab:
-        return Actions.ActionScaleTab;
-    case TMainCheck::ShowXAxis:
-        return Actions.ActionShowXaxis;
-    case TMainCheck::SoftGrayScale:
-        return Actions.ActionSoftGrayScale;
-    }
-    return nullptr;
-}
+// The timer
 
 QTimer& TFormMain::MainTimer()
 {

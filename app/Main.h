@@ -285,7 +285,6 @@ private:
     void BuildStatusBar();
     void BuildCommands();
     void BuildPopupMenus();
-    QAction* CheckAction(TMainCheck item) const;
     // The widgets that show the project's plain values: set from it, and writing into it.
     void FollowProject();
 
