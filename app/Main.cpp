@@ -1035,7 +1035,8 @@ void TFormMain::DisableProjectUI()
 
 void TFormMain::EnableDataUI()
 {
-    if (BlockRowCount() <= 1)
+    // Row 0 of the block rows is the template: data gives at least one more.
+    if (Project.Model().BlockRowCount() <= 1)
         return;
     TabControl1->setEnabled(true);
     Actions.GraphMenu->setEnabled(true);
@@ -1069,11 +1070,6 @@ void TFormMain::UpdateCaption()
     const QString caption = QStringLiteral("Kurvex - ") + Project.File.Format.ProjectName;
     setWindowTitle(caption);
     QApplication::setApplicationDisplayName(QString());
-}
-
-int TFormMain::BlockRowCount() const
-{
-    return Project.Model().BlockRowCount();
 }
 
 // ---------------------------------------------------------------------------------------------

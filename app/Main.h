@@ -263,9 +263,6 @@ public:
     void SetTimerEnabled(bool enabled);
     QTimer& MainTimer() override;
 
-    // The selection window's block rows, the template row 0 included.
-    int BlockRowCount() const;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -248,7 +248,7 @@ TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(QFile::copy(samples + QString::fromLatin1(name), Dir.File(QString::fromLatin1(name))));
     ASSERT_EQ(Send(Socket, 1, Dir.File(QStringLiteral("sample.kvx")).toLatin1()), 1);
-    ASSERT_GT(Form->BlockRowCount(), 0);
+    ASSERT_GT(Form->Project.Model().BlockRowCount(), 0);
 
     const auto exported = [this](bool blockList, const char* name) {
         Form->Actions.BlockShow->setChecked(blockList);

@@ -219,7 +219,7 @@ TEST_F(PrintExport, SampleIsDrawn)
         << Form->statusBar()->currentMessage().toStdString() << " | "
         << DialogSeam::ShownTexts().join(u'|').toStdString() << " enabled "
         << Form->Actions.ActionDraw->isEnabled() << " files " << Form->Project.File.DataFiles.Count()
-        << " rows " << Form->BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown "
+        << " rows " << Form->Project.Model().BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown "
         << DialogSeam::Shown().size() << " status " << Form->StatusPanels[0]->text().toStdString() << " eq "
         << (Program.Evaluate != nullptr);
     EXPECT_GT(Form->Image1->width(), 100);
