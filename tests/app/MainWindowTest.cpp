@@ -1455,20 +1455,32 @@ TEST_F(MainWindow, SixtyThreeEntriesInTheExportOfTheRealProgramCrossNoFrame)
     }
 }
 
+// The two pages the pictures of the view are compared on: the sample's page with its block
+// list, and the page of 63 blocks whose list keeps off lines and marks; empty when either
+// cannot be written.
+QStringList WritePagesWithBlockLists(const kvtest::TempDir& dir)
+{
+    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
+    WriteAutoRangedSample(samples, dir);
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    if (!weather.open(QIODevice::ReadOnly))
+        return {};
+    dir.Write(QStringLiteral("weather.csv"), weather.readAll());
+    const QString stations = WriteSampleWithStations(dir);
+    if (stations.isEmpty())
+        return {};
+    return {dir.File(QStringLiteral("sample.kvx")), stations};
+}
+
 // What the view shows (the page with the block list floating over it, as the window paints
 // them) and every picture written of it at the same size hold the same pixels: the PNG and BMP
 // files, the clipboard's bitmap and the metafile played back on a bitmap of that size. The
 // sample's page with its list, and the page of 63 blocks whose list keeps off lines and marks.
 TEST_F(MainWindow, TheViewAndEveryPictureOfItHoldTheSamePixels)
 {
-    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
-    WriteAutoRangedSample(samples, Dir);
-    QFile weather(samples + QStringLiteral("/weather.csv"));
-    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
-    Dir.Write(QStringLiteral("weather.csv"), weather.readAll());
-    const QString stations = WriteSampleWithStations(Dir);
-    ASSERT_FALSE(stations.isEmpty());
-    for (const QString& project : {Dir.File(QStringLiteral("sample.kvx")), stations}) {
+    const QStringList projects = WritePagesWithBlockLists(Dir);
+    ASSERT_EQ(projects.size(), 2);
+    for (const QString& project : projects) {
         const std::string which = QFileInfo(project).fileName().toStdString();
         Start({project});
         DialogSeam::Reset();
@@ -1539,14 +1551,9 @@ TEST_F(MainWindow, TheViewAndEveryPictureOfItHoldTheSamePixels)
 // sheet 210 mm wide does), the page holds the view's pixels, its block list included.
 TEST_F(MainWindow, APagePrintedAtTheViewsScaleHoldsTheViewsPixels)
 {
-    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
-    WriteAutoRangedSample(samples, Dir);
-    QFile weather(samples + QStringLiteral("/weather.csv"));
-    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
-    Dir.Write(QStringLiteral("weather.csv"), weather.readAll());
-    const QString stations = WriteSampleWithStations(Dir);
-    ASSERT_FALSE(stations.isEmpty());
-    for (const QString& project : {Dir.File(QStringLiteral("sample.kvx")), stations}) {
+    const QStringList projects = WritePagesWithBlockLists(Dir);
+    ASSERT_EQ(projects.size(), 2);
+    for (const QString& project : projects) {
         const std::string which = QFileInfo(project).fileName().toStdString();
         Start({project});
         DialogSeam::Reset();
