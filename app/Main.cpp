@@ -28,6 +28,7 @@
 #include "dialogs/FormatFileDlg.h"
 #include "draw/BlockList.h"
 #include "draw/Graph.h"
+#include "draw/Page.h"
 #include "draw/Readout.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Images.h"
@@ -1034,7 +1035,8 @@ void TFormMain::DisableProjectUI()
 
 void TFormMain::EnableDataUI()
 {
-    if (BlockRowCount() <= 1)
+    // Row 0 of the block rows is the template: data gives at least one more.
+    if (Project.Model().BlockRowCount() <= 1)
         return;
     TabControl1->setEnabled(true);
     Actions.GraphMenu->setEnabled(true);
@@ -1068,11 +1070,6 @@ void TFormMain::UpdateCaption()
     const QString caption = QStringLiteral("Kurvex - ") + Project.File.Format.ProjectName;
     setWindowTitle(caption);
     QApplication::setApplicationDisplayName(QString());
-}
-
-int TFormMain::BlockRowCount() const
-{
-    return Project.Model().BlockRowCount();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1146,8 +1143,11 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     TDrawPass pass = ViewPass(View, Project.DrawOption);
     pass.ScreenCanvas = &canvas;
     pass.Progress = m_drawProgress;
-    const TDrawResult result = DrawGraph(pass, canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
-                                         TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
+    // The view floats the block list over its page in an image of its own (DrawBlockImage).
+    const TDrawResult result =
+        DrawPage(pass, canvas, view,
+                 TPageRequest{scale != 0.0 ? scale : View.DrawingScale, origin,
+                              TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax}, TBlockListLayer::Apart});
     // The view keeps the page's geometry for its readout and picking, not the pass.
     View.Axes = result.Axes;
     // The block list is placed on the page as drawn at the view's own scale, never on a zoom.
@@ -1184,17 +1184,6 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     if (!result.FitText.isEmpty())
         FormLSQ->AppendText(result.FitText.join(u'\n'));
     return drawn;
-}
-
-TPickSources TFormMain::PickSources()
-{
-    TPickSources sources;
-    sources.Legend = &Project.Annotations();
-    sources.TagList = Project.Checked(TMainCheck::TagShow) ? &Project.TagList : nullptr;
-    sources.Rects = &View.HitRects;
-    sources.ViewOrigin = View.ViewOrigin;
-    sources.Zoom = View.Zoom;
-    return sources;
 }
 
 void TFormMain::Image1MouseMove(QPoint point)
@@ -1330,19 +1319,9 @@ void TFormMain::DrawBlockImage()
     // scroll position needs no correction.
     ImageB->move(placed.At);
     View.BlockListShownAt = placed.At;
-    const QSize size(placed.Layout.TotalWidth, placed.Layout.TotalHeight);
-    ImageB->resize(size);
-    {
-        // Drawn where it lies on the page and cut out from there: its samples and names round
-        // to the pixels they take on a page printed or exported at this scale.
-        QImage page = NewPagePicture(QSize(placed.At.x(), placed.At.y()).expandedTo(QSize(0, 0)) + size);
-        TDrawPass pass = ViewPass(View, Project.DrawOption);
-        TPainterDevice device(&page);
-        TCanvas canvas(&device);
-        DrawBlockList(pass, canvas, View.DrawingScale, placed.Layout, placed.At.x(), placed.At.y(), 0, 0);
-        device.End();
-        ImageB->Picture = page.copy(QRect(placed.At, size));
-    }
+    ImageB->resize(placed.Layout.TotalWidth, placed.Layout.TotalHeight);
+    TDrawPass pass = ViewPass(View, Project.DrawOption);
+    ImageB->Picture = BlockListPicture(pass, View.DrawingScale, placed);
     ImageB->update();
 }
 
@@ -1398,59 +1377,11 @@ void TFormMain::EndHourglass()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The project's switches
-
-QAction* TFormMain::CheckAction(TMainCheck item) const
-{
-    switch (item) {
-    case TMainCheck::BlockShow:
-        return Actions.BlockShow;
-    case TMainCheck::TagShow:
-        return Actions.TagShow;
-    case TMainCheck::ReverseDraw:
-        return Actions.ActionBlockRevDraw;
-    case TMainCheck::ScaleEveryTab:
-        return Actions.ActionScaleTab;
-    case TMainCheck::ShowXAxis:
-        return Actions.ActionShowXaxis;
-    case TMainCheck::SoftGrayScale:
-        return Actions.ActionSoftGrayScale;
-    }
-    return nullptr;
-}
+// The timer
 
 QTimer& TFormMain::MainTimer()
 {
     return *Timer1;
-}
-
-void TFormMain::ShowSelectWindow(int page)
-{
-    if (m_toolWindows != nullptr)
-        m_toolWindows->ShowSelectWindow(page);
-}
-
-void TFormMain::EditSelectionRow(int page)
-{
-    if (m_toolWindows != nullptr)
-        m_toolWindows->EditSelectionRow(page);
-}
-
-void TFormMain::ShowLegendWindow()
-{
-    if (m_toolWindows != nullptr)
-        m_toolWindows->ShowLegendWindow();
-}
-
-void TFormMain::ShowAnnotationPage(TLegendKind kind)
-{
-    if (m_toolWindows != nullptr)
-        m_toolWindows->ShowAnnotationPage(kind);
-}
-
-void TFormMain::JoinToolWindows(TToolWindowServices* tools)
-{
-    m_toolWindows = tools;
 }
 
 void TFormMain::SetTimerEnabled(bool enabled)

@@ -76,8 +76,6 @@ class TFormMain : public QMainWindow,
                   public TCommandStates,
                   public TMainTimer,
                   public TRecentListChecks,
-                  public TToolWindowServices,
-                  public TToolWindowSite,
                   public TSettingsWriter,
                   public TDockSites,
                   public TPlacementSurface,
@@ -100,6 +98,9 @@ public:
 
     // How the page stands on the view.
     TViewState View;
+    // The tool windows (ToolWindows.h), once they have joined the window; until then, and after
+    // they went, calls to them do nothing.
+    TToolWindowRelay Tools;
     // What the parameter editor works on wherever the window opens it: this project's tables
     // and options and this view's scale.
     TProgramEditServices EditServices{*this};
@@ -176,7 +177,7 @@ public:
 
     // ---- other processes and dropped files (RemoteCommands.h, MainRemote.cpp) ------------
     TRemoteCommands Remote{
-        {*this, Project, View, *this, *this, *this, *this, *this, *this, Files, Output}};
+        {*this, Project, View, *this, *this, *this, *this, *this, Tools, Files, Output}};
     // Runs once, after the start (the command line served) as soon as no other process waits
     // for an answer.
     std::function<void()> AfterStart;
@@ -190,7 +191,7 @@ public:
     void KeepPaintingWhileReading(int intervalMs = 40);
 
     // ---- the Graph and Option menus (GraphCommands.h) ------------------------------------
-    TGraphCommands Graph{*this, Project, Actions, *this, *this, *this, *this};
+    TGraphCommands Graph{*this, Project, Actions, *this, Tools, *this, *this};
 
     // ---- small commands (MainCommands.cpp) ---------------------------------------------
     // The fit-result window, made hidden with the main window.
@@ -199,13 +200,6 @@ public:
     std::unique_ptr<TDeadLinkChecks> DeadLinks;
     // The splash of the command-line opening at start; null otherwise.
     std::unique_ptr<TFormSplash> Splash;
-    // The tool windows, reached through the window that owns them once it has joined them
-    // (ToolWindows.h); until then, and after they went, these do nothing.
-    void ShowSelectWindow(int page) override;
-    void EditSelectionRow(int page) override;
-    void ShowLegendWindow() override;
-    void ShowAnnotationPage(TLegendKind kind) override;
-    void JoinToolWindows(TToolWindowServices* tools) override;
     void ViewMenuExecute();
     void About2Click();
     void JvxSlider1Change(int value);
@@ -236,15 +230,12 @@ public:
     // corner, or relative to the last view drawing for a negative scale, Graph.h); the titles'
     // and axes' rectangles land in HitRects. True when a page was drawn.
     bool DrawViewGraph(TCanvas& canvas, double scale = 0.0, QPoint origin = QPoint());
-    // What a point of the view can pick now: the annotation rows, the tags when shown, the
-    // titles and axes, and the view's origin and zoom for the arrows.
-    TPickSources PickSources();
 
     // ---- mouse editing of the view and placement of annotations (MainMouse.cpp) ---------
     std::unique_ptr<TMainMouse> MouseEditing;
     TViewMouse& ViewMouse();
     // Annotations placed with the mouse (AnnotationPlacement.h).
-    TAnnotationPlacement Placement{*this, Project, Actions, *this, *this};
+    TAnnotationPlacement Placement{*this, Project, Actions, *this, Tools};
     QMenuBar& PlacementMenuBar() override;
     void SetPlacementButtonsEnabled(bool enabled) override;
     void SetViewPlacement(TPlacement placement) override;
@@ -272,9 +263,6 @@ public:
     void SetTimerEnabled(bool enabled);
     QTimer& MainTimer() override;
 
-    // The selection window's block rows, the template row 0 included.
-    int BlockRowCount() const;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -294,7 +282,6 @@ private:
     void BuildStatusBar();
     void BuildCommands();
     void BuildPopupMenus();
-    QAction* CheckAction(TMainCheck item) const;
     // The widgets that show the project's plain values: set from it, and writing into it.
     void FollowProject();
 
@@ -331,7 +318,6 @@ private:
     bool m_waitCursorShown = false;
     void ShowDeferredWaitCursor();
     std::unique_ptr<TMainProjectHost> m_projectHost;
-    TToolWindowServices* m_toolWindows = nullptr;
     // The separator in front of the size box; the command buttons stand before it.
     QAction* m_toolButtonsEnd = nullptr;
 };

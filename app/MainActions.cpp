@@ -1,5 +1,7 @@
 #include "app/MainActions.h"
 
+#include "select/ProjectServices.h"
+
 #include <QAction>
 #include <QVariant>
 
@@ -10,3 +12,23 @@ QAction* MakeAction(QObject& owner, const char* name, const QString& caption, in
     action->setProperty("Tag", tag);
     return action;
 }
+
+QAction* TMainActions::CheckAction(TMainCheck item) const
+{
+    switch (item) {
+    case TMainCheck::BlockShow:
+        return BlockShow;
+    case TMainCheck::TagShow:
+        return TagShow;
+    case TMainCheck::ReverseDraw:
+        return ActionBlockRevDraw;
+    case TMainCheck::ScaleEveryTab:
+        return ActionScaleTab;
+    case TMainCheck::ShowXAxis:
+        return ActionShowXaxis;
+    case TMainCheck::SoftGrayScale:
+        return ActionSoftGrayScale;
+    }
+    return nullptr;
+}
+

@@ -2,6 +2,7 @@
 
 #include <array>
 
+enum class TMainCheck;
 class QAction;
 class QMenu;
 class QObject;
@@ -47,6 +48,8 @@ struct TMainActions
     QAction* ActionScaleTab = nullptr;
     QAction* ActionShowXaxis = nullptr;
     QAction* ActionSoftGrayScale = nullptr;
+    // The check mark that shows a drawing switch of the project.
+    QAction* CheckAction(TMainCheck item) const;
     // The view sizes of the size box, as menu items.
     std::array<QAction*, 8> NSize{};
 

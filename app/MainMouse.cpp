@@ -38,6 +38,19 @@ QStringList RowCells(const TStringGridModel& grid, int row)
     return grid.RowCells(row);
 }
 
+// What a point of the view can pick now: the annotation rows, the tags when shown, the titles
+// and axes, and the view's origin and zoom for the arrows.
+TPickSources PickSources(TProject& project, const TViewState& view)
+{
+    TPickSources sources;
+    sources.Legend = &project.Annotations();
+    sources.TagList = project.Checked(TMainCheck::TagShow) ? &project.TagList : nullptr;
+    sources.Rects = &view.HitRects;
+    sources.ViewOrigin = view.ViewOrigin;
+    sources.Zoom = view.Zoom;
+    return sources;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -154,12 +167,12 @@ TPickCode TMainMouse::PickAt(QPoint point, TRect& rect)
 {
     TDrawPass pass = ViewPass(m_main.View, m_main.Project.DrawOption);
     if (m_main.Image1->Picture.isNull())
-        return HitTest(pass, m_main.PickSources(), point, rect);
+        return HitTest(pass, PickSources(m_main.Project, m_main.View), point, rect);
     // Tags are picked on the view's own canvas.
     TPainterDevice device(&m_main.Image1->Picture);
     TCanvas canvas(&device);
     pass.ScreenCanvas = pass.DrawCanvas = &canvas;
-    return HitTest(pass, m_main.PickSources(), point, rect);
+    return HitTest(pass, PickSources(m_main.Project, m_main.View), point, rect);
 }
 
 TCursorSample TMainMouse::Sample(QPoint point)
@@ -475,7 +488,7 @@ void TMainMouse::OpenBlockEditor(int row)
     if (row < 1 || row >= m_main.Project.Model().StrGridBlock->RowCount())
         return;
     m_main.Project.Model().SetCurrentRow(TGraphTable::Block, row);
-    m_main.EditSelectionRow(1);
+    m_main.Tools.EditSelectionRow(1);
 }
 
 void TMainMouse::EditAnnotation(TPickCode code)

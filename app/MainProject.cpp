@@ -24,7 +24,7 @@ void TFormMain::FollowProject()
     for (const TMainCheck item :
          {TMainCheck::BlockShow, TMainCheck::TagShow, TMainCheck::ReverseDraw, TMainCheck::ScaleEveryTab,
           TMainCheck::ShowXAxis, TMainCheck::SoftGrayScale}) {
-        QAction* action = CheckAction(item);
+        QAction* action = Actions.CheckAction(item);
         action->setChecked(Project.Checked(item));
         connect(action, &QAction::toggled, this, [this, item](bool on) { Project.SetChecked(item, on); });
         // Every one of them is saved with the project: the user's toggle (a menu, a pop-up, the
@@ -55,7 +55,7 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
         Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
         break;
     case TProjectChange::Check:
-        if (QAction* action = CheckAction(item))
+        if (QAction* action = Actions.CheckAction(item))
             action->setChecked(Project.Checked(item));
         break;
     case TProjectChange::TimerInterval:

@@ -38,11 +38,6 @@ namespace {
 
 int g_optionPage = 0;
 
-// The names the colour boxes give the standard colours, in the boxes' order.
-const char* const ColorNames[] = {"Black",  "Maroon",      "Green",    "Olive green", "Navy blue",
-                                  "Purple", "Teal",        "Gray",     "Silver",      "Red",
-                                  "Lime",   "Yellow",      "Blue",     "Fuchsia",     "Aqua",
-                                  "White",  "Money green", "Sky blue", "Cream",       "Medium gray"};
 // Lengths without a range of their own.
 constexpr double NoLimit = 1e9;
 
@@ -172,15 +167,12 @@ void TOptionDlg::BuildPages()
         m_savers.push_back([box, &field, inverted] { field = box->isChecked() != inverted; });
         return box;
     };
-    // The parameter editor's colour list: the named colours, any other as "Custom" and
-    // "Custom..." for the colour chooser.
-    QStringList colorNames;
-    for (const char* text : ColorNames)
-        colorNames.append(QString::fromLatin1(text));
+    // The parameter editor's colour list, its standard colours named with this dialog's words:
+    // the named colours, any other as "Custom" and "Custom..." for the colour chooser.
     const auto color = [&](const char* name, const QString& label, TColor& field) {
         auto* box = new TColorCombo(sheet);
         box->setObjectName(QString::fromLatin1(name));
-        box->SetColorNames(colorNames);
+        box->ShowDisplayNames();
         form->addRow(label, box);
         m_loaders.push_back([box, &field] { box->SetColor(field); });
         m_savers.push_back([box, &field] { field = box->Color(); });

@@ -13,6 +13,7 @@
 #include "draw/BlockList.h"
 #include "draw/DrawContext.h"
 #include "draw/Graph.h"
+#include "draw/Page.h"
 #include "select/SettingHis.h"
 #include "platform/gfx/Images.h"
 #include "platform/gfx/Metafile.h"
@@ -97,11 +98,6 @@ TPrintExport::TPrintExport(QWidget& window, TMessageSink& messages, TProject& pr
 
 TPrintExport::~TPrintExport() = default;
 
-bool TPrintExport::WithBlockList() const
-{
-    return m_project.Checked(TMainCheck::BlockShow) && BlockListPainter;
-}
-
 void TPrintExport::Build()
 {
     // Made when printing is first asked for: the first picture does not need it.
@@ -127,10 +123,6 @@ void TPrintExport::Build()
             m_tabs.ApplyTab(*his, true);
     };
     ReapplyCurrentTab = [this] { m_tabs.TabControl1Change(); };
-    BlockListPainter = [this](TCanvas& canvas, double scale, const TBlockListPlacement& placed, QPoint origin) {
-        TDrawPass pass = ViewPass(m_view, m_project.DrawOption);
-        DrawBlockList(pass, canvas, scale, placed.Layout, placed.At.x(), placed.At.y(), origin.x(), origin.y());
-    };
     connect(m_actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     for (QAction* action :
          {m_actions.ActionCopy2ClipMeta, m_actions.ActionCopy2ClipBMP, m_actions.ActionFileOutput})
@@ -244,7 +236,7 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
                     metafile.SetHeight(m_picture.ViewImage().height());
                     copyCanvas = std::make_unique<TMetafileCanvas>(metafile);
                 }
-                DrawTabOnCanvas(*copyCanvas, scale);
+                DrawPageOn(*copyCanvas, scale, QPoint(0, 0));
                 continue;
             }
             const int pageWidth = printer.PageWidth();
@@ -315,7 +307,7 @@ void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TB
     } else {
         return;
     }
-    DrawTabOnCanvas(*canvas, graphScale, origin);
+    DrawPageOn(*canvas, graphScale, origin);
     if (metafileCanvas)
         metafileCanvas->Close();
 }
@@ -328,33 +320,21 @@ bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
     // It starts from the view's last drawing, which a relative scale and a zoom build on; the
     // view keeps the axes of its own picture.
     TDrawPass pass = ViewPass(m_view, m_project.DrawOption);
-    const TDrawResult result = DrawGraph(pass, canvas, view, scale, origin,
-                                         TZoomRequest{m_view.AxisRowForZoom, m_view.ZoomMin, m_view.ZoomMax});
+    // The block list goes on the page where the graph is: where this drawing placed it, at the
+    // scale and origin the graph was drawn with.
+    const TDrawResult result =
+        DrawPage(pass, canvas, view,
+                 TPageRequest{scale, origin, TZoomRequest{m_view.AxisRowForZoom, m_view.ZoomMin, m_view.ZoomMax}},
+                 &LastPage);
+    if (LastPage.BlockList && ListDrawn)
+        ListDrawn(LastPage);
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
     ApplyDrawResult(result, m_project.Model(), view, &m_view.HitRects);
-    // The block list goes where the graph is: where this drawing placed it, at the scale and
-    // origin the graph was drawn with.
-    LastPage = TDrawnPage{};
-    if (result.BlockList && result.Axes.DrawScale > 0) {
-        const double s = result.Axes.DrawScale;
-        LastPage.BlockList = result.BlockList;
-        LastPage.Scale = s;
-        // A relative scale drew from the view's origin, shifted.
-        LastPage.Origin = scale > 0 ? origin
-                                    : QPoint(Trunc(result.Axes.DrawOrigin.x() / s), Trunc(result.Axes.DrawOrigin.y() / s));
-    }
     if (!result.Drawn && !result.Message.isEmpty())
         m_messages.Tell(
             TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
     return result.Drawn;
-}
-
-void TPrintExport::DrawTabOnCanvas(TCanvas& canvas, double scale, QPoint origin)
-{
-    DrawPageOn(canvas, scale, origin);
-    if (WithBlockList() && LastPage.BlockList)
-        BlockListPainter(canvas, LastPage.Scale, *LastPage.BlockList, LastPage.Origin);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -363,27 +343,15 @@ void TPrintExport::DrawTabOnCanvas(TCanvas& canvas, double scale, QPoint origin)
 QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
                                        const std::optional<TBlockListPlacement>& placed)
 {
-    const bool withBlockList = WithBlockList() && placed;
-    if (picture.format() == QImage::Format_RGB32) {
-        // Without a block list to draw on it the picture goes as it is, not copied.
-        if (!withBlockList)
-            return picture;
-        // Drawn on these very pixels: a picture handed over is not copied at all, and the
-        // view's picture, still shared with the view, is copied once by the painter.
-        {
-            TPainterDevice device(&picture);
-            TCanvas canvas(&device);
-            BlockListPainter(canvas, scale, *placed, QPoint(0, 0));
-        }
-        return picture;
-    }
-    TBitmap clip;
-    clip.Assign(picture.isNull() ? QImage(size, QImage::Format_RGB32) : picture);
-    if (clip.Empty())
-        return QImage();
-    if (withBlockList)
-        BlockListPainter(clip.Canvas(), scale, *placed, QPoint(0, 0));
-    return clip.Image().copy();
+    // The view's page was drawn with its list apart: the list goes on where that drawing put
+    // it, while the switch still shows it.
+    std::optional<TBlockListPlacement> list;
+    if (m_project.Checked(TMainCheck::BlockShow))
+        list = placed;
+    if (list && ListDrawn)
+        ListDrawn(TPageListPlace{list, scale, QPoint(0, 0)});
+    TDrawPass pass = ViewPass(m_view, m_project.DrawOption);
+    return PageWithBlockList(std::move(picture), size, pass, scale, list);
 }
 
 void TPrintExport::KMetaExecute(int tag)

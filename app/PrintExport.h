@@ -4,6 +4,7 @@
 #include "app/WindowServices.h"
 #include "common/LazyWindow.h"
 #include "draw/BlockList.h"
+#include "draw/Page.h"
 #include "platform/gfx/GraphicsTypes.h"
 
 #include <QImage>
@@ -57,10 +58,8 @@ public:
     // origin (a zoomed view as shown).
     void RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale, int width,
                           int height, int originX, int originY);
-    // The page and, where its drawing placed it, the block list.
-    void DrawTabOnCanvas(TCanvas& canvas, double scale, QPoint origin = QPoint(0, 0));
-    // The page drawn on a printer, picture or clipboard canvas; a page that cannot be drawn
-    // says why in a message box.
+    // The page, with the block list where its drawing placed it, drawn on a printer, picture
+    // or clipboard canvas; a page that cannot be drawn says why in a message box.
     bool DrawPageOn(TCanvas& canvas, double scale, QPoint origin);
     // The Output commands: 0 metafile to the clipboard, 1 bitmap to the clipboard, 2 and more
     // the save dialog and ExportImage.
@@ -84,27 +83,18 @@ public:
     // The last export's file name (without folder) and type, for the next export of the run.
     QString ExportFileName;
     int ExportFilterIndex = 1;
-    // Hooks of the tabs and the block list: a tab's snapshot applied without a redraw, the
-    // current tab applied again with one, the block list drawn with the scale and the page
-    // origin (page units) of the graph beneath it, where the page's drawing placed it.
+    // Hooks of the tabs: a tab's snapshot applied without a redraw, the current tab applied
+    // again with one.
     std::function<void(int index)> ApplyTabForPrint;
     std::function<void()> ReapplyCurrentTab;
-    std::function<void(TCanvas& canvas, double scale, const TBlockListPlacement& placed, QPoint origin)>
-        BlockListPainter;
+    // Told each time a page goes out with its block list: where the list went, at which scale
+    // and page origin (page units) of the canvas.
+    std::function<void(const TPageListPlace& list)> ListDrawn;
     // The page DrawPageOn drew last: where it placed the block list (none when not shown), at
     // which scale and page origin (page units) of the canvas.
-    struct TDrawnPage
-    {
-        std::optional<TBlockListPlacement> BlockList;
-        double Scale = 0;
-        QPoint Origin;
-    };
-    TDrawnPage LastPage;
+    TPageListPlace LastPage;
 
 private:
-    // Whether the block list goes with the page: the project's switch, and a painter for it.
-    bool WithBlockList() const;
-
     QWidget& m_window;
     TMessageSink& m_messages;
     TProject& m_project;

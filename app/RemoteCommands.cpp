@@ -18,6 +18,7 @@
 #include "draw/DrawContext.h"
 #include "draw/DrawResult.h"
 #include "draw/Graph.h"
+#include "draw/Page.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Images.h"
 #include "platform/gfx/PainterDevice.h"
@@ -260,24 +261,24 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
     QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
     QString message;
     bool drawn = false;
-    std::optional<TBlockListPlacement> placed;
     {
         TPainterDevice device(&picture);
         TCanvas canvas(&device);
         const TGraphView view = m_picture.CurrentGraphView();
-        const TDrawResult result = DrawGraph(exportPass, canvas, view, size.Scale, QPoint(0, 0));
+        // The page with its block list on it.
+        const TDrawResult result = DrawPage(exportPass, canvas, view, TPageRequest{size.Scale, QPoint(0, 0)});
         // As every drawing off the view: the ranges it chose are written back, the view's
         // rectangles and tags stay those of the view.
         ApplyDrawResult(result, m_project.Model(), view, nullptr);
         drawn = result.Drawn;
         message = result.Message;
-        placed = result.BlockList;
     }
     QString why;
-    // The picture is handed over: the block list goes onto it, with no copy of the page.
+    // The picture is handed over as it is: its list is on it already.
     const QSize pictureSize = picture.size();
-    const bool written =
-        drawn && m_output.WritePicture(path, true, size.Scale, std::move(picture), pictureSize, &why, &placed);
+    const std::optional<TBlockListPlacement> onPicture;
+    const bool written = drawn && m_output.WritePicture(path, true, size.Scale, std::move(picture), pictureSize,
+                                                        &why, &onPicture);
     if (!written) {
         // A failed write says why (the system's reason names the file too).
         if (drawn && !why.isEmpty())

@@ -11,7 +11,7 @@
 
 TToolWindows::TToolWindows(TFormMain& main)
     : Select(main.Project.Model(), main.Settings(), &main),
-      Legend(main.Project.Annotations(), main.Settings(), &main), m_site(main)
+      Legend(main.Project.Annotations(), main.Settings(), &main), m_site(main.Tools)
 {
     main.ResizeDockSiteR->ManualDock(Select, nullptr, TAlign::alClient);
     // Hidden first: a visible dock widget that turns floating is shown as a window of its own

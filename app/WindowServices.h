@@ -105,6 +105,37 @@ protected:
     ~TToolWindowSite() = default;
 };
 
+// The main window's way to its tool windows: each call goes to the tool windows joined to it,
+// and does nothing before they are joined or after they went.
+class TToolWindowRelay final : public TToolWindowServices, public TToolWindowSite
+{
+public:
+    void ShowSelectWindow(int page) override
+    {
+        if (m_tools != nullptr)
+            m_tools->ShowSelectWindow(page);
+    }
+    void EditSelectionRow(int page) override
+    {
+        if (m_tools != nullptr)
+            m_tools->EditSelectionRow(page);
+    }
+    void ShowLegendWindow() override
+    {
+        if (m_tools != nullptr)
+            m_tools->ShowLegendWindow();
+    }
+    void ShowAnnotationPage(TLegendKind kind) override
+    {
+        if (m_tools != nullptr)
+            m_tools->ShowAnnotationPage(kind);
+    }
+    void JoinToolWindows(TToolWindowServices* tools) override { m_tools = tools; }
+
+private:
+    TToolWindowServices* m_tools = nullptr;
+};
+
 // The program's settings file, written now.
 class TSettingsWriter
 {

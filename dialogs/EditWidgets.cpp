@@ -15,38 +15,10 @@
 #include <QStylePainter>
 #include <QToolButton>
 
+#include <span>
 #include <utility>
 
 namespace {
-
-struct TNamedColor
-{
-    TColor Color;
-    const char* Name;
-};
-
-constexpr TNamedColor StandardColors[] = {
-    {clBlack, "Black"},
-    {clMaroon, "Maroon"},
-    {clGreen, "Green"},
-    {clOlive, "Olive green"},
-    {clNavy, "Navy blue"},
-    {clPurple, "Purple"},
-    {clTeal, "Teal"},
-    {clGray, "Gray"},
-    {clSilver, "Silver"},
-    {clRed, "Red"},
-    {clLime, "Lime"},
-    {clYellow, "Yellow"},
-    {clBlue, "Blue"},
-    {clFuchsia, "Fuchsia"},
-    {clAqua, "Aqua"},
-    {clWhite, "White"},
-    {clMoneyGreen, "MoneyGreen"},
-    {clSkyBlue, "SkyBlue"},
-    {clCream, "Cream"},
-    {clMedGray, "MedGray"},
-};
 
 // Data of the entry that opens the colour chooser; no colour value has it.
 constexpr qint64 ChooserEntry = -0x7FFFFFFFFFLL;
@@ -114,20 +86,20 @@ void TComboEdit::setText(const QString& text)
 
 TColorCombo::TColorCombo(QWidget* parent) : QComboBox(parent)
 {
-    for (const TNamedColor& c : StandardColors) {
+    for (const TNamedColor& c : StandardColors()) {
         QPixmap swatch(16, 12);
         swatch.fill(ColorToQColor(c.Color));
-        addItem(QIcon(swatch), QString::fromLatin1(c.Name), QVariant::fromValue<qint64>(c.Color));
+        addItem(QIcon(swatch), ColorBoxName(c), QVariant::fromValue<qint64>(c.Color));
     }
     addItem(QStringLiteral("Custom..."), QVariant::fromValue<qint64>(ChooserEntry));
     connect(this, &QComboBox::activated, this, [this](int index) { Picked(index); });
 }
 
-void TColorCombo::SetColorNames(const QStringList& names)
+void TColorCombo::ShowDisplayNames()
 {
-    const int count = std::min<int>(int(names.size()), int(std::size(StandardColors)));
-    for (int i = 0; i < count; ++i)
-        setItemText(i, names[i]);
+    const std::span<const TNamedColor> colors = StandardColors();
+    for (int i = 0; i < int(colors.size()); ++i)
+        setItemText(i, QString::fromLatin1(colors[i].Shown));
 }
 
 TColor TColorCombo::Color() const

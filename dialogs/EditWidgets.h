@@ -25,16 +25,16 @@ public:
     QToolButton* Button;
 };
 
-// A list of the standard colours with their names, any other colour added as "Custom", and a
-// last entry "Custom..." that opens the colour chooser.
+// A list of the standard colours with their names (the identifiers without "cl", Color.h), any
+// other colour added as "Custom", and a last entry "Custom..." that opens the colour chooser.
 class TColorCombo : public QComboBox
 {
 public:
     explicit TColorCombo(QWidget* parent = nullptr);
     TColor Color() const;
     void SetColor(TColor color);
-    // Other texts for the standard colours, in the list's order; missing ones keep theirs.
-    void SetColorNames(const QStringList& names);
+    // The standard colours named with the words the option dialog shows ("Money green").
+    void ShowDisplayNames();
 
 private:
     void Picked(int index);

@@ -10,67 +10,64 @@
 
 namespace {
 
-struct TColorName
-{
-    TColor Color;
-    const char* Name;
+// Every named value appears once, so a name and its value map both ways. The standard colours
+// come first, in the order the colour boxes offer them.
+constexpr TNamedColor ColorTable[] = {
+    {clBlack, "clBlack", "Black", "Black"},
+    {clMaroon, "clMaroon", "Maroon", "Maroon"},
+    {clGreen, "clGreen", "Green", "Green"},
+    {clOlive, "clOlive", "Olive green", "Olive green"},
+    {clNavy, "clNavy", "Navy blue", "Navy blue"},
+    {clPurple, "clPurple", "Purple", "Purple"},
+    {clTeal, "clTeal", "Teal", "Teal"},
+    {clGray, "clGray", "Gray", "Gray"},
+    {clSilver, "clSilver", "Silver", "Silver"},
+    {clRed, "clRed", "Red", "Red"},
+    {clLime, "clLime", "Lime", "Lime"},
+    {clYellow, "clYellow", "Yellow", "Yellow"},
+    {clBlue, "clBlue", "Blue", "Blue"},
+    {clFuchsia, "clFuchsia", "Fuchsia", "Fuchsia"},
+    {clAqua, "clAqua", "Aqua", "Aqua"},
+    {clWhite, "clWhite", "White", "White"},
+    {clMoneyGreen, "clMoneyGreen", "Money green", "MoneyGreen"},
+    {clSkyBlue, "clSkyBlue", "Sky blue", "SkyBlue"},
+    {clCream, "clCream", "Cream", "Cream"},
+    {clMedGray, "clMedGray", "Medium gray", "MedGray"},
+    {clNone, "clNone", nullptr, nullptr},
+    {clDefault, "clDefault", nullptr, nullptr},
+    {clScrollBar, "clScrollBar", nullptr, nullptr},
+    {clBackground, "clBackground", nullptr, nullptr},
+    {clActiveCaption, "clActiveCaption", nullptr, nullptr},
+    {clInactiveCaption, "clInactiveCaption", nullptr, nullptr},
+    {clMenu, "clMenu", nullptr, nullptr},
+    {clWindow, "clWindow", nullptr, nullptr},
+    {clWindowFrame, "clWindowFrame", nullptr, nullptr},
+    {clMenuText, "clMenuText", nullptr, nullptr},
+    {clWindowText, "clWindowText", nullptr, nullptr},
+    {clCaptionText, "clCaptionText", nullptr, nullptr},
+    {clActiveBorder, "clActiveBorder", nullptr, nullptr},
+    {clInactiveBorder, "clInactiveBorder", nullptr, nullptr},
+    {clAppWorkSpace, "clAppWorkSpace", nullptr, nullptr},
+    {clHighlight, "clHighlight", nullptr, nullptr},
+    {clHighlightText, "clHighlightText", nullptr, nullptr},
+    {clBtnFace, "clBtnFace", nullptr, nullptr},
+    {clBtnShadow, "clBtnShadow", nullptr, nullptr},
+    {clGrayText, "clGrayText", nullptr, nullptr},
+    {clBtnText, "clBtnText", nullptr, nullptr},
+    {clInactiveCaptionText, "clInactiveCaptionText", nullptr, nullptr},
+    {clBtnHighlight, "clBtnHighlight", nullptr, nullptr},
+    {cl3DDkShadow, "cl3DDkShadow", nullptr, nullptr},
+    {cl3DLight, "cl3DLight", nullptr, nullptr},
+    {clInfoText, "clInfoText", nullptr, nullptr},
+    {clInfoBk, "clInfoBk", nullptr, nullptr},
+    {clHotLight, "clHotLight", nullptr, nullptr},
+    {clGradientActiveCaption, "clGradientActiveCaption", nullptr, nullptr},
+    {clGradientInactiveCaption, "clGradientInactiveCaption", nullptr, nullptr},
+    {clMenuHighlight, "clMenuHighlight", nullptr, nullptr},
+    {clMenuBar, "clMenuBar", nullptr, nullptr},
 };
 
-// Every named value appears once, so a name and its value map both ways.
-const TColorName ColorNames[] = {
-    {clBlack, "clBlack"},
-    {clMaroon, "clMaroon"},
-    {clGreen, "clGreen"},
-    {clOlive, "clOlive"},
-    {clNavy, "clNavy"},
-    {clPurple, "clPurple"},
-    {clTeal, "clTeal"},
-    {clGray, "clGray"},
-    {clSilver, "clSilver"},
-    {clRed, "clRed"},
-    {clLime, "clLime"},
-    {clYellow, "clYellow"},
-    {clBlue, "clBlue"},
-    {clFuchsia, "clFuchsia"},
-    {clAqua, "clAqua"},
-    {clWhite, "clWhite"},
-    {clMoneyGreen, "clMoneyGreen"},
-    {clSkyBlue, "clSkyBlue"},
-    {clCream, "clCream"},
-    {clMedGray, "clMedGray"},
-    {clNone, "clNone"},
-    {clDefault, "clDefault"},
-    {clScrollBar, "clScrollBar"},
-    {clBackground, "clBackground"},
-    {clActiveCaption, "clActiveCaption"},
-    {clInactiveCaption, "clInactiveCaption"},
-    {clMenu, "clMenu"},
-    {clWindow, "clWindow"},
-    {clWindowFrame, "clWindowFrame"},
-    {clMenuText, "clMenuText"},
-    {clWindowText, "clWindowText"},
-    {clCaptionText, "clCaptionText"},
-    {clActiveBorder, "clActiveBorder"},
-    {clInactiveBorder, "clInactiveBorder"},
-    {clAppWorkSpace, "clAppWorkSpace"},
-    {clHighlight, "clHighlight"},
-    {clHighlightText, "clHighlightText"},
-    {clBtnFace, "clBtnFace"},
-    {clBtnShadow, "clBtnShadow"},
-    {clGrayText, "clGrayText"},
-    {clBtnText, "clBtnText"},
-    {clInactiveCaptionText, "clInactiveCaptionText"},
-    {clBtnHighlight, "clBtnHighlight"},
-    {cl3DDkShadow, "cl3DDkShadow"},
-    {cl3DLight, "cl3DLight"},
-    {clInfoText, "clInfoText"},
-    {clInfoBk, "clInfoBk"},
-    {clHotLight, "clHotLight"},
-    {clGradientActiveCaption, "clGradientActiveCaption"},
-    {clGradientInactiveCaption, "clGradientInactiveCaption"},
-    {clMenuHighlight, "clMenuHighlight"},
-    {clMenuBar, "clMenuBar"},
-};
+constexpr std::size_t StandardColorCount = 20;
 
 // Each system colour index stands for the palette entry that plays the same part in a Qt style.
 QColor SystemQColor(int index)
@@ -219,28 +216,6 @@ bool ParseColorInteger(const QString& text, TColor& value)
     return true;
 }
 
-const std::vector<TColorDisplayName> DisplayNames = {
-    {clBlack, "Black"},
-    {clMaroon, "Maroon"},
-    {clGreen, "Green"},
-    {clOlive, "Olive green"},
-    {clNavy, "Navy blue"},
-    {clPurple, "Purple"},
-    {clTeal, "Teal"},
-    {clGray, "Gray"},
-    {clSilver, "Silver"},
-    {clRed, "Red"},
-    {clLime, "Lime"},
-    {clYellow, "Yellow"},
-    {clBlue, "Blue"},
-    {clFuchsia, "Fuchsia"},
-    {clAqua, "Aqua"},
-    {clWhite, "White"},
-    {clMoneyGreen, "Money green"},
-    {clSkyBlue, "Sky blue"},
-    {clCream, "Cream"},
-    {clMedGray, "Medium gray"},
-};
 
 } // namespace
 
@@ -269,9 +244,9 @@ TColor QColorToColor(const QColor& color)
 
 bool ColorToIdent(TColor color, QString& name)
 {
-    for (const auto& entry : ColorNames) {
+    for (const TNamedColor& entry : ColorTable) {
         if (entry.Color == color) {
-            name = QString::fromLatin1(entry.Name);
+            name = QString::fromLatin1(entry.Ident);
             return true;
         }
     }
@@ -280,8 +255,8 @@ bool ColorToIdent(TColor color, QString& name)
 
 bool IdentToColor(const QString& name, TColor& color)
 {
-    for (const auto& entry : ColorNames) {
-        if (EqualsAsciiNoCase(name, entry.Name)) {
+    for (const TNamedColor& entry : ColorTable) {
+        if (EqualsAsciiNoCase(name, entry.Ident)) {
             color = entry.Color;
             return true;
         }
@@ -310,23 +285,33 @@ TColor StringToColor(const QString& text)
     throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
-const std::vector<TColorDisplayName>& StandardColorDisplayNames()
+std::span<const TNamedColor> NamedColors()
 {
-    return DisplayNames;
+    return ColorTable;
+}
+
+std::span<const TNamedColor> StandardColors()
+{
+    return std::span<const TNamedColor>(ColorTable).first(StandardColorCount);
+}
+
+QString ColorBoxName(const TNamedColor& color)
+{
+    return QString::fromLatin1(color.Boxed);
 }
 
 QString ColorDisplayName(TColor color)
 {
-    for (const auto& entry : DisplayNames)
+    for (const TNamedColor& entry : StandardColors())
         if (entry.Color == color)
-            return QString::fromLatin1(entry.Name);
+            return QString::fromLatin1(entry.Shown);
     return QString();
 }
 
 bool DisplayNameToColor(const QString& name, TColor& color)
 {
-    for (const auto& entry : DisplayNames) {
-        if (name == QLatin1StringView(entry.Name)) {
+    for (const TNamedColor& entry : StandardColors()) {
+        if (name == QLatin1StringView(entry.Shown)) {
             color = entry.Color;
             return true;
         }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // A colour as the project files carry it: 0x00BBGGRR for a plain colour (red in the lowest
@@ -112,14 +113,24 @@ TColor StringToColor(const QString& text);
 bool ColorToIdent(TColor color, QString& name);
 bool IdentToColor(const QString& name, TColor& color);
 
-// The standard colours a colour picker offers, with the words shown for them ("Olive green").
-struct TColorDisplayName
+// The one table of named colours. Each is spelt as a project or settings file carries it, its
+// identifier ("clMoneyGreen", read in any ASCII letter case); the twenty standard colours a
+// colour box offers are spelt too as the option dialog's boxes show them ("Money green") and as
+// the parameter editor's boxes do ("MoneyGreen"), both null for the other colours.
+struct TNamedColor
 {
     TColor Color;
-    const char* Name;
+    const char* Ident;
+    const char* Shown;
+    const char* Boxed;
 };
-const std::vector<TColorDisplayName>& StandardColorDisplayNames();
-// The shown word of a standard colour, or an empty text for any other colour.
+// Every named colour, the standard ones first.
+std::span<const TNamedColor> NamedColors();
+// The twenty standard colours, in the order the colour boxes offer them.
+std::span<const TNamedColor> StandardColors();
+// The word the parameter editor's colour box shows for a named colour.
+QString ColorBoxName(const TNamedColor& color);
+// The shown words of a standard colour, or an empty text for any other colour.
 QString ColorDisplayName(TColor color);
-// The standard colour shown as the given word (exact case), or false.
+// The standard colour shown as the given words (exact case), or false.
 bool DisplayNameToColor(const QString& name, TColor& color);

@@ -5,6 +5,7 @@
 #include "data/DoubleTbl.h"
 #include "draw/DrawContext.h"
 #include "draw/Graph.h"
+#include "draw/Page.h"
 #include "platform/gfx/Images.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
@@ -247,7 +248,7 @@ TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(QFile::copy(samples + QString::fromLatin1(name), Dir.File(QString::fromLatin1(name))));
     ASSERT_EQ(Send(Socket, 1, Dir.File(QStringLiteral("sample.kvx")).toLatin1()), 1);
-    ASSERT_GT(Form->BlockRowCount(), 0);
+    ASSERT_GT(Form->Project.Model().BlockRowCount(), 0);
 
     const auto exported = [this](bool blockList, const char* name) {
         Form->Actions.BlockShow->setChecked(blockList);
@@ -271,7 +272,7 @@ TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
     TBitmap composed;
     composed.Assign(bare);
     ASSERT_TRUE(drawn.BlockList);
-    Form->Output.BlockListPainter(composed.Canvas(), scale, *drawn.BlockList, QPoint(0, 0));
+    DrawPlacedBlockList(pass, composed.Canvas(), scale, *drawn.BlockList);
     const QImage expected = composed.Image().convertToFormat(QImage::Format_RGB32);
     ASSERT_NE(expected, bare) << "the sample's block list draws nothing";
     EXPECT_EQ(withList, expected);

@@ -14,6 +14,7 @@
 #include "platform/gfx/Images.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafilePlayer.h"
+#include "platform/gfx/Printer.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -47,6 +48,7 @@
 #include <QImage>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -93,6 +95,54 @@ const QByteArray CsvAxes = "[FormFile]\r\nType=1\r\n[Axis]\r\nCount=7\r\n"
                            "4=E,,\"User Trans. Equ. E\",1,0,15,0,0,0,0,0,0,0,0\r\n"
                            "5=1,,x,1,0,15,0,0,0,0,0,0,0,0\r\n"
                            "6=2,,y,1,0,15,0,0,0,0,0,1,0,0\r\n";
+
+// A printer that writes a picture file: its pages are drawn on a bitmap of the page's size in
+// printer pixels, and the job's last page goes to the file chosen for it. The program prints on
+// it as on the PDF file printer, through the same canvas calls.
+class TPictureFilePrinter : public TPrinter
+{
+public:
+    TPictureFilePrinter(int pixelsPerInch, int width, int height)
+        : m_ppi(pixelsPerInch), m_width(width), m_height(height)
+    {
+    }
+    QStringList Printers() const override { return {QStringLiteral("Picture file")}; }
+    int PrinterIndex() const override { return 0; }
+    void SetPrinterIndex(int) override {}
+    bool HasSettings() const override { return false; }
+    void SetPaper(int, int, int) override {}
+    int Paper() const override { return PaperA4; }
+    int Orientation() const override { return OrientPortrait; }
+    int Copies() const override { return 1; }
+    bool ShowPropertiesDialog(QWidget*) override { return true; }
+    bool PrintsToFile() const override { return true; }
+    void SetOutputFile(const QString& path) override { m_path = path; }
+    int PixelsPerInchX() const override { return m_ppi; }
+    int PageWidth() const override { return m_width; }
+    int PageHeight() const override { return m_height; }
+    QPoint PhysicalOffset() const override { return QPoint(); }
+    bool Monochrome() const override { return false; }
+    bool BeginDoc(const QString&) override { return NewPage(); }
+    bool NewPage() override
+    {
+        m_page = std::make_unique<TBitmap>(m_width, m_height);
+        return true;
+    }
+    bool EndDoc() override
+    {
+        const bool written = m_page && !m_path.isEmpty() && m_page->Image().save(m_path, "PNG");
+        m_page.reset();
+        return written;
+    }
+    void Abort() override { m_page.reset(); }
+    bool Printing() const override { return m_page != nullptr; }
+    TCanvas& Canvas() override { return m_page->Canvas(); }
+
+private:
+    int m_ppi, m_width, m_height;
+    QString m_path;
+    std::unique_ptr<TBitmap> m_page;
+};
 
 class MainWindow : public ::testing::Test
 {
@@ -1405,20 +1455,32 @@ TEST_F(MainWindow, SixtyThreeEntriesInTheExportOfTheRealProgramCrossNoFrame)
     }
 }
 
+// The two pages the pictures of the view are compared on: the sample's page with its block
+// list, and the page of 63 blocks whose list keeps off lines and marks; empty when either
+// cannot be written.
+QStringList WritePagesWithBlockLists(const kvtest::TempDir& dir)
+{
+    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
+    WriteAutoRangedSample(samples, dir);
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    if (!weather.open(QIODevice::ReadOnly))
+        return {};
+    dir.Write(QStringLiteral("weather.csv"), weather.readAll());
+    const QString stations = WriteSampleWithStations(dir);
+    if (stations.isEmpty())
+        return {};
+    return {dir.File(QStringLiteral("sample.kvx")), stations};
+}
+
 // What the view shows (the page with the block list floating over it, as the window paints
 // them) and every picture written of it at the same size hold the same pixels: the PNG and BMP
 // files, the clipboard's bitmap and the metafile played back on a bitmap of that size. The
 // sample's page with its list, and the page of 63 blocks whose list keeps off lines and marks.
 TEST_F(MainWindow, TheViewAndEveryPictureOfItHoldTheSamePixels)
 {
-    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
-    WriteAutoRangedSample(samples, Dir);
-    QFile weather(samples + QStringLiteral("/weather.csv"));
-    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
-    Dir.Write(QStringLiteral("weather.csv"), weather.readAll());
-    const QString stations = WriteSampleWithStations(Dir);
-    ASSERT_FALSE(stations.isEmpty());
-    for (const QString& project : {Dir.File(QStringLiteral("sample.kvx")), stations}) {
+    const QStringList projects = WritePagesWithBlockLists(Dir);
+    ASSERT_EQ(projects.size(), 2);
+    for (const QString& project : projects) {
         const std::string which = QFileInfo(project).fileName().toStdString();
         Start({project});
         DialogSeam::Reset();
@@ -1463,6 +1525,70 @@ TEST_F(MainWindow, TheViewAndEveryPictureOfItHoldTheSamePixels)
         TBitmap played(size.width(), size.height());
         ASSERT_TRUE(metafile.DrawOn(played.Canvas(), TRect(0, 0, size.width(), size.height())));
         EXPECT_EQ(differing(played.Image().convertToFormat(QImage::Format_RGB32)), 0) << which << " emf";
+
+        // A JPEG file loses detail by its nature, so its pixels cannot be the view's. What it
+        // can be compared with is the view's pixels put through the same writer at the same
+        // quality: the same file, pixel for pixel; and it stays near the view throughout.
+        const QString jpeg = Dir.File(QStringLiteral("page.jpg"));
+        ASSERT_TRUE(Form->Output.ExportImage(jpeg, true)) << which;
+        const QString viewJpeg = Dir.File(QStringLiteral("view.jpg"));
+        ASSERT_TRUE(SaveJpegFile(view, viewJpeg, Form->Project.DrawOption.JPEGquality));
+        const QImage jpegPixels = QImage(jpeg).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(jpegPixels.size(), size) << which;
+        EXPECT_EQ(jpegPixels, QImage(viewJpeg).convertToFormat(QImage::Format_RGB32)) << which << " jpeg";
+        std::int64_t off = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                for (int shift : {0, 8, 16})
+                    off += std::abs(int((jpegPixels.pixel(x, y) >> shift) & 0xff) -
+                                    int((view.pixel(x, y) >> shift) & 0xff));
+        EXPECT_LT(double(off) / (3.0 * size.width() * size.height()), 4.0) << which << " jpeg";
+    }
+}
+
+// Printing goes through the same page drawing: printed to a file at the view's own scale (a
+// printer of 127 pixels an inch draws 0.05 pixels a page unit, as a view of 1050 pixels across a
+// sheet 210 mm wide does), the page holds the view's pixels, its block list included.
+TEST_F(MainWindow, APagePrintedAtTheViewsScaleHoldsTheViewsPixels)
+{
+    const QStringList projects = WritePagesWithBlockLists(Dir);
+    ASSERT_EQ(projects.size(), 2);
+    for (const QString& project : projects) {
+        const std::string which = QFileInfo(project).fileName().toStdString();
+        Start({project});
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        Form->resize(1000, 900);
+        const int paperWidth = Form->Project.PaperWidth;
+        // The view's size typed in the size box: a hair above the size that makes the view
+        // paperWidth * 5 pixels wide, which the view's width is cut down to.
+        const double percent = 12700.0 / Form->logicalDpiX() + 0.01;
+        Form->ComboBoxSize->setEditText(QString::number(percent, 'f', 2) + u'%');
+        emit Form->ComboBoxSize->lineEdit()->returnPressed();
+        ASSERT_TRUE(Form->View.GraphValid) << which;
+        ASSERT_DOUBLE_EQ(Form->View.DrawingScale, 0.05) << which;
+        ASSERT_FALSE(Form->ImageB->geometry().isEmpty()) << which;
+        const QSize size = Form->Image1->size();
+        ASSERT_EQ(size.width(), paperWidth * 5) << which;
+        const QImage view = Form->ScrollBox1->widget()->grab(QRect(QPoint(0, 0), size)).toImage().convertToFormat(
+            QImage::Format_RGB32);
+
+        TPictureFilePrinter printer(127, size.width(), size.height());
+        SetProgramPrinter(&printer);
+        const QString printed = Dir.File(QStringLiteral("printed.png"));
+        QFile::remove(printed);
+        DialogSeam::PushAnswer(mrOk);
+        FileChooserSeam::PushAnswer({printed});
+        Form->Output.ActionPrintExecute();
+        SetProgramPrinter(nullptr);
+        ASSERT_EQ(FileChooserSeam::Asked().size(), 1u) << which;
+        const QImage page = QImage(printed).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(page.size(), size) << which;
+        int n = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                n += (page.pixel(x, y) & 0xffffff) != (view.pixel(x, y) & 0xffffff);
+        EXPECT_EQ(n, 0) << which;
     }
 }
 

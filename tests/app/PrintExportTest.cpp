@@ -5,6 +5,7 @@
 #include "controls/KvTabControl.h"
 #include "data/Equation.h"
 #include "draw/DrawContext.h"
+#include "draw/Page.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/Printer.h"
 #include "platform/gfx/RecordingDevice.h"
@@ -162,8 +163,9 @@ protected:
         Form->NSizeChangeClick(5); // 50 %
         // Whatever the start asked (the file association offer) is not this test's business.
         DialogSeam::Reset();
-        Form->Output.BlockListPainter = [this](TCanvas&, double scale, const TBlockListPlacement& placed,
-                                               QPoint origin) { BlockCalls.push_back({scale, placed.At, origin}); };
+        Form->Output.ListDrawn = [this](const TPageListPlace& list) {
+            BlockCalls.push_back({list.Scale, list.BlockList->At, list.Origin});
+        };
     }
     void TearDown() override
     {
@@ -217,7 +219,7 @@ TEST_F(PrintExport, SampleIsDrawn)
         << Form->statusBar()->currentMessage().toStdString() << " | "
         << DialogSeam::ShownTexts().join(u'|').toStdString() << " enabled "
         << Form->Actions.ActionDraw->isEnabled() << " files " << Form->Project.File.DataFiles.Count()
-        << " rows " << Form->BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown "
+        << " rows " << Form->Project.Model().BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown "
         << DialogSeam::Shown().size() << " status " << Form->StatusPanels[0]->text().toStdString() << " eq "
         << (Program.Evaluate != nullptr);
     EXPECT_GT(Form->Image1->width(), 100);

@@ -82,7 +82,7 @@ TEST_F(ToolWindowRuns, DockingSurvivesCloseAndRestart)
         EXPECT_TRUE(r.Main.Actions.ActionEnabledDocking->isChecked());
 
         r.Main.ResizeDockSiteL->ManualDock(r.Tools.Legend, nullptr, TAlign::alClient);
-        r.Main.ShowLegendWindow();
+        r.Main.Tools.ShowLegendWindow();
         r.Main.ResizeDockSiteB->ManualDock(*r.Main.FormLSQ, nullptr, TAlign::alClient);
         r.Main.Actions.ActionLSQresult->trigger();
     });
@@ -156,16 +156,16 @@ TEST_F(ToolWindowRuns, CommandsReachTheToolWindowsOnlyWhileTheirOwnerLives)
         main.Graph.ActionSelectExecute(3);
         EXPECT_EQ(tools.Select.PageControl1->currentIndex(), 2);
         ASSERT_TRUE(tools.Legend.isHidden());
-        main.ShowLegendWindow();
+        main.Tools.ShowLegendWindow();
         EXPECT_FALSE(tools.Legend.isHidden());
         for (const TLegendKind kind : {TLegendKind::File, TLegendKind::Arrow}) {
-            main.ShowAnnotationPage(kind);
+            main.Tools.ShowAnnotationPage(kind);
             EXPECT_EQ(tools.Legend.CurrentKind(), kind);
         }
     }
     main.Graph.ActionSelectExecute(2);
-    main.ShowLegendWindow();
-    main.ShowAnnotationPage(TLegendKind::Text);
+    main.Tools.ShowLegendWindow();
+    main.Tools.ShowAnnotationPage(TLegendKind::Text);
     for (QObject* child : main.children())
         EXPECT_TRUE(dynamic_cast<QDockWidget*>(child) == nullptr || child == main.FormLSQ.get())
             << child->objectName().toStdString();

@@ -239,3 +239,33 @@ TEST(FontText, EmptyNameKeepsFace)
 }
 
 } // namespace
+
+namespace {
+
+// A font of every named colour is saved under the colour's identifier, as the project files
+// carry it, and read back from it in any letter case; a colour without a name as its number.
+TEST(FontKeys, EveryNamedColourIsSavedByItsIdentifierAndReadInAnyCase)
+{
+    for (const TNamedColor& named : NamedColors()) {
+        SCOPED_TRACE(named.Ident);
+        TFont font = SampleFont();
+        font.SetColor(named.Color);
+        TMemIniFile ini;
+        WriteFontKeys(ini, kSec, font, 1);
+        const QString ident = QString::fromLatin1(named.Ident);
+        EXPECT_EQ(ini.ReadString(kSec, u"FontColor1"_qs, {}), ident);
+        for (const QString& text : {ident, ident.toLower(), ident.toUpper()}) {
+            ini.WriteString(kSec, u"FontColor1"_qs, text);
+            TFont back;
+            ReadFontKeys(ini, kSec, back, 1);
+            EXPECT_EQ(back.Color(), named.Color) << text.toStdString();
+        }
+    }
+    TFont font = SampleFont();
+    font.SetColor(RGBColor(1, 2, 3));
+    TMemIniFile ini;
+    WriteFontKeys(ini, kSec, font, -1);
+    EXPECT_EQ(ini.ReadString(kSec, u"FontColor"_qs, {}), u"0x00030201"_qs);
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPalette>
 
+#include <span>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,23 +132,63 @@ TEST(ColorText, RejectsEverythingElse)
     }
 }
 
-TEST(ColorText, DisplayNamesOfTheStandardColoursRoundTrip)
+// The standard colours in the order the colour boxes offer them, with the words the option
+// dialog shows and those the parameter editor's boxes show, written out apart from the table.
+const struct
 {
-    const auto& names = StandardColorDisplayNames();
-    ASSERT_EQ(names.size(), 20u);
-    for (const auto& entry : names) {
+    const char* Ident;
+    const char* Shown;
+    const char* Box;
+} StandardSpellings[] = {
+    {"clBlack", "Black", "Black"},           {"clMaroon", "Maroon", "Maroon"},
+    {"clGreen", "Green", "Green"},           {"clOlive", "Olive green", "Olive green"},
+    {"clNavy", "Navy blue", "Navy blue"},         {"clPurple", "Purple", "Purple"},
+    {"clTeal", "Teal", "Teal"},              {"clGray", "Gray", "Gray"},
+    {"clSilver", "Silver", "Silver"},        {"clRed", "Red", "Red"},
+    {"clLime", "Lime", "Lime"},              {"clYellow", "Yellow", "Yellow"},
+    {"clBlue", "Blue", "Blue"},              {"clFuchsia", "Fuchsia", "Fuchsia"},
+    {"clAqua", "Aqua", "Aqua"},              {"clWhite", "White", "White"},
+    {"clMoneyGreen", "Money green", "MoneyGreen"}, {"clSkyBlue", "Sky blue", "SkyBlue"},
+    {"clCream", "Cream", "Cream"},           {"clMedGray", "Medium gray", "MedGray"},
+};
+
+// One table holds every named colour: each reads under its identifier and, a standard colour,
+// under the words shown for it, and is written under its identifier as before; the colours
+// without shown words are read and written by identifier alone.
+TEST(ColorText, EveryNamedColourReadsUnderBothSpellingsFromOneTable)
+{
+    const std::span<const TNamedColor> table = NamedColors();
+    ASSERT_EQ(table.size(), std::size(AllNames));
+    const std::span<const TNamedColor> standard = StandardColors();
+    ASSERT_EQ(standard.size(), std::size(StandardSpellings));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const TNamedColor& entry = table[i];
+        SCOPED_TRACE(AllNames[i].Name);
+        EXPECT_STREQ(entry.Ident, AllNames[i].Name);
+        EXPECT_EQ(entry.Color, TColor(AllNames[i].Value));
+        EXPECT_EQ(StringToColor(QString::fromLatin1(entry.Ident)), entry.Color);
+        EXPECT_EQ(ColorToString(entry.Color), QString::fromLatin1(AllNames[i].Name));
         TColor back = -1;
-        ASSERT_TRUE(DisplayNameToColor(QString::fromLatin1(entry.Name), back)) << entry.Name;
-        EXPECT_EQ(back, entry.Color);
-        EXPECT_EQ(ColorDisplayName(entry.Color), QString::fromLatin1(entry.Name));
+        if (i < standard.size()) {
+            const auto& spelt = StandardSpellings[i];
+            EXPECT_EQ(&standard[i], &entry);
+            EXPECT_STREQ(entry.Ident, spelt.Ident);
+            EXPECT_TRUE(DisplayNameToColor(QString::fromLatin1(spelt.Shown), back));
+            EXPECT_EQ(back, entry.Color);
+            EXPECT_EQ(ColorDisplayName(entry.Color), QString::fromLatin1(spelt.Shown));
+            EXPECT_EQ(ColorBoxName(entry), QString::fromLatin1(spelt.Box));
+        } else {
+            EXPECT_EQ(entry.Shown, nullptr);
+            EXPECT_EQ(entry.Boxed, nullptr);
+            EXPECT_EQ(ColorDisplayName(entry.Color), QString());
+        }
     }
-    EXPECT_EQ(ColorDisplayName(clOlive), QStringLiteral("Olive green"));
-    EXPECT_EQ(ColorDisplayName(clNavy), QStringLiteral("Navy blue"));
-    EXPECT_EQ(ColorDisplayName(clMoneyGreen), QStringLiteral("Money green"));
-    EXPECT_EQ(ColorDisplayName(clMedGray), QStringLiteral("Medium gray"));
     EXPECT_EQ(ColorDisplayName(RGBColor(1, 2, 3)), QString());
     TColor unused = 0;
+    // The shown words are a box's texts, matched as shown; they are no identifiers of a file.
     EXPECT_FALSE(DisplayNameToColor(QStringLiteral("olive green"), unused));
+    EXPECT_FALSE(DisplayNameToColor(QStringLiteral("clOlive"), unused));
+    EXPECT_THROW(StringToColor(QStringLiteral("Olive green")), EConvertError);
 }
 
 TEST(ColorValue, SystemColoursComeFromThePalette)
