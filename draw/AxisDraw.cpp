@@ -42,10 +42,10 @@ constexpr int CentreBottom = 1;
 
 // A label or title on a white background, without a frame; it also becomes LastTextRect.
 TRect DrawAxisText(TDrawPass& pass, QPoint at, int origin, int angle, const QString& text, const TFont& font,
-                   int maxWidth)
+                   int maxWidth, int maxHeight = 0)
 {
     pass.LastTextRect =
-        DrawRichText(pass, at, origin, angle, text, font, false, clWhite, false, 0, 0, maxWidth);
+        DrawRichText(pass, at, origin, angle, text, font, false, clWhite, false, 0, 0, maxWidth, maxHeight);
     return pass.LastTextRect;
 }
 
@@ -56,13 +56,14 @@ void Unite(TRect& united, bool& any, const TRect& rect)
     any = true;
 }
 
-// An axis text before it is drawn: where it goes, its text, its width limit and the device box
-// it will cover.
+// An axis text before it is drawn: where it goes, its text, its width limit, the cell height it
+// is drawn no taller than (0: its font's) and the device box it will cover.
 struct TAxisText
 {
     QPoint At;
     QString Text;
     int MaxWidth = -1;
+    int MaxHeight = 0;
     TRect Box;
     bool Shown = true;
 };
@@ -86,7 +87,8 @@ bool Apart(const TRect& a, const TRect& b, bool across, int gap)
 
 void PlaceAxisText(TDrawPass& pass, TAxisText& text, int origin, int angle, const TFont& font)
 {
-    text.Box = RichTextBounds(pass, text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth);
+    text.Box =
+        RichTextBounds(pass, text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth, text.MaxHeight);
 }
 
 // The cell height of a font at its own size, which a shrunk label is measured against.
@@ -107,7 +109,8 @@ bool Readable(TDrawPass& pass, const TAxisText& text, const TFont& font, int ful
 // next one gives way to it when the two would touch. Labels other than the first may be
 // limited to n times a width (the tick spacing); the font then shrinks to fit, but to no less
 // than three quarters of its size (full: the cell height of the set size; 0: the font's): a
-// label squeezed further cannot be read, so n grows first.
+// label squeezed further cannot be read, so n grows first. The labels of an axis read as one
+// kind of text: every label is drawn at the size of the smallest shown, the first too.
 void ThinLabels(TDrawPass& pass, std::vector<TAxisText>& labels, int origin, const TFont& font, bool across,
                 int gap, int spacing, int full = 0)
 {
@@ -144,6 +147,19 @@ void ThinLabels(TDrawPass& pass, std::vector<TAxisText>& labels, int origin, con
             labels[i].Shown = true;
             last = i;
         }
+    }
+    if (spacing <= 0)
+        return;
+    int smallest = INT_MAX;
+    for (const TAxisText& l : labels)
+        if (l.Shown)
+            smallest = std::min(smallest, RichTextCellHeight(pass, l.Text, font, l.MaxWidth));
+    if (smallest >= ReadableSizeReference(pass, font))
+        return;
+    // A label only grows narrower at a smaller size: the shown ones stay apart.
+    for (TAxisText& l : labels) {
+        l.MaxHeight = smallest;
+        PlaceAxisText(pass, l, origin, 0, font);
     }
 }
 
@@ -856,7 +872,7 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
     bool any = false;
     for (const TAxisText& l : xTexts)
         if (l.Shown)
-            Unite(labels, any, DrawAxisText(pass, l.At, CentreTop, 0, l.Text, row.Font, l.MaxWidth));
+            Unite(labels, any, DrawAxisText(pass, l.At, CentreTop, 0, l.Text, row.Font, l.MaxWidth, l.MaxHeight));
     std::vector<TRect> belowLabels = Band(ShownBoxes(xTexts), true);
     if (!row.Offset.Text.isEmpty()) {
         const int gap = LabelGap(pass, row.Font);

@@ -129,6 +129,8 @@ struct TText
     // centred on its tick.
     QRect MainBox;
     int MinHeight = 0;
+    // The cell height of its full-size runs.
+    int Height = 0;
     int Orientation = 0;
     QPointF Centre() const { return QPointF(QRectF(Box).center().x(), QRectF(MainBox).center().y()); }
 };
@@ -200,6 +202,7 @@ std::vector<TText> Texts(const QStringList& lines)
         for (const TRun& r : group)
             full = std::max(full, r.Height);
         t.MinHeight = full;
+        t.Height = full;
         bool raised = false;
         QRect line;
         for (const TRun& r : group) {
@@ -512,6 +515,7 @@ struct TReadLabel
     // value that a double holds only to a tenth of its step.
     long double Value = 0;
     double Place = 0;
+    int Height = 0;
 };
 
 struct TReadAxis
@@ -573,6 +577,7 @@ void ReadLabels(TReadAxis& axis, const std::vector<TText>& texts, bool isX, QStr
     for (const TText& t : texts) {
         TReadLabel l;
         l.Text = t.Text;
+        l.Height = t.Height;
         l.Place = isX ? t.Centre().x() : t.Centre().y();
         TLabelReading r;
         if (IsLog(axis.Kind)) {
@@ -621,6 +626,18 @@ void CheckLabels(const TReadAxis& axis, double tolerance, QStringList& faults)
                               .arg(lo)
                               .arg(hi)
                               .arg(Show(axis)));
+    // The labels of one axis are written in one size: a label left at its full size beside
+    // shrunk ones reads as another kind of text.
+    for (const TReadLabel& x : l)
+        if (x.Height != l.front().Height) {
+            faults.append(QStringLiteral("%1: the label \"%2\" is drawn %3 px high, \"%4\" %5 px [%6]")
+                              .arg(axis.Name, x.Text)
+                              .arg(x.Height)
+                              .arg(l.front().Text)
+                              .arg(l.front().Height)
+                              .arg(Show(axis)));
+            break;
+        }
     const bool rising = l.back().Value > l.front().Value;
     for (std::size_t i = 1; i < l.size(); ++i) {
         if (l[i].Text == l[i - 1].Text || !(rising ? l[i].Value > l[i - 1].Value : l[i].Value < l[i - 1].Value)) {

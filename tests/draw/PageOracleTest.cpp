@@ -410,10 +410,11 @@ TEST(PageOracle, PagesUsersMetReadTrue)
 // Widened random pages that once failed, beyond the seeds the test below runs by itself:
 // titles shrunk past reading or cut at the sheet's edge, axes left without labels unsaid, the
 // marks of a block with a 0 on a log axis missing, right-hand axes of given ends beside a log
-// panel.
+// panel, the first X label left at its full size while the others shrank into their spacing
+// (1839).
 TEST(PageOracle, WidenedPagesThatFailedOnceReadTrue)
 {
-    for (const std::uint64_t seed : {152, 161, 167, 171, 180, 187, 196, 306}) {
+    for (const std::uint64_t seed : {152, 161, 167, 171, 180, 187, 196, 306, 1839}) {
         const TPagePlan page = oracle::RandomWidePage(seed);
         const oracle::TVerdict verdict = oracle::JudgePage(page);
         EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
