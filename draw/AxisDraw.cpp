@@ -87,8 +87,8 @@ bool Apart(const TRect& a, const TRect& b, bool across, int gap)
 
 void PlaceAxisText(TDrawPass& pass, TAxisText& text, int origin, int angle, const TFont& font)
 {
-    text.Box =
-        RichTextBounds(pass, text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth, text.MaxHeight);
+    text.Box = RichTextBounds(pass, text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth,
+                              text.MaxHeight);
 }
 
 // The cell height of a font at its own size, which a shrunk label is measured against.
@@ -439,9 +439,9 @@ TAxisText PlaceOffset(TDrawPass& pass, const QString& offset, int edge, int side
     return text;
 }
 
-// Leaves out every shown label that would come within a gap of a label of a panel drawn before
-// on this page, or that does not lie whole on the page; the latter is noted as the labels
-// named which.
+// Leaves out every shown label that would come within a gap of an axis text (a label, an offset,
+// a title) of a panel drawn before on this page, or that does not lie whole on the page; the
+// latter is noted as the labels named which.
 void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels, int gap,
                                  const QString& which)
 {
@@ -451,7 +451,7 @@ void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels
     for (TAxisText& l : labels) {
         if (!l.Shown || l.Box.IsEmpty())
             continue;
-        for (const TRect& other : pass.PageLabelBoxes)
+        for (const TRect& other : pass.PageAxisTextBoxes)
             if (!Apart(l.Box, other, true, gap) && !Apart(l.Box, other, false, gap))
                 l.Shown = false;
         if (l.Shown && page &&
@@ -934,11 +934,20 @@ TRect DrawSideTitle(TDrawPass& pass, const TAxisText& placed, int origin, const 
     return TRect();
 }
 
+// Moves the offset of a label column out across the page (side -1: to the left) clear of the
+// axis texts of the panels drawn before, whose labels may reach past their own panel.
+void MoveOffsetClear(TDrawPass& pass, TAxisText& offset, int side, const TFont& font)
+{
+    MoveClear(pass, offset, side < 0 ? CentreBottom : CentreTop, 90, font, pass.PageAxisTextBoxes, side, 0);
+}
+
 // The major Y tick marks of panel k with the labels that are shown, the offset of labels
 // written as differences (once beside their column, upright like the title) and the Y title
-// clear of them and of the X labels below.
-void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const TAxisLabels& yLabels,
-               const std::vector<TAxisText>& xTexts, const TLabelLayout& layout)
+// clear of them, of the X labels below and of the axis texts of the panels drawn before.
+// Answers the boxes of the offset and the title drawn.
+std::vector<TRect> DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values,
+                             const TAxisLabels& yLabels, const std::vector<TAxisText>& xTexts,
+                             const TLabelLayout& layout)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     const TDrawAxis& y = pass.AxisY[k];
@@ -955,6 +964,7 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
             left = std::min(left, b.Left);
         offset = PlaceOffset(pass, yLabels.Offset, left - layout.Gap, -1, AxisCenter(y), option.ScaleFont,
                              AxisLength(y));
+        MoveOffsetClear(pass, *offset, -1, option.ScaleFont);
         if (!OnSheet(pass, offset->Box, layout) ||
             !Readable(pass, *offset, option.ScaleFont, ReadableSizeReference(pass, option.ScaleFont))) {
             for (TAxisText& l : yTexts)
@@ -975,10 +985,13 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
     std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideY.insert(besideY.end(), belowX.begin(), belowX.end());
+    besideY.insert(besideY.end(), pass.PageAxisTextBoxes.begin(), pass.PageAxisTextBoxes.end());
+    std::vector<TRect> drawn;
     if (offset) {
         const TRect box = DrawAxisText(pass, offset->At, CentreBottom, 90, offset->Text, option.ScaleFont,
                                        offset->MaxWidth);
         besideY.push_back(TRect(box.Left - layout.Gap, -(1 << 28), box.Right, 1 << 28));
+        drawn.push_back(box);
     }
     const TRect titleRect =
         DrawSideTitle(pass,
@@ -989,12 +1002,16 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
         pass.GraphHitRects->YAxisTitleRect[k] = titleRect;
         pass.GraphHitRects->YAxisRect[k] = shownLabels;
     }
+    if (!titleRect.IsEmpty())
+        drawn.push_back(titleRect);
+    return drawn;
 }
 
 // The right-hand labels of panel k that are shown, their offset and the right-hand title clear
-// of them and of the X labels below.
-void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::vector<TAxisText>& xTexts,
-               const TLabelLayout& layout)
+// of them, of the X labels below and of the axis texts of the panels drawn before. Answers the
+// boxes of the offset and the title drawn.
+std::vector<TRect> DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels,
+                             const std::vector<TAxisText>& xTexts, const TLabelLayout& layout)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     const TDrawAxis& y = pass.AxisY[k];
@@ -1007,6 +1024,7 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
             right = std::max(right, b.Right);
         offset = PlaceOffset(pass, rLabels.Offset, right + layout.Gap, 1, AxisCenter(y), option.ScaleFont,
                              AxisLength(y));
+        MoveOffsetClear(pass, *offset, 1, option.ScaleFont);
         if (!OnSheet(pass, offset->Box, layout) ||
             !Readable(pass, *offset, option.ScaleFont, ReadableSizeReference(pass, option.ScaleFont))) {
             for (TAxisText& l : rTexts)
@@ -1023,10 +1041,13 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
     std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideR.insert(besideR.end(), belowX.begin(), belowX.end());
+    besideR.insert(besideR.end(), pass.PageAxisTextBoxes.begin(), pass.PageAxisTextBoxes.end());
+    std::vector<TRect> drawn;
     if (offset) {
         const TRect box =
             DrawAxisText(pass, offset->At, CentreTop, 90, offset->Text, option.ScaleFont, offset->MaxWidth);
         besideR.push_back(TRect(box.Left, -(1 << 28), box.Right + layout.Gap, 1 << 28));
+        drawn.push_back(box);
     }
     const TRect titleRect =
         DrawSideTitle(pass,
@@ -1037,6 +1058,9 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
         pass.GraphHitRects->RAxisTitleRect[k] = titleRect;
         pass.GraphHitRects->RAxisRect[k] = shownLabels;
     }
+    if (!titleRect.IsEmpty())
+        drawn.push_back(titleRect);
+    return drawn;
 }
 
 } // namespace
@@ -1150,11 +1174,16 @@ void DrawAxes(TDrawPass& pass, int k)
     if (k == pass.DrawPanelCount - 1 && pass.ShowXAxisTexts)
         xTexts = DrawXLabelsAndTitle(pass, k, ticks.X.Major, layout, yLabels, rLabels);
 
-    DrawYAxis(pass, k, ticks.Y.Major, yLabels, xTexts, layout);
+    // The texts of this panel join those of the panels above only once the panel is drawn:
+    // its own labels are kept clear of by its titles as bands already.
+    std::vector<TRect> panelTexts = DrawYAxis(pass, k, ticks.Y.Major, yLabels, xTexts, layout);
+    if (pass.PanelHasRight) {
+        const std::vector<TRect> right = DrawRAxis(pass, k, rLabels, xTexts, layout);
+        panelTexts.insert(panelTexts.end(), right.begin(), right.end());
+    }
     for (const std::vector<TAxisText>* labels : {&yLabels.Texts, &rLabels.Texts, &std::as_const(xTexts)}) {
         const std::vector<TRect> boxes = ShownBoxes(*labels);
-        pass.PageLabelBoxes.insert(pass.PageLabelBoxes.end(), boxes.begin(), boxes.end());
+        panelTexts.insert(panelTexts.end(), boxes.begin(), boxes.end());
     }
-    if (pass.PanelHasRight)
-        DrawRAxis(pass, k, rLabels, xTexts, layout);
+    pass.PageAxisTextBoxes.insert(pass.PageAxisTextBoxes.end(), panelTexts.begin(), panelTexts.end());
 }

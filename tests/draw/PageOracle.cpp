@@ -757,19 +757,13 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
             !isTitle(t))
             texts.push_back(t);
     // (e) no text over another: the page's texts before the block list, each box less the
-    // pixel its cell may share with a neighbour's. A page title against every other text;
-    // with KURVEX_ORACLE_ALL_TEXTS every pair (the axis texts among themselves too).
+    // pixel its cell may share with a neighbour's, every pair of them (a page title over an axis
+    // label, an axis title over another panel's labels, an offset over a label).
     {
-        const bool all = qEnvironmentVariableIsSet("KURVEX_ORACLE_ALL_TEXTS");
-        const auto pageTitle = [&](const TText& t) {
-            return (!page.Title1.isEmpty() && t.Text == page.Title1) ||
-                   (!page.Title2.isEmpty() && t.Text == page.Title2);
-        };
         const std::vector<TText> page0 = Texts(drawing.Lines.mid(0, listStart));
         for (std::size_t i = 0; i < page0.size(); ++i)
             for (std::size_t j = i + 1; j < page0.size(); ++j)
-                if ((all || pageTitle(page0[i]) || pageTitle(page0[j])) &&
-                    page0[i].Box.adjusted(1, 1, -1, -1).intersects(page0[j].Box.adjusted(1, 1, -1, -1)))
+                if (page0[i].Box.adjusted(1, 1, -1, -1).intersects(page0[j].Box.adjusted(1, 1, -1, -1)))
                     fault(QStringLiteral("\"%1\" lies over \"%2\"").arg(page0[j].Text, page0[i].Text));
     }
     // (f) no ink on the outermost pixels of the bitmap.

@@ -411,10 +411,12 @@ TEST(PageOracle, PagesUsersMetReadTrue)
 // titles shrunk past reading or cut at the sheet's edge, axes left without labels unsaid, the
 // marks of a block with a 0 on a log axis missing, right-hand axes of given ends beside a log
 // panel, the first X label left at its full size while the others shrank into their spacing
-// (1839).
+// (1839), the titles and offsets of a panel over the labels of the panel above that reach
+// past their own (202, 225, 240, 286, 294, 367, 390).
 TEST(PageOracle, WidenedPagesThatFailedOnceReadTrue)
 {
-    for (const std::uint64_t seed : {152, 161, 167, 171, 180, 187, 196, 306, 1839}) {
+    for (const std::uint64_t seed :
+         {152, 161, 167, 171, 180, 187, 196, 202, 225, 240, 286, 294, 306, 367, 390, 1839}) {
         const TPagePlan page = oracle::RandomWidePage(seed);
         const oracle::TVerdict verdict = oracle::JudgePage(page);
         EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
