@@ -42,10 +42,10 @@ constexpr int CentreBottom = 1;
 
 // A label or title on a white background, without a frame; it also becomes LastTextRect.
 TRect DrawAxisText(TDrawPass& pass, QPoint at, int origin, int angle, const QString& text, const TFont& font,
-                   int maxWidth)
+                   int maxWidth, int maxHeight = 0)
 {
     pass.LastTextRect =
-        DrawRichText(pass, at, origin, angle, text, font, false, clWhite, false, 0, 0, maxWidth);
+        DrawRichText(pass, at, origin, angle, text, font, false, clWhite, false, 0, 0, maxWidth, maxHeight);
     return pass.LastTextRect;
 }
 
@@ -56,13 +56,14 @@ void Unite(TRect& united, bool& any, const TRect& rect)
     any = true;
 }
 
-// An axis text before it is drawn: where it goes, its text, its width limit and the device box
-// it will cover.
+// An axis text before it is drawn: where it goes, its text, its width limit, the cell height it
+// is drawn no taller than (0: its font's) and the device box it will cover.
 struct TAxisText
 {
     QPoint At;
     QString Text;
     int MaxWidth = -1;
+    int MaxHeight = 0;
     TRect Box;
     bool Shown = true;
 };
@@ -86,7 +87,8 @@ bool Apart(const TRect& a, const TRect& b, bool across, int gap)
 
 void PlaceAxisText(TDrawPass& pass, TAxisText& text, int origin, int angle, const TFont& font)
 {
-    text.Box = RichTextBounds(pass, text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth);
+    text.Box = RichTextBounds(pass, text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth,
+                              text.MaxHeight);
 }
 
 // The cell height of a font at its own size, which a shrunk label is measured against.
@@ -107,7 +109,8 @@ bool Readable(TDrawPass& pass, const TAxisText& text, const TFont& font, int ful
 // next one gives way to it when the two would touch. Labels other than the first may be
 // limited to n times a width (the tick spacing); the font then shrinks to fit, but to no less
 // than three quarters of its size (full: the cell height of the set size; 0: the font's): a
-// label squeezed further cannot be read, so n grows first.
+// label squeezed further cannot be read, so n grows first. The labels of an axis read as one
+// kind of text: every label is drawn at the size of the smallest shown, the first too.
 void ThinLabels(TDrawPass& pass, std::vector<TAxisText>& labels, int origin, const TFont& font, bool across,
                 int gap, int spacing, int full = 0)
 {
@@ -144,6 +147,19 @@ void ThinLabels(TDrawPass& pass, std::vector<TAxisText>& labels, int origin, con
             labels[i].Shown = true;
             last = i;
         }
+    }
+    if (spacing <= 0)
+        return;
+    int smallest = INT_MAX;
+    for (const TAxisText& l : labels)
+        if (l.Shown)
+            smallest = std::min(smallest, RichTextCellHeight(pass, l.Text, font, l.MaxWidth));
+    if (smallest >= ReadableSizeReference(pass, font))
+        return;
+    // A label only grows narrower at a smaller size: the shown ones stay apart.
+    for (TAxisText& l : labels) {
+        l.MaxHeight = smallest;
+        PlaceAxisText(pass, l, origin, 0, font);
     }
 }
 
@@ -423,9 +439,9 @@ TAxisText PlaceOffset(TDrawPass& pass, const QString& offset, int edge, int side
     return text;
 }
 
-// Leaves out every shown label that would come within a gap of a label of a panel drawn before
-// on this page, or that does not lie whole on the page; the latter is noted as the labels
-// named which.
+// Leaves out every shown label that would come within a gap of an axis text (a label, an offset,
+// a title) of a panel drawn before on this page, or that does not lie whole on the page; the
+// latter is noted as the labels named which.
 void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels, int gap,
                                  const QString& which)
 {
@@ -435,7 +451,7 @@ void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels
     for (TAxisText& l : labels) {
         if (!l.Shown || l.Box.IsEmpty())
             continue;
-        for (const TRect& other : pass.PageLabelBoxes)
+        for (const TRect& other : pass.PageAxisTextBoxes)
             if (!Apart(l.Box, other, true, gap) && !Apart(l.Box, other, false, gap))
                 l.Shown = false;
         if (l.Shown && page &&
@@ -856,7 +872,7 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
     bool any = false;
     for (const TAxisText& l : xTexts)
         if (l.Shown)
-            Unite(labels, any, DrawAxisText(pass, l.At, CentreTop, 0, l.Text, row.Font, l.MaxWidth));
+            Unite(labels, any, DrawAxisText(pass, l.At, CentreTop, 0, l.Text, row.Font, l.MaxWidth, l.MaxHeight));
     std::vector<TRect> belowLabels = Band(ShownBoxes(xTexts), true);
     if (!row.Offset.Text.isEmpty()) {
         const int gap = LabelGap(pass, row.Font);
@@ -918,11 +934,20 @@ TRect DrawSideTitle(TDrawPass& pass, const TAxisText& placed, int origin, const 
     return TRect();
 }
 
+// Moves the offset of a label column out across the page (side -1: to the left) clear of the
+// axis texts of the panels drawn before, whose labels may reach past their own panel.
+void MoveOffsetClear(TDrawPass& pass, TAxisText& offset, int side, const TFont& font)
+{
+    MoveClear(pass, offset, side < 0 ? CentreBottom : CentreTop, 90, font, pass.PageAxisTextBoxes, side, 0);
+}
+
 // The major Y tick marks of panel k with the labels that are shown, the offset of labels
 // written as differences (once beside their column, upright like the title) and the Y title
-// clear of them and of the X labels below.
-void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const TAxisLabels& yLabels,
-               const std::vector<TAxisText>& xTexts, const TLabelLayout& layout)
+// clear of them, of the X labels below and of the axis texts of the panels drawn before.
+// Answers the boxes of the offset and the title drawn.
+std::vector<TRect> DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values,
+                             const TAxisLabels& yLabels, const std::vector<TAxisText>& xTexts,
+                             const TLabelLayout& layout)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     const TDrawAxis& y = pass.AxisY[k];
@@ -939,6 +964,7 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
             left = std::min(left, b.Left);
         offset = PlaceOffset(pass, yLabels.Offset, left - layout.Gap, -1, AxisCenter(y), option.ScaleFont,
                              AxisLength(y));
+        MoveOffsetClear(pass, *offset, -1, option.ScaleFont);
         if (!OnSheet(pass, offset->Box, layout) ||
             !Readable(pass, *offset, option.ScaleFont, ReadableSizeReference(pass, option.ScaleFont))) {
             for (TAxisText& l : yTexts)
@@ -959,10 +985,13 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
     std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideY.insert(besideY.end(), belowX.begin(), belowX.end());
+    besideY.insert(besideY.end(), pass.PageAxisTextBoxes.begin(), pass.PageAxisTextBoxes.end());
+    std::vector<TRect> drawn;
     if (offset) {
         const TRect box = DrawAxisText(pass, offset->At, CentreBottom, 90, offset->Text, option.ScaleFont,
                                        offset->MaxWidth);
         besideY.push_back(TRect(box.Left - layout.Gap, -(1 << 28), box.Right, 1 << 28));
+        drawn.push_back(box);
     }
     const TRect titleRect =
         DrawSideTitle(pass,
@@ -973,12 +1002,16 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
         pass.GraphHitRects->YAxisTitleRect[k] = titleRect;
         pass.GraphHitRects->YAxisRect[k] = shownLabels;
     }
+    if (!titleRect.IsEmpty())
+        drawn.push_back(titleRect);
+    return drawn;
 }
 
 // The right-hand labels of panel k that are shown, their offset and the right-hand title clear
-// of them and of the X labels below.
-void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::vector<TAxisText>& xTexts,
-               const TLabelLayout& layout)
+// of them, of the X labels below and of the axis texts of the panels drawn before. Answers the
+// boxes of the offset and the title drawn.
+std::vector<TRect> DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels,
+                             const std::vector<TAxisText>& xTexts, const TLabelLayout& layout)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     const TDrawAxis& y = pass.AxisY[k];
@@ -991,6 +1024,7 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
             right = std::max(right, b.Right);
         offset = PlaceOffset(pass, rLabels.Offset, right + layout.Gap, 1, AxisCenter(y), option.ScaleFont,
                              AxisLength(y));
+        MoveOffsetClear(pass, *offset, 1, option.ScaleFont);
         if (!OnSheet(pass, offset->Box, layout) ||
             !Readable(pass, *offset, option.ScaleFont, ReadableSizeReference(pass, option.ScaleFont))) {
             for (TAxisText& l : rTexts)
@@ -1007,10 +1041,13 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
     std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideR.insert(besideR.end(), belowX.begin(), belowX.end());
+    besideR.insert(besideR.end(), pass.PageAxisTextBoxes.begin(), pass.PageAxisTextBoxes.end());
+    std::vector<TRect> drawn;
     if (offset) {
         const TRect box =
             DrawAxisText(pass, offset->At, CentreTop, 90, offset->Text, option.ScaleFont, offset->MaxWidth);
         besideR.push_back(TRect(box.Left, -(1 << 28), box.Right + layout.Gap, 1 << 28));
+        drawn.push_back(box);
     }
     const TRect titleRect =
         DrawSideTitle(pass,
@@ -1021,6 +1058,9 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
         pass.GraphHitRects->RAxisTitleRect[k] = titleRect;
         pass.GraphHitRects->RAxisRect[k] = shownLabels;
     }
+    if (!titleRect.IsEmpty())
+        drawn.push_back(titleRect);
+    return drawn;
 }
 
 } // namespace
@@ -1134,11 +1174,16 @@ void DrawAxes(TDrawPass& pass, int k)
     if (k == pass.DrawPanelCount - 1 && pass.ShowXAxisTexts)
         xTexts = DrawXLabelsAndTitle(pass, k, ticks.X.Major, layout, yLabels, rLabels);
 
-    DrawYAxis(pass, k, ticks.Y.Major, yLabels, xTexts, layout);
+    // The texts of this panel join those of the panels above only once the panel is drawn:
+    // its own labels are kept clear of by its titles as bands already.
+    std::vector<TRect> panelTexts = DrawYAxis(pass, k, ticks.Y.Major, yLabels, xTexts, layout);
+    if (pass.PanelHasRight) {
+        const std::vector<TRect> right = DrawRAxis(pass, k, rLabels, xTexts, layout);
+        panelTexts.insert(panelTexts.end(), right.begin(), right.end());
+    }
     for (const std::vector<TAxisText>* labels : {&yLabels.Texts, &rLabels.Texts, &std::as_const(xTexts)}) {
         const std::vector<TRect> boxes = ShownBoxes(*labels);
-        pass.PageLabelBoxes.insert(pass.PageLabelBoxes.end(), boxes.begin(), boxes.end());
+        panelTexts.insert(panelTexts.end(), boxes.begin(), boxes.end());
     }
-    if (pass.PanelHasRight)
-        DrawRAxis(pass, k, rLabels, xTexts, layout);
+    pass.PageAxisTextBoxes.insert(pass.PageAxisTextBoxes.end(), panelTexts.begin(), panelTexts.end());
 }

@@ -95,9 +95,10 @@ struct TDrawPass : TViewAxes
     // Whether the bottom panel gets the X labels and title; the page drawing takes it from the
     // view.
     bool ShowXAxisTexts = true;
-    // The device boxes of the axis labels drawn so far on this page: the labels of the next
-    // panel keep clear of those of the panels above. Emptied at the start of every drawing.
-    std::vector<TRect> PageLabelBoxes;
+    // The device boxes of the axis texts (labels, offsets, titles) of the panels drawn so far on
+    // this page: the texts of the next panel keep clear of those of the panels above. Emptied at
+    // the start of every drawing.
+    std::vector<TRect> PageAxisTextBoxes;
     // Where the page drawing collects the device boxes of the texts drawn while it is set (the
     // axes' labels and titles), which the block list keeps clear of; null collects nothing.
     std::vector<TRect>* TextBoxSink = nullptr;

@@ -456,7 +456,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     SetScaleAndOrigin(pass, scale, origin);
     const TTagQueueScope queue(pass, &result.Tags);
     pass.LastPenPoint = QPoint(-100, -100);
-    pass.PageLabelBoxes.clear();
+    pass.PageAxisTextBoxes.clear();
     TakeSkippedElements(pass);
     TakeNoRoomOnSheet(pass);
     if (view.Legend) {

@@ -186,30 +186,32 @@ struct TRichTextLayout
 // Lays out a block whose comment is stripped and which is not empty; measures on the
 // measuring canvas and draws nothing.
 TRichTextLayout LayOutRichText(TDrawPass& pass, QPoint anchor, int origin, int angle, const QString& body,
-                               const TFont& font, bool frame, int space, int maxWidth)
+                               const TFont& font, bool frame, int space, int maxWidth, int maxHeight)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     TRichTextLayout layout;
 
-    // Measure every line; the first line's superscript raises the block, any line's subscript
-    // lowers it.
+    // Measure every line at the font's cell height, or at the most a caller allows; the first
+    // line's superscript raises the block, any line's subscript lowers it.
     layout.Lines = RichTextLines(body);
     const int n = int(layout.Lines.size());
     layout.Widths.resize(layout.Lines.size());
     double& W = layout.W;
     int F = 0;
     int S = 0;
+    TFont sized(font);
+    sized.SetHeight(FontCellHeight(font, pass.DrawScale));
+    if (maxHeight > 0 && sized.Height() > maxHeight)
+        sized.SetHeight(maxHeight);
     for (int i = 0; i < n; ++i) {
         int sup = 0;
-        layout.Widths[i] = MeasureRichText(pass, layout.Lines[i], font, sup, S, pass.DrawScale);
+        layout.Widths[i] = MeasureRichTextAt(pass, layout.Lines[i], font, sized.Height(), sup, S);
         if (i == 0)
             F = sup;
         W = std::max(W, layout.Widths[i]);
     }
     const int limit = maxWidth > 0 ? TruncToInt(maxWidth * pass.DrawScale) : 0;
 
-    TFont sized(font);
-    sized.SetHeight(FontCellHeight(font, pass.DrawScale));
     if (limit > 0 && W > limit && sized.Height() != 0) {
         // Glyph advances are whole pixels at every size, so a text does not shrink in
         // proportion to its font: it is measured again at the size it will be drawn at, a
@@ -294,26 +296,26 @@ TRect EmptyAt(TDrawPass& pass, QPoint anchor)
 } // namespace
 
 TRect RichTextBounds(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
-                     const TFont& font, bool frame, int space, int maxWidth)
+                     const TFont& font, bool frame, int space, int maxWidth, int maxHeight)
 {
     const QPoint anchor = ScaledAnchor(pass, point);
     const QString body = StripComment(text);
     if (body.isEmpty())
         return EmptyAt(pass, anchor);
-    return LayOutRichText(pass, anchor, origin, angle, body, font, frame, space, maxWidth).Result;
+    return LayOutRichText(pass, anchor, origin, angle, body, font, frame, space, maxWidth, maxHeight).Result;
 }
 
-int RichTextCellHeight(TDrawPass& pass, const QString& text, const TFont& font, int maxWidth)
+int RichTextCellHeight(TDrawPass& pass, const QString& text, const TFont& font, int maxWidth, int maxHeight)
 {
     const QString body = StripComment(text);
     if (body.isEmpty())
         return FontCellHeight(font, pass.DrawScale);
-    return LayOutRichText(pass, QPoint(0, 0), 6, 0, body, font, false, 0, maxWidth).L;
+    return LayOutRichText(pass, QPoint(0, 0), 6, 0, body, font, false, 0, maxWidth, maxHeight).L;
 }
 
 TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
                    const TFont& font, bool clearBack, TColor backColour, bool frame, int frameWidth,
-                   int space, int maxWidth)
+                   int space, int maxWidth, int maxHeight)
 {
     const QPoint anchor = ScaledAnchor(pass, point);
     const QString body = StripComment(text);
@@ -322,7 +324,7 @@ TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const Q
     TCanvas& canvas = *pass.DrawCanvas;
     const TDrawOption& option = CurrentDrawOption(pass);
     const TRichTextLayout layout =
-        LayOutRichText(pass, anchor, origin, angle, body, font, frame, space, maxWidth);
+        LayOutRichText(pass, anchor, origin, angle, body, font, frame, space, maxWidth, maxHeight);
     const int n = int(layout.Lines.size());
     const int L = layout.L;
     const double s = layout.Sin;

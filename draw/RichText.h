@@ -58,15 +58,17 @@ void DrawRotatedText(TDrawPass& pass, QPoint p, int angle, const QString& text);
 // A whole block at a page point; returns the device rectangle it covers, one pixel larger
 // than its frame on every side (empty at the anchor when the text is empty). The font is
 // copied into the canvas, never changed. A maximum width above 0 (page units) shrinks the
-// font so that the widest line fits.
+// font so that the widest line fits; a maximum height above 0 (a cell height in device pixels)
+// draws it no taller, so that texts meant to read alike can share one size.
 TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
                    const TFont& font, bool clearBack, TColor backColour, bool frame, int frameWidth,
-                   int space, int maxWidth);
+                   int space, int maxWidth, int maxHeight = 0);
 
 // The cell height, in device pixels, of the font a block is drawn in under a maximum width:
 // the font's own, or less where the width shrinks it.
-int RichTextCellHeight(TDrawPass& pass, const QString& text, const TFont& font, int maxWidth);
+int RichTextCellHeight(TDrawPass& pass, const QString& text, const TFont& font, int maxWidth,
+                       int maxHeight = 0);
 
 // The device rectangle DrawRichText would return for the same block, without drawing.
 TRect RichTextBounds(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
-                     const TFont& font, bool frame, int space, int maxWidth);
+                     const TFont& font, bool frame, int space, int maxWidth, int maxHeight = 0);

@@ -463,76 +463,32 @@ void FitBesidePanel(TRangeSearch& r, const TDrawAxis& y)
     }
 }
 
-} // namespace
-
-TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
-                           TNiceRangeResult& result)
+// The range of a log axis from the ends lo and hi (its data, or its given ends). One value
+// takes one unit either side, as on every axis; where the decades that gives miss the value (a
+// constant of 0.5 got 1 to 10, one of 1e-6 got 1e-4 to 1) a hundredth of it either side keeps
+// it in its own decade.
+TNiceRangeStatus LogNiceRange(const TNiceRangeCells& cells, int flags, double lo, double hi,
+                              TNiceRangeResult& result)
 {
-    // A right-hand axis is logarithmic exactly when its panel is: a Log row beside a linear
-    // panel is drawn as Normal(Auto), and ranged in decades it was drawn over a span of 1e12.
-    const bool log = request.Linked ? request.LinkedSubCount < 0 : cells.Kind == akLog || request.LinkedSubCount < 0;
-    TRangeSearch r{cells, request};
-    r.Time = IsTimeKind(cells.Kind);
-    r.Flags = cells.AutoFlags;
-    int sub = cells.SubCount;
-    if (request.Linked) {
-        sub = request.LinkedSubCount;
-        r.Flags &= ~TAxisAuto::SubCount;
+    if (!(lo == hi || OneValueInCells(lo, hi))) {
+        return LogRange(cells, flags, lo, hi, result, lo, hi);
     }
-    double lo = (r.Flags & TAxisAuto::Min) ? request.DataMin : cells.Min;
-    double hi = (r.Flags & TAxisAuto::Max) ? request.DataMax : cells.Max;
-    const double limit = request.InvalidValueCheck;
-    if (!(lo > -limit && lo < limit) || !(hi > -limit && hi < limit)) {
-        return TNiceRangeStatus::NoRange;
-    }
-    if ((lo == hi || OneValueInCells(lo, hi)) && log) {
-        // One value: one unit either side, as on every axis. Where the decades that gives miss
-        // the value (a constant of 0.5 got 1 to 10, one of 1e-6 got 1e-4 to 1) a hundredth of
-        // it either side keeps it in its own decade.
-        const double v = lo;
-        const TNiceRangeStatus status = LogRange(cells, r.Flags, v - 1, v + 1, result);
-        if (status != TNiceRangeStatus::Ok || ((!result.WriteMin || result.Min <= v) &&
-                                               (!result.WriteMax || v <= result.Max))) {
-            return status;
-        }
-        // Decades around a hundredth of it either side may still miss it (1013.25 got 100 to
-        // 1000, 9e-5 got 1e-4 to 1e-3): the ends then move out to hold it.
-        const double size = std::fabs(v) * 0.01;
-        return LogRange(cells, r.Flags, v - size, v + size, result, v, v);
-    }
-    if (lo == hi || OneValueInCells(lo, hi)) {
-        // One value: one unit either side (a day on a time axis) where those ends read apart,
-        // else a hundredth of the value.
-        const double size = std::fabs(lo) * 0.01;
-        const double half = OneUnitReadsApart(lo) ? 1.0 : std::max(1.0, size);
-        hi = lo + half;
-        lo -= half;
-    }
-    if (log) {
-        return LogRange(cells, r.Flags, lo, hi, result, lo, hi);
-    }
-
-    r.PitchGiven = !(r.Flags & TAxisAuto::Pitch) && cells.Pitch != 0;
-    // A right-hand axis takes its panel's count, whatever its own cell holds: choosing one while
-    // the cell of a newly assigned axis still read 0, and keeping the panel's once the first
-    // drawing had written it, gave the next drawing another scale than the first.
-    r.ChooseSub = !request.Linked && ((r.Flags & TAxisAuto::SubCount) || cells.SubCount == 0);
-    r.DataLo = lo;
-    r.DataHi = hi;
-    r.FirstSub = sub;
-    const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
-    r.MinPitch = ValueSteps * (std::nextafter(magnitude, HUGE_VAL) - magnitude);
-    // Steps of ten years and more are offered only where the unit rules' own year candidates
-    // found none: spans of centuries, which would otherwise end on the last candidate, a
-    // hundred steps that no unit rule takes.
-    bool gaveUp = false;
-    TNiceRangeStatus status = RunPasses(r, false, gaveUp);
-    if (status == TNiceRangeStatus::Ok && gaveUp && r.Time && r.ChooseSub) {
-        status = RunPasses(r, true, gaveUp);
-    }
-    if (status != TNiceRangeStatus::Ok) {
+    const double v = lo;
+    const TNiceRangeStatus status = LogRange(cells, flags, v - 1, v + 1, result);
+    if (status != TNiceRangeStatus::Ok ||
+        ((!result.WriteMin || result.Min <= v) && (!result.WriteMax || v <= result.Max))) {
         return status;
     }
+    // Decades around a hundredth of it either side may still miss it (1013.25 got 100 to
+    // 1000, 9e-5 got 1e-4 to 1e-3): the ends then move out to hold it.
+    const double size = std::fabs(v) * 0.01;
+    return LogRange(cells, flags, v - size, v + size, result, v, v);
+}
+
+// A right-hand axis of automatic ends beside a linear panel: the range found is fitted to the
+// panel's steps where it does not hold the data there, then kept as it is drawn beside the panel.
+void KeepBesidePanel(TRangeSearch& r, const TNiceRangeRequest& request)
+{
     const int bothEnds = TAxisAuto::Min | TAxisAuto::Max;
     if (request.Linked && request.LinkedY && !IsLogAxis(*request.LinkedY) && !r.PitchGiven &&
         (r.Flags & bothEnds) == bothEnds &&
@@ -557,11 +513,15 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
             }
         }
     }
+}
 
+// The range found, its pitch negative where it runs downwards, and which cells it changes.
+TNiceRangeResult ResultOf(TRangeSearch& r, const TNiceRangeCells& cells)
+{
     if (r.Hi < r.Lo) {
         r.Pitch = -r.Pitch;
     }
-    result = TNiceRangeResult();
+    TNiceRangeResult result;
     result.Min = r.Lo;
     result.Max = r.Hi;
     result.Pitch = r.Pitch;
@@ -570,5 +530,66 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     result.WriteMax = r.Hi != cells.Max;
     result.WritePitch = r.Pitch != cells.Pitch;
     result.WriteSubCount = r.Sub != cells.SubCount;
+    return result;
+}
+
+} // namespace
+
+TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
+                           TNiceRangeResult& result)
+{
+    // A right-hand axis is logarithmic exactly when its panel is: a Log row beside a linear
+    // panel is drawn as Normal(Auto), and ranged in decades it was drawn over a span of 1e12.
+    const bool log = request.Linked ? request.LinkedSubCount < 0 : cells.Kind == akLog || request.LinkedSubCount < 0;
+    TRangeSearch r{cells, request};
+    r.Time = IsTimeKind(cells.Kind);
+    r.Flags = cells.AutoFlags;
+    int sub = cells.SubCount;
+    if (request.Linked) {
+        sub = request.LinkedSubCount;
+        r.Flags &= ~TAxisAuto::SubCount;
+    }
+    double lo = (r.Flags & TAxisAuto::Min) ? request.DataMin : cells.Min;
+    double hi = (r.Flags & TAxisAuto::Max) ? request.DataMax : cells.Max;
+    const double limit = request.InvalidValueCheck;
+    if (!(lo > -limit && lo < limit) || !(hi > -limit && hi < limit)) {
+        return TNiceRangeStatus::NoRange;
+    }
+    if (log) {
+        return LogNiceRange(cells, r.Flags, lo, hi, result);
+    }
+    if (lo == hi || OneValueInCells(lo, hi)) {
+        // One value: one unit either side (a day on a time axis) where those ends read apart,
+        // else a hundredth of the value.
+        const double size = std::fabs(lo) * 0.01;
+        const double half = OneUnitReadsApart(lo) ? 1.0 : std::max(1.0, size);
+        hi = lo + half;
+        lo -= half;
+    }
+
+    r.PitchGiven = !(r.Flags & TAxisAuto::Pitch) && cells.Pitch != 0;
+    // A right-hand axis takes its panel's count, whatever its own cell holds: choosing one while
+    // the cell of a newly assigned axis still read 0, and keeping the panel's once the first
+    // drawing had written it, gave the next drawing another scale than the first.
+    r.ChooseSub = !request.Linked && ((r.Flags & TAxisAuto::SubCount) || cells.SubCount == 0);
+    r.DataLo = lo;
+    r.DataHi = hi;
+    r.FirstSub = sub;
+    const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
+    r.MinPitch = ValueSteps * (std::nextafter(magnitude, HUGE_VAL) - magnitude);
+    // Steps of ten years and more are offered only where the unit rules' own year candidates
+    // found none: spans of centuries, which would otherwise end on the last candidate, a
+    // hundred steps that no unit rule takes.
+    bool gaveUp = false;
+    TNiceRangeStatus status = RunPasses(r, false, gaveUp);
+    if (status == TNiceRangeStatus::Ok && gaveUp && r.Time && r.ChooseSub) {
+        status = RunPasses(r, true, gaveUp);
+    }
+    if (status != TNiceRangeStatus::Ok) {
+        return status;
+    }
+    KeepBesidePanel(r, request);
+    result = ResultOf(r, cells);
     return TNiceRangeStatus::Ok;
 }
+

@@ -380,67 +380,34 @@ bool TimeTicks(const TDrawAxis& axis, int count, std::vector<double>& list)
     return true;
 }
 
-// The values of a tick request (count as TickPositions takes it) in order from Min to Max, and
-// the value TickPositions answers for it: the first major tick, or Min for the multiples of a
-// logarithmic axis and for a request with nothing to tick.
 double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count, bool isX, bool* tooMany,
-                    bool stepChosen = false)
+                    bool stepChosen = false);
+
+// The ticks of a log axis whose decades are too close to label each: majors every decadeStep
+// decades, minors at whole decades between them (every 2, 5, 10, ... decades on longer steps),
+// no multiples but where a decade is long enough to hold its minors 2..9 (5 mm a decade).
+double ThinnedDecadeTicks(const TDrawAxis& axis, int decadeStep, std::vector<double>& list, int count, bool isX,
+                          bool* tooMany)
 {
-    list.clear();
-    if (tooMany) {
-        *tooMany = false;
+    TDrawAxis linear = axis;
+    linear.Kind = akNormalAuto;
+    linear.Pitch = axis.Pitch * decadeStep;
+    const int lead = LeadingDigit(decadeStep);
+    linear.SubCount = decadeStep == 2 ? 2 : decadeStep == 5 ? 5 : lead == 2 ? 4 : 5;
+    const double first = TickSequence(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany, true);
+    const double decade = std::fabs(static_cast<double>(axis.PixelLength) / (axis.Max - axis.Min));
+    if (count > 1 && decade >= MinMinorDecadeLength) {
+        std::vector<double> multiples;
+        LogMinorTicks(axis, multiples, tooMany);
+        list.insert(list.end(), multiples.begin(), multiples.end());
     }
-    if (count < 0) {
-        count = axis.SubCount;
-        if (count < 0) {
-            return axis.Min;
-        }
-    }
-    const int decadeStep = LogDecadeStep(axis, isX);
-    if (decadeStep > 1) {
-        // Decades too close to label each: majors every decadeStep decades, minors at whole
-        // decades between them (every 2, 5, 10, ... decades on longer steps), no multiples.
-        TDrawAxis linear = axis;
-        linear.Kind = akNormalAuto;
-        linear.Pitch = axis.Pitch * decadeStep;
-        const int lead = LeadingDigit(decadeStep);
-        linear.SubCount = decadeStep == 2 ? 2 : decadeStep == 5 ? 5 : lead == 2 ? 4 : 5;
-        const double first = TickSequence(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany, true);
-        // A decade too short for its label may still hold its minors 2..9 (5 mm a decade).
-        const double decade = std::fabs(static_cast<double>(axis.PixelLength) / (axis.Max - axis.Min));
-        if (count > 1 && decade >= MinMinorDecadeLength) {
-            std::vector<double> multiples;
-            LogMinorTicks(axis, multiples, tooMany);
-            list.insert(list.end(), multiples.begin(), multiples.end());
-        }
-        return first;
-    }
-    if (IsLogAxis(axis) && count >= 1) {
-        return LogMinorTicks(axis, list, tooMany);
-    }
-    // Dates beyond the calendar (years 1 to 9999) have no months or hours to tick: such an axis
-    // is ticked as plain days, which step over a pitch far finer than the range as numbers do.
-    const bool inCalendar =
-        std::min(axis.Min, axis.Max) >= -693593 && std::max(axis.Min, axis.Max) <= 2958466;
-    if (IsTimeAxis(axis) && !inCalendar) {
-        TDrawAxis days = axis;
-        days.Kind = akNormalAuto;
-        return TickSequence(days, list, count, isX, tooMany, stepChosen);
-    }
-    if (count <= 1 && !stepChosen) {
-        // A given pitch far finer than the axis (more steps than millimetres) is not walked step
-        // by step, and one as long as the axis gives no two labels to read it by: the majors,
-        // and the labels with them, stand at a power of ten of its steps.
-        const double multiple = FineStepMultiple(axis);
-        if (multiple != 1) {
-            TDrawAxis coarse = axis;
-            coarse.Pitch = axis.Pitch * multiple;
-            return TickSequence(coarse, list, 0, isX, tooMany, true);
-        }
-    }
-    if (count == 0) {
-        count = 1;
-    }
+    return first;
+}
+
+// The ticks of a linear or time axis stepped at its pitch (count 1: the majors; above 1: the
+// minors of that many sub-divisions, without the majors), and the value of the first.
+double SteppedTicks(const TDrawAxis& axis, std::vector<double>& list, int count, bool* tooMany)
+{
     const double g = axis.Pitch / count;
     if (!(g != 0 && std::isfinite(g))) {
         return axis.Min;
@@ -492,6 +459,52 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
         }
     }
     return first;
+}
+
+// The values of a tick request (count as TickPositions takes it) in order from Min to Max, and
+// the value TickPositions answers for it: the first major tick, or Min for the multiples of a
+// logarithmic axis and for a request with nothing to tick.
+double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count, bool isX, bool* tooMany,
+                    bool stepChosen)
+{
+    list.clear();
+    if (tooMany) {
+        *tooMany = false;
+    }
+    if (count < 0) {
+        count = axis.SubCount;
+        if (count < 0) {
+            return axis.Min;
+        }
+    }
+    const int decadeStep = LogDecadeStep(axis, isX);
+    if (decadeStep > 1) {
+        return ThinnedDecadeTicks(axis, decadeStep, list, count, isX, tooMany);
+    }
+    if (IsLogAxis(axis) && count >= 1) {
+        return LogMinorTicks(axis, list, tooMany);
+    }
+    // Dates beyond the calendar (years 1 to 9999) have no months or hours to tick: such an axis
+    // is ticked as plain days, which step over a pitch far finer than the range as numbers do.
+    const bool inCalendar =
+        std::min(axis.Min, axis.Max) >= -693593 && std::max(axis.Min, axis.Max) <= 2958466;
+    if (IsTimeAxis(axis) && !inCalendar) {
+        TDrawAxis days = axis;
+        days.Kind = akNormalAuto;
+        return TickSequence(days, list, count, isX, tooMany, stepChosen);
+    }
+    if (count <= 1 && !stepChosen) {
+        // A given pitch far finer than the axis (more steps than millimetres) is not walked step
+        // by step, and one as long as the axis gives no two labels to read it by: the majors,
+        // and the labels with them, stand at a power of ten of its steps.
+        const double multiple = FineStepMultiple(axis);
+        if (multiple != 1) {
+            TDrawAxis coarse = axis;
+            coarse.Pitch = axis.Pitch * multiple;
+            return TickSequence(coarse, list, 0, isX, tooMany, true);
+        }
+    }
+    return SteppedTicks(axis, list, count == 0 ? 1 : count, tooMany);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ protected:
         Pass.DrawScale = scale;
         Pass.DrawOrigin = origin;
         Pass.LastPenPoint = QPoint(-100, -100);
-        Pass.PageLabelBoxes.clear();
+        Pass.PageAxisTextBoxes.clear();
         Pass.AutoTagOrigin = 0;
         Pass.AutoTagAngle = 0;
         Pass.AutoTagStepPending = false;

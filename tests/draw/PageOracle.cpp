@@ -129,6 +129,8 @@ struct TText
     // centred on its tick.
     QRect MainBox;
     int MinHeight = 0;
+    // The cell height of its full-size runs.
+    int Height = 0;
     int Orientation = 0;
     QPointF Centre() const { return QPointF(QRectF(Box).center().x(), QRectF(MainBox).center().y()); }
 };
@@ -200,6 +202,7 @@ std::vector<TText> Texts(const QStringList& lines)
         for (const TRun& r : group)
             full = std::max(full, r.Height);
         t.MinHeight = full;
+        t.Height = full;
         bool raised = false;
         QRect line;
         for (const TRun& r : group) {
@@ -512,6 +515,7 @@ struct TReadLabel
     // value that a double holds only to a tenth of its step.
     long double Value = 0;
     double Place = 0;
+    int Height = 0;
 };
 
 struct TReadAxis
@@ -573,6 +577,7 @@ void ReadLabels(TReadAxis& axis, const std::vector<TText>& texts, bool isX, QStr
     for (const TText& t : texts) {
         TReadLabel l;
         l.Text = t.Text;
+        l.Height = t.Height;
         l.Place = isX ? t.Centre().x() : t.Centre().y();
         TLabelReading r;
         if (IsLog(axis.Kind)) {
@@ -621,6 +626,18 @@ void CheckLabels(const TReadAxis& axis, double tolerance, QStringList& faults)
                               .arg(lo)
                               .arg(hi)
                               .arg(Show(axis)));
+    // The labels of one axis are written in one size: a label left at its full size beside
+    // shrunk ones reads as another kind of text.
+    for (const TReadLabel& x : l)
+        if (x.Height != l.front().Height) {
+            faults.append(QStringLiteral("%1: the label \"%2\" is drawn %3 px high, \"%4\" %5 px [%6]")
+                              .arg(axis.Name, x.Text)
+                              .arg(x.Height)
+                              .arg(l.front().Text)
+                              .arg(l.front().Height)
+                              .arg(Show(axis)));
+            break;
+        }
     const bool rising = l.back().Value > l.front().Value;
     for (std::size_t i = 1; i < l.size(); ++i) {
         if (l[i].Text == l[i - 1].Text || !(rising ? l[i].Value > l[i - 1].Value : l[i].Value < l[i - 1].Value)) {
@@ -740,19 +757,13 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
             !isTitle(t))
             texts.push_back(t);
     // (e) no text over another: the page's texts before the block list, each box less the
-    // pixel its cell may share with a neighbour's. A page title against every other text;
-    // with KURVEX_ORACLE_ALL_TEXTS every pair (the axis texts among themselves too).
+    // pixel its cell may share with a neighbour's, every pair of them (a page title over an axis
+    // label, an axis title over another panel's labels, an offset over a label).
     {
-        const bool all = qEnvironmentVariableIsSet("KURVEX_ORACLE_ALL_TEXTS");
-        const auto pageTitle = [&](const TText& t) {
-            return (!page.Title1.isEmpty() && t.Text == page.Title1) ||
-                   (!page.Title2.isEmpty() && t.Text == page.Title2);
-        };
         const std::vector<TText> page0 = Texts(drawing.Lines.mid(0, listStart));
         for (std::size_t i = 0; i < page0.size(); ++i)
             for (std::size_t j = i + 1; j < page0.size(); ++j)
-                if ((all || pageTitle(page0[i]) || pageTitle(page0[j])) &&
-                    page0[i].Box.adjusted(1, 1, -1, -1).intersects(page0[j].Box.adjusted(1, 1, -1, -1)))
+                if (page0[i].Box.adjusted(1, 1, -1, -1).intersects(page0[j].Box.adjusted(1, 1, -1, -1)))
                     fault(QStringLiteral("\"%1\" lies over \"%2\"").arg(page0[j].Text, page0[i].Text));
     }
     // (f) no ink on the outermost pixels of the bitmap.
@@ -1233,12 +1244,30 @@ TPagePlan RandomWidePage(std::uint64_t seed)
     widen(page.X, IsLog(page.X.Kind));
     for (std::size_t k = 0; k < page.Y.size(); ++k) {
         widen(page.Y[k], IsLog(page.Y[k].Kind));
-        // Not the ends of a right-hand axis beside a log panel: it takes the decade of its
-        // given top, and data above that decade lie above the panel as the loader places it.
         if (page.R[k] && IsLog(page.Y[k].Kind) && r.Chance(0.2))
             for (double& v : page.R[k]->Values)
                 if (page.R[k]->Values.size() > 2 && r.Chance(0.1))
                     v = 0;
+    }
+    // Given ends of a right-hand axis beside a log panel, around its positive data, from a
+    // generator of their own again: the pages above stay as they were kept but for these ends.
+    TRandom ends{std::mt19937_64(seed * 0xD1B54A32D192ED03ULL + 5201)};
+    for (std::size_t k = 0; k < page.Y.size(); ++k) {
+        if (!page.R[k] || !IsLog(page.Y[k].Kind) || !ends.Chance(0.4))
+            continue;
+        TAxisPlan& right = *page.R[k];
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const double v : right.Values)
+            if (v > 0 && v < page.Limit) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        const double below = std::pow(10.0, 1.5 * ends.Unit());
+        const double above = std::pow(10.0, 1.5 * ends.Unit());
+        if (lo <= hi && lo / below > 1e-305 && hi * above < std::min(page.Limit, 1e305)) {
+            right.Min = lo / below;
+            right.Max = hi * above;
+        }
     }
     return page;
 }

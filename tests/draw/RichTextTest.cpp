@@ -172,6 +172,28 @@ TEST_F(RichTextTest, MaximumWidthShrinksTheFont)
     EXPECT_LT(Canvas.Font.Height(), 100);
 }
 
+// A cell height cap draws the block no taller, measured at that height; a width limit then
+// shrinks it further, and a cap above the font's own height changes nothing.
+TEST_F(RichTextTest, MaximumHeightCapsTheFont)
+{
+    Use(0.2835, QPoint(0, 0));
+    const QString text = QStringLiteral("12*10^-6");
+    const int own = RichTextCellHeight(Pass, text, Font(10), -1);
+    EXPECT_EQ(RichTextCellHeight(Pass, text, Font(10), -1, own + 5), own);
+    EXPECT_EQ(RichTextCellHeight(Pass, text, Font(10), -1, own - 7), own - 7);
+    const TRect full = RichTextBounds(Pass, QPoint(0, 0), 6, 0, text, Font(10), false, 0, -1);
+    const TRect capped = RichTextBounds(Pass, QPoint(0, 0), 6, 0, text, Font(10), false, 0, -1, own - 7);
+    EXPECT_LT(capped.Width(), full.Width());
+    EXPECT_LT(capped.Height(), full.Height());
+    const int narrow = int(capped.Width() / 2 / 0.2835);
+    EXPECT_LT(RichTextCellHeight(Pass, text, Font(10), narrow, own - 7), own - 7);
+    Device.Clear();
+    const TRect drawn =
+        DrawRichText(Pass, QPoint(0, 0), 6, 0, text, Font(10), true, clWhite, false, 0, 0, -1, own - 7);
+    EXPECT_EQ(drawn, capped);
+    EXPECT_EQ(Canvas.Font.Height(), own - 7);
+}
+
 TEST_F(RichTextTest, EmptyTextDrawsNothingAndReturnsTheAnchor)
 {
     Use(0.5, QPoint(10, 20));
