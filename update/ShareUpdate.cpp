@@ -574,34 +574,44 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
 
 void RemoveUpdateLeftovers()
 {
-    // The scripts are started by their full path in the temporary folder.
+    // Most starts find nothing left over, and the user's processes (read to tell whether an
+    // update still runs) are read only when there is something to remove: reading every
+    // process's command line costs a start more than all the rest of its checks.
     const QByteArray tempFolder = QFile::encodeName(GetTempDir());
-    if (UpdateScriptRunning(tempFolder))
-        return;
     // A script that was just written and is about to start is younger than this.
     constexpr time_t kScriptAgeSeconds = 60;
+    int folder = -1;
+    std::vector<QByteArray> copies;
     const QString exe = GetProgramPath();
     if (exe.startsWith(u'/')) {
-        const int folder = ::open(QFile::encodeName(ExtractFileDir(exe)).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder = ::open(QFile::encodeName(ExtractFileDir(exe)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) {
             QStringList targets{ExtractFileName(exe), QString::fromLatin1(UpdateHelperName),
                                 QString::fromLatin1(UpdateLibraryName)};
             for (const char* ext : {".jpn", ".chm", ".hlp", ".cnt", ".txt"})
                 targets.append(ExtractFileName(ChangeFileExt(exe, QString::fromLatin1(ext))));
-            for (const QString& target : targets)
-                RemoveOwnLeftover(folder, QFile::encodeName(target + QString::fromLatin1(UpdateCopySuffix)), 0);
-            ::close(folder);
+            for (const QString& target : targets) {
+                const QByteArray name = QFile::encodeName(target + QString::fromLatin1(UpdateCopySuffix));
+                struct stat st = {};
+                if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    copies.push_back(name);
+            }
         }
     }
-    DIR* temp = ::opendir(tempFolder.constData());
-    if (temp == nullptr)
-        return;
     std::vector<QByteArray> scripts;
-    while (const dirent* entry = ::readdir(temp))
-        if (IsUpdateScriptName(QByteArray(entry->d_name)))
-            scripts.emplace_back(entry->d_name);
-    for (const QByteArray& name : scripts)
-        RemoveOwnLeftover(::dirfd(temp), name, kScriptAgeSeconds);
-    ::closedir(temp);
+    DIR* temp = ::opendir(tempFolder.constData());
+    if (temp != nullptr)
+        while (const dirent* entry = ::readdir(temp))
+            if (IsUpdateScriptName(QByteArray(entry->d_name)))
+                scripts.emplace_back(entry->d_name);
+    if ((!copies.empty() || !scripts.empty()) && !UpdateScriptRunning(tempFolder)) {
+        for (const QByteArray& name : copies)
+            RemoveOwnLeftover(folder, name, 0);
+        for (const QByteArray& name : scripts)
+            RemoveOwnLeftover(::dirfd(temp), name, kScriptAgeSeconds);
+    }
+    if (temp != nullptr)
+        ::closedir(temp);
+    if (folder >= 0)
+        ::close(folder);
 }
