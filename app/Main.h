@@ -163,7 +163,6 @@ public:
     // A plain value of the project shown on the widget that shows it.
     void ShowProjectValue(TProjectChange change, TMainCheck item);
     void UpdateCaption() override;
-    bool Modified() const { return Project.Modified(); }
 
     // ---- commands with one purpose each, owned and wired by the window --------------------
     // The File menu (FileCommands.h).

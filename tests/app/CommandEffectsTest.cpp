@@ -255,7 +255,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                                   },
                                   [item, marksModified](TFormMain& m) {
                                       EXPECT_FALSE(m.Project.Checked(item));
-                                      EXPECT_EQ(m.Modified(), marksModified);
+                                      EXPECT_EQ(m.Project.Modified(), marksModified);
                                   }};
         };
         const auto placement = [](QAction* TMainActions::*action) {
@@ -281,7 +281,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                                       EXPECT_EQ(m.Project.Tabs.Current(), current);
                                       EXPECT_EQ(VisibleTabEditor(m) != nullptr, editor);
                                       if (!editor) {
-                                          EXPECT_TRUE(m.Modified());
+                                          EXPECT_TRUE(m.Project.Modified());
                                       }
                                   }};
         };
@@ -365,7 +365,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
               },
               [](TFormMain& m) {
                   EXPECT_FALSE(m.Project.File.LastOpen);
-                  EXPECT_TRUE(m.Modified());
+                  EXPECT_TRUE(m.Project.Modified());
               }}},
             {QStringLiteral("ActionSaveKVX"),
              {[&](TFormMain& m) {
@@ -376,7 +376,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                   file.setFileTime(savedBefore, QFileDevice::FileModificationTime);
               },
               [&](TFormMain& m) {
-                  EXPECT_FALSE(m.Modified());
+                  EXPECT_FALSE(m.Project.Modified());
                   EXPECT_GT(QFileInfo(m.Project.File.Path()).lastModified(), savedBefore.addSecs(60));
               }}},
             {QStringLiteral("ActionSaveAsKVX"),
@@ -389,7 +389,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                   EXPECT_TRUE(c.Save);
                   EXPECT_TRUE(QFileInfo::exists(expectedProject));
                   expectOpened(m);
-                  EXPECT_FALSE(m.Modified());
+                  EXPECT_FALSE(m.Project.Modified());
               }}},
             {QStringLiteral("ActionEditKVX"),
              {nullptr, [](TFormMain&) { ExpectOneDialog(QStringLiteral("Project File Edit - ")); }}},
@@ -487,7 +487,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
               [](TFormMain& m) {
                   EXPECT_FALSE(m.Project.Checked(TMainCheck::BlockShow));
                   EXPECT_EQ(m.ImageB->width(), 0);
-                  EXPECT_TRUE(m.Modified());
+                  EXPECT_TRUE(m.Project.Modified());
               }}},
             {QStringLiteral("TagShow"), projectCheck(&TMainActions::TagShow, TMainCheck::TagShow, true)},
             // ---- Graph
