@@ -462,11 +462,23 @@ TEST(PageOracle, ARightHandAxisOfGivenEndsBesideALogPanelHoldsItsData)
 // panel, the first X label left at its full size while the others shrank into their spacing
 // (1839), the titles and offsets of a panel over the labels of the panel above that reach
 // past their own (202, 225, 240, 286, 294, 367, 390), a right-hand axis of given ends beside a
-// log panel with its top above the decade it started from (207).
+// log panel with its top above the decade it started from (207); and every other seed up to 5000
+// that failed before those were mended.
 TEST(PageOracle, WidenedPagesThatFailedOnceReadTrue)
 {
-    for (const std::uint64_t seed :
-         {152, 161, 167, 171, 180, 187, 196, 202, 207, 225, 240, 286, 294, 306, 367, 390, 1839}) {
+    const std::uint64_t seeds[] = {
+        152, 161, 167, 171, 180, 187, 196, 202, 207, 225, 240, 260, 281, 286, 294, 306, 343, 367, 390, 401,
+        462, 486, 489, 529, 541, 543, 548, 550, 567, 598, 630, 674, 676, 717, 724, 726, 769, 786, 798, 801,
+        826, 851, 858, 868, 923, 971, 997, 1034, 1035, 1042, 1047, 1071, 1119, 1216, 1267, 1376, 1386, 1419,
+        1538, 1587, 1602, 1603, 1666, 1677, 1719, 1757, 1797, 1821, 1839, 1864, 1865, 1878, 1888, 1958, 1969,
+        1973, 1976, 2017, 2019, 2051, 2077, 2087, 2091, 2140, 2153, 2172, 2234, 2244, 2247, 2259, 2315, 2328,
+        2361, 2425, 2444, 2476, 2488, 2537, 2542, 2554, 2582, 2603, 2605, 2608, 2610, 2638, 2663, 2752, 2830,
+        2879, 2888, 2894, 2924, 2944, 2998, 3060, 3177, 3183, 3227, 3228, 3250, 3252, 3376, 3398, 3414, 3452,
+        3498, 3566, 3597, 3707, 3717, 3729, 3749, 3773, 3901, 3904, 3965, 4042, 4059, 4061, 4067, 4094, 4127,
+        4129, 4192, 4196, 4197, 4367, 4380, 4381, 4391, 4409, 4536, 4567, 4595, 4607, 4623, 4672, 4678, 4739,
+        4759, 4829, 4830, 4938, 4943, 4960,
+    };
+    for (const std::uint64_t seed : seeds) {
         const TPagePlan page = oracle::RandomWidePage(seed);
         const oracle::TVerdict verdict = oracle::JudgePage(page);
         EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
