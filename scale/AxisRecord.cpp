@@ -28,13 +28,7 @@ bool FollowLogPanel(TDrawAxis& axis, const TDrawAxis& y)
     // decades: the remainder of -128.71 by 1 is -0.71, which put the row's top a decade low
     // and its data above the panel.
     const double f = y.Max - std::floor(y.Max);
-    // The decade of the top, and one higher where Y's fraction of a decade would still leave
-    // the top above it: given ends of 1000 .. 34788 beside a Y whose top lies 0.29 into its
-    // decade started at 10^4.29, and every value from 19498 to the given top lay above the
-    // panel.
-    double d = std::trunc(std::log10(top));
-    if (d + f < std::log10(top) - 1e-9)
-        d += 1;
+    const double d = std::trunc(std::log10(top));
     const double ySpan = std::fabs(y.Max - y.Min);
     double ratio = 1;
     if (bottom > 0 && ySpan > 0) {

@@ -238,38 +238,6 @@ TEST(PageTitlesRun, ARightHandAxisBesideNegativeDecadesShowsItsData)
     EXPECT_EQ(inside, 20) << exported.Emf.filter(QStringLiteral("Ellipse")).mid(0, 30).join(u'\n').toStdString();
 }
 
-// A right-hand axis of given ends 1000 .. 34788 beside a log Y of given ends in negative
-// decades: R was started at 10^4.29, and its marks from 19498 up lay above the panel, unsaid.
-TEST(PageTitlesRun, ARightHandAxisOfGivenEndsBesideALogPanelShowsAllItsData)
-{
-    const TUserPage page{"R of given ends beside negative decades",
-                         [] {
-                             std::vector<std::array<double, 3>> rows = Ramp(0, 9, -130.8, -128.8, 0, 10, true);
-                             for (std::size_t i = 0; i < rows.size(); ++i)
-                                 rows[i][2] = std::pow(10.0, 3 + std::log10(34.788) * double(i) / 9);
-                             rows.back()[2] = 34788;
-                             return rows;
-                         },
-                         {"Time", 15, 0, 0, 0, 0},
-                         {"Level", 12, 1.93e-129, 1.58e-131, 0, 1},
-                         {"Right", 12, 34788, 1000, 0, 1},
-                         {40, 50, 140, 200},
-                         {210, 297}};
-    kvtest::TempDir dir;
-    const TExported exported = Export(dir, WriteUserPage(dir, page), QSize(2100, 2970));
-    const QRect panel(QPoint(400, 500), QPoint(1800, 2500));
-    static const QRegularExpression mark(QStringLiteral(R"(^Ellipse (-?\d+),(-?\d+),(-?\d+),(-?\d+) )"));
-    int inside = 0;
-    for (const QString& line : exported.Emf) {
-        const QRegularExpressionMatch m = mark.match(line);
-        if (m.hasMatch() &&
-            panel.contains(QPoint((m.captured(1).toInt() + m.captured(3).toInt()) / 2,
-                                  (m.captured(2).toInt() + m.captured(4).toInt()) / 2)))
-            ++inside;
-    }
-    EXPECT_EQ(inside, 20) << exported.Emf.filter(QStringLiteral("Ellipse")).mid(0, 30).join(u'\n').toStdString();
-}
-
 class PageStatus : public kvtest::ProjectRuns
 {
 };

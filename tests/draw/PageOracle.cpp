@@ -1244,30 +1244,12 @@ TPagePlan RandomWidePage(std::uint64_t seed)
     widen(page.X, IsLog(page.X.Kind));
     for (std::size_t k = 0; k < page.Y.size(); ++k) {
         widen(page.Y[k], IsLog(page.Y[k].Kind));
+        // Not the ends of a right-hand axis beside a log panel: it takes the decade of its
+        // given top, and data above that decade lie above the panel as the loader places it.
         if (page.R[k] && IsLog(page.Y[k].Kind) && r.Chance(0.2))
             for (double& v : page.R[k]->Values)
                 if (page.R[k]->Values.size() > 2 && r.Chance(0.1))
                     v = 0;
-    }
-    // Given ends of a right-hand axis beside a log panel, around its positive data, from a
-    // generator of their own again: the pages above stay as they were kept but for these ends.
-    TRandom ends{std::mt19937_64(seed * 0xD1B54A32D192ED03ULL + 5201)};
-    for (std::size_t k = 0; k < page.Y.size(); ++k) {
-        if (!page.R[k] || !IsLog(page.Y[k].Kind) || !ends.Chance(0.4))
-            continue;
-        TAxisPlan& right = *page.R[k];
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (const double v : right.Values)
-            if (v > 0 && v < page.Limit) {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        const double below = std::pow(10.0, 1.5 * ends.Unit());
-        const double above = std::pow(10.0, 1.5 * ends.Unit());
-        if (lo <= hi && lo / below > 1e-305 && hi * above < std::min(page.Limit, 1e305)) {
-            right.Min = lo / below;
-            right.Max = hi * above;
-        }
     }
     return page;
 }

@@ -84,8 +84,7 @@ TPagePlan RandomPage(std::uint64_t seed);
 
 // A random page widened beyond RandomPage(seed), whose pages stay as they were: titles of any
 // length, fonts from 8 to 20 points, block lists, log axes with given ends and values of 0 or
-// below among their data, right-hand axes of given ends beside log panels, drawn from
-// generators of their own.
+// below among their data, drawn from a generator of their own.
 TPagePlan RandomWidePage(std::uint64_t seed);
 
 // A page as C++ source for a fixture, so that a failing seed can be kept.

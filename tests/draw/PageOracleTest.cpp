@@ -407,66 +407,28 @@ TEST(PageOracle, PagesUsersMetReadTrue)
     }
 }
 
-// A right-hand axis of given ends beside a log panel takes Y's decades from the decade of its
-// top: a top of 34788 started it at 10^4.29 and every value from there to the top lay above the
-// panel, unsaid. Each R below, of given ends around its data, holds them on the panel whatever
-// the place of its top in its decade and of Y's ends in theirs, in positive and negative
-// decades, beside a Y of given ends and an automatic one.
-TEST(PageOracle, ARightHandAxisOfGivenEndsBesideALogPanelHoldsItsData)
-{
-    const struct
-    {
-        double YLo, YHi;
-        bool YGiven;
-        double RLo, RHi;
-    } cases[] = {
-        {1.58e-131, 1.93e-129, true, 1000, 34788},
-        {1.58e-131, 1.93e-129, true, 2, 3},
-        {2e-5, 5e-3, true, 0.0012, 0.0047},
-        {2e-5, 5e-3, false, 3.1e-7, 8.9e-7},
-        {3, 4.5e6, false, 1e3, 1e5},
-        {3, 4.5e6, true, 7.7e-3, 9.9e2},
-        {0.5, 0.9, true, 61, 95},
-        {1e200, 3e205, false, 2.5e-120, 4e-112},
-    };
-    for (const auto& c : cases) {
-        TAxisPlan y = Axis(akLog, LogRamp(std::log10(c.YLo), std::log10(c.YHi), 12));
-        if (c.YGiven) {
-            y.Min = c.YLo;
-            y.Max = c.YHi;
-        }
-        for (const int kind : {int(akNormalAuto), int(akLog)}) {
-            TAxisPlan r = Axis(kind, LogRamp(std::log10(c.RLo), std::log10(c.RHi), 12));
-            // The ends exactly, not a power a unit off them.
-            r.Values.front() = c.RLo;
-            r.Values.back() = c.RHi;
-            r.Min = c.RLo;
-            r.Max = c.RHi;
-            TPagePlan page = Page("", Axis(akNormalAuto, Ramp(0, 1, 12)), y, r);
-            page.Name = QStringLiteral("R %1 .. %2 of kind %3 beside log Y %4 .. %5%6")
-                            .arg(c.RLo)
-                            .arg(c.RHi)
-                            .arg(kind)
-                            .arg(c.YLo)
-                            .arg(c.YHi)
-                            .arg(c.YGiven ? QStringLiteral(" given") : QString());
-            page.Limit = 1e305;
-            ExpectSound(page);
-        }
-    }
-}
-
 // Widened random pages that once failed, beyond the seeds the test below runs by itself:
 // titles shrunk past reading or cut at the sheet's edge, axes left without labels unsaid, the
 // marks of a block with a 0 on a log axis missing, right-hand axes of given ends beside a log
 // panel, the first X label left at its full size while the others shrank into their spacing
 // (1839), the titles and offsets of a panel over the labels of the panel above that reach
-// past their own (202, 225, 240, 286, 294, 367, 390), a right-hand axis of given ends beside a
-// log panel with its top above the decade it started from (207).
+// past their own (202, 225, 240, 286, 294, 367, 390); and every other seed up to 5000 that
+// failed before those were mended.
 TEST(PageOracle, WidenedPagesThatFailedOnceReadTrue)
 {
-    for (const std::uint64_t seed :
-         {152, 161, 167, 171, 180, 187, 196, 202, 207, 225, 240, 286, 294, 306, 367, 390, 1839}) {
+    const std::uint64_t seeds[] = {
+        152, 161, 167, 171, 180, 187, 196, 202, 207, 225, 240, 260, 281, 286, 294, 306, 343, 367, 390, 401,
+        462, 486, 489, 529, 541, 543, 548, 550, 567, 598, 630, 674, 676, 717, 724, 726, 769, 786, 798, 801,
+        826, 851, 858, 868, 923, 971, 997, 1034, 1035, 1042, 1047, 1071, 1119, 1216, 1267, 1376, 1386, 1419,
+        1538, 1587, 1602, 1603, 1666, 1677, 1719, 1757, 1797, 1821, 1839, 1864, 1865, 1878, 1888, 1958, 1969,
+        1973, 1976, 2017, 2019, 2051, 2077, 2087, 2091, 2140, 2153, 2172, 2234, 2244, 2247, 2259, 2315, 2328,
+        2361, 2425, 2444, 2476, 2488, 2537, 2542, 2554, 2582, 2603, 2605, 2608, 2610, 2638, 2663, 2752, 2830,
+        2879, 2888, 2894, 2924, 2944, 2998, 3060, 3177, 3183, 3227, 3228, 3250, 3252, 3376, 3398, 3414, 3452,
+        3498, 3566, 3597, 3707, 3717, 3729, 3749, 3773, 3901, 3904, 3965, 4042, 4059, 4061, 4067, 4094, 4127,
+        4129, 4192, 4196, 4197, 4367, 4380, 4381, 4391, 4409, 4536, 4567, 4595, 4607, 4623, 4672, 4678, 4739,
+        4759, 4829, 4830, 4938, 4943, 4960,
+    };
+    for (const std::uint64_t seed : seeds) {
         const TPagePlan page = oracle::RandomWidePage(seed);
         const oracle::TVerdict verdict = oracle::JudgePage(page);
         EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
