@@ -321,23 +321,18 @@ struct TLineRule
 };
 
 // The kept rows from FirstRow on that carry one block name, up to the next run. The name is
-// as the block switch takes it: trimmed, "NULL_STRING" for none.
+// as the block switch takes it: trimmed, "NULL_STRING" for none. It lies in its rows' record
+// (TBlockRows): as bytes in its names' characters when it came from an ASCII line, else
+// decoded among its wide names. A block of work in a file with a new name on each line holds
+// tens of thousands of runs, and a text of its own in each was the most of what the read held
+// beside the tables.
 struct TNameRun
 {
     int FirstRow = 0;
-    // The name as bytes when it came from an ASCII line, else decoded in Wide.
-    std::string Name;
-    QString Wide;
+    // Where the name's bytes start and how many there are; for a wide name, its index.
+    std::uint32_t At = 0;
+    std::uint32_t Length = 0;
     bool IsWide = false;
-
-    bool operator==(std::string_view name) const
-    {
-        return IsWide ? Wide == QLatin1StringView(name.data(), static_cast<qsizetype>(name.size())) : Name == name;
-    }
-    bool operator==(QStringView name) const
-    {
-        return IsWide ? Wide == name : QLatin1StringView(Name.data(), static_cast<qsizetype>(Name.size())) == name;
-    }
 };
 
 // The rows of one block: the values of data column k of every kept row, one after another.
@@ -349,6 +344,25 @@ struct TBlockRows
     // the first RunCount count; the others keep their room for the next block of work.
     std::vector<TNameRun> Runs;
     int RunCount = 0;
+    std::string NameChars;
+    std::vector<QString> WideNames;
+    QLatin1StringView AsciiName(const TNameRun& run) const
+    {
+        return QLatin1StringView(NameChars.data() + run.At, static_cast<qsizetype>(run.Length));
+    }
+    QString NameText(const TNameRun& run) const
+    {
+        return run.IsWide ? WideNames[run.At] : QString(AsciiName(run));
+    }
+    template <typename View> bool IsName(const TNameRun& run, View name) const
+    {
+        return run.IsWide ? WideNames[run.At] == name : AsciiName(run) == name;
+    }
+    // Whether the last run carries this name.
+    template <typename View> bool LastRunIs(View name) const
+    {
+        return RunCount > 0 && IsName(Runs[static_cast<std::size_t>(RunCount) - 1], name);
+    }
     bool NonAscii = false;
     std::exception_ptr Error;
     // Once joined: the runs of kept rows whose cells are still to be written, each with
@@ -504,11 +518,14 @@ struct TParser
 
     void NoteTrimmedName(std::string_view trimmed, TBlockRows& out)
     {
-        if (out.RunCount > 0 && out.Runs[static_cast<std::size_t>(out.RunCount) - 1] == trimmed)
+        const QLatin1StringView name(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
+        if (out.LastRunIs(name))
             return;
         TNameRun& run = NewRun(out);
         run.IsWide = false;
-        run.Name.assign(trimmed);
+        run.At = static_cast<std::uint32_t>(out.NameChars.size());
+        run.Length = static_cast<std::uint32_t>(trimmed.size());
+        out.NameChars.append(trimmed);
     }
 
     // The same for a decoded line.
@@ -546,11 +563,12 @@ struct TParser
             return;
         }
         const QStringView trimmed = QStringView(WideName).mid(first, last - first);
-        if (out.RunCount > 0 && out.Runs[static_cast<std::size_t>(out.RunCount) - 1] == trimmed)
+        if (out.LastRunIs(trimmed))
             return;
         TNameRun& run = NewRun(out);
         run.IsWide = true;
-        run.Wide = trimmed.toString();
+        run.At = static_cast<std::uint32_t>(out.WideNames.size());
+        out.WideNames.push_back(trimmed.toString());
     }
 
     static TNameRun& NewRun(TBlockRows& out)
@@ -626,11 +644,15 @@ public:
             column.clear();
         out.Rows = 0;
         out.RunCount = 0;
+        out.NameChars.clear();
+        out.WideNames.clear();
         if (out.LeftOut) {
             for (auto& column : out.LeftOut->Columns)
                 column.clear();
             out.LeftOut->Rows = 0;
             out.LeftOut->RunCount = 0;
+            out.LeftOut->NameChars.clear();
+            out.LeftOut->WideNames.clear();
         }
         out.NonAscii = false;
         out.Error = nullptr;
@@ -767,10 +789,7 @@ void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
         }
         QString key;
         if (left.RunCount > 0) {
-            const TNameRun& run = left.Runs[static_cast<std::size_t>(r)];
-            key = run.IsWide
-                      ? run.Wide
-                      : QString(QLatin1StringView(run.Name.data(), static_cast<qsizetype>(run.Name.size())));
+            key = left.NameText(left.Runs[static_cast<std::size_t>(r)]);
         }
         NoteLeftOutCounts(s, key, counts);
     }
@@ -836,10 +855,10 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
         const int last = r + 1 < rows.RunCount ? rows.Runs[static_cast<std::size_t>(r) + 1].FirstRow : rows.Rows;
         if (rows.RunCount > 0) {
             const TNameRun& run = rows.Runs[static_cast<std::size_t>(r)];
-            const QLatin1StringView ascii(run.Name.data(), static_cast<qsizetype>(run.Name.size()));
-            if (!(run == QStringView(s.PreviousName)) &&
-                !(run.IsWide ? SwitchToMetBlock(s, QStringView(run.Wide)) : SwitchToMetBlock(s, ascii))) {
-                name = run.IsWide ? run.Wide : QString(ascii);
+            if (!rows.IsName(run, QStringView(s.PreviousName)) &&
+                !(run.IsWide ? SwitchToMetBlock(s, QStringView(rows.WideNames[run.At]))
+                             : SwitchToMetBlock(s, rows.AsciiName(run)))) {
+                name = rows.NameText(run);
                 if (!s.SeenNames.contains(name))
                     quiet();
                 SwitchBlock(s, name);
