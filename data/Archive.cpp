@@ -432,6 +432,130 @@ private:
     QString FError;
 };
 
+// One member inflated into memory (ReadIntoMemory): the pieces whose checksum is not taken
+// yet, and the checksum so far.
+struct TInflation
+{
+    using TPiece = TMemberExtraction::TPiece;
+    // Pieces inflated whose checksum is not taken yet: they stay out of the spare pieces.
+    static constexpr std::size_t MostUnchecked = 16;
+
+    TMemberExtraction& State;
+    TMemberSource& Stream;
+    std::vector<std::shared_ptr<TPiece>> Unchecked;
+    bool Inflated = false;
+    bool Checking = false;
+    quint32 Checksum = 0;
+
+    // The checksum thread: takes the checksum of each piece in turn until the inflating ends or
+    // the member is abandoned.
+    void CheckPieces()
+    {
+        for (;;) {
+            std::shared_ptr<TPiece> piece;
+            {
+                std::unique_lock lock(State.Mutex);
+                State.Changed.wait(lock, [&] { return State.Abandoned || Inflated || !Unchecked.empty(); });
+                if (State.Abandoned || Unchecked.empty())
+                    return;
+                piece = std::move(Unchecked.front());
+                Unchecked.erase(Unchecked.begin());
+            }
+            Checksum = Stream.UpdateChecksum(Checksum, piece->Bytes.get(), piece->Size);
+            {
+                std::lock_guard lock(State.Mutex);
+                piece.reset(); // under the lock: whether a piece is free is judged under it
+            }
+            State.Changed.notify_all();
+        }
+    }
+
+    // Waits until a piece may be inflated and answers one no other thread still holds (a fresh
+    // one when none is spare); null when the member is abandoned meanwhile.
+    std::shared_ptr<TPiece> NextPiece()
+    {
+        std::shared_ptr<TPiece> piece;
+        {
+            std::unique_lock lock(State.Mutex);
+            State.Changed.wait(lock, [&] {
+                return State.Abandoned ||
+                       (Unchecked.size() < MostUnchecked &&
+                        (State.Finishing || State.Waiting > 0 || HeldBytes(State) < AheadBytes));
+            });
+            if (State.Abandoned)
+                return nullptr;
+            // Every copy of a piece is made and dropped under the lock.
+            for (std::shared_ptr<TPiece>& free : State.Spare) {
+                if (free.use_count() == 1) {
+                    piece = std::move(free);
+                    free = std::move(State.Spare.back());
+                    State.Spare.pop_back();
+                    break;
+                }
+            }
+        }
+        if (!piece) {
+            piece = std::make_shared<TPiece>();
+            piece->Bytes.reset(new char[std::size_t(PieceBytes)]);
+        }
+        return piece;
+    }
+
+    // Hands a piece of `got` bytes inflated at `produced` to the read (and to the checksum).
+    void HandOver(std::shared_ptr<TPiece> piece, qint64 got, qint64& produced)
+    {
+        {
+            std::lock_guard lock(State.Mutex);
+            piece->At = produced;
+            piece->Size = got;
+            if (Checking)
+                Unchecked.push_back(piece);
+            if (State.Finishing)
+                State.Spare.push_back(std::move(piece));
+            else
+                State.Held.push_back(std::move(piece));
+            produced += got;
+            State.Produced = produced;
+            State.InFile = std::min(produced, HeadBytes);
+        }
+        State.Changed.notify_all();
+    }
+
+    // Inflates the whole member; why it failed, empty when it came whole or was abandoned.
+    QString InflatePieces(int fd, const QString& path)
+    {
+        for (qint64 produced = 0;;) {
+            std::shared_ptr<TPiece> piece = NextPiece();
+            if (!piece)
+                return QString();
+            const qint64 got = Stream.Read(piece->Bytes.get(), PieceBytes);
+            if (got < 0)
+                return Stream.Error();
+            const QString failure = WriteHead(fd, piece->Bytes.get(), std::min(got, HeadBytes - produced), produced, path);
+            if (!failure.isEmpty())
+                return failure;
+            if (got > 0)
+                HandOver(std::move(piece), got, produced);
+            if (got < PieceBytes)
+                return QString();
+        }
+    }
+
+    // Writes the first `count` bytes of a piece at `at` of the file of the member's head.
+    static QString WriteHead(int fd, const char* bytes, qint64 count, qint64 at, const QString& path)
+    {
+        for (qint64 done = 0; done < count;) {
+            const ssize_t n = ::pwrite(fd, bytes + done, std::size_t(count - done), at + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return WriteFailureText(path, errno);
+            done += n;
+        }
+        return QString();
+    }
+};
+
 // Inflates the member into pieces that the read in place takes from memory; the head of the
 // member also goes to fd. Answers why the extraction failed, empty when the whole member came
 // and agreed with its checksum, or when it was abandoned. A member read straight from the
@@ -439,98 +563,16 @@ private:
 // waits for, does nothing else.
 QString ReadIntoMemory(TMemberExtraction& state, TMemberSource& stream, int fd, const QString& path)
 {
-    using TPiece = TMemberExtraction::TPiece;
-    // Pieces inflated whose checksum is not taken yet: they stay out of the spare pieces.
-    constexpr std::size_t MostUnchecked = 16;
-    std::vector<std::shared_ptr<TPiece>> unchecked;
-    bool inflated = false;
-    quint32 checksum = 0;
+    TInflation inflation{state, stream};
     std::thread checker;
     if (stream.LeaveChecksum()) {
-        checker = std::thread([&] {
-            for (;;) {
-                std::shared_ptr<TPiece> piece;
-                {
-                    std::unique_lock lock(state.Mutex);
-                    state.Changed.wait(lock, [&] { return state.Abandoned || inflated || !unchecked.empty(); });
-                    if (state.Abandoned || unchecked.empty())
-                        return;
-                    piece = std::move(unchecked.front());
-                    unchecked.erase(unchecked.begin());
-                }
-                checksum = stream.UpdateChecksum(checksum, piece->Bytes.get(), piece->Size);
-                {
-                    std::lock_guard lock(state.Mutex);
-                    piece.reset(); // under the lock: whether a piece is free is judged under it
-                }
-                state.Changed.notify_all();
-            }
-        });
+        inflation.Checking = true;
+        checker = std::thread([&] { inflation.CheckPieces(); });
     }
-    const auto inflate = [&]() -> QString {
-        for (qint64 produced = 0;;) {
-            std::shared_ptr<TPiece> piece;
-            {
-                std::unique_lock lock(state.Mutex);
-                state.Changed.wait(lock, [&] {
-                    return state.Abandoned ||
-                           (unchecked.size() < MostUnchecked &&
-                            (state.Finishing || state.Waiting > 0 || HeldBytes(state) < AheadBytes));
-                });
-                if (state.Abandoned)
-                    return QString();
-                // A piece no other thread still holds; every copy of a piece is made and
-                // dropped under the lock.
-                for (std::shared_ptr<TPiece>& free : state.Spare) {
-                    if (free.use_count() == 1) {
-                        piece = std::move(free);
-                        free = std::move(state.Spare.back());
-                        state.Spare.pop_back();
-                        break;
-                    }
-                }
-            }
-            if (!piece) {
-                piece = std::make_shared<TPiece>();
-                piece->Bytes.reset(new char[std::size_t(PieceBytes)]);
-            }
-            const qint64 got = stream.Read(piece->Bytes.get(), PieceBytes);
-            if (got < 0)
-                return stream.Error();
-            const qint64 head = std::min(got, HeadBytes - produced);
-            for (qint64 done = 0; done < head;) {
-                const ssize_t n = ::pwrite(fd, piece->Bytes.get() + done, std::size_t(head - done), produced + done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    return WriteFailureText(path, errno);
-                done += n;
-            }
-            if (got > 0) {
-                {
-                    std::lock_guard lock(state.Mutex);
-                    piece->At = produced;
-                    piece->Size = got;
-                    if (checker.joinable())
-                        unchecked.push_back(piece);
-                    if (state.Finishing)
-                        state.Spare.push_back(std::move(piece));
-                    else
-                        state.Held.push_back(std::move(piece));
-                    produced += got;
-                    state.Produced = produced;
-                    state.InFile = std::min(produced, HeadBytes);
-                }
-                state.Changed.notify_all();
-            }
-            if (got < PieceBytes)
-                return QString();
-        }
-    };
-    QString failure = inflate();
+    QString failure = inflation.InflatePieces(fd, path);
     {
         std::lock_guard lock(state.Mutex);
-        inflated = true;
+        inflation.Inflated = true;
         // Nobody wants the judgement of a member that failed or was abandoned.
         if (!failure.isEmpty())
             state.Abandoned = true;
@@ -543,7 +585,7 @@ QString ReadIntoMemory(TMemberExtraction& state, TMemberSource& stream, int fd, 
             std::lock_guard lock(state.Mutex);
             abandoned = state.Abandoned;
         }
-        if (failure.isEmpty() && !abandoned && checksum != stream.StoredChecksum())
+        if (failure.isEmpty() && !abandoned && inflation.Checksum != stream.StoredChecksum())
             failure = stream.ChecksumText();
     }
     return failure;

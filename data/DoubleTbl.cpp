@@ -119,31 +119,74 @@ TDoubleTbl::~TDoubleTbl()
     ReleaseRules(m_rules);
 }
 
-int TDoubleTbl::RecordCount() const
+int TDoubleTbl::UnitCount() const
 {
     int count = 0;
     for (int c = 0; c < m_width; ++c)
-        count += m_columns[c].Code < 0 ? 1 : 0;
+        count += UnitsOf(m_columns[c].Code);
     return count;
 }
 
-TDoubleTbl::TRecord& TDoubleTbl::OwnRecord(int col) const
+void TDoubleTbl::InsertUnits(int at, int count) const
 {
-    if (m_columns[col].Code < 0)
-        return RecordOf(col);
-    const int code = m_columns[col].Code;
-    const int count = RecordCount();
+    const int units = UnitCount();
     const std::size_t bytes = static_cast<std::size_t>(m_width) * sizeof(TColumn) +
-                              static_cast<std::size_t>(count + 1) * sizeof(TRecord);
+                              static_cast<std::size_t>(units + count) * sizeof(double);
     auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes));
     if (block == nullptr)
         throw std::bad_alloc();
     m_columns = block;
-    TRecord& record = Records()[count];
-    record.Fill = MissingValue;
-    record.Max = code == 0 ? -MissingValue : static_cast<double>(code);
-    record.Min = code == 0 ? MissingValue : 1.0;
-    m_columns[col].Code = -1 - count;
+    double* room = Units();
+    std::memmove(room + at + count, room + at, static_cast<std::size_t>(units - at) * sizeof(double));
+    for (int c = 0; c < m_width; ++c) {
+        const std::int32_t code = m_columns[c].Code;
+        if (code < 0 && UnitAt(code) >= at)
+            m_columns[c].Code = CodeOf(UnitAt(code) + count, KindOf(code));
+    }
+}
+
+void TDoubleTbl::RemoveUnits(int at, int count) const
+{
+    const int units = UnitCount();
+    double* room = Units();
+    std::memmove(room + at, room + at + count, static_cast<std::size_t>(units - at - count) * sizeof(double));
+    for (int c = 0; c < m_width; ++c) {
+        const std::int32_t code = m_columns[c].Code;
+        if (code < 0 && UnitAt(code) > at)
+            m_columns[c].Code = CodeOf(UnitAt(code) - count, KindOf(code));
+    }
+    const std::size_t bytes = static_cast<std::size_t>(m_width) * sizeof(TColumn) +
+                              static_cast<std::size_t>(units - count) * sizeof(double);
+    if (auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes)))
+        m_columns = block;
+}
+
+TDoubleTbl::TRecord& TDoubleTbl::OwnRecord(int col) const
+{
+    const std::int32_t code = m_columns[col].Code;
+    if (code < 0 && KindOf(code) == Full)
+        return RecordOf(col);
+    double max = code == 0 ? -MissingValue : static_cast<double>(code);
+    double min = code == 0 ? MissingValue : 1.0;
+    double fill = MissingValue;
+    int at = UnitCount();
+    if (code < 0) {
+        // A fill alone grows its extremes after it.
+        fill = UnitOf(code);
+        const bool extremes = KindOf(code) == FillExtremes;
+        max = extremes ? fill : -MissingValue;
+        min = extremes ? fill : MissingValue;
+        at = UnitAt(code);
+        // The room after the fill moves on; the fill stays the record's first unit.
+        InsertUnits(at + 1, 2);
+    } else {
+        InsertUnits(at, 3);
+    }
+    m_columns[col].Code = CodeOf(at, Full);
+    TRecord& record = RecordOf(col);
+    record.Fill = fill;
+    record.Max = max;
+    record.Min = min;
     return record;
 }
 
@@ -173,45 +216,73 @@ bool ExtremesCode(double max, double min, std::int32_t& code)
 void TDoubleTbl::Compact(int col) const
 {
     const TColumn column = m_columns[col];
-    if (column.Code >= 0 || IsStored(column))
+    if (column.Code >= 0 || IsStored(column) || KindOf(column.Code) != Full)
         return;
     const TRecord& record = RecordOf(col);
+    const int at = UnitAt(column.Code);
     std::int32_t code = 0;
-    if (!SameBits(record.Fill, MissingValue) || !ExtremesCode(record.Max, record.Min, code))
+    if (SameBits(record.Fill, MissingValue) && ExtremesCode(record.Max, record.Min, code)) {
+        RemoveUnits(at, 3);
+        m_columns[col].Code = code;
         return;
-    // The last record takes the place of this one, so that the records stay one after another.
-    const int at = -1 - column.Code;
-    const int last = RecordCount() - 1;
-    if (at != last) {
-        Records()[at] = Records()[last];
-        for (int c = 0; c < m_width; ++c) {
-            if (m_columns[c].Code == -1 - last) {
-                m_columns[c].Code = -1 - at;
-                break;
-            }
-        }
     }
-    m_columns[col].Code = code;
-    const std::size_t bytes = static_cast<std::size_t>(m_width) * sizeof(TColumn) +
-                              static_cast<std::size_t>(last) * sizeof(TRecord);
-    if (auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes)))
-        m_columns = block;
+    int kind = Full;
+    if (SameBits(record.Max, record.Fill) && SameBits(record.Min, record.Fill))
+        kind = FillExtremes;
+    else if (SameBits(record.Max, -MissingValue) && SameBits(record.Min, MissingValue))
+        kind = FillNoExtremes;
+    if (kind == Full)
+        return;
+    // The fill stays in the record's first unit.
+    RemoveUnits(at + 1, 2);
+    m_columns[col].Code = CodeOf(at, kind);
 }
 
 void TDoubleTbl::SetFill(int col, double fill) const
 {
-    if (m_columns[col].Code >= 0 && SameBits(fill, MissingValue))
+    const std::int32_t code = m_columns[col].Code;
+    if (code >= 0 && SameBits(fill, MissingValue))
         return;
+    if (code == 0) {
+        // No extremes yet: the fill alone.
+        const int at = UnitCount();
+        InsertUnits(at, 1);
+        m_columns[col].Code = CodeOf(at, FillNoExtremes);
+        Units()[at] = fill;
+        return;
+    }
+    if (code < 0 && KindOf(code) == FillNoExtremes) {
+        if (SameBits(fill, MissingValue)) {
+            RemoveUnits(UnitAt(code), 1);
+            m_columns[col].Code = 0;
+        } else {
+            UnitOf(code) = fill;
+        }
+        return;
+    }
     OwnRecord(col).Fill = fill;
     Compact(col);
 }
 
 void TDoubleTbl::SetExtremes(int col, double max, double min)
 {
-    std::int32_t code = 0;
-    if (m_columns[col].Code >= 0 && ExtremesCode(max, min, code)) {
-        m_columns[col].Code = code;
+    const std::int32_t code = m_columns[col].Code;
+    std::int32_t newCode = 0;
+    if (code >= 0 && ExtremesCode(max, min, newCode)) {
+        m_columns[col].Code = newCode;
         return;
+    }
+    if (code < 0 && KindOf(code) != Full && !IsStored(m_columns[col])) {
+        // A fill alone whose extremes stay the fill's own, or become none, stays alone.
+        const double fill = UnitOf(code);
+        if (SameBits(max, fill) && SameBits(min, fill)) {
+            m_columns[col].Code = CodeOf(UnitAt(code), FillExtremes);
+            return;
+        }
+        if (SameBits(max, -MissingValue) && SameBits(min, MissingValue) && !SameBits(fill, MissingValue)) {
+            m_columns[col].Code = CodeOf(UnitAt(code), FillNoExtremes);
+            return;
+        }
     }
     TRecord& record = OwnRecord(col);
     record.Max = max;
@@ -423,7 +494,7 @@ void TDoubleTbl::MakeRule(int col, int numbered)
                   column.Numbered == StoredMapped);
         record.Fill = MissingValue;
     } else if (column.Code < 0) {
-        RecordOf(col).Fill = MissingValue;
+        OwnRecord(col).Fill = MissingValue;
     }
     m_columns[col].Numbered = numbered;
     Compact(col);
@@ -444,14 +515,14 @@ void TDoubleTbl::Widen(int width)
     // A reader gave a row wider than the ones before: the new columns hold no value yet.
     if (width <= m_width)
         return;
-    const int records = RecordCount();
+    const int units = UnitCount();
     const std::size_t bytes = static_cast<std::size_t>(width) * sizeof(TColumn) +
-                              static_cast<std::size_t>(records) * sizeof(TRecord);
+                              static_cast<std::size_t>(units) * sizeof(double);
     auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes));
     if (block == nullptr)
         throw std::bad_alloc();
     std::memmove(static_cast<void*>(block + width), static_cast<const void*>(block + m_width),
-                 static_cast<std::size_t>(records) * sizeof(TRecord));
+                 static_cast<std::size_t>(units) * sizeof(double));
     std::fill(block + m_width, block + width, TColumn{});
     m_columns = block;
     m_width = width;

@@ -146,14 +146,20 @@ public:
         if (col < 0 || col >= ColCount)
             return -MissingValue;
         const std::int32_t code = m_columns[col].Code;
-        return code < 0 ? RecordOf(col).Max : code == 0 ? -MissingValue : static_cast<double>(code);
+        if (code >= 0)
+            return code == 0 ? -MissingValue : static_cast<double>(code);
+        const int kind = KindOf(code);
+        return kind == Full ? RecordOf(col).Max : kind == FillExtremes ? UnitOf(code) : -MissingValue;
     }
     double GetMin(int col) const
     {
         if (col < 0 || col >= ColCount)
             return MissingValue;
         const std::int32_t code = m_columns[col].Code;
-        return code < 0 ? RecordOf(col).Min : code == 0 ? MissingValue : 1.0;
+        if (code >= 0)
+            return code == 0 ? MissingValue : 1.0;
+        const int kind = KindOf(code);
+        return kind == Full ? RecordOf(col).Min : kind == FillExtremes ? UnitOf(code) : MissingValue;
     }
     int GetRowCount() const { return m_rowCount; }
     // The stored cells of column col as they lie, one every Stride() doubles from row 0, for
@@ -209,9 +215,13 @@ private:
     // rule: rows below Numbered hold their row number (counted from 1), the others its fill,
     // compared by its bits (a NaN fill stays one). A rule whose fill is MissingValue and whose
     // extremes are none or 1 and a whole number k (the row numbers 1 to k) needs no more: Code
-    // holds k (0: none). Any other column has a record (TRecord) of its own, which Code tells:
-    // -1 - Code. A column of cells has Numbered StoredHeap or StoredMapped and always a record,
-    // which says where its cells lie.
+    // holds k (0: none). Any other column holds room of its own after the columns, in units of
+    // eight bytes, which a Code below 0 tells: -1 - Code is its first unit times 4 plus its
+    // kind. A rule whose extremes are its fill's own (both the fill, or none) keeps its fill
+    // alone in one unit (kinds FillExtremes and FillNoExtremes): a block of one row holds such
+    // a rule in every column with a value. Any other column has a record (TRecord, three
+    // units, kind Full). A column of cells has Numbered StoredHeap or StoredMapped and always a
+    // record, which says where its cells lie.
     struct TColumn
     {
         std::int32_t Numbered = 0;
@@ -239,18 +249,38 @@ private:
     static const TSharedRules* AcquireRules(const TTableRules& rules);
     static void ReleaseRules(const TSharedRules* rules);
 
-    // The records lie in the block of the columns, after them, one for each column whose Code
-    // is below 0 and no more.
-    TRecord* Records() const { return reinterpret_cast<TRecord*>(m_columns + m_width); }
-    TRecord& RecordOf(int col) const { return Records()[-1 - m_columns[col].Code]; }
-    int RecordCount() const;
+    // The room of the columns lies in the block of the columns, after them, one stretch of
+    // units for each column whose Code is below 0 and no more, one after another.
+    static constexpr int Full = 0;
+    static constexpr int FillExtremes = 1;
+    static constexpr int FillNoExtremes = 2;
+    static int KindOf(std::int32_t code) { return (-1 - code) & 3; }
+    static int UnitAt(std::int32_t code) { return (-1 - code) >> 2; }
+    static std::int32_t CodeOf(int unit, int kind) { return -1 - (unit * 4 + kind); }
+    static int UnitsOf(std::int32_t code) { return code >= 0 ? 0 : KindOf(code) == Full ? 3 : 1; }
+    double* Units() const { return reinterpret_cast<double*>(m_columns + m_width); }
+    double& UnitOf(std::int32_t code) const { return Units()[UnitAt(code)]; }
+    TRecord& RecordOf(int col) const
+    {
+        return *reinterpret_cast<TRecord*>(Units() + UnitAt(m_columns[col].Code));
+    }
+    int UnitCount() const;
+    // Makes room for `count` units at unit `at` (the end, or where a column's room grows), or
+    // takes them back, moving the room after them and the codes that tell it. Moves the block.
+    void InsertUnits(int at, int count) const;
+    void RemoveUnits(int at, int count) const;
     // Gives column col a record of its own holding what the column holds now. Moves the block.
     TRecord& OwnRecord(int col) const;
-    // Takes back the record of a rule that needs none.
+    // Takes back the record of a rule that needs none, or the part of it a fill alone does
+    // without.
     void Compact(int col) const;
     static bool IsStored(const TColumn& column) { return column.Numbered < 0; }
     double* CellsOf(int col) const { return RecordOf(col).Cells; }
-    double FillOf(int col) const { return m_columns[col].Code >= 0 ? MissingValue : RecordOf(col).Fill; }
+    double FillOf(int col) const
+    {
+        const std::int32_t code = m_columns[col].Code;
+        return code >= 0 ? MissingValue : UnitOf(code);
+    }
     void SetFill(int col, double fill) const;
     void SetExtremes(int col, double max, double min);
 

@@ -321,23 +321,18 @@ struct TLineRule
 };
 
 // The kept rows from FirstRow on that carry one block name, up to the next run. The name is
-// as the block switch takes it: trimmed, "NULL_STRING" for none.
+// as the block switch takes it: trimmed, "NULL_STRING" for none. It lies in its rows' record
+// (TBlockRows): as bytes in its names' characters when it came from an ASCII line, else
+// decoded among its wide names. A block of work in a file with a new name on each line holds
+// tens of thousands of runs, and a text of its own in each was the most of what the read held
+// beside the tables.
 struct TNameRun
 {
     int FirstRow = 0;
-    // The name as bytes when it came from an ASCII line, else decoded in Wide.
-    std::string Name;
-    QString Wide;
+    // Where the name's bytes start and how many there are; for a wide name, its index.
+    std::uint32_t At = 0;
+    std::uint32_t Length = 0;
     bool IsWide = false;
-
-    bool operator==(std::string_view name) const
-    {
-        return IsWide ? Wide == QLatin1StringView(name.data(), static_cast<qsizetype>(name.size())) : Name == name;
-    }
-    bool operator==(QStringView name) const
-    {
-        return IsWide ? Wide == name : QLatin1StringView(Name.data(), static_cast<qsizetype>(Name.size())) == name;
-    }
 };
 
 // The rows of one block: the values of data column k of every kept row, one after another.
@@ -349,6 +344,25 @@ struct TBlockRows
     // the first RunCount count; the others keep their room for the next block of work.
     std::vector<TNameRun> Runs;
     int RunCount = 0;
+    std::string NameChars;
+    std::vector<QString> WideNames;
+    QLatin1StringView AsciiName(const TNameRun& run) const
+    {
+        return QLatin1StringView(NameChars.data() + run.At, static_cast<qsizetype>(run.Length));
+    }
+    QString NameText(const TNameRun& run) const
+    {
+        return run.IsWide ? WideNames[run.At] : QString(AsciiName(run));
+    }
+    template <typename View> bool IsName(const TNameRun& run, View name) const
+    {
+        return run.IsWide ? WideNames[run.At] == name : AsciiName(run) == name;
+    }
+    // Whether the last run carries this name.
+    template <typename View> bool LastRunIs(View name) const
+    {
+        return RunCount > 0 && IsName(Runs[static_cast<std::size_t>(RunCount) - 1], name);
+    }
     bool NonAscii = false;
     std::exception_ptr Error;
     // Once joined: the runs of kept rows whose cells are still to be written, each with
@@ -504,11 +518,14 @@ struct TParser
 
     void NoteTrimmedName(std::string_view trimmed, TBlockRows& out)
     {
-        if (out.RunCount > 0 && out.Runs[static_cast<std::size_t>(out.RunCount) - 1] == trimmed)
+        const QLatin1StringView name(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
+        if (out.LastRunIs(name))
             return;
         TNameRun& run = NewRun(out);
         run.IsWide = false;
-        run.Name.assign(trimmed);
+        run.At = static_cast<std::uint32_t>(out.NameChars.size());
+        run.Length = static_cast<std::uint32_t>(trimmed.size());
+        out.NameChars.append(trimmed);
     }
 
     // The same for a decoded line.
@@ -546,11 +563,12 @@ struct TParser
             return;
         }
         const QStringView trimmed = QStringView(WideName).mid(first, last - first);
-        if (out.RunCount > 0 && out.Runs[static_cast<std::size_t>(out.RunCount) - 1] == trimmed)
+        if (out.LastRunIs(trimmed))
             return;
         TNameRun& run = NewRun(out);
         run.IsWide = true;
-        run.Wide = trimmed.toString();
+        run.At = static_cast<std::uint32_t>(out.WideNames.size());
+        out.WideNames.push_back(trimmed.toString());
     }
 
     static TNameRun& NewRun(TBlockRows& out)
@@ -626,11 +644,15 @@ public:
             column.clear();
         out.Rows = 0;
         out.RunCount = 0;
+        out.NameChars.clear();
+        out.WideNames.clear();
         if (out.LeftOut) {
             for (auto& column : out.LeftOut->Columns)
                 column.clear();
             out.LeftOut->Rows = 0;
             out.LeftOut->RunCount = 0;
+            out.LeftOut->NameChars.clear();
+            out.LeftOut->WideNames.clear();
         }
         out.NonAscii = false;
         out.Error = nullptr;
@@ -767,10 +789,7 @@ void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
         }
         QString key;
         if (left.RunCount > 0) {
-            const TNameRun& run = left.Runs[static_cast<std::size_t>(r)];
-            key = run.IsWide
-                      ? run.Wide
-                      : QString(QLatin1StringView(run.Name.data(), static_cast<qsizetype>(run.Name.size())));
+            key = left.NameText(left.Runs[static_cast<std::size_t>(r)]);
         }
         NoteLeftOutCounts(s, key, counts);
     }
@@ -836,10 +855,10 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
         const int last = r + 1 < rows.RunCount ? rows.Runs[static_cast<std::size_t>(r) + 1].FirstRow : rows.Rows;
         if (rows.RunCount > 0) {
             const TNameRun& run = rows.Runs[static_cast<std::size_t>(r)];
-            const QLatin1StringView ascii(run.Name.data(), static_cast<qsizetype>(run.Name.size()));
-            if (!(run == QStringView(s.PreviousName)) &&
-                !(run.IsWide ? SwitchToMetBlock(s, QStringView(run.Wide)) : SwitchToMetBlock(s, ascii))) {
-                name = run.IsWide ? run.Wide : QString(ascii);
+            if (!rows.IsName(run, QStringView(s.PreviousName)) &&
+                !(run.IsWide ? SwitchToMetBlock(s, QStringView(rows.WideNames[run.At]))
+                             : SwitchToMetBlock(s, rows.AsciiName(run)))) {
+                name = rows.NameText(run);
                 if (!s.SeenNames.contains(name))
                     quiet();
                 SwitchBlock(s, name);
@@ -970,6 +989,239 @@ qint64 FindText(const TSourceFile& file, qint64 from, bool asciiOnly)
     return -1;
 }
 
+// The blocks of a read on this thread alone: each is parsed and joined in turn. False when a
+// block is not ASCII and the rule has no code page for it.
+template <typename Joined>
+bool ReadBlocksAlone(TReadState& s, const TBlockPlan& plan, const TLineRule& rule, TJoinTotals& totals,
+                     Joined&& joined)
+{
+    TParser parser(rule);
+    TBlockRows rows;
+    for (int i = 0; i < plan.Count(); ++i) {
+        plan.Parse(i, parser, rows);
+        if (rows.NonAscii)
+            return false;
+        JoinRows(s, rows, totals, true, [] {});
+        plan.Done(i);
+        joined(i);
+        ReadProgress();
+    }
+    return true;
+}
+
+// The threads of a read and what they share: they parse the blocks ahead of the join, write the
+// rows it joined into the tables and recalculate the tables it left. The joining thread takes
+// the parsed blocks in order (TakeParsed) and hands each back once joined (HandJoined).
+class TBlockThreads
+{
+public:
+    TBlockThreads(const TBlockPlan& plan, const TLineRule& rule, int threads)
+        : m_plan(plan), m_rule(rule), m_done(static_cast<std::size_t>(plan.Count())),
+          m_ahead(threads * BlocksAheadPerThread)
+    {
+        try {
+            for (int t = 0; t < threads; ++t)
+                m_pool.emplace_back([this] { Work(); });
+        } catch (...) {
+            // The threads started end before the failure goes on.
+            Finish();
+            throw;
+        }
+    }
+    ~TBlockThreads() { Finish(); }
+    TBlockThreads(const TBlockThreads&) = delete;
+    TBlockThreads& operator=(const TBlockThreads&) = delete;
+
+    // Block i once parsed. The window is given its turn while it is parsed; the threads go on
+    // meanwhile, and the window reads none of what they write.
+    std::unique_ptr<TBlockRows> TakeParsed(int i)
+    {
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_changed.wait_for(lock, ProgressWait,
+                                       [&] { return m_done[static_cast<std::size_t>(i)] != nullptr; }))
+                    return std::move(m_done[static_cast<std::size_t>(i)]);
+            }
+            ReadProgress();
+        }
+    }
+
+    // A joined block: its cells go to the threads to be written, or it is spare at once.
+    void HandJoined(std::unique_ptr<TBlockRows> rows)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (rows->Pending == 0) {
+                m_spare.push_back(std::move(rows));
+                --m_held;
+            } else {
+                m_writes.push_back(std::move(rows));
+                ++m_writing;
+            }
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits until no joined rows are being written.
+    void WaitWritten()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_writing == 0; });
+    }
+
+    // Once every block is joined: the tables the read left, their rows all written, are
+    // recalculated by every thread at once, this one too; the current table is the caller's.
+    void SettleLeftTables(TReadState& s)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_writing == 0; });
+            m_settle = TakeLeftTables(s);
+        }
+        m_changed.notify_all();
+        SettleTables();
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_settling == 0; });
+        }
+        if (m_settleError)
+            std::rethrow_exception(m_settleError);
+    }
+
+    // The threads write what was joined before they end, so the rows opened in the tables all
+    // hold their values, whatever way the read ends.
+    void Finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_pool)
+            t.join();
+        m_pool.clear();
+    }
+
+private:
+    // Recalculates tables from the list until it is empty.
+    void SettleTables()
+    {
+        for (;;) {
+            TDoubleTbl* table = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_settle.empty())
+                    return;
+                table = m_settle.back();
+                m_settle.pop_back();
+                ++m_settling;
+            }
+            std::exception_ptr error;
+            try {
+                RecalcTable(table);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                --m_settling;
+                if (error && !m_settleError)
+                    m_settleError = error;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    // What a thread does: writes joined rows first (a joined record holds its room until it is
+    // written), else recalculates tables left, else parses the next block while few enough are
+    // ahead of the join.
+    void Work()
+    {
+        TParser parser(m_rule);
+        for (;;) {
+            std::unique_ptr<TBlockRows> rows;
+            int i = -1;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] {
+                    return !m_writes.empty() || !m_settle.empty() || m_stop ||
+                           (m_next < m_plan.Count() && m_held < m_ahead);
+                });
+                if (m_writes.empty() && !m_settle.empty()) {
+                    lock.unlock();
+                    SettleTables();
+                    continue;
+                }
+                if (!m_writes.empty()) {
+                    rows = std::move(m_writes.back());
+                    m_writes.pop_back();
+                } else if (m_stop) {
+                    return;
+                } else {
+                    i = m_next++;
+                    ++m_held;
+                    if (!m_spare.empty()) {
+                        rows = std::move(m_spare.back());
+                        m_spare.pop_back();
+                    }
+                }
+            }
+            if (i < 0)
+                Write(std::move(rows));
+            else
+                Parse(i, parser, std::move(rows));
+        }
+    }
+
+    void Write(std::unique_ptr<TBlockRows> rows)
+    {
+        WriteJoinedRows(*rows);
+        {
+            std::lock_guard lock(m_mutex);
+            m_spare.push_back(std::move(rows));
+            --m_held;
+            --m_writing;
+        }
+        m_changed.notify_all();
+    }
+
+    void Parse(int i, TParser& parser, std::unique_ptr<TBlockRows> rows)
+    {
+        if (rows == nullptr)
+            rows = std::make_unique<TBlockRows>();
+        try {
+            m_plan.Parse(i, parser, *rows);
+        } catch (...) {
+            rows->Error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_done[static_cast<std::size_t>(i)] = std::move(rows);
+        }
+        m_changed.notify_all();
+    }
+
+    const TBlockPlan& m_plan;
+    const TLineRule& m_rule;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::unique_ptr<TBlockRows>> m_done;   // parsed, by block
+    std::vector<std::unique_ptr<TBlockRows>> m_writes; // joined, their cells to be written
+    std::vector<std::unique_ptr<TBlockRows>> m_spare;  // written, for the next blocks
+    const int m_ahead;
+    int m_next = 0;
+    int m_held = 0;    // records out of the spare list: parsed, joined or being written
+    int m_writing = 0; // records joined whose cells are not written yet
+    bool m_stop = false;
+    // Tables whose rows are all written, to be recalculated (once every block is joined), and
+    // how many are being recalculated; the first failure of one.
+    std::vector<TDoubleTbl*> m_settle;
+    int m_settling = 0;
+    std::exception_ptr m_settleError;
+    std::vector<std::thread> m_pool;
+};
+
 // Drives the blocks: the threads parse them, this thread joins them in order, and the threads
 // write the joined rows into the table. Answers false when a block is not ASCII and the rule
 // has no code page for it; the rows joined so far stay and the caller takes them back.
@@ -988,194 +1240,23 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
     if (count == 0)
         return true;
     const int threads = std::min(ThreadsFor(file.Size() - dataStart), count);
-    if (threads <= 1) {
-        TParser parser(rule);
-        TBlockRows rows;
-        for (int i = 0; i < count; ++i) {
-            plan.Parse(i, parser, rows);
-            if (rows.NonAscii)
-                return false;
-            JoinRows(s, rows, totals, true, [] {});
-            plan.Done(i);
-            joined(i);
-            ReadProgress();
-        }
-        return true;
-    }
+    if (threads <= 1)
+        return ReadBlocksAlone(s, plan, rule, totals, joined);
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::unique_ptr<TBlockRows>> done(static_cast<std::size_t>(count));
-    std::vector<std::unique_ptr<TBlockRows>> writes; // joined, their cells to be written
-    std::vector<std::unique_ptr<TBlockRows>> spare;  // written, for the next blocks
-    int next = 0;
-    int held = 0;    // records out of the spare list: parsed, joined or being written
-    int writing = 0; // records joined whose cells are not written yet
-    bool stop = false;
-    // Tables whose rows are all written, to be recalculated (once every block is joined), and
-    // how many are being recalculated; the first failure of one.
-    std::vector<TDoubleTbl*> settle;
-    int settling = 0;
-    std::exception_ptr settleError;
-    // Recalculates tables from the list until it is empty.
-    const auto settleTables = [&] {
-        for (;;) {
-            TDoubleTbl* table = nullptr;
-            {
-                std::lock_guard lock(mutex);
-                if (settle.empty())
-                    return;
-                table = settle.back();
-                settle.pop_back();
-                ++settling;
-            }
-            std::exception_ptr error;
-            try {
-                RecalcTable(table);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(mutex);
-                --settling;
-                if (error && !settleError)
-                    settleError = error;
-            }
-            changed.notify_all();
-        }
-    };
-    const int ahead = threads * BlocksAheadPerThread;
-    const auto work = [&] {
-        TParser parser(rule);
-        for (;;) {
-            std::unique_ptr<TBlockRows> rows;
-            int i = -1;
-            {
-                std::unique_lock lock(mutex);
-                // Writing comes first: a joined record holds its room until it is written.
-                changed.wait(lock, [&] {
-                    return !writes.empty() || !settle.empty() || stop || (next < count && held < ahead);
-                });
-                if (writes.empty() && !settle.empty()) {
-                    lock.unlock();
-                    settleTables();
-                    continue;
-                }
-                if (!writes.empty()) {
-                    rows = std::move(writes.back());
-                    writes.pop_back();
-                } else if (stop) {
-                    return;
-                } else {
-                    i = next++;
-                    ++held;
-                    if (!spare.empty()) {
-                        rows = std::move(spare.back());
-                        spare.pop_back();
-                    }
-                }
-            }
-            if (i < 0) {
-                WriteJoinedRows(*rows);
-                {
-                    std::lock_guard lock(mutex);
-                    spare.push_back(std::move(rows));
-                    --held;
-                    --writing;
-                }
-                changed.notify_all();
-                continue;
-            }
-            if (rows == nullptr)
-                rows = std::make_unique<TBlockRows>();
-            try {
-                plan.Parse(i, parser, *rows);
-            } catch (...) {
-                rows->Error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(mutex);
-                done[static_cast<std::size_t>(i)] = std::move(rows);
-            }
-            changed.notify_all();
-        }
-    };
-    std::vector<std::thread> pool;
-    // The threads write what was joined before they end, so the rows opened in the table
-    // all hold their values, whatever way the read ends.
-    const auto finish = [&] {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        changed.notify_all();
-        for (std::thread& t : pool)
-            t.join();
-        pool.clear();
-    };
-    try {
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back(work);
-        for (int i = 0; i < count; ++i) {
-            std::unique_ptr<TBlockRows> rows;
-            for (;;) {
-                {
-                    std::unique_lock lock(mutex);
-                    // The window is given its turn while the block is parsed; the threads go on
-                    // meanwhile, and the window reads none of what they write.
-                    if (changed.wait_for(lock, ProgressWait,
-                                         [&] { return done[static_cast<std::size_t>(i)] != nullptr; })) {
-                        rows = std::move(done[static_cast<std::size_t>(i)]);
-                        break;
-                    }
-                }
-                ReadProgress();
-            }
-            if (rows->Error)
-                std::rethrow_exception(rows->Error);
-            if (rows->NonAscii) {
-                finish();
-                return false;
-            }
-            plan.Done(i);
-            JoinRows(s, *rows, totals, false, [&] {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return writing == 0; });
-            });
-            {
-                std::lock_guard lock(mutex);
-                if (rows->Pending == 0) {
-                    spare.push_back(std::move(rows));
-                    --held;
-                } else {
-                    writes.push_back(std::move(rows));
-                    ++writing;
-                }
-            }
-            changed.notify_all();
-            joined(i);
-            ReadProgress();
-        }
-        // The tables the read left, once their rows are all written, are recalculated by every
-        // thread at once, this one too; the current table is the caller's.
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return writing == 0; });
-            settle = TakeLeftTables(s);
-        }
-        changed.notify_all();
-        settleTables();
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return settling == 0; });
-        }
-        if (settleError)
-            std::rethrow_exception(settleError);
-    } catch (...) {
-        finish();
-        throw;
+    TBlockThreads pool(plan, rule, threads);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<TBlockRows> rows = pool.TakeParsed(i);
+        if (rows->Error)
+            std::rethrow_exception(rows->Error);
+        if (rows->NonAscii)
+            return false;
+        plan.Done(i);
+        JoinRows(s, *rows, totals, false, [&] { pool.WaitWritten(); });
+        pool.HandJoined(std::move(rows));
+        joined(i);
+        ReadProgress();
     }
-    finish();
+    pool.SettleLeftTables(s);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -81,18 +82,20 @@ QString BlockBoundText(qint64 blocks, qint64 bound, qint64 sourceBytes)
         .arg(ByteSizeText(bound), source);
 }
 
-QStringView TNameSet::NameAt(std::size_t at) const
+QStringView TNameSet::NameAt(std::uint32_t place) const
 {
-    const std::size_t length = std::size_t(m_chars[at]) | std::size_t(m_chars[at + 1]) << 16;
-    return QStringView(m_chars.data() + at + 2, static_cast<qsizetype>(length));
+    const std::uint32_t at = place - 1;
+    const char16_t* name = m_chunks[at >> ChunkBits].get() + (at & (ChunkUnits - 1));
+    const std::size_t length = std::size_t(name[0]) | std::size_t(name[1]) << 16;
+    return QStringView(name + 2, static_cast<qsizetype>(length));
 }
 
 std::size_t TNameSet::Find(QStringView name, std::size_t hash) const
 {
     const std::size_t mask = m_places.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::size_t place = m_places[slot];
-        if (place == 0 || NameAt(place - 1) == name)
+        const std::uint32_t place = m_places[slot];
+        if (place == 0 || NameAt(place) == name)
             return slot;
     }
 }
@@ -104,12 +107,12 @@ bool TNameSet::contains(QStringView name) const
 
 void TNameSet::Grow()
 {
-    std::vector<std::size_t> places(m_places.empty() ? 64 : 2 * m_places.size(), 0);
+    std::vector<std::uint32_t> places(m_places.empty() ? 64 : 2 * m_places.size(), 0);
     const std::size_t mask = places.size() - 1;
-    for (const std::size_t place : m_places) {
+    for (const std::uint32_t place : m_places) {
         if (place == 0)
             continue;
-        std::size_t slot = qHash(NameAt(place - 1)) & mask;
+        std::size_t slot = qHash(NameAt(place)) & mask;
         while (places[slot] != 0)
             slot = (slot + 1) & mask;
         places[slot] = place;
@@ -126,19 +129,31 @@ void TNameSet::insert(QStringView name)
         Grow();
     // A name is a part of one line, far below the four billion characters its length holds.
     const auto length = static_cast<std::uint32_t>(name.size());
-    const std::size_t at = m_chars.size();
-    m_chars.push_back(static_cast<char16_t>(length & 0xFFFF));
-    m_chars.push_back(static_cast<char16_t>(length >> 16));
-    m_chars.insert(m_chars.end(), reinterpret_cast<const char16_t*>(name.data()),
-                   reinterpret_cast<const char16_t*>(name.data()) + name.size());
-    m_places[Find(name, hash)] = at + 1;
+    const std::size_t units = 2 + static_cast<std::size_t>(length);
+    if (m_used + units > ChunkUnits || m_chunks.empty()) {
+        // Places count chunks in the bits above ChunkBits; four billion characters of names
+        // are far beyond what the block bound lets a read meet.
+        if (m_chunks.size() + 1 >= (std::size_t(1) << (32 - ChunkBits)))
+            throw std::length_error("block names");
+        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(std::max(units, ChunkUnits)));
+        m_used = 0;
+    }
+    char16_t* at = m_chunks.back().get() + m_used;
+    at[0] = static_cast<char16_t>(length & 0xFFFF);
+    at[1] = static_cast<char16_t>(length >> 16);
+    std::copy_n(reinterpret_cast<const char16_t*>(name.data()), name.size(), at + 2);
+    const auto place = static_cast<std::uint32_t>(((m_chunks.size() - 1) << ChunkBits) | m_used) + 1;
+    // A name longer than a chunk fills a chunk of its own: the next one starts afresh.
+    m_used = units > ChunkUnits ? ChunkUnits : m_used + units;
+    m_places[Find(name, hash)] = place;
     ++m_count;
 }
 
 void TNameSet::clear()
 {
-    m_chars = {};
-    m_places = {};
+    std::vector<std::unique_ptr<char16_t[]>>().swap(m_chunks);
+    m_used = ChunkUnits;
+    std::vector<std::uint32_t>().swap(m_places);
     m_count = 0;
 }
 

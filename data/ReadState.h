@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class SelectionServices;
@@ -70,9 +71,10 @@ QString UnreadableFileText(const QString& path, const QString& reason);
 QString FileChangedText();
 
 // The block names a read has met. A file of short lines with a new name on each meets hundreds
-// of thousands of them: their characters lie one name after another in one buffer, each after
-// its length, and a table of their places finds them again. A set of strings held every name in
-// an allocation of its own beside a node, twice what the buffer and the table take.
+// of thousands of them: their characters lie one name after another in chunks that never move,
+// each after its length, and a table of their places finds them again. A set of strings held
+// every name in an allocation of its own beside a node, twice what the chunks and the table
+// take; one growing buffer held up to twice the names while it moved them.
 class TNameSet
 {
 public:
@@ -86,14 +88,19 @@ public:
 private:
     // The slot of m_places that holds the name, or the empty one it would take.
     std::size_t Find(QStringView name, std::size_t hash) const;
-    QStringView NameAt(std::size_t at) const;
+    QStringView NameAt(std::uint32_t place) const;
     void Grow();
 
+    // Characters a chunk holds; a longer name has a chunk of its own.
+    static constexpr int ChunkBits = 15;
+    static constexpr std::size_t ChunkUnits = std::size_t(1) << ChunkBits;
     // Per name: its length in two units (low, high), then its characters.
-    std::vector<char16_t> m_chars;
-    // Per slot: 0 for none, else where the name starts in m_chars, plus 1. A power of two of
-    // slots, at most three quarters of them taken.
-    std::vector<std::size_t> m_places;
+    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
+    // Units taken in the last chunk.
+    std::size_t m_used = ChunkUnits;
+    // Per slot: 0 for none, else 1 + the name's chunk (above ChunkBits) and its start in it. A
+    // power of two of slots, at most three quarters of them taken.
+    std::vector<std::uint32_t> m_places;
     qsizetype m_count = 0;
 };
 
@@ -186,13 +193,14 @@ qint64 ReadMemoryBound(qint64 sourceBytes);
 void SetReadMemoryBound(qint64 bytes);
 // What a read makes the program hold for one block beside its values, the block's table
 // having `columns` columns: its row in the block list (cell numbers into the grid's shared
-// texts, a key of its own), its table (a word a column, a record of the extremes for a column
-// that holds cells), the names the read met, and the block's node in the selection window's
-// tree and view. A block of three rows of a seven-column table holds some 530 bytes in the
-// model and under 100 more in the tree; the charge covers both.
+// texts, its key and its name as read), the block's table and the row's hold of it, the
+// block's node in the selection window's tree and view, and per column a word and its fill or a
+// share of a record of the extremes. A block of one row of a ten-column table holds some 500
+// bytes in the model and some 50 more in the tree and the view, one of three rows of seven
+// columns some 460 beside its values; the charge covers both.
 constexpr qint64 BlockHeldBytes(int columns)
 {
-    return 512 + 32 * static_cast<qint64>(columns < 0 ? 0 : columns);
+    return 400 + 16 * static_cast<qint64>(columns < 0 ? 0 : columns);
 }
 // Why a read of `blocks` blocks is refused under `bound` for a source of `sourceBytes`.
 QString BlockBoundText(qint64 blocks, qint64 bound, qint64 sourceBytes);

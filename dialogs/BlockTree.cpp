@@ -296,6 +296,194 @@ void TBlockTreeModel::SetImage(TBlockTreeNode* node, int image)
 
 // ---- building and changing the tree ------------------------------------------------------------
 
+class TBlockTreeModel::TBuilder
+{
+public:
+    TBuilder(TBlockTreeModel& tree, std::vector<TBlockTreeNode*>& expand) : m_tree(tree), m_expand(expand)
+    {
+        // The roots' index outlives the build: one read a file, of many files, would else index
+        // all the files before it each time.
+        if (tree.m_rootIndexValid)
+            m_index.emplace(nullptr, std::move(tree.m_rootIndex));
+        tree.m_rootIndex.clear();
+        tree.m_rootIndexValid = false;
+    }
+
+    // Finds or adds the nodes of row r's file, sheet and block, and answers the file's node.
+    TBlockTreeNode* PlaceRow(int r, const std::function<int(int row)>& imageOf)
+    {
+        const TStringGridModel& g = *m_tree.m_table;
+        const QString& fileName = g.Cells(TBlockRow::FileName, r);
+        const QString& sheet = g.Cells(TBlockRow::SheetName, r);
+        const QString& block = g.Cells(TBlockRow::SourceName, r);
+        TBlockTreeNode* file = FindOrAdd(nullptr, TBlockTreeNode::TLevel::File, fileName);
+        TBlockTreeNode* current = file;
+        if (!sheet.isEmpty())
+            current = FindOrAdd(current, TBlockTreeNode::TLevel::Sheet, sheet);
+        if (!block.isEmpty())
+            current = BlockNode(current, block, r);
+        m_tree.SetNodeOfRow(r, current);
+        if (imageOf)
+            current->m_image = static_cast<quint8>(imageOf(r));
+        return file;
+    }
+
+    // The new nodes of parents already shown join them, in one insertion each; the roots' index
+    // is kept for the next build, and new folders keep no room to spare.
+    void Finish()
+    {
+        for (auto& [parent, kids] : m_pending) {
+            std::vector<TBlockTreeNode*>& into = m_tree.ChildrenOf(parent);
+            const int first = static_cast<int>(into.size());
+            m_tree.beginInsertRows(m_tree.IndexOf(parent), first, first + static_cast<int>(kids.size()) - 1);
+            // A read that brings many blocks leaves their list no room to spare; a read of a few
+            // lets it grow as lists do, so that many small reads do not copy it each time.
+            if (kids.size() > into.size() / 8)
+                into.reserve(into.size() + kids.size());
+            for (TBlockTreeNode* kid : kids) {
+                kid->SetIndex(static_cast<int>(into.size()));
+                into.push_back(kid);
+            }
+            m_tree.endInsertRows();
+        }
+        if (const auto roots = m_index.find(nullptr); roots != m_index.end()) {
+            m_tree.m_rootIndex = std::move(roots->second);
+            m_tree.m_rootIndexValid = true;
+        }
+        for (const TBlockTreeNode* folder : m_newFolders)
+            const_cast<TBlockTreeFolder*>(static_cast<const TBlockTreeFolder*>(folder))->Children.shrink_to_fit();
+    }
+
+private:
+    // A folder of the text among the parent's children, expanded when it was there, else new.
+    TBlockTreeNode* FindOrAdd(TBlockTreeNode* parent, TBlockTreeNode::TLevel level, const QString& text)
+    {
+        TBlockTreeNode* found = Find(parent, text);
+        if (found == nullptr)
+            return Add(parent, level, text);
+        if (m_expanded.insert(found).second)
+            m_expand.push_back(found);
+        return found;
+    }
+
+    // The block node of the text under the parent, new when there is none.
+    TBlockTreeNode* BlockNode(TBlockTreeNode* parent, const QString& block, int r)
+    {
+        TBlockTreeNode* found = Find(parent, block);
+        if (found == nullptr)
+            return Add(parent, TBlockTreeNode::TLevel::Block, block == NullBlockText ? NullBlockShown : block);
+        if (found->m_level == TBlockTreeNode::TLevel::Block && !found->m_pinned) {
+            // A row of another letter case shares the node: it keeps the text it showed.
+            const QString shown = m_tree.Text(found);
+            if (shown != m_tree.RowText(TBlockTreeNode::TLevel::Block, r)) {
+                m_tree.m_pinned.insert(found, shown);
+                found->m_pinned = true;
+            }
+        }
+        return found;
+    }
+
+    // The children of a parent by folded text, made when the build first looks among them and
+    // dropped at its end: the roots keep the first of a text, other nodes the last.
+    QHash<TFoldedText, TBlockTreeNode*>& ChildIndex(TBlockTreeNode* parent)
+    {
+        const auto level = m_index.find(parent);
+        if (level != m_index.end())
+            return level->second;
+        const std::vector<TBlockTreeNode*>& kids = m_tree.ChildrenOf(const_cast<const TBlockTreeNode*>(parent));
+        QHash<TFoldedText, TBlockTreeNode*>& byText = m_index[parent];
+        byText.reserve(static_cast<qsizetype>(kids.size()));
+        for (TBlockTreeNode* kid : kids) {
+            const TFoldedText key{m_tree.Text(kid)};
+            if (parent == nullptr && byText.contains(key))
+                continue;
+            byText.insert(key, kid);
+        }
+        return byText;
+    }
+
+    const std::vector<TBlockTreeNode*>* PendingKids(const TBlockTreeNode* parent) const
+    {
+        const auto it = m_pendingOf.find(parent);
+        return it != m_pendingOf.end() ? &m_pending[it->second].second : nullptr;
+    }
+
+    TBlockTreeNode* Find(TBlockTreeNode* parent, const QString& text)
+    {
+        const QHash<TFoldedText, TBlockTreeNode*>& byText = ChildIndex(parent);
+        const auto found = byText.constFind(TFoldedText{text});
+        if (found == byText.constEnd())
+            return nullptr;
+        if (SameNodeText(m_tree.Text(found.value()), text))
+            return found.value();
+        // Folding that disagrees with the comparison: the walk itself decides.
+        return Walk(parent, text);
+    }
+
+    // The child of the text by comparison: among the roots the first, among other children the
+    // last, the pending ones after those in the tree.
+    TBlockTreeNode* Walk(TBlockTreeNode* parent, const QString& text) const
+    {
+        const std::vector<TBlockTreeNode*>& kids = m_tree.ChildrenOf(const_cast<const TBlockTreeNode*>(parent));
+        const std::vector<TBlockTreeNode*>* later = PendingKids(parent);
+        const auto same = [&](const TBlockTreeNode* kid) { return SameNodeText(m_tree.Text(kid), text); };
+        if (parent == nullptr) {
+            for (TBlockTreeNode* kid : kids)
+                if (same(kid))
+                    return kid;
+            if (later != nullptr)
+                for (TBlockTreeNode* kid : *later)
+                    if (same(kid))
+                        return kid;
+            return nullptr;
+        }
+        if (later != nullptr)
+            for (auto it = later->rbegin(); it != later->rend(); ++it)
+                if (same(*it))
+                    return *it;
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            if (same(*it))
+                return *it;
+        return nullptr;
+    }
+
+    // New nodes of parents already shown wait to join them (Finish); those of a new folder go
+    // straight into it.
+    TBlockTreeNode* Add(TBlockTreeNode* parent, TBlockTreeNode::TLevel level, const QString& text)
+    {
+        TBlockTreeNode* node = m_tree.NewNode(level, text);
+        node->m_parent = parent;
+        if (level != TBlockTreeNode::TLevel::Block)
+            m_newFolders.insert(node);
+        if (parent != nullptr && m_newFolders.count(parent) > 0) {
+            std::vector<TBlockTreeNode*>& kids = m_tree.ChildrenOf(parent);
+            node->SetIndex(static_cast<int>(kids.size()));
+            kids.push_back(node);
+        } else {
+            auto [it, made] = m_pendingOf.emplace(parent, m_pending.size());
+            if (made)
+                m_pending.emplace_back(parent, std::vector<TBlockTreeNode*>());
+            m_pending[it->second].second.push_back(node);
+        }
+        QHash<TFoldedText, TBlockTreeNode*>& byText = m_index[parent];
+        const TFoldedText key{text};
+        if (parent == nullptr && byText.contains(key))
+            return node;
+        byText.insert(key, node);
+        if (level != TBlockTreeNode::TLevel::Block)
+            m_index[node];
+        return node;
+    }
+
+    TBlockTreeModel& m_tree;
+    std::vector<TBlockTreeNode*>& m_expand;
+    std::unordered_map<const TBlockTreeNode*, QHash<TFoldedText, TBlockTreeNode*>> m_index;
+    std::vector<std::pair<TBlockTreeNode*, std::vector<TBlockTreeNode*>>> m_pending;
+    std::unordered_map<const TBlockTreeNode*, size_t> m_pendingOf;
+    std::unordered_set<const TBlockTreeNode*> m_newFolders;
+    std::unordered_set<const TBlockTreeNode*> m_expanded;
+};
+
 TBlockTreeNode* TBlockTreeModel::Build(int firstRow, std::vector<TBlockTreeNode*>& expand,
                                        const std::function<int(int row)>& imageOf)
 {
@@ -303,161 +491,11 @@ TBlockTreeNode* TBlockTreeModel::Build(int firstRow, std::vector<TBlockTreeNode*
         return nullptr;
     const TStringGridModel& g = *m_table;
     m_rowNodes.resize(static_cast<size_t>(g.RowCount()), nullptr);
-    // The children of each parent by folded text, made when the build first looks among them
-    // and dropped at its end: the roots keep the first of a text, other nodes the last.
-    std::unordered_map<const TBlockTreeNode*, QHash<TFoldedText, TBlockTreeNode*>> index;
-    // The roots' index outlives the build: one read a file, of many files, would else index
-    // all the files before it each time.
-    if (m_rootIndexValid)
-        index.emplace(nullptr, std::move(m_rootIndex));
-    m_rootIndex.clear();
-    m_rootIndexValid = false;
-    // New nodes of parents already shown join them at the end, in one insertion each; those of
-    // a new folder go straight into it.
-    std::vector<std::pair<TBlockTreeNode*, std::vector<TBlockTreeNode*>>> pending;
-    std::unordered_map<const TBlockTreeNode*, size_t> pendingOf;
-    std::unordered_set<const TBlockTreeNode*> newFolders;
-    std::unordered_set<const TBlockTreeNode*> expanded;
-
-    const auto pendingKids = [&](const TBlockTreeNode* parent) -> const std::vector<TBlockTreeNode*>* {
-        const auto it = pendingOf.find(parent);
-        return it != pendingOf.end() ? &pending[it->second].second : nullptr;
-    };
-    const auto find = [&](TBlockTreeNode* parent, const QString& text) -> TBlockTreeNode* {
-        const std::vector<TBlockTreeNode*>& kids = ChildrenOf(const_cast<const TBlockTreeNode*>(parent));
-        const auto level = index.find(parent);
-        QHash<TFoldedText, TBlockTreeNode*>* byText = nullptr;
-        if (level == index.end()) {
-            byText = &index[parent];
-            byText->reserve(static_cast<qsizetype>(kids.size()));
-            for (TBlockTreeNode* kid : kids) {
-                const TFoldedText key{Text(kid)};
-                if (parent == nullptr && byText->contains(key))
-                    continue;
-                byText->insert(key, kid);
-            }
-        } else {
-            byText = &level->second;
-        }
-        const auto found = byText->constFind(TFoldedText{text});
-        if (found == byText->constEnd())
-            return nullptr;
-        if (SameNodeText(Text(found.value()), text))
-            return found.value();
-        // Folding that disagrees with the comparison: the walk itself decides.
-        const std::vector<TBlockTreeNode*>* later = pendingKids(parent);
-        if (parent == nullptr) {
-            for (TBlockTreeNode* kid : kids) {
-                if (SameNodeText(Text(kid), text))
-                    return kid;
-            }
-            if (later != nullptr) {
-                for (TBlockTreeNode* kid : *later) {
-                    if (SameNodeText(Text(kid), text))
-                        return kid;
-                }
-            }
-            return nullptr;
-        }
-        if (later != nullptr) {
-            for (auto it = later->rbegin(); it != later->rend(); ++it) {
-                if (SameNodeText(Text(*it), text))
-                    return *it;
-            }
-        }
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-            if (SameNodeText(Text(*it), text))
-                return *it;
-        }
-        return nullptr;
-    };
-    const auto add = [&](TBlockTreeNode* parent, TBlockTreeNode::TLevel level, const QString& text) {
-        TBlockTreeNode* node = NewNode(level, text);
-        node->m_parent = parent;
-        if (level != TBlockTreeNode::TLevel::Block)
-            newFolders.insert(node);
-        if (parent != nullptr && newFolders.count(parent) > 0) {
-            std::vector<TBlockTreeNode*>& kids = ChildrenOf(parent);
-            node->SetIndex(static_cast<int>(kids.size()));
-            kids.push_back(node);
-        } else {
-            auto [it, made] = pendingOf.emplace(parent, pending.size());
-            if (made)
-                pending.emplace_back(parent, std::vector<TBlockTreeNode*>());
-            pending[it->second].second.push_back(node);
-        }
-        QHash<TFoldedText, TBlockTreeNode*>& byText = index[parent];
-        const TFoldedText key{text};
-        if (parent == nullptr && byText.contains(key))
-            return node;
-        byText.insert(key, node);
-        if (level != TBlockTreeNode::TLevel::Block)
-            index[node];
-        return node;
-    };
-    const auto expandNode = [&](TBlockTreeNode* node) {
-        if (expanded.insert(node).second)
-            expand.push_back(node);
-    };
-
+    TBuilder builder(*this, expand);
     TBlockTreeNode* file = nullptr;
-    for (int r = std::max(firstRow, 1); r < g.RowCount(); ++r) {
-        const QString& fileName = g.Cells(TBlockRow::FileName, r);
-        const QString& sheet = g.Cells(TBlockRow::SheetName, r);
-        const QString& block = g.Cells(TBlockRow::SourceName, r);
-        file = find(nullptr, fileName);
-        if (file != nullptr)
-            expandNode(file);
-        else
-            file = add(nullptr, TBlockTreeNode::TLevel::File, fileName);
-        TBlockTreeNode* current = file;
-        if (!sheet.isEmpty()) {
-            TBlockTreeNode* found = find(current, sheet);
-            if (found != nullptr)
-                expandNode(found);
-            else
-                found = add(current, TBlockTreeNode::TLevel::Sheet, sheet);
-            current = found;
-        }
-        if (!block.isEmpty()) {
-            TBlockTreeNode* found = find(current, block);
-            if (found == nullptr) {
-                found = add(current, TBlockTreeNode::TLevel::Block, block == NullBlockText ? NullBlockShown : block);
-            } else if (found->m_level == TBlockTreeNode::TLevel::Block && !found->m_pinned) {
-                // A row of another letter case shares the node: it keeps the text it showed.
-                const QString shown = Text(found);
-                if (shown != RowText(TBlockTreeNode::TLevel::Block, r)) {
-                    m_pinned.insert(found, shown);
-                    found->m_pinned = true;
-                }
-            }
-            current = found;
-        }
-        SetNodeOfRow(r, current);
-        if (imageOf)
-            current->m_image = static_cast<quint8>(imageOf(r));
-    }
-
-    for (auto& [parent, kids] : pending) {
-        std::vector<TBlockTreeNode*>& into = ChildrenOf(parent);
-        const int first = static_cast<int>(into.size());
-        beginInsertRows(IndexOf(parent), first, first + static_cast<int>(kids.size()) - 1);
-        // A read that brings many blocks leaves their list no room to spare; a read of a few
-        // lets it grow as lists do, so that many small reads do not copy it each time.
-        if (kids.size() > into.size() / 8)
-            into.reserve(into.size() + kids.size());
-        for (TBlockTreeNode* kid : kids) {
-            kid->SetIndex(static_cast<int>(into.size()));
-            into.push_back(kid);
-        }
-        endInsertRows();
-    }
-    if (const auto roots = index.find(nullptr); roots != index.end()) {
-        m_rootIndex = std::move(roots->second);
-        m_rootIndexValid = true;
-    }
-    for (const TBlockTreeNode* folder : newFolders)
-        const_cast<TBlockTreeFolder*>(static_cast<const TBlockTreeFolder*>(folder))->Children.shrink_to_fit();
+    for (int r = std::max(firstRow, 1); r < g.RowCount(); ++r)
+        file = builder.PlaceRow(r, imageOf);
+    builder.Finish();
     // The rows came one by one as the read went: a read of many keeps no room to spare either.
     const qsizetype added = static_cast<qsizetype>(m_rowNodes.size()) - std::max(firstRow, 1);
     if (added > static_cast<qsizetype>(m_rowNodes.size() / 8))

@@ -144,6 +144,9 @@ private:
     void TableRowInserted(int row) override;
     void TableGoing() override;
 
+    // One Build: the look-ups by text it makes and the nodes it adds until they join the tree.
+    class TBuilder;
+
     std::vector<TBlockTreeNode*>& ChildrenOf(TBlockTreeNode* parent);
     const std::vector<TBlockTreeNode*>& ChildrenOf(const TBlockTreeNode* parent) const;
     TBlockTreeNode* NewNode(TBlockTreeNode::TLevel level, const QString& text);

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Whole Kurvex processes over many blocks and many data files.
 
-  scripts/bench_blocks.py [--kurvex build/bin/Kurvex] [--blocks 10000,100000] [--files 1000,10000]
-                          [--runs-of 10000000:10] [--text-mib 4] [--runs 1] [--limit 600]
+  scripts/bench_blocks.py [--kurvex build/bin/Kurvex] [--blocks 10000,100000] [--drawn 400000]
+                          [--files 1000,10000] [--runs-of 10000000:10] [--text-mib 4] [--runs 1]
+                          [--limit 600]
 
 Blocks: the sample project over a weather-like file whose station column holds a new name on
-every line, so every line is a block of its own. Runs of: ROWS:N, a file of that many rows with
+every line, so every line is a block of its own. Drawn: the same, the program exporting the page of all
+those blocks (remote command 100) before it ends. Runs of: ROWS:N, a file of that many rows with
 a new name every N rows. Files: the sample project listing that many small data files (two rows
 each) in its last-open list. Text: the blocks project sent that many MiB of data text (remote
 command 4) in the same station-per-line form. Each figure runs from the start of the process
@@ -48,18 +50,23 @@ def make_project(path, data_names):
         f.write(src)
 
 
-def run(kurvex, project, work, limit, text=None):
+def run(kurvex, project, work, limit, text=None, page=None):
     """Wall and processor seconds, peak MiB of one process and whether it read all (or the blocks it
-    refused at, as its message says); None when it ran out of time."""
+    refused at, as its message says), and with `page` whether it exported the page there; None when
+    it ran out of time."""
     home, env, sock = private_home(work)
     env["QT_QPA_PLATFORM"] = "offscreen"
     errors = tempfile.TemporaryFile(dir=work)
+    if page is not None and os.path.exists(page):
+        os.unlink(page)
     start = time.perf_counter()
     proc = subprocess.Popen([kurvex, project], env=env, stdout=subprocess.DEVNULL, stderr=errors)
     if text is not None:
         # The start-up read has ended when a command is answered at all.
         ask(sock, 4, b"", start, proc, limit)
         answer = ask(sock, 4, text, start, proc, limit)
+    elif page is not None:
+        answer = ask(sock, 100, page.encode() + b"\0", start, proc, limit)
     else:
         answer = ask(sock, 4, b"", start, proc, limit)
     timed_out = answer == -1
@@ -84,8 +91,11 @@ def run(kurvex, project, work, limit, text=None):
     errors.seek(0)
     said = errors.read().decode("utf-8", "replace")
     refused = re.search(r"The data names more than (\d+) blocks", said)
+    drawn = page is not None and answer == 1 and os.path.exists(page)
     outcome = (f"refused past {int(refused.group(1)):,} blocks" if refused
-               else f"not read (answered {answer})" if text is not None and answer != 1 else "read")
+               else f"not read (answered {answer})" if text is not None and answer != 1
+               else "read and drawn" if drawn
+               else f"read, not drawn (answered {answer})" if page is not None else "read")
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, outcome
 
 
@@ -125,6 +135,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kurvex", default=os.path.join(ROOT, "build", "bin", "Kurvex"))
     parser.add_argument("--blocks", default="10000,100000")
+    parser.add_argument("--drawn", default="400000", help="blocks of one row each, their page exported")
     parser.add_argument("--files", default="1000,10000")
     parser.add_argument("--runs-of", default="", help="ROWS:N,... files with a new name every N rows")
     parser.add_argument("--text-mib", type=int, default=4)
@@ -138,6 +149,11 @@ def main():
             project, size = weather_project(work, count)
             show(f"{count} blocks in one file ({size / 1e6:.1f} MB)",
                  median_run(args.runs, args.kurvex, project, work, args.limit), args.limit, size)
+        for count in [int(c) for c in args.drawn.split(",") if int(c or 0) > 0]:
+            project, size = weather_project(work, count)
+            page = os.path.join(os.path.dirname(project), "page.png")
+            show(f"{count} blocks read and drawn ({size / 1e6:.1f} MB)",
+                 median_run(args.runs, args.kurvex, project, work, args.limit, page=page), args.limit, size)
         for pair in [p for p in args.runs_of.split(",") if p]:
             rows, every = (int(x) for x in pair.split(":"))
             project, size = weather_project(work, rows, every)

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 #include <type_traits>
 
 namespace {
@@ -22,47 +24,89 @@ int CapCount(int value, int other)
     return static_cast<int>(std::min<long long>(value, most));
 }
 
-// Blocks from this size on go to huge pages.
-constexpr std::size_t kBigBlock = std::size_t(8) << 20;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// Blocks from this size on get pages of their own. A block list that grows a row at a time
+// passes it at some three thousand rows: below it the heap's realloc copies the block at every
+// step, above it the pages are remapped, not copied.
+constexpr std::size_t kBigBlock = std::size_t(256) << 10;
 
-void* AllocateCells(std::size_t bytes)
+std::size_t PageRounded(std::size_t bytes)
 {
-    if (bytes < kBigBlock)
-        return ::operator new(bytes);
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = std::aligned_alloc(kHugePage, rounded);
-    if (!p)
-        throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-    return p;
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
 }
 
-void FreeCells(void* p, std::size_t bytes)
+void AdviseHugePages(void* p, std::size_t bytes)
 {
-    if (bytes < kBigBlock)
-        ::operator delete(p);
-    else
-        std::free(p);
+#ifdef MADV_HUGEPAGE
+    // A long table is filled once, and on small pages most of that time goes into the first
+    // touch of each page.
+    madvise(p, bytes, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
 }
 
 } // namespace
 
-template <class T>
-void* TBigBlockAllocator<T>::AllocateBlock(std::size_t bytes)
+TTextIdBlock::~TTextIdBlock()
 {
-    return AllocateCells(bytes);
+    if (m_mapped)
+        munmap(m_data, PageRounded(m_capacity * sizeof(TId)));
+    else
+        std::free(m_data);
 }
 
-template <class T>
-void TBigBlockAllocator<T>::FreeBlock(void* p, std::size_t bytes)
+void TTextIdBlock::reserve(std::size_t count)
 {
-    FreeCells(p, bytes);
+    if (count <= m_capacity)
+        return;
+    const std::size_t bytes = count * sizeof(TId);
+    void* p = nullptr;
+    if (bytes < kBigBlock) {
+        p = std::realloc(m_data, bytes);
+        if (p == nullptr)
+            throw std::bad_alloc();
+    } else if (m_mapped) {
+        p = mremap(m_data, PageRounded(m_capacity * sizeof(TId)), PageRounded(bytes), MREMAP_MAYMOVE);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        AdviseHugePages(p, PageRounded(bytes));
+    } else {
+        p = mmap(nullptr, PageRounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        AdviseHugePages(p, PageRounded(bytes));
+        if (m_size > 0)
+            std::memcpy(p, m_data, m_size * sizeof(TId));
+        std::free(m_data);
+        m_mapped = true;
+    }
+    m_data = static_cast<TId*>(p);
+    m_capacity = count;
 }
 
-template struct TBigBlockAllocator<TTextPool::TId>;
+void TTextIdBlock::resize(std::size_t count)
+{
+    reserve(count);
+    if (count > m_size)
+        std::memset(m_data + m_size, 0, (count - m_size) * sizeof(TId));
+    m_size = count;
+}
+
+void TTextIdBlock::erase(TId* first, TId* last)
+{
+    std::memmove(first, last, static_cast<std::size_t>(end() - last) * sizeof(TId));
+    m_size -= static_cast<std::size_t>(last - first);
+}
+
+void TTextIdBlock::swap(TTextIdBlock& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_mapped, other.m_mapped);
+}
 
 TTextPool::TTextPool()
 {
@@ -265,8 +309,13 @@ void TStringGridModel::SetRowCount(int value)
     if (cells > m_cells.capacity())
         m_cells.reserve(std::max(cells, m_cells.size() + m_cells.size() / 8));
     m_cells.resize(cells);
-    if (!m_rowObjects.empty())
-        m_rowObjects.resize(static_cast<size_t>(value));
+    if (!m_rowObjects.empty()) {
+        // Likewise the objects' list, which a block list holds beside its cells.
+        const auto rows = static_cast<size_t>(value);
+        if (rows > m_rowObjects.capacity())
+            m_rowObjects.reserve(std::max(rows, m_rowObjects.size() + m_rowObjects.size() / 8));
+        m_rowObjects.resize(rows);
+    }
     Tell([&](TTableListener& l) { l.TableSizeChanged(m_colCount, old); });
 }
 
@@ -343,7 +392,7 @@ std::ptrdiff_t TStringGridModel::CellIndex(int col, int row) const
 void TStringGridModel::ReshapeColumns(int oldCount, int newCount)
 {
     const int keep = std::min(oldCount, newCount);
-    std::vector<TTextPool::TId, TBigBlockAllocator<TTextPool::TId>> out(static_cast<size_t>(m_rowCount) *
+    TTextIdBlock out(static_cast<size_t>(m_rowCount) *
                                                                        static_cast<size_t>(newCount));
     for (int r = 0; r < m_rowCount; ++r) {
         for (int c = 0; c < oldCount; ++c) {
@@ -701,7 +750,7 @@ bool TStringGridModel::PermuteRows(const std::vector<int>& order, int fromCol)
     const size_t width = static_cast<size_t>(m_colCount);
     // Built beside the old storage and swapped in: a row's content is read before any row is
     // written, whatever the order.
-    std::vector<TTextPool::TId, TBigBlockAllocator<TTextPool::TId>> texts(m_cells.size());
+    TTextIdBlock texts(m_cells.size());
     std::vector<std::unique_ptr<TRowObject>> objects(m_rowObjects.empty() ? 0 : rows);
     for (size_t to = 0; to < rows; ++to) {
         const auto from = static_cast<size_t>(order[to]);

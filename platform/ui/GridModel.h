@@ -2,6 +2,7 @@
 
 #include "platform/gfx/GraphicsTypes.h"
 #include "platform/ui/GridTypes.h"
+#include "platform/ui/RowObject.h"
 
 #include <QHash>
 #include <QString>
@@ -14,35 +15,6 @@
 #include <vector>
 
 class TStringList;
-
-// Allocates the large cell blocks of long tables on huge pages where the system offers them:
-// a long table is filled once, and on small pages most of that time goes into the first touch
-// of each page.
-template <class T>
-struct TBigBlockAllocator
-{
-    using value_type = T;
-    TBigBlockAllocator() = default;
-    template <class U>
-    TBigBlockAllocator(const TBigBlockAllocator<U>&)
-    {
-    }
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocateBlock(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) { FreeBlock(p, n * sizeof(T)); }
-    friend bool operator==(const TBigBlockAllocator&, const TBigBlockAllocator&) { return true; }
-
-    static void* AllocateBlock(std::size_t bytes);
-    static void FreeBlock(void* p, std::size_t bytes);
-};
-
-// What a table keeps beside the texts of one of its rows (a block's data, a text's font). The
-// table owns it: it moves with its row through every row operation of the table and is freed
-// when the row goes or gets another one.
-class TRowObject
-{
-public:
-    virtual ~TRowObject();
-};
 
 // Whoever shows a table hears of its changes here, once an operation (a bulk one reports once,
 // not per cell). Reports come after the table changed. A table without listeners pays nothing
@@ -134,6 +106,39 @@ private:
     std::size_t m_used = 0;
     std::size_t m_gone = 0;
     TId m_next = 1;
+};
+
+// The text numbers of a table's cells, row by row in one block. A long table's block lies in
+// pages of its own, which grow by being remapped, not copied: a block list that a read of a
+// million names grows a row at a time would otherwise hold its old cells beside the new ones
+// at every step, twice the list at the top of the read. Fresh numbers are 0, the empty text.
+class TTextIdBlock
+{
+public:
+    using TId = TTextPool::TId;
+    TTextIdBlock() = default;
+    explicit TTextIdBlock(std::size_t count) { resize(count); }
+    ~TTextIdBlock();
+    TTextIdBlock(const TTextIdBlock&) = delete;
+    TTextIdBlock& operator=(const TTextIdBlock&) = delete;
+
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_capacity; }
+    TId* begin() { return m_data; }
+    TId* end() { return m_data + m_size; }
+    TId& operator[](std::size_t i) { return m_data[i]; }
+    const TId& operator[](std::size_t i) const { return m_data[i]; }
+    // Room for `count` numbers in all; never less than there is.
+    void reserve(std::size_t count);
+    void resize(std::size_t count);
+    void erase(TId* first, TId* last);
+    void swap(TTextIdBlock& other) noexcept;
+
+private:
+    TId* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    bool m_mapped = false;
 };
 
 // A string table: the cell texts and row objects, the row and column counts and how many of
@@ -274,7 +279,7 @@ private:
     // The text numbers of all cells row by row in one block: a long table costs one
     // allocation, not one per row. Row objects sit in a list made only when the first object
     // is set (then one entry a row), so tables of plain text do not pay for them.
-    std::vector<TTextPool::TId, TBigBlockAllocator<TTextPool::TId>> m_cells;
+    TTextIdBlock m_cells;
     std::vector<std::unique_ptr<TRowObject>> m_rowObjects;
     std::vector<TTableListener*> m_listeners;
     int m_rowCount = 5;

@@ -491,7 +491,7 @@ TEST_F(ProgramRun, AFileOfMoreNamesThanTheBoundAllowsIsRefusedAtTheStart)
             EXPECT_EQ(DialogSeam::ShownTexts(),
                       QStringList(
                           {QStringLiteral("Read error!!  weather.csv\n\nThe data names more than 100 blocks, "
-                                          "which need more than 83200 bytes of memory, more than data of "
+                                          "which need more than 56000 bytes of memory, more than data of "
                                           "%1 bytes may fill memory with: it is not read.")
                                .arg(csv.size())}));
             EXPECT_EQ(SelectWindow->Model.StrGridBlock->RowCount(), 1) << "only the template row";

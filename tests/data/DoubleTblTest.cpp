@@ -239,6 +239,88 @@ TEST_F(DoubleTbl, ATableOfAFewRowsCostsLittleBesideItsValues)
 #endif
 }
 
+// A file with a new block name on each line makes a table of one row per line: every column is
+// a rule then, and one that holds a value keeps that value alone, its extremes told by it. Such a
+// table of ten columns holds its own few words and a word and a value a column; one that kept a
+// record of the extremes beside every value took 256 bytes. The columns read as before, and grow
+// into records and cells as further rows differ.
+TEST_F(DoubleTbl, ATableOfOneRowKeepsEachColumnsValueAlone)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizers' allocator keeps its own count";
+#else
+    constexpr int Tables = 2000;
+    constexpr int Width = TDoubleTbl::CalcColumns + 5;
+    // The last value lies beyond the limit: a rule of a value that counts for no extremes.
+    const double row[] = {7.0, -2.5, 1e3, 0.0, 1e30};
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TDoubleTbl&)> Fill;
+    };
+    const TCase cases[] = {
+        {"the row opened as a read opens it",
+         [&](TDoubleTbl& t) {
+             const double* columns[5];
+             for (int k = 0; k < 5; ++k)
+                 columns[k] = &row[k];
+             t.AddRows(columns, 5, 1);
+         }},
+        {"the row added", [&](TDoubleTbl& t) { t.AddRow(row, 5); }},
+    };
+    const auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::unique_ptr<TDoubleTbl>> tables(Tables);
+        const std::size_t before = held();
+        for (auto& table : tables) {
+            table = std::make_unique<TDoubleTbl>(Width, services.Rules());
+            c.Fill(*table);
+            table->Recalc(-1);
+        }
+        const double perTable = (static_cast<double>(held()) - static_cast<double>(before)) / Tables;
+        EXPECT_LT(perTable, 224.0) << "bytes a table";
+        TDoubleTbl& t = *tables.back();
+        EXPECT_EQ(t.StoredCellBytes(), 0u);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(t.GetValue(0, 5 + k), row[k]);
+            EXPECT_EQ(t.GetMax(5 + k), row[k]);
+            EXPECT_EQ(t.GetMin(5 + k), row[k]);
+        }
+        EXPECT_EQ(t.GetValue(0, 9), MissingValue);
+        EXPECT_EQ(t.GetMax(9), -MissingValue);
+        EXPECT_EQ(t.GetMin(9), MissingValue);
+        EXPECT_EQ(t.GetMax(0), 1.0);
+        // A second row: a column that keeps its value stays a rule, the others are laid out,
+        // and the extremes take in both rows.
+        const double second[] = {7.0, 4.0, -1e3, 0.0, 3.0};
+        t.AddRow(second, 5);
+        t.Recalc(-1);
+        EXPECT_FALSE(t.IsColumnStored(5));
+        EXPECT_TRUE(t.IsColumnStored(6));
+        EXPECT_FALSE(t.IsColumnStored(8));
+        EXPECT_TRUE(t.IsColumnStored(9));
+        EXPECT_EQ(t.GetValue(1, 5), 7.0);
+        EXPECT_EQ(t.GetValue(0, 6), -2.5);
+        EXPECT_EQ(t.GetValue(1, 6), 4.0);
+        EXPECT_EQ(t.GetMax(6), 4.0);
+        EXPECT_EQ(t.GetMin(6), -2.5);
+        EXPECT_EQ(t.GetMax(7), 1e3);
+        EXPECT_EQ(t.GetMin(7), -1e3);
+        EXPECT_EQ(t.GetMax(9), 3.0);
+        EXPECT_EQ(t.GetMin(9), 3.0);
+        EXPECT_EQ(t.GetValue(0, 9), MissingValue);
+        EXPECT_EQ(t.GetMax(0), 2.0);
+        // The other tables keep their values apart from the one that grew.
+        EXPECT_EQ(tables.front()->GetValue(0, 6), -2.5);
+        EXPECT_EQ(tables.front()->GetMax(8), 0.0);
+    }
+#endif
+}
+
 TEST_F(DoubleTbl, AddRowGetValueSetValueAndTheRowBoundaries)
 {
     TDoubleTbl table(7, services.Rules());

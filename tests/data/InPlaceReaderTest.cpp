@@ -1066,7 +1066,7 @@ TEST_F(InPlaceRead, ABlockThatWouldPassTheMemoryBoundRefusesTheReadWithTheBound)
         EXPECT_EQ(
             refused.Messages,
             QStringList({QStringLiteral("Read error!!  passes.csv\n\nThe data names more than 10 blocks, "
-                                        "which need more than 7360 bytes of memory, more than data of "
+                                        "which need more than 5120 bytes of memory, more than data of "
                                         "%1 bytes may fill memory with: it is not read.")
                              .arg(passes.size())}));
         EXPECT_EQ(refused.Keys, QStringList()) << "the blocks made go back";
@@ -1084,15 +1084,16 @@ TEST_F(InPlaceRead, ABlockThatWouldPassTheMemoryBoundRefusesTheReadWithTheBound)
 
 namespace {
 
-// The graph model as the program has it, over data columns taking source columns 1, 2, ...
+// The graph model as the program has it, over `columns` data columns taking source columns 1,
+// 2, ...
 class TPlainModel : public TGraphModel
 {
 public:
-    explicit TPlainModel(const double* limit)
+    explicit TPlainModel(const double* limit, int columns = 2)
     {
         SetInvalidValueCheck(limit);
         InitAxisGrid();
-        for (int c = 1; c <= 2; ++c)
+        for (int c = 1; c <= columns; ++c)
             AddAxisColumn(QStringLiteral("c") + QString::number(c), c, 0);
     }
 };
@@ -1100,46 +1101,69 @@ public:
 } // namespace
 
 // A block of a few rows costs little beside its values: its row in the block list, its table and
-// its key, the rest of its texts shared with the block template and the file. Counted as the
-// heap holds it after the read (the read on this thread alone).
+// its key, the rest of its texts shared with the block template and the file; what the bound of a
+// read charges a block covers it. Counted as the heap holds it after the read (the read on this
+// thread alone, and with threads).
 TEST_F(InPlaceRead, ABlockOfAFewRowsHoldsLittleBesideItsValues)
 {
 #ifdef KURVEX_SANITIZE
     GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
 #endif
+    struct TCase
+    {
+        const char* What;
+        int DataColumns;
+        int RowsEach;
+    };
+    // Three rows of two columns: a stored column and a rule, 24 bytes of values a block. One
+    // row of five: every column a rule, as in a station file with a new name on each line.
+    const TCase cases[] = {
+        {"three rows, a table of seven columns", 2, 3},
+        {"one row, a table of ten columns", 5, 1},
+    };
     constexpr int Blocks = 50000;
-    constexpr int RowsEach = 3;
-    QByteArray text;
-    for (int i = 0; i < Blocks * RowsEach; ++i)
-        text += "S" + QByteArray::number(1000000 + i / RowsEach) + "," + QByteArray::number(i) + ",2.5\n";
-    const QString path = Dir.Write(QStringLiteral("stations.csv"), text);
-    Scope.Format.Type = DataFileTypes::Comma;
-    Scope.Format.csvBlockCol->Clear();
-    Scope.Format.csvBlockCol->Add(QStringLiteral("1"));
-    for (const int threads : {-1, 1}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
-        ClearFormatLines(Scope.Format);
-        SetInPlaceReadLimits(threads, 0);
-        TPlainModel model(&Scope.MainWindow.Limit);
-        // The heap's blocks in use and the big ones it maps apart (a table's cells, the block
-        // list's texts), whichever way the allocator chose for them.
-        const auto held = [] {
-            const struct mallinfo2 info = mallinfo2();
-            return info.uordblks + info.hblkhd;
-        };
-        const std::size_t before = held();
-        ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
-        ClearFormatLines(Scope.Format);
-        const std::size_t after = held();
-        ASSERT_EQ(model.BlockRowCount(), Blocks + 1);
-        EXPECT_EQ(model.BlockTable(Blocks)->GetRowCount(), RowsEach);
-        EXPECT_EQ(model.BlockTable(Blocks)->GetValue(2, TDoubleTbl::CalcColumns), Blocks * RowsEach - 1.0);
-        // Two stored columns of three rows: 48 bytes of values a block. The row of the block
-        // list is 21 numbers of texts the table keeps once (84 bytes), of which only the key
-        // and the name as read are the block's own; a row that held its own copy of every
-        // template text took some 900 bytes more. What the bound of a read charges a block of a
-        // table of seven columns covers it.
-        const double perBlock = (static_cast<double>(after) - static_cast<double>(before)) / Blocks;
-        EXPECT_LT(perBlock, static_cast<double>(BlockHeldBytes(7))) << "bytes a block";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        QByteArray text;
+        for (int i = 0; i < Blocks * c.RowsEach; ++i) {
+            text += "S" + QByteArray::number(1000000 + i / c.RowsEach) + "," + QByteArray::number(i) + ",2.5";
+            for (int k = 2; k < c.DataColumns; ++k)
+                text += "," + QByteArray::number(i % 97 + k * 0.25);
+            text += "\n";
+        }
+        const QString path = Dir.Write(QStringLiteral("stations.csv"), text);
+        Scope.Format.Type = DataFileTypes::Comma;
+        Scope.Format.csvBlockCol->Clear();
+        Scope.Format.csvBlockCol->Add(QStringLiteral("1"));
+        for (const int threads : {-1, 1, 4}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            ClearFormatLines(Scope.Format);
+            SetInPlaceReadLimits(threads, 256 << 10);
+            TPlainModel model(&Scope.MainWindow.Limit, c.DataColumns);
+            // The heap's blocks in use and the big ones it maps apart (a table's cells, the block
+            // list's texts), whichever way the allocator chose for them.
+            const auto held = [] {
+                const struct mallinfo2 info = mallinfo2();
+                return info.uordblks + info.hblkhd;
+            };
+            const std::size_t before = held();
+            ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
+            ClearFormatLines(Scope.Format);
+            const std::size_t after = held();
+            ASSERT_EQ(model.BlockRowCount(), Blocks + 1);
+            const TDoubleTbl* last = model.BlockTable(Blocks);
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(last->GetRowCount(), c.RowsEach);
+            EXPECT_EQ(last->GetValue(c.RowsEach - 1, TDoubleTbl::CalcColumns), Blocks * c.RowsEach - 1.0);
+            EXPECT_EQ(last->GetMax(TDoubleTbl::CalcColumns), Blocks * c.RowsEach - 1.0);
+            EXPECT_EQ(last->GetMin(TDoubleTbl::CalcColumns + 1), 2.5);
+            std::size_t values = 0;
+            for (int row = 1; row <= Blocks; ++row)
+                values += model.BlockTable(row)->StoredCellBytes();
+            const double perBlock =
+                (static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(values)) / Blocks;
+            EXPECT_LT(perBlock, static_cast<double>(BlockHeldBytes(c.DataColumns + TDoubleTbl::CalcColumns)))
+                << "bytes a block";
+        }
     }
 }
