@@ -44,12 +44,15 @@ bool ReadDataText(TProject& project, int source, const QByteArray* bytes, QStrin
         holdsText = HoldsText(QGuiApplication::clipboard()->text());
     }
     QString said;
-    ReadDataSource(project.ReadContext(), source, stream ? &*stream : nullptr, -1, QString(), QString(),
-                   &said);
-    const bool read = said.isEmpty() && holdsText && project.Model().BlockRowCount() > 1;
-    // The blocks read are the project's now, saved with it as a file's are.
-    if (read)
-        project.Edit(TDocumentEdit::Made(QStringLiteral("data text read")));
+    bool read = false;
+    // The blocks read are the project's now, saved with it as a file's are: the read is one
+    // change of the document, made by the project's command.
+    project.Edit(TDocumentEdit::Operation(QStringLiteral("data text read"), [&] {
+        ReadDataSource(project.ReadContext(), source, stream ? &*stream : nullptr, -1, QString(), QString(),
+                       &said);
+        read = said.isEmpty() && holdsText && project.Model().BlockRowCount() > 1;
+        return read;
+    }));
     if (problem != nullptr)
         *problem = said;
     else if (!said.isEmpty())

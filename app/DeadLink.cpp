@@ -131,18 +131,35 @@ void TDeadLinkChecks::StartCheck(const TStringList& list, const std::array<QActi
 
 void TDeadLinkChecks::StartDelete(TStringList& list, std::function<void()> done)
 {
+    StartFind(list, [&list, done = std::move(done)](const QStringList& dead) {
+        RemoveEntries(list, dead);
+        if (done)
+            done();
+    });
+}
+
+void TDeadLinkChecks::StartFind(const TStringList& list, std::function<void(const QStringList& dead)> found)
+{
     const QStringList entries = Items(list);
-    Launch([this, entries, &list, done = std::move(done)]() -> std::function<void()> {
+    Launch([this, entries, found = std::move(found)]() -> std::function<void()> {
         const QStringList dead = DeadLocalEntries(entries, &m_cancel);
-        return [&list, dead, done] {
-            // Only what was found dead goes; entries added meanwhile stay.
-            for (const QString& entry : dead) {
-                const int at = list.IndexOf(entry);
-                if (at >= 0)
-                    list.Delete(at);
-            }
-            if (done)
-                done();
+        return [dead, found] {
+            if (found)
+                found(dead);
         };
     });
+}
+
+bool RemoveEntries(TStringList& list, const QStringList& entries)
+{
+    // Only the entries named go; entries added meanwhile stay.
+    bool removed = false;
+    for (const QString& entry : entries) {
+        const int at = list.IndexOf(entry);
+        if (at >= 0) {
+            list.Delete(at);
+            removed = true;
+        }
+    }
+    return removed;
 }

@@ -24,6 +24,9 @@ std::uint64_t DeadLinkMask(const QStringList& entries, int offset, bool localOnl
 // The dead local entries of a whole list, walked in chunks of 64.
 QStringList DeadLocalEntries(const QStringList& entries, const std::atomic<bool>* cancel = nullptr);
 
+// Takes the entries named off the list (those it holds); true when one went.
+bool RemoveEntries(TStringList& list, const QStringList& entries);
+
 // The dead-link checks of the recent lists. Each runs on a worker of its own over a copy of
 // the list taken when it starts, so the user-interface thread may change the list meanwhile;
 // the result is applied on the user-interface thread. Destroying the object stops and waits
@@ -43,6 +46,9 @@ public:
     // Removes the dead local entries from the list (which must outlive this object); then
     // calls done, when given.
     void StartDelete(TStringList& list, std::function<void()> done = {});
+    // Finds the dead local entries of the list as it is now and hands them to `found` on the
+    // user-interface thread, which decides what becomes of them.
+    void StartFind(const TStringList& list, std::function<void(const QStringList& dead)> found);
     // Waits until every worker has ended and its result is applied (for tests).
     void WaitForAll();
     // The longest one test may take in a check.

@@ -231,19 +231,30 @@ void TFileCommands::ActionEditKVXExecute(bool withSender)
         return lines.Text();
     };
     const QString oldFormat = savedFormat();
-    if (ExecFormatFileDlg(*m_formatDlg, m_project.File.Format, withSender) && withSender) {
+    const auto changed = [&] { return m_project.File.Path() != oldPath || savedFormat() != oldFormat; };
+    // The project's format takes the dialog's fields at OK, through the project's command;
+    // Cancel writes nothing.
+    if (withSender)
+        m_formatDlg->Commit = [&](const std::function<void()>& write) {
+            m_project.Edit(TDocumentEdit::Operation(QStringLiteral("data-file format"), [&] {
+                write();
+                return changed();
+            }));
+        };
+    const bool written = ExecFormatFileDlg(*m_formatDlg, m_project.File.Format, withSender);
+    m_formatDlg->Commit = nullptr;
+    if (written && withSender) {
         // A new name that is another file's would have the next save replace that file: the
         // user is asked first, as Save As asks. No keeps the project's own name.
         const QString newPath = m_project.File.Path();
         if (newPath != oldPath && FileExists(newPath) &&
             ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(newPath),
-                           mtWarning, mbYesNo, &m_window) != mrYes) {
-            m_project.File.Format.DataDir = oldDir;
-            m_project.File.Format.ProjectName = oldName;
-        }
-        // The format dialog changed the project's format as the user worked in it.
-        if (m_project.File.Path() != oldPath || savedFormat() != oldFormat)
-            m_project.Edit(TDocumentEdit::Made(QStringLiteral("data-file format")));
+                           mtWarning, mbYesNo, &m_window) != mrYes)
+            m_project.Edit(TDocumentEdit::Operation(QStringLiteral("data-file format"), [&] {
+                m_project.File.Format.DataDir = oldDir;
+                m_project.File.Format.ProjectName = oldName;
+                return changed();
+            }));
         m_project.File.Ini.Rename(m_project.File.Path(), false);
         m_commands.UpdateCaption();
     }

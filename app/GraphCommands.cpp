@@ -166,16 +166,18 @@ void TGraphCommands::ActionOptionDlgExecute(int tag)
         ini.GetStrings(lines);
         return lines.Text();
     };
-    const QString before = savedOptions();
     TOptionDlg dialog(m_window, m_project, m_actions, m_timer, m_docks, *this);
     dialog.PageControl1->setCurrentIndex(OptionPageForTag(tag));
     dialog.FormActivate();
-    // A font button changes the font at once and Cancel keeps it, like any other change.
+    // The fields go into the options at OK, through the project's command; a font button and
+    // a check box of a window switch change the project at once, each through the command, and
+    // Cancel keeps those like any other change.
     if (ExecModalDialog(dialog) == QDialog::Accepted)
-        dialog.OKBtnClick();
-    // The dialog changed the options as the user worked in it.
-    if (savedOptions() != before)
-        m_project.Edit(TDocumentEdit::Made(QStringLiteral("options")));
+        m_project.Edit(TDocumentEdit::Operation(QStringLiteral("options"), [&] {
+            const QString before = savedOptions();
+            dialog.OKBtnClick();
+            return savedOptions() != before;
+        }));
     RememberOptionPage(dialog.PageControl1->currentIndex());
     m_timer.MainTimer().start();
 }

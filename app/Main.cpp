@@ -522,7 +522,6 @@ void TFormMain::BuildToolBar()
     JvxSlider1->setRange(0, 100);
     JvxSlider1->setMaximumWidth(120);
     JvxSlider1->setToolTip(QStringLiteral("Auto Split ratio(Opend line only)\n(0: serial, 100: max)"));
-    connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) { Project.SetSplitRatio(v); });
     ToolBar1->addWidget(JvxSlider1);
 }
 

@@ -59,16 +59,15 @@ void TFormMain::BuildCommands()
     connect(Actions.ActionDelDeadlinkKVX, &QAction::triggered, this,
             [this] { DeadLinks->StartDelete(Project.ProjectHistory, [this] { Files.FileMenuExecute(1); }); });
     connect(Actions.ActionDelDeadlinkDATA, &QAction::triggered, this, [this] {
-        // The data files' history is saved with the project: entries taken off it are a change.
-        const QString before = Project.File.DataFileHistory.CommaText();
-        DeadLinks->StartDelete(Project.File.DataFileHistory, [this, before] {
-            if (Project.File.DataFileHistory.CommaText() != before)
-                Project.Edit(TDocumentEdit::Made(QStringLiteral("dead data files deleted")));
+        // The data files' history is saved with the project: the entries found dead are taken
+        // off it by the project's command.
+        DeadLinks->StartFind(Project.File.DataFileHistory, [this](const QStringList& dead) {
+            Project.Edit(TDocumentEdit::Operation(QStringLiteral("dead data files deleted"), [&] {
+                return RemoveEntries(Project.File.DataFileHistory, dead);
+            }));
             Files.FileMenuExecute(2);
         });
     });
-    connect(Actions.ActionLastDatafilesOpen, &QAction::triggered, this,
-            [this] { Project.Edit(TDocumentEdit::Made(QStringLiteral("re-open switch"))); });
     connect(Actions.BlockShow, &QAction::triggered, this, [this] { DrawBlockImage(); });
     connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) {
         JvxSlider1Change(v);
@@ -142,7 +141,13 @@ void TFormMain::JvxSlider1Change(int value)
 
 void TFormMain::JvxSlider1Changed()
 {
-    Project.Edit(TDocumentEdit::Made(QStringLiteral("split ratio")));
+    // The ratio the slider was let go at (or moved to by a key) is the project's; the project
+    // setting the slider to its own ratio changes nothing.
+    Project.Edit(TDocumentEdit::Operation(QStringLiteral("split ratio"), [this] {
+        const int before = Project.File.SplitRatio;
+        Project.SetSplitRatio(JvxSlider1->value());
+        return Project.File.SplitRatio != before;
+    }));
     RedrawGraph();
 }
 

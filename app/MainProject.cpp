@@ -19,22 +19,31 @@
 
 void TFormMain::FollowProject()
 {
-    // The switches' check marks write into the project whenever they change, by the user or by
-    // code; the project tells the window back, which finds the mark already set.
+    // The switches' check marks show the project's switches. Every one of them is saved with
+    // the project: a mark that comes to differ from its switch (the user's toggle in a menu, a
+    // pop-up, the option dialog's box) goes to the project's command, which sets the switch;
+    // the project telling the window back finds the mark already set, which changes nothing.
     for (const TMainCheck item :
          {TMainCheck::BlockShow, TMainCheck::TagShow, TMainCheck::ReverseDraw, TMainCheck::ScaleEveryTab,
           TMainCheck::ShowXAxis, TMainCheck::SoftGrayScale}) {
         QAction* action = Actions.CheckAction(item);
         action->setChecked(Project.Checked(item));
-        connect(action, &QAction::toggled, this, [this, item](bool on) { Project.SetChecked(item, on); });
-        // Every one of them is saved with the project: the user's toggle (a menu, a pop-up, the
-        // option dialog's box) is a change to keep.
-        connect(action, &QAction::triggered, this,
-                [this] { Project.Edit(TDocumentEdit::Made(QStringLiteral("drawing switch"))); });
+        connect(action, &QAction::toggled, this, [this, item](bool on) {
+            Project.Edit(TDocumentEdit::Operation(QStringLiteral("drawing switch"), [this, item, on] {
+                const bool changed = Project.Checked(item) != on;
+                Project.SetChecked(item, on);
+                return changed;
+            }));
+        });
     }
     Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
-    connect(Actions.ActionLastDatafilesOpen, &QAction::toggled, this,
-            [this](bool on) { Project.SetLastOpen(on); });
+    connect(Actions.ActionLastDatafilesOpen, &QAction::toggled, this, [this](bool on) {
+        Project.Edit(TDocumentEdit::Operation(QStringLiteral("re-open switch"), [this, on] {
+            const bool changed = Project.File.LastOpen != on;
+            Project.SetLastOpen(on);
+            return changed;
+        }));
+    });
     Actions.ActionSaveKVX->setEnabled(Project.Modified());
     Timer1->setInterval(Project.TimerInterval());
 }

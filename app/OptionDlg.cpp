@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -144,8 +145,17 @@ void TOptionDlg::BuildPages()
         edit->setSingleStep(step);
         edit->setDecimals(decimals);
         form->addRow(label, edit);
-        m_loaders.push_back([edit, get] { edit->setValue(get()); });
-        m_savers.push_back([edit, set] { set(edit->value()); });
+        // A field shows its value to its own decimals: one the user left as it was shown keeps
+        // the option's own value, finer than the field, rather than the rounded one.
+        auto shown = std::make_shared<double>(0);
+        m_loaders.push_back([edit, get, shown] {
+            edit->setValue(get());
+            *shown = edit->value();
+        });
+        m_savers.push_back([edit, set, shown] {
+            if (edit->value() != *shown)
+                set(edit->value());
+        });
         return edit;
     };
     const auto intSpin = [&](const char* name, const QString& label, double min, double max, double step,
@@ -501,7 +511,18 @@ TFont* TOptionDlg::FontOfTag(int tag)
 
 void TOptionDlg::SpeedFontSetClick(int tag)
 {
-    m_fonts.ChooseFont(*FontOfTag(tag));
+    // The font is chosen on a copy; the one chosen goes to the project through its command.
+    TFont font;
+    font.Assign(*FontOfTag(tag));
+    if (!m_fonts.ChooseFont(font))
+        return;
+    m_project.Edit(TDocumentEdit::Operation(QStringLiteral("font"), [&] {
+        TFont& field = *FontOfTag(tag);
+        if (field == font)
+            return false;
+        field.Assign(font);
+        return true;
+    }));
 }
 
 void TOptionDlg::JvComboEditButtonClick(int tag)

@@ -407,12 +407,15 @@ void TProject::Unload()
 
 void TProject::BindFile()
 {
-    QString error;
-    if (!File.Bind(&error))
-        throw EFileError(error);
-    m_open = true;
-    // A project just bound counts as changed until it is read whole or saved.
-    Edit(TDocumentEdit::Made(QStringLiteral("new project")));
+    // A project just bound counts as changed until it is read whole or saved: the binding is
+    // the change.
+    Edit(TDocumentEdit::Operation(QStringLiteral("new project"), [this] {
+        QString error;
+        if (!File.Bind(&error))
+            throw EFileError(error);
+        m_open = true;
+        return true;
+    }));
     if (m_host != nullptr)
         m_host->ProjectBound();
 }

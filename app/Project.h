@@ -272,7 +272,13 @@ public:
     {
         File.Watched[reference] = {signature, false};
     }
-    void DataFileAdded() override { Edit(TDocumentEdit::Made(QStringLiteral("data file added"))); }
+    void AddDataFile(const std::function<void()>& add) override
+    {
+        Edit(TDocumentEdit::Operation(QStringLiteral("data file added"), [&] {
+            add();
+            return true;
+        }));
+    }
     bool ProjectModified() const override { return Modified(); }
     void DiscardProjectChanges() override { DiscardChanges(); }
     void ForgetDataFile(int index) override { RemoveLoadedDataFile(index); }

@@ -62,11 +62,16 @@ void TProjectTabs::Changed()
         OnChange();
 }
 
-void TProjectTabs::Edited(const QString& what)
+void TProjectTabs::Run(const QString& what, const std::function<void()>& change)
 {
-    Changed();
     if (Edit && !m_quiet)
-        Edit(TDocumentEdit::Made(what));
+        Edit(TDocumentEdit::Operation(what, [&] {
+            change();
+            return true;
+        }));
+    else
+        change();
+    Changed();
 }
 
 TSettingHis* TProjectTabs::Setting(int index) const
@@ -87,49 +92,50 @@ void TProjectTabs::Insert(int index, const QString& name, const TSettingHis& set
 {
     if (index < 0 || index > Count())
         index = Count();
-    m_tabs.insert(m_tabs.begin() + index, TTab{name, std::make_unique<TSettingHis>(setting)});
-    if (m_current < 0)
-        m_current = index;
-    else if (index <= m_current)
-        ++m_current;
-    Edited(QStringLiteral("tab added"));
+    Run(QStringLiteral("tab added"), [&] {
+        m_tabs.insert(m_tabs.begin() + index, TTab{name, std::make_unique<TSettingHis>(setting)});
+        if (m_current < 0)
+            m_current = index;
+        else if (index <= m_current)
+            ++m_current;
+    });
 }
 
 void TProjectTabs::Remove(int index)
 {
     if (index < 0 || index >= Count())
         return;
-    m_tabs.erase(m_tabs.begin() + index);
-    if (index < m_current || m_current >= Count())
-        --m_current;
-    Edited(QStringLiteral("tab deleted"));
+    Run(QStringLiteral("tab deleted"), [&] {
+        m_tabs.erase(m_tabs.begin() + index);
+        if (index < m_current || m_current >= Count())
+            --m_current;
+    });
 }
 
 void TProjectTabs::Move(int from, int to)
 {
     if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
         return;
-    TTab tab = std::move(m_tabs[static_cast<size_t>(from)]);
-    m_tabs.erase(m_tabs.begin() + from);
-    m_tabs.insert(m_tabs.begin() + to, std::move(tab));
-    m_current = MovedRowIndex(m_current, from, to);
-    Edited(QStringLiteral("tab moved"));
+    Run(QStringLiteral("tab moved"), [&] {
+        TTab tab = std::move(m_tabs[static_cast<size_t>(from)]);
+        m_tabs.erase(m_tabs.begin() + from);
+        m_tabs.insert(m_tabs.begin() + to, std::move(tab));
+        m_current = MovedRowIndex(m_current, from, to);
+    });
 }
 
 void TProjectTabs::Rename(int index, const QString& name)
 {
     if (index < 0 || index >= Count() || m_tabs[static_cast<size_t>(index)].Name == name)
         return;
-    m_tabs[static_cast<size_t>(index)].Name = name;
-    Edited(QStringLiteral("tab renamed"));
+    Run(QStringLiteral("tab renamed"), [&] { m_tabs[static_cast<size_t>(index)].Name = name; });
 }
 
 void TProjectTabs::SetCurrent(int index)
 {
     if (index < 0 || index >= Count() || index == m_current)
         return;
-    m_current = index;
-    Edited(QStringLiteral("tab chosen"));
+    Run(QStringLiteral("tab chosen"), [&] { m_current = index; });
 }
 
 void TProjectTabs::Clear()

@@ -74,8 +74,8 @@ public:
 
     // Called after every change of the list, its names or its current tab.
     std::function<void()> OnChange;
-    // The project's command, told of a change the user makes to the tabs (a tab added,
-    // deleted, moved, renamed or chosen), which the project keeps; not of a read, a reset or a
+    // The project's command, which makes a change the user makes to the tabs (a tab added,
+    // deleted, moved, renamed or chosen), which the project keeps; not a read, a reset or a
     // clear.
     std::function<bool(const TDocumentEdit& edit)> Edit;
 
@@ -86,7 +86,9 @@ private:
         std::unique_ptr<TSettingHis> Setting;
     };
     void Changed();
-    void Edited(const QString& what);
+    // Makes a change of the user's through the project's command (when there is one and no
+    // read holds the changes back), then tells OnChange.
+    void Run(const QString& what, const std::function<void()>& change);
     template <class F> void ForEachSetting(F f)
     {
         for (TTab& tab : m_tabs)

@@ -230,10 +230,11 @@ int RegisterDataFile(const TReadContext& context, const QString& path, const QSt
     QString reference = StoredPathReference(format.DataDir, measured);
     if (!archive.isEmpty())
         reference += u'|' + path;
-    files.Add(reference);
-    ages.resize(static_cast<std::size_t>(files.Count()) - 1, 0);
-    ages.push_back(stamp);
-    context.Files->DataFileAdded();
+    context.Files->AddDataFile([&] {
+        files.Add(reference);
+        ages.resize(static_cast<std::size_t>(files.Count()) - 1, 0);
+        ages.push_back(stamp);
+    });
     return files.Count() - 1;
 }
 

@@ -38,8 +38,9 @@ public:
     virtual std::vector<std::int32_t>& DataFileAges() = 0;
     // Recent data files, newest first.
     virtual TStringList& DataFileHistory() = 0;
-    // A data file joined the loaded files, which are saved with the project: a change of it.
-    virtual void DataFileAdded() = 0;
+    // Joins a data file to the loaded files (`add` makes the change), which are saved with the
+    // project: a change of it, made through the project's command.
+    virtual void AddDataFile(const std::function<void()>& add) = 0;
     // Whether the project is modified, and its changes let go again (a read that failed
     // leaves an unmodified project as it found it).
     virtual bool ProjectModified() const { return false; }

@@ -643,32 +643,40 @@ bool TFormatFileDlg::WriteBack()
         EditName->selectAll();
         return false;
     }
-    f.ProjectName = ProjectFileName(EditName->text().trimmed());
-    f.WildCard = EditWildCard->text();
-    f.DummyLine = JvSpinEditDummyLine->value();
-    f.LineStep = JvSpinEditLineStep->value();
-    f.SkipChar = EditSkipChar->text();
-    f.BlockMin = JvSpinEditBlockMin->value();
-    f.BlockMax = JvSpinEditBlockMax->value();
-    f.csvBlockCol->SetCommaText(EditBlockCol->text());
-    f.NameRow = JvSpinEditNameRow->value();
-    f.iniBlockName = EditBlock->text();
-    if (f.Type == DataFileTypes::Binary) {
-        f.valueType->Clear();
-        for (int c = 0; c < StrGrid2->ColCount(); ++c)
-            f.valueType->Add(Trim(StrGrid2->Cells(c, 1)));
-        f.csvBlockCol->SetCommaText(EditBlockColBin->text());
-        f.LineMax = CheckBoxAutoStep->isChecked() ? JvSpinEditLineMax->value() : -JvSpinEditLineMax->value();
-    } else if (f.Type >= DataFileTypes::Comma && f.Type <= DataFileTypes::Space) {
-        if (f.Type == DataFileTypes::Book) {
-            f.VisibleOnly = CheckBoxVisibleOnly->isChecked();
-            f.ReverseCell = CheckBoxReverseCell->isChecked();
+    // The record is written in one go, through the owner's command when it names one.
+    const auto write = [&] {
+        f.ProjectName = ProjectFileName(EditName->text().trimmed());
+        f.WildCard = EditWildCard->text();
+        f.DummyLine = JvSpinEditDummyLine->value();
+        f.LineStep = JvSpinEditLineStep->value();
+        f.SkipChar = EditSkipChar->text();
+        f.BlockMin = JvSpinEditBlockMin->value();
+        f.BlockMax = JvSpinEditBlockMax->value();
+        f.csvBlockCol->SetCommaText(EditBlockCol->text());
+        f.NameRow = JvSpinEditNameRow->value();
+        f.iniBlockName = EditBlock->text();
+        if (f.Type == DataFileTypes::Binary) {
+            f.valueType->Clear();
+            for (int c = 0; c < StrGrid2->ColCount(); ++c)
+                f.valueType->Add(Trim(StrGrid2->Cells(c, 1)));
+            f.csvBlockCol->SetCommaText(EditBlockColBin->text());
+            f.LineMax =
+                CheckBoxAutoStep->isChecked() ? JvSpinEditLineMax->value() : -JvSpinEditLineMax->value();
+        } else if (f.Type >= DataFileTypes::Comma && f.Type <= DataFileTypes::Space) {
+            if (f.Type == DataFileTypes::Book) {
+                f.VisibleOnly = CheckBoxVisibleOnly->isChecked();
+                f.ReverseCell = CheckBoxReverseCell->isChecked();
+            }
+            f.valueType->Clear();
+            for (int c = 1; c < StrGrid1->ColCount(); ++c)
+                f.valueType->Add(StrGrid1->Cells(c, 0));
         }
-        f.valueType->Clear();
-        for (int c = 1; c < StrGrid1->ColCount(); ++c)
-            f.valueType->Add(StrGrid1->Cells(c, 0));
-    }
-    NormalizeBlockCols(f);
+        NormalizeBlockCols(f);
+    };
+    if (Commit)
+        Commit(write);
+    else
+        write();
     m_written = true;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -44,6 +45,9 @@ public:
     // Checks the controls and writes them into the record; false (after a message) when a value
     // cannot be stored, so the dialog stays open.
     bool WriteBack();
+    // When set, the write of the checked controls into the record is handed to this (the
+    // project's command), which makes it by calling `write`.
+    std::function<void(const std::function<void()>& write)> Commit;
     // Whether the record was written since the last FormShow.
     bool Written() const { return m_written; }
 

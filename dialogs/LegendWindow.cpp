@@ -70,6 +70,8 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
             Model.Edit(edit);
             return taken;
         };
+        // A row dragged elsewhere is moved by the annotations' command.
+        grid.RowMover = [this, kind](int from, int to) { Model.DragLegendRow(kind, from, to); };
         grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goColSizing |
                         goRowMoving | goRowSelect | goThumbTracking);
         grid.SetScrollBars(TScrollStyle::ssVertical);

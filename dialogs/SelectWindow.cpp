@@ -397,11 +397,14 @@ void TSelectWindow::BuildAxisPage()
     EditUserEqu->setToolTip(
         QStringLiteral("%1...%99  Data Value\n%x(%X)   X Axis Value\n   constants, functions"));
     EditUserEqu->setText(Model.UserEqu[static_cast<size_t>(m_userEquIndex)]);
-    // A keystroke is a change of the project (so that it can be saved, and the save takes the
-    // edit along), though not yet of the equation.
-    connect(EditUserEqu, &QLineEdit::textEdited, this, [this] {
+    // A keystroke that makes the text differ from the equation is a change of the project (so
+    // that it can be saved, and the save takes the edit along), though not yet of the equation,
+    // which takes the text when the typing ends.
+    connect(EditUserEqu, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_equationEdited = true;
-        Model.Edit(TDocumentEdit::Made(QStringLiteral("equation typed")));
+        Model.Edit(TDocumentEdit::Operation(QStringLiteral("equation typed"), [this, text] {
+            return text != Model.UserEqu[static_cast<size_t>(m_userEquIndex)];
+        }));
     });
     // Enter, or the focus going elsewhere (Tab, a click, another window): what was typed is
     // the equation from now on, its column computed anew.
@@ -513,6 +516,8 @@ void TSelectWindow::BuildPosPage()
     StrGridPos->setObjectName(QStringLiteral("StrGridPos"));
     SetupGrid(*StrGridPos);
     StrGridPos->SetOptions(StrGridPos->Options() | goRowSizing | goRowMoving);
+    // A layout dragged elsewhere is moved by the model's command, which keeps the one drawn.
+    StrGridPos->RowMover = [this](int from, int to) { Model.MoveLayoutRow(from, to); };
     StrGridPos->OnDrawCell = [this](TStringGrid* g, int c, int r, const TRect& rect, TGridDrawState s) {
         StrGridDrawCell(g, c, r, rect, s);
     };

@@ -123,6 +123,9 @@ public:
     // Moves a row with its cells and font; the tabs' on-lists follow (Hooks.RowMoved) and the
     // project is modified, as the drawing order changed.
     void MoveLegendRow(TLegendKind kind, int fromRow, int toRow);
+    // A row dragged in the window to another place: moved as MoveLegendRow moves it, but the
+    // current row goes along with it.
+    void DragLegendRow(TLegendKind kind, int fromRow, int toRow);
     // "NoShow All" set by the user: the project is modified when it changed.
     void SetNoShow(bool noShow);
     // A change of the annotations through the project's command (Hooks.Edit).
@@ -166,7 +169,11 @@ public:
 
 private:
     bool EditNewLegendRow(TLegendKind kind, int row);
+    // A change the grid made already, told to the project (CellsEdited).
     void Changed(const QString& what);
+    // Runs a change as the project's one command: `apply` makes it and answers whether the
+    // annotations differ now.
+    bool Run(const QString& what, const std::function<bool()>& apply);
     void Erase(TLegendKind kind, int row);
     // The row a new annotation goes into, made current.
     int NewRow(TLegendKind kind);
@@ -178,9 +185,11 @@ private:
     // A stored current row (-1 for none) made current.
     void RestoreCurrentRow(TLegendKind kind, int row);
     bool m_addingRow = false;
-    // A table's row moves, whoever made them (MoveLegendRow, a row dragged in the window): the
-    // tabs' on-lists follow and the project is modified, once a move.
+    // A table's row moves, whoever made them: the tabs' on-lists follow. The command that moved
+    // the row marks the project.
     void LegendRowMoved(TLegendKind kind, int fromRow, int toRow);
+    // Set while MoveLegendRow or DragLegendRow moves a row.
+    bool m_moving = false;
     std::array<std::unique_ptr<TTableRowMoves>, 3> m_rowMoves;
 };
 

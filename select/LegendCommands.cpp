@@ -4,6 +4,8 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -45,14 +47,21 @@ void TAnnotations::Changed(const QString& what)
     Edit(TDocumentEdit::Made(what));
 }
 
+bool TAnnotations::Run(const QString& what, const std::function<bool()>& apply)
+{
+    return Edit(TDocumentEdit::Operation(what, apply));
+}
+
 void TAnnotations::SetNoShow(bool noShow)
 {
     if (NoShow == noShow)
         return;
-    NoShow = noShow;
-    if (Hooks.NoShowChanged)
-        Hooks.NoShowChanged();
-    Changed(QStringLiteral("set no show"));
+    Run(QStringLiteral("set no show"), [&] {
+        NoShow = noShow;
+        if (Hooks.NoShowChanged)
+            Hooks.NoShowChanged();
+        return true;
+    });
 }
 
 void TAnnotations::Erase(TLegendKind kind, int row)
@@ -66,15 +75,17 @@ void TAnnotations::ToggleLegendRow(TLegendKind kind, int row)
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row))
         return;
-    Changed(QStringLiteral("toggle legend row"));
-    if (grid.Cells(0, row) != On) {
-        grid.SetCells(0, row, On);
-        if (Hooks.DrawRow)
-            Hooks.DrawRow(kind, row);
-        return;
-    }
-    grid.SetCells(0, row, Off);
-    Erase(kind, row);
+    Run(QStringLiteral("toggle legend row"), [&] {
+        if (grid.Cells(0, row) != On) {
+            grid.SetCells(0, row, On);
+            if (Hooks.DrawRow)
+                Hooks.DrawRow(kind, row);
+            return true;
+        }
+        grid.SetCells(0, row, Off);
+        Erase(kind, row);
+        return true;
+    });
 }
 
 bool TAnnotations::EditLegendRow(TLegendKind kind, int row)
@@ -89,10 +100,11 @@ bool TAnnotations::EditLegendRow(TLegendKind kind, int row)
     if (Hooks.EraseRow)
         Hooks.EraseRow(kind, old);
     // An edit accepted is meant to be seen.
-    if (grid.Cells(0, row) != On) {
+    Run(QStringLiteral("edit legend row"), [&] {
+        const bool off = grid.Cells(0, row) != On;
         grid.SetCells(0, row, On);
-        Changed(QStringLiteral("edit legend row"));
-    }
+        return off;
+    });
     if (Hooks.DrawRow)
         Hooks.DrawRow(kind, row);
     return true;
@@ -120,15 +132,16 @@ bool TAnnotations::PasteLegendStyle(TLegendKind kind, int row, const TLegendRowC
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row) || !CanPasteLegendStyle(kind, copy))
         return false;
-    const QStringList before = grid.RowCells(row);
-    const TFont fontBefore = kind == TLegendKind::Text ? TextFont(row) : TFont();
-    for (int c : StyleCols(kind))
-        grid.SetCells(c, row, copy.Cells[c]);
-    if (kind == TLegendKind::Text)
-        TextFont(row).Assign(copy.Font);
-    // A style pasted onto a row that has it already changes nothing.
-    if (grid.RowCells(row) != before || (kind == TLegendKind::Text && !(TextFont(row) == fontBefore)))
-        Changed(QStringLiteral("paste legend style"));
+    Run(QStringLiteral("paste legend style"), [&] {
+        const QStringList before = grid.RowCells(row);
+        const TFont fontBefore = kind == TLegendKind::Text ? TextFont(row) : TFont();
+        for (int c : StyleCols(kind))
+            grid.SetCells(c, row, copy.Cells[c]);
+        if (kind == TLegendKind::Text)
+            TextFont(row).Assign(copy.Font);
+        // A style pasted onto a row that has it already changes nothing.
+        return grid.RowCells(row) != before || (kind == TLegendKind::Text && !(TextFont(row) == fontBefore));
+    });
     return true;
 }
 
@@ -138,13 +151,14 @@ void TAnnotations::FillLegendSwitches(TLegendKind kind, int fromRow, int toRow)
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow))
         return;
     const QString sw = grid.Cells(0, fromRow);
-    bool changed = false;
-    for (int r = std::min(fromRow, toRow); r <= std::max(fromRow, toRow); ++r) {
-        changed = changed || grid.Cells(0, r) != sw;
-        grid.SetCells(0, r, sw);
-    }
-    if (changed)
-        Changed(QStringLiteral("fill legend switches"));
+    Run(QStringLiteral("fill legend switches"), [&] {
+        bool changed = false;
+        for (int r = std::min(fromRow, toRow); r <= std::max(fromRow, toRow); ++r) {
+            changed = changed || grid.Cells(0, r) != sw;
+            grid.SetCells(0, r, sw);
+        }
+        return changed;
+    });
 }
 
 void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
@@ -153,16 +167,36 @@ void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
         return;
     // The current row keeps its place; the row moved does not take it along.
-    const int current = CurrentRow(kind);
-    grid.MoveRow(fromRow, toRow);
-    SetCurrentRow(kind, current);
+    Run(QStringLiteral("move legend row"), [&] {
+        const QScopedValueRollback moving(m_moving, true);
+        const int current = CurrentRow(kind);
+        grid.MoveRow(fromRow, toRow);
+        SetCurrentRow(kind, current);
+        return true;
+    });
+}
+
+void TAnnotations::DragLegendRow(TLegendKind kind, int fromRow, int toRow)
+{
+    TStringGridModel& grid = Grid(kind);
+    if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
+        return;
+    // The current row goes along with the row dragged, as the window shows it.
+    Run(QStringLiteral("drag legend row"), [&] {
+        const QScopedValueRollback moving(m_moving, true);
+        grid.MoveRow(fromRow, toRow);
+        return true;
+    });
 }
 
 void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 {
     if (Hooks.RowMoved)
         Hooks.RowMoved(kind, fromRow, toRow);
-    Changed(QStringLiteral("legend row moved"));
+    // A table moved by someone beside the commands (a view with no mover) has moved the row
+    // already: the project is told of it all the same.
+    if (!m_moving)
+        Run(QStringLiteral("legend row moved"), [] { return true; });
 }
 
 void TAnnotations::KdeleteClick(TLegendKind kind, int row)
@@ -171,11 +205,12 @@ void TAnnotations::KdeleteClick(TLegendKind kind, int row)
     if (!IsDataRow(grid, row))
         return;
     // The last row is emptied instead: an empty one stays as it was.
-    const int rows = grid.RowCount();
-    const QStringList cells = grid.RowCells(row);
-    DeleteLegendRow(kind, row);
-    if (grid.RowCount() != rows || grid.RowCells(row) != cells)
-        Changed(QStringLiteral("kdelete click"));
+    Run(QStringLiteral("kdelete click"), [&] {
+        const int rows = grid.RowCount();
+        const QStringList cells = grid.RowCells(row);
+        DeleteLegendRow(kind, row);
+        return grid.RowCount() != rows || grid.RowCells(row) != cells;
+    });
 }
 
 QString TAnnotations::LegendOnList(TLegendKind kind) const

@@ -73,15 +73,20 @@ int TGraphModel::CurrentRow(TGraphTable table) const
 void TGraphModel::SetCurrentRow(TGraphTable table, int row, TRowReveal reveal)
 {
     TTableRowCursor& cursor = *m_current[static_cast<size_t>(table)];
-    const int before = cursor.Row();
-    cursor.SetRow(row);
-    if (Hooks.CurrentRowChanged)
-        Hooks.CurrentRowChanged(table, reveal);
+    const auto move = [&] {
+        const int before = cursor.Row();
+        cursor.SetRow(row);
+        if (Hooks.CurrentRowChanged)
+            Hooks.CurrentRowChanged(table, reveal);
+        return cursor.Row() != before;
+    };
     // The current layout is the layout drawn, saved with the project: another one chosen (a
     // click, a key, the editor's row step, a tab's snapshot) is a change of the document. A
-    // row restored while a project is read is none.
-    if (table == TGraphTable::Pos && reveal != TRowReveal::Restored && cursor.Row() != before)
-        Changed(QStringLiteral("set current row"));
+    // row restored while a project is read is none, and the other tables' rows are view state.
+    if (table == TGraphTable::Pos && reveal != TRowReveal::Restored)
+        Run(QStringLiteral("set current row"), move);
+    else
+        move();
 }
 
 TStringGridModel& TGraphModel::Table(TGraphTable table) const
@@ -113,10 +118,9 @@ bool TGraphModel::Edit(const TDocumentEdit& edit)
     return changed;
 }
 
-void TGraphModel::Changed(const QString& what) const
+bool TGraphModel::Run(const QString& what, const std::function<bool()>& apply)
 {
-    if (m_project != nullptr)
-        m_project->Edit(TDocumentEdit::Made(what));
+    return Edit(TDocumentEdit::Operation(what, apply));
 }
 
 TMemIniFile* TGraphModel::BoundProjectIni() const
@@ -255,9 +259,11 @@ void TGraphModel::ClearAxisAssignment(int& field)
 {
     if (field < 0 || field >= StrGridAxis->RowCount())
         return;
-    Changed(QStringLiteral("clear axis assignment"));
-    StrGridAxis->SetCells(TAxisRow::AxisMark, field, QString());
-    field = -1;
+    Run(QStringLiteral("clear axis assignment"), [&] {
+        StrGridAxis->SetCells(TAxisRow::AxisMark, field, QString());
+        field = -1;
+        return true;
+    });
 }
 
 void TGraphModel::AssignAxis(int row, int& field, const QString& marker)
@@ -266,36 +272,39 @@ void TGraphModel::AssignAxis(int row, int& field, const QString& marker)
     if (row >= 0 && row == field && row < StrGridAxis->RowCount() &&
         StrGridAxis->Cells(TAxisRow::AxisMark, row) == marker)
         return;
-    // The row leaves the axis it fed.
-    if (row == RowX) {
-        ClearAxisAssignment(RowX);
-    } else if (row == RowZ) {
-        ClearAxisAssignment(RowZ);
-    } else {
-        for (int i = 0; i < PanelCount; ++i) {
-            if (row == RowY[static_cast<size_t>(i)]) {
-                ClearAxisAssignment(RowY[static_cast<size_t>(i)]);
-                break;
-            }
-            if (row == RowR[static_cast<size_t>(i)]) {
-                ClearAxisAssignment(RowR[static_cast<size_t>(i)]);
-                break;
+    Run(QStringLiteral("assign axis"), [&] {
+        // The row leaves the axis it fed.
+        if (row == RowX) {
+            ClearAxisAssignment(RowX);
+        } else if (row == RowZ) {
+            ClearAxisAssignment(RowZ);
+        } else {
+            for (int i = 0; i < PanelCount; ++i) {
+                if (row == RowY[static_cast<size_t>(i)]) {
+                    ClearAxisAssignment(RowY[static_cast<size_t>(i)]);
+                    break;
+                }
+                if (row == RowR[static_cast<size_t>(i)]) {
+                    ClearAxisAssignment(RowR[static_cast<size_t>(i)]);
+                    break;
+                }
             }
         }
-    }
-    TStringGridModel& g = *StrGridAxis;
-    if (row >= g.RowCount() || row < 0)
-        row = -1;
-    if (row >= 0) {
-        const QString before = g.Cells(TAxisRow::AxisMark, row);
-        g.SetCells(TAxisRow::AxisMark, row, marker);
-        if (before != marker)
-            Changed(QStringLiteral("assign axis"));
-    }
-    // The axis leaves its previous row; only rows of the table carry markers.
-    if (field >= 0 && field < g.RowCount())
-        g.SetCells(TAxisRow::AxisMark, field, QString());
-    field = row;
+        TStringGridModel& g = *StrGridAxis;
+        if (row >= g.RowCount() || row < 0)
+            row = -1;
+        const int before = field;
+        bool changed = false;
+        if (row >= 0) {
+            changed = g.Cells(TAxisRow::AxisMark, row) != marker;
+            g.SetCells(TAxisRow::AxisMark, row, marker);
+        }
+        // The axis leaves its previous row; only rows of the table carry markers.
+        if (field >= 0 && field < g.RowCount())
+            g.SetCells(TAxisRow::AxisMark, field, QString());
+        field = row;
+        return changed || field != before;
+    });
 }
 
 bool TGraphModel::AxisOfRow(int row, TAxisId& axis) const
@@ -380,51 +389,56 @@ void TGraphModel::CommitUserEquation(int index, const QString& text)
 {
     if (index < 0 || index >= static_cast<int>(UserEqu.size()))
         return;
-    Changed(QStringLiteral("commit user equation"));
-    MainWindowServices* main = m_main;
-    if (main != nullptr) {
-        main->BeginHourglass();
-        main->SetStatusText(RecalcStatusText);
-    }
-    UserEqu[static_cast<size_t>(index)] = text;
-    const auto recalc = [this](int equation) {
-        for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-            if (TDoubleTbl* table = BlockTable(r))
-                table->Recalc(equation);
+    // The column is computed anew even for the text it holds already (the editor's text typed
+    // back to what it was): only a new text is a change of the document.
+    Run(QStringLiteral("commit user equation"), [&] {
+        const bool newText = UserEqu[static_cast<size_t>(index)] != text;
+        MainWindowServices* main = m_main;
+        if (main != nullptr) {
+            main->BeginHourglass();
+            main->SetStatusText(RecalcStatusText);
         }
-    };
-    recalc(index);
-    // An equation that reads another ("%B" in A) is computed again after the one it reads, and
-    // so on down the chain; a chain runs through at most every equation once a round, so five
-    // rounds settle it (and end a circle).
-    std::array<bool, 5> changed{};
-    changed[static_cast<size_t>(index)] = true;
-    for (int round = 0; round < static_cast<int>(UserEqu.size()); ++round) {
-        std::array<bool, 5> next{};
-        bool any = false;
-        for (int j = 0; j < static_cast<int>(UserEqu.size()); ++j) {
-            for (int k = 0; k < static_cast<int>(UserEqu.size()); ++k) {
-                const QString token = QStringLiteral("%") + QChar(u'A' + k);
-                if (changed[static_cast<size_t>(k)] && j != k &&
-                    UserEqu[static_cast<size_t>(j)].contains(token, Qt::CaseInsensitive)) {
-                    next[static_cast<size_t>(j)] = true;
-                    any = true;
+        UserEqu[static_cast<size_t>(index)] = text;
+        const auto recalc = [this](int equation) {
+            for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+                if (TDoubleTbl* table = BlockTable(r))
+                    table->Recalc(equation);
+            }
+        };
+        recalc(index);
+        // An equation that reads another ("%B" in A) is computed again after the one it reads,
+        // and so on down the chain; a chain runs through at most every equation once a round, so
+        // five rounds settle it (and end a circle).
+        std::array<bool, 5> changed{};
+        changed[static_cast<size_t>(index)] = true;
+        for (int round = 0; round < static_cast<int>(UserEqu.size()); ++round) {
+            std::array<bool, 5> next{};
+            bool any = false;
+            for (int j = 0; j < static_cast<int>(UserEqu.size()); ++j) {
+                for (int k = 0; k < static_cast<int>(UserEqu.size()); ++k) {
+                    const QString token = QStringLiteral("%") + QChar(u'A' + k);
+                    if (changed[static_cast<size_t>(k)] && j != k &&
+                        UserEqu[static_cast<size_t>(j)].contains(token, Qt::CaseInsensitive)) {
+                        next[static_cast<size_t>(j)] = true;
+                        any = true;
+                    }
                 }
             }
+            if (!any)
+                break;
+            for (int j = 0; j < static_cast<int>(UserEqu.size()); ++j) {
+                if (next[static_cast<size_t>(j)])
+                    recalc(j);
+            }
+            changed = next;
         }
-        if (!any)
-            break;
-        for (int j = 0; j < static_cast<int>(UserEqu.size()); ++j) {
-            if (next[static_cast<size_t>(j)])
-                recalc(j);
+        if (main != nullptr) {
+            main->EndHourglass();
+            // An equation that gives no number says why, where the user looks after typing it.
+            main->SetStatusText(WhyEquationFails(index));
         }
-        changed = next;
-    }
-    if (main != nullptr) {
-        main->EndHourglass();
-        // An equation that gives no number says why, where the user looks after typing it.
-        main->SetStatusText(WhyEquationFails(index));
-    }
+        return newText;
+    });
 }
 
 void TGraphModel::TakePendingEdits()

@@ -326,9 +326,9 @@ public:
     void ApplyPaperSize();
     // The paper of layout row `row`.
     TPaperSize PaperSize(int row) const;
-    // Moves a layout to another place in the table: the graph shown keeps its layout, and so
-    // does every tab (Hooks.LayoutRowMoved); the project is modified. Caption and rows outside
-    // the table do nothing.
+    // Moves a layout to another place in the table (the Move commands, a row dragged in a
+    // window): the graph shown keeps its layout, and so does every tab (Hooks.LayoutRowMoved);
+    // the project is modified. Caption and rows outside the table do nothing.
     void MoveLayoutRow(int fromRow, int toRow);
 
     // ---- project sections -----------------------------------------------------------------
@@ -357,8 +357,9 @@ private:
     ProjectServices* const m_project;
     MainWindowServices* const m_main;
     void SetupGrids();
-    // A change the model made itself, told to the project as one of its edits.
-    void Changed(const QString& what) const;
+    // Runs a change of the model as the project's one command: `apply` makes it and answers
+    // whether the document differs now. Without a bound project it is simply made.
+    bool Run(const QString& what, const std::function<bool()>& apply);
     void TellBlockRowsRenumbered() const;
     // The expansion with the user's own commas kept apart from the ones it puts in.
     QString ExpandedEquation(int index) const;
@@ -374,9 +375,11 @@ private:
     mutable QString m_templateText;
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
     std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
-    // The layout table's row moves, whoever made them (MoveLayoutRow, a row dragged in a
-    // window): the tabs follow and the project is modified, once a move.
+    // The layout table's row moves, whoever made them: the tabs follow. The command that
+    // moved the row marks the project.
     void LayoutRowMoved(int fromRow, int toRow);
+    // Set while MoveLayoutRow moves a row.
+    bool m_movingLayout = false;
     std::unique_ptr<TTableRowMoves> m_layoutMoves;
     const double* m_limit = &DefaultInvalidValueCheck;
     const TEvaluateEquation* m_evaluator = nullptr;

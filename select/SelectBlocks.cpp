@@ -142,22 +142,23 @@ void TGraphModel::OrderLoadedFiles(const QStringList& fileNames)
 {
     if (m_project == nullptr)
         return;
-    QStringList files = m_project->LoadedDataFiles();
-    bool moved = false;
-    for (int i = 0; i < fileNames.size() && i < files.size(); ++i) {
-        for (int j = i; j < files.size(); ++j) {
-            if (!IsEntryOfFile(files[j], fileNames[i]))
-                continue;
-            if (j != i) {
-                m_project->ExchangeLoadedDataFiles(i, j);
-                files.swapItemsAt(i, j);
-                moved = true;
+    Run(QStringLiteral("order loaded files"), [&] {
+        QStringList files = m_project->LoadedDataFiles();
+        bool moved = false;
+        for (int i = 0; i < fileNames.size() && i < files.size(); ++i) {
+            for (int j = i; j < files.size(); ++j) {
+                if (!IsEntryOfFile(files[j], fileNames[i]))
+                    continue;
+                if (j != i) {
+                    m_project->ExchangeLoadedDataFiles(i, j);
+                    files.swapItemsAt(i, j);
+                    moved = true;
+                }
+                break;
             }
-            break;
         }
-    }
-    if (moved)
-        Changed(QStringLiteral("order loaded files"));
+        return moved;
+    });
 }
 
 int TGraphModel::BlockRowCount() const
@@ -306,26 +307,28 @@ void TGraphModel::PurgeBlocks(int firstRow)
     if (!purged.empty())
         firstRow = std::min(firstRow, purged.front());
     if (!purged.empty()) {
-        Changed(QStringLiteral("purge blocks"));
-        QSet<QString> files;
-        for (const int row : purged) {
-            files.insert(g.Cells(TBlockRow::FileName, row));
-            TakeBlockTable(row);
-        }
-        // With every block gone only the caption row is left, which then scrolls.
-        if (g.RowCount() - static_cast<int>(purged.size()) == 1 && g.FixedRows() == 1)
-            g.SetFixedRows(0);
-        g.DeleteRows(firstRow,
-                     [&](int row) { return std::binary_search(purged.begin(), purged.end(), row); });
-        // The current row ends where the deletes one by one left it: on the first purged row.
-        if (purged.front() >= g.FixedRows())
-            SetCurrentRow(TGraphTable::Block, std::min(purged.front(), g.RowCount() - 1));
-        files.remove(QString());
-        for (int row = 0; row < g.RowCount() && !files.isEmpty(); ++row)
-            files.remove(g.Cells(TBlockRow::FileName, row));
-        // The last block of a data file takes the file off the loaded list.
-        for (const QString& fileName : std::as_const(files))
-            RemoveLoadedFileOf(fileName);
+        Run(QStringLiteral("purge blocks"), [&] {
+            QSet<QString> files;
+            for (const int row : purged) {
+                files.insert(g.Cells(TBlockRow::FileName, row));
+                TakeBlockTable(row);
+            }
+            // With every block gone only the caption row is left, which then scrolls.
+            if (g.RowCount() - static_cast<int>(purged.size()) == 1 && g.FixedRows() == 1)
+                g.SetFixedRows(0);
+            g.DeleteRows(firstRow,
+                         [&](int row) { return std::binary_search(purged.begin(), purged.end(), row); });
+            // The current row ends where the deletes one by one left it: on the first purged row.
+            if (purged.front() >= g.FixedRows())
+                SetCurrentRow(TGraphTable::Block, std::min(purged.front(), g.RowCount() - 1));
+            files.remove(QString());
+            for (int row = 0; row < g.RowCount() && !files.isEmpty(); ++row)
+                files.remove(g.Cells(TBlockRow::FileName, row));
+            // The last block of a data file takes the file off the loaded list.
+            for (const QString& fileName : std::as_const(files))
+                RemoveLoadedFileOf(fileName);
+            return true;
+        });
     }
     if (Hooks.BlocksAdded)
         Hooks.BlocksAdded(firstRow);
@@ -335,14 +338,16 @@ void TGraphModel::RemoveLoadedFileOf(const QString& fileName)
 {
     if (m_main == nullptr || m_project == nullptr)
         return;
-    const QStringList files = m_project->LoadedDataFiles();
-    for (int i = 0; i < files.size(); ++i) {
-        if (IsEntryOfFile(files[i], fileName)) {
-            m_main->RemoveLoadedDataFile(i);
-            Changed(QStringLiteral("remove loaded file of"));
-            return;
+    Run(QStringLiteral("remove loaded file of"), [&] {
+        const QStringList files = m_project->LoadedDataFiles();
+        for (int i = 0; i < files.size(); ++i) {
+            if (IsEntryOfFile(files[i], fileName)) {
+                m_main->RemoveLoadedDataFile(i);
+                return true;
+            }
         }
-    }
+        return false;
+    });
 }
 
 bool TGraphModel::HasBlocksOfFile(const QString& fileName) const
@@ -382,80 +387,86 @@ void TGraphModel::DeleteRow(TGraphTable table, int row, TDeleteCommand command)
 
 void TGraphModel::DeleteAxisRow(int row)
 {
-    Changed(QStringLiteral("delete axis row"));
     TStringGridModel& g = *StrGridAxis;
     // The equation rows are columns 0 to 4 of every data table; they are never deleted.
     if (row < TAxisRow::EquationRows || row >= g.RowCount())
         return;
-    g.DeleteRow(row);
-    for (int i = row; i < g.RowCount(); ++i)
-        g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
-    // Axes keep their number up to the deleted row's place (or the new last row when the last
-    // went); only those beyond it move up with their columns. An axis that loses its row must
-    // not become "none": a tab whose X row reads as none counts as empty and would take another
-    // tab's graph on the next switch.
-    const int r = std::min(row, g.RowCount() - 1);
-    for (int i = 0; i < AxisIdCount; ++i) {
-        int& field = AxisField(static_cast<TAxisId>(i));
-        if (field > r)
-            --field;
-    }
-    if (Hooks.AxisRowDeleted)
-        Hooks.AxisRowDeleted(r);
+    Run(QStringLiteral("delete axis row"), [&] {
+        g.DeleteRow(row);
+        for (int i = row; i < g.RowCount(); ++i)
+            g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
+        // Axes keep their number up to the deleted row's place (or the new last row when the
+        // last went); only those beyond it move up with their columns. An axis that loses its
+        // row must not become "none": a tab whose X row reads as none counts as empty and would
+        // take another tab's graph on the next switch.
+        const int r = std::min(row, g.RowCount() - 1);
+        for (int i = 0; i < AxisIdCount; ++i) {
+            int& field = AxisField(static_cast<TAxisId>(i));
+            if (field > r)
+                --field;
+        }
+        if (Hooks.AxisRowDeleted)
+            Hooks.AxisRowDeleted(r);
+        return true;
+    });
     TellUser(Messages, TUserMessage{QStringLiteral("You must reload data files."), mtWarning, mbOKOnly,
                                     TMessageOwner::Main, TMessageWay::Box});
 }
 
 void TGraphModel::DeleteBlockRow(int row, TDeleteCommand command)
 {
-    Changed(QStringLiteral("delete block row"));
     TStringGridModel& g = *StrGridBlock;
     if (row < 1 || row >= g.RowCount())
         return;
-    TellBlockRowsRenumbered();
-    const QString fileName = g.Cells(TBlockRow::FileName, row);
-    if (command == TDeleteCommand::CompleteDelete) {
-        g.SetCells(TBlockRow::sw, row, QStringLiteral("erase"));
-        // Nothing to keep the mark in while no project is bound.
-        if (TMemIniFile* ini = BoundProjectIni())
-            ini->WriteString(HistorySection, BlockHistoryKey(g.Cells(TBlockRow::defaultName, row)),
-                             RowCommaText(g, row));
-    }
-    if (command != TDeleteCommand::NoSender && Hooks.BlockRowRemoving)
-        Hooks.BlockRowRemoving(row);
-    TakeBlockTable(row);
+    Run(QStringLiteral("delete block row"), [&] {
+        TellBlockRowsRenumbered();
+        const QString fileName = g.Cells(TBlockRow::FileName, row);
+        if (command == TDeleteCommand::CompleteDelete) {
+            g.SetCells(TBlockRow::sw, row, QStringLiteral("erase"));
+            // Nothing to keep the mark in while no project is bound.
+            if (TMemIniFile* ini = BoundProjectIni())
+                ini->WriteString(HistorySection, BlockHistoryKey(g.Cells(TBlockRow::defaultName, row)),
+                                 RowCommaText(g, row));
+        }
+        if (command != TDeleteCommand::NoSender && Hooks.BlockRowRemoving)
+            Hooks.BlockRowRemoving(row);
+        TakeBlockTable(row);
 
-    if (g.RowCount() == g.FixedRows() + 1)
-        g.SetFixedRows(g.FixedRows() - 1);
-    g.DeleteRow(row);
+        if (g.RowCount() == g.FixedRows() + 1)
+            g.SetFixedRows(g.FixedRows() - 1);
+        g.DeleteRow(row);
 
-    // The last block of a data file takes the file off the loaded list.
-    if (fileName.isEmpty())
-        return;
-    for (int r = 0; r < g.RowCount(); ++r) {
-        if (g.Cells(TBlockRow::FileName, r) == fileName)
-            return;
-    }
-    RemoveLoadedFileOf(fileName);
+        // The last block of a data file takes the file off the loaded list.
+        if (fileName.isEmpty())
+            return true;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            if (g.Cells(TBlockRow::FileName, r) == fileName)
+                return true;
+        }
+        RemoveLoadedFileOf(fileName);
+        return true;
+    });
 }
 
 void TGraphModel::DeleteLayoutRow(int row)
 {
-    Changed(QStringLiteral("delete layout row"));
     TStringGridModel& g = *StrGridPos;
     // Every graph is drawn in some layout: the last one stays, so that the caption row never
     // becomes the table's only row (and the layout of every tab).
     if (row < TDrawFormatRow::FixedRows || row >= g.RowCount() || g.RowCount() <= TDrawFormatRow::FixedRows + 1)
         return;
-    const int current = CurrentRow(TGraphTable::Pos);
-    g.DeleteRow(row);
-    // The graph shown goes the way of the tabs: from the deleted layout to the one before it;
-    // a layout below the deleted one stays the one shown.
-    if (current >= row && current > TDrawFormatRow::FixedRows)
-        SetCurrentRow(TGraphTable::Pos, current - 1);
-    ApplyPaperSize();
-    if (Hooks.LayoutRowDeleted)
-        Hooks.LayoutRowDeleted(row);
+    Run(QStringLiteral("delete layout row"), [&] {
+        const int current = CurrentRow(TGraphTable::Pos);
+        g.DeleteRow(row);
+        // The graph shown goes the way of the tabs: from the deleted layout to the one before
+        // it; a layout below the deleted one stays the one shown.
+        if (current >= row && current > TDrawFormatRow::FixedRows)
+            SetCurrentRow(TGraphTable::Pos, current - 1);
+        ApplyPaperSize();
+        if (Hooks.LayoutRowDeleted)
+            Hooks.LayoutRowDeleted(row);
+        return true;
+    });
 }
 
 void TGraphModel::ClearBlocks()

@@ -43,16 +43,17 @@ bool TGraphModel::SetBlockSwitch(int row, bool on)
     TStringGridModel& g = *StrGridBlock;
     if (row < 0 || row >= g.RowCount())
         return false;
-    const QString before = g.Cells(TBlockRow::sw, row);
     // A block that draws nothing would only look broken when "on". A flags cell that is not a
     // number (typed in cell editing) counts as drawing nothing instead of failing halfway.
     if (on && (BlockFlagsOf(g, row) & (TBlockFlags::bfMark | TBlockFlags::bfLine)) == 0)
         on = false;
-    g.SetCells(TBlockRow::sw, row, on ? QStringLiteral("on") : QStringLiteral("off"));
-    if (Hooks.BlockRowChanged)
-        Hooks.BlockRowChanged(row);
-    if (g.Cells(TBlockRow::sw, row) != before)
-        Changed(QStringLiteral("set block switch"));
+    Run(QStringLiteral("set block switch"), [&] {
+        const QString before = g.Cells(TBlockRow::sw, row);
+        g.SetCells(TBlockRow::sw, row, on ? QStringLiteral("on") : QStringLiteral("off"));
+        if (Hooks.BlockRowChanged)
+            Hooks.BlockRowChanged(row);
+        return g.Cells(TBlockRow::sw, row) != before;
+    });
     return on;
 }
 
@@ -133,61 +134,67 @@ TBlockRowTexts TGraphModel::ApplyRowDrag(int fromRow, int toRow, int col, bool c
             first = col;
             last = col;
         }
-        bool changed = false;
-        for (int r = lo; r <= hi; ++r) {
-            if (r == fromRow)
-                continue;
-            for (int c = std::max(first, 0); c <= last && c < g.ColCount(); ++c) {
-                if (std::find(std::begin(IdentityColumns), std::end(IdentityColumns), c) !=
-                    std::end(IdentityColumns))
-                    continue;
-                if (g.Cells(c, r) != g.Cells(c, fromRow)) {
-                    g.SetCells(c, r, g.Cells(c, fromRow));
-                    changed = true;
-                }
-            }
-            if (Hooks.BlockRowChanged)
-                Hooks.BlockRowChanged(r);
-        }
         // The copied style is part of the project: leaving it unmarked would lose it without
         // a save question.
-        if (changed)
-            Changed(QStringLiteral("apply row drag"));
+        Run(QStringLiteral("apply row drag"), [&] {
+            bool changed = false;
+            for (int r = lo; r <= hi; ++r) {
+                if (r == fromRow)
+                    continue;
+                for (int c = std::max(first, 0); c <= last && c < g.ColCount(); ++c) {
+                    if (std::find(std::begin(IdentityColumns), std::end(IdentityColumns), c) !=
+                        std::end(IdentityColumns))
+                        continue;
+                    if (g.Cells(c, r) != g.Cells(c, fromRow)) {
+                        g.SetCells(c, r, g.Cells(c, fromRow));
+                        changed = true;
+                    }
+                }
+                if (Hooks.BlockRowChanged)
+                    Hooks.BlockRowChanged(r);
+            }
+            return changed;
+        });
         return before;
     }
+    // The switches of the rows dragged over are one change, marked once.
     const bool state = IsBlockOn(g.Cells(TBlockRow::sw, fromRow));
-    for (int r = lo; r <= hi; ++r)
-        SetBlockSwitch(r, state);
+    Run(QStringLiteral("apply row drag"), [&] {
+        for (int r = lo; r <= hi; ++r)
+            SetBlockSwitch(r, state);
+        return false;
+    });
     return before;
 }
 
 void TGraphModel::ExchangeBlockRowTexts(TBlockRowTexts& rows)
 {
     TStringGridModel& g = *StrGridBlock;
-    bool changed = false;
-    for (int i = 0; i < rows.Rows.size(); ++i) {
-        const int r = rows.FirstRow + i;
-        // The window drops its undo whenever rows come or go; still, no row outside the table.
-        if (r < 1 || r >= g.RowCount())
-            continue;
-        const QString held = RowCommaText(g, r);
-        if (held != rows.Rows[i])
-            changed = true;
-        // The block's identity is never part of a style copy; its texts stay exactly as read
-        // (comma text would turn an empty sheet name into a space). Texts only: the row keeps
-        // its data table and tree node.
-        QStringList identity;
-        for (int c : IdentityColumns)
-            identity.append(g.Cells(c, r));
-        SetRowCommaText(g, r, rows.Rows[i]);
-        for (int k = 0; k < identity.size(); ++k)
-            g.SetCells(IdentityColumns[k], r, identity[k]);
-        rows.Rows[i] = held;
-        if (Hooks.BlockRowChanged)
-            Hooks.BlockRowChanged(r);
-    }
-    if (changed)
-        Changed(QStringLiteral("exchange block row texts"));
+    Run(QStringLiteral("exchange block row texts"), [&] {
+        bool changed = false;
+        for (int i = 0; i < rows.Rows.size(); ++i) {
+            const int r = rows.FirstRow + i;
+            // The window drops its undo whenever rows come or go; still, no row outside the table.
+            if (r < 1 || r >= g.RowCount())
+                continue;
+            const QString held = RowCommaText(g, r);
+            if (held != rows.Rows[i])
+                changed = true;
+            // The block's identity is never part of a style copy; its texts stay exactly as read
+            // (comma text would turn an empty sheet name into a space). Texts only: the row keeps
+            // its data table and tree node.
+            QStringList identity;
+            for (int c : IdentityColumns)
+                identity.append(g.Cells(c, r));
+            SetRowCommaText(g, r, rows.Rows[i]);
+            for (int k = 0; k < identity.size(); ++k)
+                g.SetCells(IdentityColumns[k], r, identity[k]);
+            rows.Rows[i] = held;
+            if (Hooks.BlockRowChanged)
+                Hooks.BlockRowChanged(r);
+        }
+        return changed;
+    });
 }
 
 QStringList TGraphModel::CopyRowTexts(TGraphTable table, int row) const
@@ -205,30 +212,31 @@ bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)
         if (c < texts.size() && c < g.ColCount())
             g.SetCells(c, row, texts[c]);
     };
-    const QStringList before = g.RowCells(row);
-    switch (table) {
-    case TGraphTable::Axis:
-        for (int c : AxisPasteColumns)
-            take(c);
-        break;
-    case TGraphTable::Block:
-        for (int c = 0; c < g.ColCount(); ++c) {
-            if (IsBlockStyleColumn(c))
+    Run(QStringLiteral("paste row"), [&] {
+        const QStringList before = g.RowCells(row);
+        switch (table) {
+        case TGraphTable::Axis:
+            for (int c : AxisPasteColumns)
                 take(c);
+            break;
+        case TGraphTable::Block:
+            for (int c = 0; c < g.ColCount(); ++c) {
+                if (IsBlockStyleColumn(c))
+                    take(c);
+            }
+            if (Hooks.BlockRowChanged)
+                Hooks.BlockRowChanged(row);
+            if (Hooks.BlockRowPasted)
+                Hooks.BlockRowPasted(row);
+            break;
+        case TGraphTable::Pos:
+            for (int c = 0; c < g.ColCount(); ++c)
+                take(c);
+            break;
         }
-        if (Hooks.BlockRowChanged)
-            Hooks.BlockRowChanged(row);
-        if (Hooks.BlockRowPasted)
-            Hooks.BlockRowPasted(row);
-        break;
-    case TGraphTable::Pos:
-        for (int c = 0; c < g.ColCount(); ++c)
-            take(c);
-        break;
-    }
-    // A row pasted onto itself (or onto a row that has its style already) changes nothing.
-    if (g.RowCells(row) != before)
-        Changed(QStringLiteral("paste row"));
+        // A row pasted onto itself (or onto a row that has its style already) changes nothing.
+        return g.RowCells(row) != before;
+    });
     return true;
 }
 
@@ -242,80 +250,82 @@ bool TGraphModel::InsertRowAfter(TGraphTable table, int row)
     // E a new axis row would push an equation out of rows 0 to 4.
     if (table == TGraphTable::Block || !IsDataRow(g, r) || (axis && r < TAxisRow::EquationRows - 1))
         return false;
-    if (!g.InsertBlankRow(r + 1))
-        return false;
-    Changed(QStringLiteral("insert row after"));
-    // Rows after r moved down with their objects; the new row takes only the texts of row r.
-    for (int c = 0; c < g.ColCount(); ++c)
-        g.SetCells(c, r + 1, g.Cells(c, r));
-    if (axis) {
-        g.SetCells(TAxisRow::AxisMark, r + 1, QString());
-        for (int i = r + 1; i < g.RowCount(); ++i)
-            g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
-        for (int i = 0; i < AxisIdCount; ++i) {
-            int& field = AxisField(static_cast<TAxisId>(i));
-            if (field > r)
-                ++field;
+    return Run(QStringLiteral("insert row after"), [&] {
+        if (!g.InsertBlankRow(r + 1))
+            return false;
+        // Rows after r moved down with their objects; the new row takes only the texts of row r.
+        for (int c = 0; c < g.ColCount(); ++c)
+            g.SetCells(c, r + 1, g.Cells(c, r));
+        if (axis) {
+            g.SetCells(TAxisRow::AxisMark, r + 1, QString());
+            for (int i = r + 1; i < g.RowCount(); ++i)
+                g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
+            for (int i = 0; i < AxisIdCount; ++i) {
+                int& field = AxisField(static_cast<TAxisId>(i));
+                if (field > r)
+                    ++field;
+            }
+            if (Hooks.AxisRowInserted)
+                Hooks.AxisRowInserted(r);
+            TellUser(Messages,
+                     TUserMessage{ReloadMessage, mtWarning, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
+        } else {
+            if (Hooks.LayoutRowInserted)
+                Hooks.LayoutRowInserted(r);
+            g.SetCells(TDrawFormatRow::Title, r + 1, NewLayoutTitle);
         }
-        if (Hooks.AxisRowInserted)
-            Hooks.AxisRowInserted(r);
-        TellUser(Messages,
-                 TUserMessage{ReloadMessage, mtWarning, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
-    } else {
-        if (Hooks.LayoutRowInserted)
-            Hooks.LayoutRowInserted(r);
-        g.SetCells(TDrawFormatRow::Title, r + 1, NewLayoutTitle);
-    }
-    SetCurrentRow(table, r + 1);
-    return true;
+        SetCurrentRow(table, r + 1);
+        return true;
+    });
 }
 
 void TGraphModel::PasteTable(TGraphTable table, const QString& text)
 {
     TStringGridModel& g = Table(table);
-    const bool blocks = table == TGraphTable::Block;
-    TTableTextRules rules;
-    rules.LoneCrEndsRow = true;
-    rules.EscapeCellLineBreaks = true;
-    const std::vector<QStringList> lines = ReadDelimitedTable(text, rules);
-    const int n = g.RowCount();
-    std::vector<QStringList> before;
-    before.reserve(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r)
-        before.push_back(g.RowCells(r));
-    int count = std::max(g.FixedRows() + static_cast<int>(lines.size()), g.FixedRows() + 1);
-    if (table == TGraphTable::Axis)
-        count = std::max(count, TAxisRow::EquationRows);
+    Run(QStringLiteral("paste table"), [&] {
+        const bool blocks = table == TGraphTable::Block;
+        TTableTextRules rules;
+        rules.LoneCrEndsRow = true;
+        rules.EscapeCellLineBreaks = true;
+        const std::vector<QStringList> lines = ReadDelimitedTable(text, rules);
+        const int n = g.RowCount();
+        std::vector<QStringList> before;
+        before.reserve(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r)
+            before.push_back(g.RowCells(r));
+        int count = std::max(g.FixedRows() + static_cast<int>(lines.size()), g.FixedRows() + 1);
+        if (table == TGraphTable::Axis)
+            count = std::max(count, TAxisRow::EquationRows);
 
-    if (blocks && count < n) {
-        // Rows that go take their data tables and tree nodes with them.
-        for (int r = n - 1; r >= count; --r) {
-            if (Hooks.BlockRowRemoving)
-                Hooks.BlockRowRemoving(r);
-            TakeBlockTable(r);
-            g.ClearRowCells(r);
+        if (blocks && count < n) {
+            // Rows that go take their data tables and tree nodes with them.
+            for (int r = n - 1; r >= count; --r) {
+                if (Hooks.BlockRowRemoving)
+                    Hooks.BlockRowRemoving(r);
+                TakeBlockTable(r);
+                g.ClearRowCells(r);
+            }
         }
-    }
-    g.SetRowCount(count);
-    LinesToGrid(g, lines, false, false, false, false, false, false);
-    if (blocks)
-        TellBlockRowsRenumbered();
-    if (table == TGraphTable::Axis) {
-        // An axis that fed a row that is gone would address a column beyond every table.
-        for (int i = 0; i < AxisIdCount; ++i) {
-            int& field = AxisField(static_cast<TAxisId>(i));
-            if (field >= count)
-                field = -1;
+        g.SetRowCount(count);
+        LinesToGrid(g, lines, false, false, false, false, false, false);
+        if (blocks)
+            TellBlockRowsRenumbered();
+        if (table == TGraphTable::Axis) {
+            // An axis that fed a row that is gone would address a column beyond every table.
+            for (int i = 0; i < AxisIdCount; ++i) {
+                int& field = AxisField(static_cast<TAxisId>(i));
+                if (field >= count)
+                    field = -1;
+            }
+            for (int i = n; i < g.RowCount(); ++i)
+                g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
         }
-        for (int i = n; i < g.RowCount(); ++i)
-            g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
-    }
-    // The table pasted back as it was copied changes nothing.
-    bool changed = g.RowCount() != n;
-    for (int r = 0; r < n && !changed; ++r)
-        changed = g.RowCells(r) != before[static_cast<size_t>(r)];
-    if (changed)
-        Changed(QStringLiteral("paste table"));
+        // The table pasted back as it was copied changes nothing.
+        bool changed = g.RowCount() != n;
+        for (int r = 0; r < n && !changed; ++r)
+            changed = g.RowCells(r) != before[static_cast<size_t>(r)];
+        return changed;
+    });
 }
 
 void TGraphModel::FinishBlockProperty(int row, bool asDefault)

@@ -5,6 +5,8 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 // The built-in page layouts: five A4 portrait pages with one to five panels.
@@ -89,16 +91,23 @@ void TGraphModel::MoveLayoutRow(int fromRow, int toRow)
     const auto layout = [&](int row) { return row >= TDrawFormatRow::FixedRows && row < g.RowCount(); };
     if (!layout(fromRow) || !layout(toRow) || fromRow == toRow)
         return;
-    const int current = CurrentRow(TGraphTable::Pos);
-    g.MoveRow(fromRow, toRow);
-    SetCurrentRow(TGraphTable::Pos, MovedRowIndex(current, fromRow, toRow));
+    // The order of the layouts is saved with the project: a move is an edit like any other, or
+    // closing would not offer to save it.
+    Run(QStringLiteral("move layout row"), [&] {
+        const QScopedValueRollback moving(m_movingLayout, true);
+        const int current = CurrentRow(TGraphTable::Pos);
+        g.MoveRow(fromRow, toRow);
+        SetCurrentRow(TGraphTable::Pos, MovedRowIndex(current, fromRow, toRow));
+        return true;
+    });
 }
 
 void TGraphModel::LayoutRowMoved(int fromRow, int toRow)
 {
     if (Hooks.LayoutRowMoved)
         Hooks.LayoutRowMoved(fromRow, toRow);
-    // The order of the layouts is saved with the project: a row dragged in a window is an edit
-    // like any other, or closing would not offer to save it.
-    Changed(QStringLiteral("layout row moved"));
+    // A table moved by someone beside the command (a view with no mover) has moved the row
+    // already: the project is told of it all the same.
+    if (!m_movingLayout)
+        Run(QStringLiteral("layout row moved"), [] { return true; });
 }

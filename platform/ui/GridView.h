@@ -72,7 +72,16 @@ public:
     {
         return m_table->FindInColumn(col, text, fromRow);
     }
-    virtual void MoveRow(int fromIndex, int toIndex) { m_table->MoveRow(fromIndex, toIndex); }
+    // A row the view moves (the user's drag): moved by RowMover when the view has one (a
+    // document's table moves its rows through the document's command), else by the table.
+    virtual void MoveRow(int fromIndex, int toIndex)
+    {
+        if (RowMover)
+            RowMover(fromIndex, toIndex);
+        else
+            m_table->MoveRow(fromIndex, toIndex);
+    }
+    std::function<void(int fromIndex, int toIndex)> RowMover;
     virtual void MoveColumn(int fromIndex, int toIndex) { m_table->MoveColumn(fromIndex, toIndex); }
     virtual void DeleteRow(int row) { m_table->DeleteRow(row); }
     virtual void DeleteColumn(int col) { m_table->DeleteColumn(col); }

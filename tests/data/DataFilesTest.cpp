@@ -49,7 +49,11 @@ public:
     TStringList& DataFiles() override { return Files; }
     std::vector<std::int32_t>& DataFileAges() override { return Ages; }
     TStringList& DataFileHistory() override { return History; }
-    void DataFileAdded() override { ++SaveEnabled; }
+    void AddDataFile(const std::function<void()>& add) override
+    {
+        add();
+        ++SaveEnabled;
+    }
     bool IsProjectFile(const QString& path, bool quiet) override
     {
         EXPECT_TRUE(quiet);

@@ -42,7 +42,11 @@ public:
     TStringList& DataFiles() override { return Files; }
     std::vector<std::int32_t>& DataFileAges() override { return Ages; }
     TStringList& DataFileHistory() override { return History; }
-    void DataFileAdded() override { Modified = true; }
+    void AddDataFile(const std::function<void()>& add) override
+    {
+        add();
+        Modified = true;
+    }
     bool ProjectModified() const override { return Modified; }
     void DiscardProjectChanges() override { Modified = false; }
     bool IsProjectFile(const QString&, bool) override { return false; }

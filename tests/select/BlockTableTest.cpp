@@ -368,6 +368,7 @@ TEST(BlockDelete, LastBlockOfAFileTakesItOffTheLoadedList)
     }
 }
 
+// A delete refused deletes nothing and marks nothing.
 TEST(BlockDelete, NothingBelowRowOne)
 {
     TModelScope s;
@@ -375,7 +376,7 @@ TEST(BlockDelete, NothingBelowRowOne)
     m.DeleteBlockRow(0, TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(m.BlockRowCount(), 1);
     EXPECT_EQ(Cell(m, TBlockRow::sw, 0), u"on"_qs);
-    EXPECT_EQ(s.Main.ModifiedMarks, 1);
+    EXPECT_EQ(s.Main.ModifiedMarks, 0);
 }
 
 // Each block row owns exactly one data table: whatever takes rows away (a delete, a shorter
