@@ -3,7 +3,6 @@
 #include "common/TempPaths.h"
 #include "draw/AxisDraw.h"
 #include "draw/DrawContext.h"
-#include "draw/RectCells.h"
 #include "draw/RichText.h"
 #include "draw/Series.h"
 #include "platform/gfx/Images.h"
@@ -43,20 +42,6 @@ int IntCellDef(const QStringList& cells, int col, int fallback)
 bool IsOn(const TStringGridModel& grid, int row)
 {
     return grid.Cells(0, row) == On;
-}
-
-// The rectangle cells of a text or image row: the drawn box, or empty for a row the view does
-// not show.
-void SetRowRect(TStringGridModel& grid, int row, const TRect* rect)
-{
-    TStringList cells = grid.Rows(row);
-    if (rect) {
-        WriteRectCells(cells, rect->Left, rect->Top, rect->Right, rect->Bottom, 0);
-        grid.SetRows(row, cells);
-        return;
-    }
-    for (int c = TLegendTextRow::RectTop; c < TLegendTextRow::RectTop + 4; ++c)
-        grid.SetCells(c, row, QString());
 }
 
 void NoteBadRow(TDrawPass& pass, const char* kind, int row)
@@ -434,14 +419,6 @@ void ClearAnnotationRects(const TAnnotations& legend, std::vector<TAnnotationRec
         for (int r = 1; r < grid.RowCount(); ++r)
             rects.push_back(TAnnotationRect{image, r, false, TRect()});
     }
-}
-
-void SetAnnotationRect(TAnnotations& legend, const TAnnotationRect& rect)
-{
-    TStringGridModel& grid = rect.Image ? *legend.StrGridFile : *legend.StrGridText;
-    if (rect.Row < 1 || rect.Row >= grid.RowCount())
-        return;
-    SetRowRect(grid, rect.Row, rect.Shown ? &rect.Rect : nullptr);
 }
 
 QPoint OffsetPoint(QPoint& p, int dx, int dy)

@@ -24,7 +24,7 @@ struct TGraphView;
 // drawn (disabled title, row switched off, all annotations hidden, a row that cannot be drawn)
 // has no rectangle there, so the view cannot pick what it does not show. The row drawers do
 // not write the cells themselves: they hand the rectangles to the caller, who writes them
-// after the drawing (SetAnnotationRect).
+// after the drawing through the document's command (ApplyDrawResult).
 
 // Where the view shows one text or image row: its rectangle, or nothing (Shown false).
 struct TAnnotationRect
@@ -34,8 +34,6 @@ struct TAnnotationRect
     bool Shown = false;
     TRect Rect;
 };
-// Writes one such rectangle into the row's cells (empties them for a row not shown).
-void SetAnnotationRect(TAnnotations& legend, const TAnnotationRect& rect);
 
 // One arrow row: line from (X0, Y0) to (X1, Y1) with its two end shapes, width and colour;
 // not clipped, no rectangle. False, drawing nothing, when a cell is not an integer.

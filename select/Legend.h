@@ -169,8 +169,6 @@ public:
 
 private:
     bool EditNewLegendRow(TLegendKind kind, int row);
-    // A change the grid made already, told to the project (CellsEdited).
-    void Changed(const QString& what);
     // Runs a change as the project's one command: `apply` makes it and answers whether the
     // annotations differ now.
     bool Run(const QString& what, const std::function<bool()>& apply);

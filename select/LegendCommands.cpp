@@ -42,11 +42,6 @@ bool TAnnotations::Edit(const TDocumentEdit& edit)
     return Hooks.Edit ? Hooks.Edit(edit) : ApplyDocumentEdit(edit);
 }
 
-void TAnnotations::Changed(const QString& what)
-{
-    Edit(TDocumentEdit::Made(what));
-}
-
 bool TAnnotations::Run(const QString& what, const std::function<bool()>& apply)
 {
     return Edit(TDocumentEdit::Operation(what, apply));
