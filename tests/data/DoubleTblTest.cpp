@@ -52,6 +52,25 @@ protected:
     kvtest::TDataFakesScope services;
     // A table that reads the fakes' limit and equations.
     std::unique_ptr<TDoubleTbl> MakeTable(const TRows& rows) { return ::MakeTable(rows, services.Rules()); }
+#ifndef KURVEX_SANITIZE
+    // Fills `tables` with tables of `width` columns, each filled by `fill` and recalculated as a
+    // read leaves it, and answers the bytes the heap holds for each.
+    double HeldBytesEach(std::vector<std::unique_ptr<TDoubleTbl>>& tables, int width,
+                         const std::function<void(TDoubleTbl&)>& fill)
+    {
+        const auto held = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const std::size_t before = held();
+        for (auto& table : tables) {
+            table = std::make_unique<TDoubleTbl>(width, services.Rules());
+            fill(*table);
+            table->Recalc(-1);
+        }
+        return (static_cast<double>(held()) - static_cast<double>(before)) / static_cast<double>(tables.size());
+    }
+#endif
 };
 
 TEST(DoubleTblValues, MissingValueAndItsNegationHaveTheirBitPatterns)
@@ -203,20 +222,10 @@ TEST_F(DoubleTbl, ATableOfAFewRowsCostsLittleBesideItsValues)
          },
          224},
     };
-    const auto held = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return info.uordblks + info.hblkhd;
-    };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<std::unique_ptr<TDoubleTbl>> tables(Tables);
-        const std::size_t before = held();
-        for (auto& table : tables) {
-            table = std::make_unique<TDoubleTbl>(Width, services.Rules());
-            c.Fill(*table);
-            table->Recalc(-1);
-        }
-        const double perTable = (static_cast<double>(held()) - static_cast<double>(before)) / Tables;
+        const double perTable = HeldBytesEach(tables, Width, c.Fill);
         const TDoubleTbl& last = *tables.back();
         ASSERT_EQ(last.GetRowCount(), Rows);
         EXPECT_EQ(last.StoredCellBytes(), std::size_t(2 * Rows) * sizeof(double)) << "two columns of cells";
@@ -268,20 +277,10 @@ TEST_F(DoubleTbl, ATableOfOneRowKeepsEachColumnsValueAlone)
          }},
         {"the row added", [&](TDoubleTbl& t) { t.AddRow(row, 5); }},
     };
-    const auto held = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return info.uordblks + info.hblkhd;
-    };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::vector<std::unique_ptr<TDoubleTbl>> tables(Tables);
-        const std::size_t before = held();
-        for (auto& table : tables) {
-            table = std::make_unique<TDoubleTbl>(Width, services.Rules());
-            c.Fill(*table);
-            table->Recalc(-1);
-        }
-        const double perTable = (static_cast<double>(held()) - static_cast<double>(before)) / Tables;
+        const double perTable = HeldBytesEach(tables, Width, c.Fill);
         EXPECT_LT(perTable, 224.0) << "bytes a table";
         TDoubleTbl& t = *tables.back();
         EXPECT_EQ(t.StoredCellBytes(), 0u);
