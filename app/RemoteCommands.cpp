@@ -260,6 +260,7 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
     m_project.Model().TakePendingEdits();
     QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
     QString message;
+    QString leftOut;
     bool drawn = false;
     {
         TPainterDevice device(&picture);
@@ -272,6 +273,7 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
         ApplyDrawResult(result, m_project.Model(), view, nullptr);
         drawn = result.Drawn;
         message = result.Message;
+        leftOut = result.LeftOut;
     }
     QString why;
     // The picture is handed over as it is: its list is on it already.
@@ -285,6 +287,11 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
             m_status.SetStatusText(QStringLiteral("Remote export failed: ") + why.section(u'\n', 1));
         else
             m_status.SetStatusText(drawn || message.isEmpty() ? RemoteExportFailure(path) : message);
+    } else if (!message.isEmpty() || !leftOut.isEmpty()) {
+        // A picture written short of a part of its page says what it left out, as the view
+        // does for its own drawing.
+        m_status.SetStatusText(message + (message.isEmpty() || leftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
+                               leftOut);
     }
     return written;
 }
