@@ -59,16 +59,11 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
         grid.OnCurrentCellChosen = [this, kind](TStringGrid* sender) {
             Model.SetCurrentRow(kind, sender->Row());
         };
-        // What the user gives the cells (typed, pasted, cut, filled, undone) goes to the document's
-        // command, which checks and writes it; the grid writes nothing itself. Taken unless refused:
-        // whether a text differed is the command's to judge.
+        // What the user gives the cells goes to the document's command, which checks and writes
+        // it; the grid writes nothing itself.
         grid.OnEditCells = [this, kind](TStringGrid*, const TKvStrGrid::TCellTexts& given) {
-            TDocumentEdit edit = TDocumentEdit::CellTexts(given.Name, Model.Grid(kind));
-            edit.Cells = given.Cells;
-            edit.Texts = given.Texts;
-            const bool taken = DocumentEditRefusal(edit).isEmpty();
-            Model.Edit(edit);
-            return taken;
+            return HandCellTexts(Model.Grid(kind), given.Name, given.Cells, given.Texts,
+                                 [this](const TDocumentEdit& edit) { return Model.Edit(edit); });
         };
         // A row dragged elsewhere is moved by the annotations' command.
         grid.RowMover = [this, kind](int from, int to) { Model.DragLegendRow(kind, from, to); };

@@ -270,16 +270,11 @@ void TSelectWindow::ShowModelTables()
         grid->OnCurrentCellChosen = [this, table](TStringGrid* sender) {
             Model.SetCurrentRow(table, sender->Row());
         };
-        // What the user gives the cells (typed, pasted, cut, filled, undone) goes to the document's
-        // command, which checks and writes it; the grid writes nothing itself. Taken unless refused:
-        // whether a text differed is the command's to judge.
+        // What the user gives the cells goes to the document's command, which checks and writes
+        // it; the grid writes nothing itself.
         grid->OnEditCells = [this, table](TStringGrid*, const TKvStrGrid::TCellTexts& given) {
-            TDocumentEdit edit = TDocumentEdit::CellTexts(given.Name, Model.Table(table));
-            edit.Cells = given.Cells;
-            edit.Texts = given.Texts;
-            const bool taken = DocumentEditRefusal(edit).isEmpty();
-            Model.Edit(edit);
-            return taken;
+            return HandCellTexts(Model.Table(table), given.Name, given.Cells, given.Texts,
+                                 [this](const TDocumentEdit& edit) { return Model.Edit(edit); });
         };
     }
     Model.Hooks.CurrentRowChanged = [this, grids](TGraphTable table, TRowReveal reveal) {

@@ -20,6 +20,17 @@ QString DocumentEditRefusal(const TDocumentEdit& edit)
     return QString();
 }
 
+bool HandCellTexts(TStringGridModel& table, const QString& name, const std::vector<TGridCoord>& cells,
+                   const QStringList& texts, const std::function<bool(const TDocumentEdit&)>& edit)
+{
+    TDocumentEdit given = TDocumentEdit::CellTexts(name, table);
+    given.Cells = cells;
+    given.Texts = texts;
+    const bool taken = DocumentEditRefusal(given).isEmpty();
+    edit(given);
+    return taken;
+}
+
 bool ApplyDocumentEdit(const TDocumentEdit& edit)
 {
     if (!DocumentEditRefusal(edit).isEmpty())

@@ -81,5 +81,10 @@ QString DocumentEditRefusal(const TDocumentEdit& edit);
 // Checks and writes an edit: refused edits write nothing. True when the document changed (a
 // cell whose text differs, an operation that says so).
 bool ApplyDocumentEdit(const TDocumentEdit& edit);
+// Texts a grid was given for cells of `table` (typed, pasted, cut, filled, undone), sent to the
+// document's command `edit` as one cell edit named `name`. True unless refused: whether a text
+// differed is the command's to judge.
+bool HandCellTexts(TStringGridModel& table, const QString& name, const std::vector<TGridCoord>& cells,
+                   const QStringList& texts, const std::function<bool(const TDocumentEdit&)>& edit);
 // The cells an accepted cell edit covers, as one rectangle (for the repaint of what changed).
 TGridRect DocumentEditBounds(const TDocumentEdit& edit);
