@@ -613,6 +613,9 @@ public:
     void SetMessage(const QString& message)
     {
         m_message = message;
+        // What a screen reader or any other program reads from the panel is what it shows: the
+        // message while there is one, the panel's own text otherwise.
+        setAccessibleName(message.isEmpty() ? QString() : Shown());
         update();
     }
     // The whole text as the tooltip, when the panel shows less of it.

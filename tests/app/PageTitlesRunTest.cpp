@@ -1,11 +1,13 @@
 // Pages as a user meets them, exported by the program started as `main` starts it and judged
 // from the files it writes: page titles clear of the axis texts and whole on the sheet, a
 // right-hand axis beside a log panel in negative decades with its data on the panel; and the
-// status bar of the window naming an axis left without labels.
+// status bar of the window naming an axis left without labels, read also as another program on
+// the desktop reads it.
 #include "app/Main.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/MetafilePlayer.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "tests/app/DesktopReader.h"
 #include "tests/app/HostileRun.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/RemoteClient.h"
@@ -274,6 +276,94 @@ TEST_F(PageStatus, AnAxisLeftWithoutLabelsIsSaid)
         const QString said = Form->statusBar()->currentMessage();
         EXPECT_TRUE(said.contains(QLatin1String("Y1 labels"))) << said.toStdString();
         Stop();
+    }
+}
+
+// What the status bar says, read from outside as another program on the desktop reads it (a
+// screen reader, over the accessibility bus) while the program runs as `main` starts it on a
+// display: what the view leaves out of its page, and what a remote export left out of its
+// sheet. Both are said in the panel that shows messages.
+TEST(StatusReadFromOutside, WhatAPageLeavesOutIsReadByAnotherProgram)
+{
+    kvtest::TDesktopSession desktop;
+    if (!desktop.Start()) {
+        if (!desktop.Missing().isEmpty())
+            GTEST_SKIP() << "no " << desktop.Missing().toStdString() << " on this machine";
+        FAIL() << desktop.Failure().toStdString();
+    }
+    // The view of the window: a log Y over the constant 6.3e298 in a panel 7 mm high.
+    const TUserPage logConstant{"log constant in a 7 mm panel",
+                                [] {
+                                    std::vector<std::array<double, 3>> rows;
+                                    for (int i = 0; i < 10; ++i)
+                                        rows.push_back({double(i), 6.3e298, 0});
+                                    return rows;
+                                },
+                                {"Time", 15, 0, 0, 0, 0},
+                                {"Level", 15, 0, 0, 0, 1},
+                                {"", 15, 0, 0, 0, 0},
+                                {16, 8, 53, 7},
+                                {80, 80},
+                                14,
+                                18,
+                                "",
+                                18,
+                                "",
+                                18,
+                                true};
+    // A remote export of the sample's page on an 80 x 160 mm sheet: no room for the X axis's
+    // labels and title.
+    const auto narrow = [](const kvtest::TempDir& dir) {
+        const QString samples = kvtest::SourceDir() + QStringLiteral("/samples/");
+        QFile file(samples + QStringLiteral("sample.kvx"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString vert5 = QStringLiteral("5=A4-vert5,0,5,40,25,140,45,45,45,5,45,45,210,297\n");
+        EXPECT_TRUE(text.contains(vert5) && text.contains(QStringLiteral("History0=Weather,6,2,")));
+        text.replace(vert5, vert5 + QStringLiteral("6=narrow,4,2,30,30,40,60,60,60,5,50,50,80,160\n"));
+        text.replace(QStringLiteral("Count=6\nCurrent=2\n"), QStringLiteral("Count=7\nCurrent=6\n"));
+        text.replace(QStringLiteral("History0=Weather,6,2,"), QStringLiteral("History0=Weather,6,6,"));
+        EXPECT_TRUE(QFile::copy(samples + QStringLiteral("weather.csv"), dir.File(QStringLiteral("weather.csv"))));
+        return dir.Write(QStringLiteral("narrow.kvx"), text.toUtf8());
+    };
+    struct TCase
+    {
+        const char* Name;
+        std::function<QString(const kvtest::TempDir&)> Project;
+        bool Export;
+        QString Said;
+    };
+    const TCase cases[] = {
+        {"the view", [&](const kvtest::TempDir& dir) { return WriteUserPage(dir, logConstant); }, false,
+         QStringLiteral("Y1 labels")},
+        {"a remote export", narrow, true, QStringLiteral("No room on the sheet, left out: X labels, X title.")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        kvtest::TempDir dir;
+        const QString project = c.Project(dir);
+        kvtest::TRunningKurvex program;
+        ASSERT_TRUE(program.Start({project}, "xcb", nullptr, desktop.Environment())) << program.Failure().toStdString();
+        ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+        if (c.Export) {
+            const QString png = dir.File(QStringLiteral("narrow.png"));
+            ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(png)), 1);
+            EXPECT_FALSE(QImage(png).isNull());
+        }
+        QStringList panels;
+        const bool said = kvtest::WaitUntil([&] {
+            panels = desktop.StatusBarTexts(program.Pid());
+            return !panels.isEmpty() && panels.first().contains(c.Said);
+        });
+        EXPECT_TRUE(said) << "the status bar read from outside: \"" << panels.join(QStringLiteral("\" \"")).toStdString()
+                          << "\"\n"
+                          << program.Stderr().toStdString();
+        // The readouts beside it stand as the window shows them.
+        if (panels.size() >= 6) {
+            EXPECT_EQ(panels[1], QStringLiteral("X="));
+            EXPECT_EQ(panels[3], QStringLiteral("Y="));
+            EXPECT_EQ(panels[5], QStringLiteral("R="));
+        }
     }
 }
 

@@ -1,0 +1,265 @@
+#include "tests/app/DesktopReader.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <utility>
+#include <vector>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace kvtest {
+
+namespace {
+
+int g_connections = 0;
+
+// An accessible object: the bus name of its program and its path there.
+struct TAccessible
+{
+    QString Service;
+    QString Path;
+};
+
+QDBusMessage Call(const QDBusConnection& bus, const TAccessible& at, const QString& interface, const QString& method,
+                  const QVariantList& args = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(at.Service, at.Path, interface, method);
+    call.setArguments(args);
+    return bus.call(call, QDBus::Block, CeilingMs);
+}
+
+std::vector<TAccessible> Children(const QDBusConnection& bus, const TAccessible& at)
+{
+    std::vector<TAccessible> children;
+    const QDBusMessage reply = Call(bus, at, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return children;
+    const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        TAccessible child;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> child.Service >> path;
+        list.endStructure();
+        child.Path = path.path();
+        children.push_back(std::move(child));
+    }
+    list.endArray();
+    return children;
+}
+
+QString RoleName(const QDBusConnection& bus, const TAccessible& at)
+{
+    const QDBusMessage reply = Call(bus, at, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
+    return reply.arguments().isEmpty() ? QString() : reply.arguments().first().toString();
+}
+
+QString Name(const QDBusConnection& bus, const TAccessible& at)
+{
+    const QDBusMessage reply =
+        Call(bus, at, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+             {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
+    if (reply.arguments().isEmpty())
+        return QString();
+    return reply.arguments().first().value<QDBusVariant>().variant().toString();
+}
+
+// Ends a process and every process it started in its group (the bus starts the accessibility
+// bus and its registry).
+void EndGroup(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    const pid_t pid = static_cast<pid_t>(process.processId());
+    if (pid > 0)
+        ::kill(-pid, SIGTERM);
+    if (!process.waitForFinished(CeilingMs) && pid > 0)
+        ::kill(-pid, SIGKILL);
+    process.waitForFinished(CeilingMs);
+}
+
+void OwnGroup(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+} // namespace
+
+TDesktopSession::TDesktopSession() = default;
+
+TDesktopSession::~TDesktopSession()
+{
+    m_access.reset();
+    m_session.reset();
+    if (!m_accessName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_accessName);
+    if (!m_sessionName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_sessionName);
+    EndGroup(m_bus);
+    EndGroup(m_display);
+}
+
+bool TDesktopSession::Start()
+{
+    return StartDisplay() && StartBus() && ConnectAccessibility();
+}
+
+bool TDesktopSession::StartDisplay()
+{
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (server.isEmpty()) {
+        m_missing = m_failure = QStringLiteral("Xvfb");
+        return false;
+    }
+    OwnGroup(m_display);
+    m_display.setProcessChannelMode(QProcess::SeparateChannels);
+    m_display.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp")});
+    if (!m_display.waitForStarted(CeilingMs)) {
+        m_failure = QStringLiteral("the display did not start");
+        return false;
+    }
+    QByteArray number;
+    WaitUntil([&] {
+        m_display.waitForReadyRead(100);
+        number += m_display.readAllStandardOutput();
+        return number.contains('\n') || m_display.state() == QProcess::NotRunning;
+    });
+    if (!number.contains('\n')) {
+        m_failure = QStringLiteral("the display gave no number: ") + QString::fromLocal8Bit(m_display.readAllStandardError());
+        return false;
+    }
+    m_displayName = u':' + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+bool TDesktopSession::StartBus()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) {
+        m_missing = m_failure = QStringLiteral("dbus-daemon");
+        return false;
+    }
+    // The accessibility bus is started by the session bus when first asked for; it puts its
+    // socket in the runtime folder, which is this session's own.
+    const QString runtime = m_dir.File(QStringLiteral("run"));
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        m_failure = QStringLiteral("cannot make ") + runtime;
+        return false;
+    }
+    QDir().mkpath(m_dir.File(QStringLiteral("home")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("HOME"), m_dir.File(QStringLiteral("home")));
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_bus.setProcessEnvironment(env);
+    OwnGroup(m_bus);
+    m_bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!m_bus.waitForStarted(CeilingMs)) {
+        m_failure = QStringLiteral("the session bus did not start");
+        return false;
+    }
+    QByteArray address;
+    WaitUntil([&] {
+        m_bus.waitForReadyRead(100);
+        address += m_bus.readAllStandardOutput();
+        return address.contains('\n') || m_bus.state() == QProcess::NotRunning;
+    });
+    if (!address.contains('\n')) {
+        m_failure = QStringLiteral("the session bus gave no address: ") + QString::fromLocal8Bit(m_bus.readAllStandardError());
+        return false;
+    }
+    m_busAddress = QString::fromLatin1(address.left(address.indexOf('\n')).trimmed());
+    const int n = ++g_connections;
+    m_sessionName = QStringLiteral("kvtest-session-%1").arg(n);
+    m_session = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_busAddress, m_sessionName));
+    if (!m_session->isConnected()) {
+        m_failure = QStringLiteral("cannot reach the session bus: ") + m_session->lastError().message();
+        return false;
+    }
+    return true;
+}
+
+bool TDesktopSession::ConnectAccessibility()
+{
+    const TAccessible launcher{QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus")};
+    // The desktop's switch, as a screen reader throws it: programs started from now on offer
+    // their windows on the accessibility bus.
+    const QDBusMessage enabled =
+        Call(*m_session, launcher, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+             {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
+    if (enabled.type() != QDBusMessage::ReplyMessage) {
+        if (enabled.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
+            m_missing = QStringLiteral("the accessibility bus (at-spi2-core)");
+        m_failure = QStringLiteral("cannot switch accessibility on: ") + enabled.errorMessage();
+        return false;
+    }
+    const QDBusMessage reply = Call(*m_session, launcher, QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        m_failure = QStringLiteral("the accessibility bus gave no address: ") + reply.errorMessage();
+        return false;
+    }
+    m_accessName = m_sessionName + QStringLiteral("-access");
+    m_access = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(reply.arguments().first().toString(), m_accessName));
+    if (!m_access->isConnected()) {
+        m_failure = QStringLiteral("cannot reach the accessibility bus: ") + m_access->lastError().message();
+        return false;
+    }
+    return true;
+}
+
+QStringList TDesktopSession::Environment() const
+{
+    return {QStringLiteral("DISPLAY=") + m_displayName, QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_busAddress};
+}
+
+QStringList TDesktopSession::StatusBarTexts(pid_t pid)
+{
+    QStringList texts;
+    if (!m_access)
+        return texts;
+    const QDBusConnection& bus = *m_access;
+    const TAccessible registry{QStringLiteral("org.a11y.atspi.Registry"),
+                               QStringLiteral("/org/a11y/atspi/accessible/root")};
+    for (const TAccessible& program : Children(bus, registry)) {
+        const QDBusMessage owner =
+            Call(bus, {QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")},
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
+                 {program.Service});
+        if (owner.arguments().isEmpty() || owner.arguments().first().toUInt() != static_cast<uint>(pid))
+            continue;
+        // The status bar is a part of the main window; menus and tool windows hold none.
+        std::vector<TAccessible> open{program};
+        while (!open.empty()) {
+            const TAccessible at = open.back();
+            open.pop_back();
+            const QString role = RoleName(bus, at);
+            if (role == QLatin1String("status bar")) {
+                for (const TAccessible& panel : Children(bus, at))
+                    texts << Name(bus, panel);
+                return texts;
+            }
+            if (role == QLatin1String("menu bar") || role == QLatin1String("tool bar") ||
+                role == QLatin1String("page tab list") || role == QLatin1String("tree"))
+                continue;
+            for (const TAccessible& child : Children(bus, at))
+                open.push_back(child);
+        }
+    }
+    return texts;
+}
+
+} // namespace kvtest

@@ -1,0 +1,59 @@
+#pragma once
+// What another program on the desktop reads of a running Kurvex: a display and a session bus of
+// the test's own, with the desktop's accessibility switched on, as a screen reader has it; the
+// window's parts are then read over the accessibility bus from this process, never from inside
+// the program.
+
+#include "tests/support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include <sys/types.h>
+
+namespace kvtest {
+
+class TDesktopSession
+{
+public:
+    TDesktopSession();
+    ~TDesktopSession();
+    TDesktopSession(const TDesktopSession&) = delete;
+    TDesktopSession& operator=(const TDesktopSession&) = delete;
+
+    // Starts a display and a session bus and switches accessibility on. False with Failure()
+    // saying why; Missing() then names a program the machine lacks, if that was the cause.
+    bool Start();
+    const QString& Failure() const { return m_failure; }
+    const QString& Missing() const { return m_missing; }
+
+    // The environment a program of this desktop is started with (DISPLAY and the session bus).
+    QStringList Environment() const;
+
+    // The texts of the status bar's panels of the program running as `pid`, in their order;
+    // empty while the program has not shown itself on the accessibility bus.
+    QStringList StatusBarTexts(pid_t pid);
+
+private:
+    bool StartDisplay();
+    bool StartBus();
+    bool ConnectAccessibility();
+
+    TempDir m_dir;
+    QProcess m_display;
+    QProcess m_bus;
+    QString m_displayName;
+    QString m_busAddress;
+    QString m_failure;
+    QString m_missing;
+    QString m_sessionName;
+    QString m_accessName;
+    std::unique_ptr<QDBusConnection> m_session;
+    std::unique_ptr<QDBusConnection> m_access;
+};
+
+} // namespace kvtest
