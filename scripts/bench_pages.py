@@ -258,18 +258,35 @@ def send(sock_path, dw_data, payload, timeout):
 
 def wait_child(proc, timeout):
     """Waits for a child (killed after `timeout` seconds) and answers its peak memory in MiB;
-    its processor time (user and system, all threads) is left in proc.cpu_seconds."""
+    its processor time (user and system, all threads) is left in proc.cpu_seconds. The child's
+    end is taken as it comes (through a descriptor of the process where the system has them),
+    not at the next of a run of short sleeps, which would add up to their length to every
+    figure."""
+    import select
     deadline = time.perf_counter() + timeout
-    while True:
-        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-        if pid == proc.pid:
-            proc.returncode = status
-            proc.cpu_seconds = usage.ru_utime + usage.ru_stime
-            return usage.ru_maxrss / 1024.0
-        if time.perf_counter() > deadline:
-            proc.kill()
-            deadline = float("inf")
-        time.sleep(0.005)
+    try:
+        pidfd = os.pidfd_open(proc.pid)
+    except (AttributeError, OSError):
+        pidfd = None
+    try:
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid == proc.pid:
+                proc.returncode = status
+                proc.cpu_seconds = usage.ru_utime + usage.ru_stime
+                return usage.ru_maxrss / 1024.0
+            left = deadline - time.perf_counter()
+            if left <= 0:
+                proc.kill()
+                deadline = float("inf")
+                continue
+            if pidfd is not None:
+                select.select([pidfd], [], [], min(left, 1.0))
+            else:
+                time.sleep(0.005)
+    finally:
+        if pidfd is not None:
+            os.close(pidfd)
 
 
 def private_home(work):
