@@ -444,7 +444,9 @@ def load():
 
 def half_busy_core(core, busy_ms, period_ms):
     """Keeps one core busy `busy_ms` of every `period_ms`, asleep the rest: a process of another
-    user that takes half of every core while the race runs. Runs until it is ended."""
+    user that takes half of every core while the race runs. It counts its own processor time,
+    so that it asks for its share of the core, not for a share of the clock whether it ran or
+    waited. Runs until it is ended."""
     try:
         os.sched_setaffinity(0, {core})
     except (AttributeError, OSError):
@@ -452,8 +454,8 @@ def half_busy_core(core, busy_ms, period_ms):
     period, busy = period_ms / 1000.0, busy_ms / 1000.0
     next_start = time.perf_counter()
     while True:
-        until = next_start + busy
-        while time.perf_counter() < until:
+        until = time.thread_time() + busy
+        while time.thread_time() < until:
             pass
         next_start += period
         pause = next_start - time.perf_counter()
