@@ -12,6 +12,10 @@ gnuplot draws the same two panels from the same file at the same size with a tim
 are interleaved; the medians are printed with the load beside every figure and the peak memory
 (maximum resident set) of each process, which has read the file.
 
+With --half-busy every core is kept half busy during the race (one process a core, busy 5 ms of
+every 10 ms), as on a desktop where another program takes its share: the load is printed when
+those processes start and end.
+
 The floor: a bare Qt Widgets window (bench program kurvex_bare_window) started the same way,
 shown and ended, against Kurvex's start to the first answered remote command.
 """
@@ -254,18 +258,35 @@ def send(sock_path, dw_data, payload, timeout):
 
 def wait_child(proc, timeout):
     """Waits for a child (killed after `timeout` seconds) and answers its peak memory in MiB;
-    its processor time (user and system, all threads) is left in proc.cpu_seconds."""
+    its processor time (user and system, all threads) is left in proc.cpu_seconds. The child's
+    end is taken as it comes (through a descriptor of the process where the system has them),
+    not at the next of a run of short sleeps, which would add up to their length to every
+    figure."""
+    import select
     deadline = time.perf_counter() + timeout
-    while True:
-        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-        if pid == proc.pid:
-            proc.returncode = status
-            proc.cpu_seconds = usage.ru_utime + usage.ru_stime
-            return usage.ru_maxrss / 1024.0
-        if time.perf_counter() > deadline:
-            proc.kill()
-            deadline = float("inf")
-        time.sleep(0.005)
+    try:
+        pidfd = os.pidfd_open(proc.pid)
+    except (AttributeError, OSError):
+        pidfd = None
+    try:
+        while True:
+            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid == proc.pid:
+                proc.returncode = status
+                proc.cpu_seconds = usage.ru_utime + usage.ru_stime
+                return usage.ru_maxrss / 1024.0
+            left = deadline - time.perf_counter()
+            if left <= 0:
+                proc.kill()
+                deadline = float("inf")
+                continue
+            if pidfd is not None:
+                select.select([pidfd], [], [], min(left, 1.0))
+            else:
+                time.sleep(0.005)
+    finally:
+        if pidfd is not None:
+            os.close(pidfd)
 
 
 def private_home(work):
@@ -421,6 +442,55 @@ def load():
     return f"load {os.getloadavg()[0]:.1f}"
 
 
+def half_busy_core(core, busy_ms, period_ms):
+    """Keeps one core busy `busy_ms` of every `period_ms`, asleep the rest: a process of another
+    user that takes half of every core while the race runs. It counts its own processor time,
+    so that it asks for its share of the core, not for a share of the clock whether it ran or
+    waited. Runs until it is ended."""
+    try:
+        os.sched_setaffinity(0, {core})
+    except (AttributeError, OSError):
+        pass  # unpinned, the processes still take half of the machine between them
+    period, busy = period_ms / 1000.0, busy_ms / 1000.0
+    next_start = time.perf_counter()
+    while True:
+        until = time.thread_time() + busy
+        while time.thread_time() < until:
+            pass
+        next_start += period
+        pause = next_start - time.perf_counter()
+        if pause > 0:
+            time.sleep(pause)
+        else:
+            next_start = time.perf_counter()
+
+
+class HalfBusy:
+    """One process a core, each busy half of every 10 ms (with --half-busy): started before the
+    race and ended after it, the load printed at both ends."""
+
+    def __init__(self, share=0.5, period_ms=10.0):
+        import multiprocessing
+        cores = sorted(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else range(os.cpu_count())
+        context = multiprocessing.get_context("fork")
+        self.procs = [context.Process(target=half_busy_core, args=(core, share * period_ms, period_ms), daemon=True)
+                      for core in cores]
+        for proc in self.procs:
+            proc.start()
+        # The load average follows over a minute; the race starts once the processes run.
+        time.sleep(1.0)
+        print(f"half busy: {len(self.procs)} processes, each on its own core busy {share * period_ms:.0f} ms"
+              f" of every {period_ms:.0f} ms; {load()} at their start")
+        sys.stdout.flush()
+
+    def close(self):
+        for proc in self.procs:
+            proc.terminate()
+        for proc in self.procs:
+            proc.join()
+        print(f"half busy: ended; {load()}")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--kurvex", default=os.path.join(ROOT, "build", "bin", "Kurvex"))
@@ -440,10 +510,13 @@ def main():
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), f"kurvex-bench-{os.getuid()}"))
     ap.add_argument("--keep", default=os.path.join(ROOT, "build", "bench", "pages"),
                     help="folder for the pictures of the last run, side by side")
+    ap.add_argument("--half-busy", action="store_true",
+                    help="keep every core half busy (one process a core, busy 5 ms of every 10 ms) during the race")
     args = ap.parse_args()
 
     os.makedirs(args.work, exist_ok=True)
     display = Display()
+    busy = HalfBusy() if args.half_busy else None
     try:
         if args.only_formats:
             race_formats(args)
@@ -455,6 +528,8 @@ def main():
         if args.format_rows and not args.only_named:
             race_formats(args)
     finally:
+        if busy:
+            busy.close()
         display.close()
 
 
@@ -642,17 +717,19 @@ def race(args):
               f" gnuplot/Kurvex lines {med['gnuplot'] / med['lines']:.2f}x,"
               f" marks/lines {med['marks'] / med['lines']:.2f}x,"
               f" memory Kurvex/gnuplot {mem['lines'] / mem['gnuplot']:.2f}x")
-        # The figures the program aims at: a page of a million rows at least four times faster
-        # than gnuplot's, marks on every point at most 1.5 times the lines, peak memory at most
-        # 1.5 times gnuplot's at a million rows, and a page of 100,000 rows no slower.
+        # The figures the program aims at on a quiet machine: a page of a million rows at least
+        # six times faster than gnuplot's, marks on every point at most 1.5 times the lines,
+        # peak memory at most 1.5 times gnuplot's at a million rows, and a page of 100,000 rows
+        # twice as fast; with every core half busy, a page of 100,000 rows no slower.
         aims = []
         if rows >= 1000000:
             aims += [("marks/lines <= 1.5", med["marks"] / med["lines"] <= 1.5)]
-        if rows == 1000000:
-            aims += [("gnuplot/Kurvex lines >= 4", med["gnuplot"] / med["lines"] >= 4),
+        if rows == 1000000 and not args.half_busy:
+            aims += [("gnuplot/Kurvex lines >= 6", med["gnuplot"] / med["lines"] >= 6),
                      ("memory Kurvex/gnuplot <= 1.5", mem["lines"] / mem["gnuplot"] <= 1.5)]
         elif 100000 <= rows < 1000000:
-            aims += [("gnuplot/Kurvex lines >= 1", med["lines"] <= med["gnuplot"])]
+            least = 1 if args.half_busy else 2
+            aims += [(f"gnuplot/Kurvex lines >= {least}", med["gnuplot"] / med["lines"] >= least)]
         if aims:
             print("          aims: " + ", ".join(f"{name} {'met' if ok else 'NOT met'}" for name, ok in aims))
         if args.keep:

@@ -11,6 +11,7 @@ process's processor time, with the load beside them. Optional:
   --against K another Kurvex (an older build; or env:NAME, this build with NAME=1 in its
               environment) whose start and page run in the same rounds;
   --ld-stats  the dynamic loader's own figures (LD_DEBUG=statistics) of one run of each;
+  --half-busy every core kept half busy during the runs (scripts/bench_pages.py --half-busy);
   --perf DIR  `perf record -g` of every run into DIR, and the main thread's samples of the page
               runs split by the step they fall in (the loader, the application object, the
               start's checks, the window's constructor, the tool windows, the first show and
@@ -173,6 +174,8 @@ def main():
     ap.add_argument("--against", help="another Kurvex (an older build) whose start and page run in the same rounds")
     ap.add_argument("--ld-stats", action="store_true")
     ap.add_argument("--perf", help="folder for perf records; the page runs' main thread split by step")
+    ap.add_argument("--half-busy", action="store_true",
+                    help="every core kept half busy during the runs, as scripts/bench_pages.py --half-busy does")
     args = ap.parse_args()
 
     os.makedirs(args.work, exist_ok=True)
@@ -186,6 +189,7 @@ def main():
     out_png = os.path.join(args.work, "bench_start_page.png")
 
     display = bp.Display()
+    busy = bp.HalfBusy() if args.half_busy else None
     try:
         kinds = ["bare", "start", "page"] + (["start, other build", "page, other build"] if args.against else [])
         results = {k: [] for k in kinds}
@@ -259,6 +263,8 @@ def main():
                     print(f"    {step:<24} {n / args.runs / (PERF_RATE / 1000):7.1f} ms  {100 * n / all_samples:5.1f} %")
         sys.stdout.flush()
     finally:
+        if busy:
+            busy.close()
         display.close()
 
 
