@@ -3,6 +3,7 @@
 #include "model/BlockTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_set>
 #include <utility>
 
@@ -60,6 +61,67 @@ size_t qHash(const TFoldedText& key, size_t seed)
         h *= 1099511628211ULL;
     }
     return qHash(h, seed);
+}
+
+// ---- index by folded text ---------------------------------------------------------------------
+
+std::size_t TNodeIndex::SlotOf(const QString& text, std::size_t hash, const TBlockTreeModel* tree) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    const TFoldedText key{text};
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TBlockTreeNode* node = m_slots[i];
+        if (node == nullptr || TFoldedText{tree->Text(node)} == key)
+            return i;
+    }
+}
+
+TBlockTreeNode* TNodeIndex::Find(const QString& text) const
+{
+    if (m_count == 0)
+        return nullptr;
+    return m_slots[SlotOf(text, qHash(TFoldedText{text}), m_tree)];
+}
+
+void TNodeIndex::Insert(const QString& text, TBlockTreeNode* node, const TBlockTreeModel& tree)
+{
+    // At most three slots in four taken.
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+        Rehash(std::max<std::size_t>(16, std::bit_ceil((m_count + 1) * 2)), tree);
+    m_tree = &tree;
+    TBlockTreeNode*& slot = m_slots[SlotOf(text, qHash(TFoldedText{text}), &tree)];
+    if (slot == nullptr)
+        ++m_count;
+    slot = node;
+}
+
+void TNodeIndex::Reserve(std::size_t count, const TBlockTreeModel& tree)
+{
+    const std::size_t size = std::max<std::size_t>(16, std::bit_ceil((count * 4 + 2) / 3));
+    if (size > m_slots.size())
+        Rehash(size, tree);
+}
+
+void TNodeIndex::Rehash(std::size_t size, const TBlockTreeModel& tree)
+{
+    std::vector<TBlockTreeNode*> old(size, nullptr);
+    old.swap(m_slots);
+    m_tree = &tree;
+    const std::size_t mask = m_slots.size() - 1;
+    for (TBlockTreeNode* node : old) {
+        if (node == nullptr)
+            continue;
+        std::size_t i = qHash(TFoldedText{tree.Text(node)}) & mask;
+        while (m_slots[i] != nullptr)
+            i = (i + 1) & mask;
+        m_slots[i] = node;
+    }
+}
+
+void TNodeIndex::Clear()
+{
+    m_slots = std::vector<TBlockTreeNode*>();
+    m_count = 0;
 }
 
 // ---- nodes -------------------------------------------------------------------------------------
@@ -305,7 +367,7 @@ public:
         // all the files before it each time.
         if (tree.m_rootIndexValid)
             m_index.emplace(nullptr, std::move(tree.m_rootIndex));
-        tree.m_rootIndex.clear();
+        tree.m_rootIndex.Clear();
         tree.m_rootIndexValid = false;
     }
 
@@ -332,6 +394,13 @@ public:
     // is kept for the next build, and new folders keep no room to spare.
     void Finish()
     {
+        // The look-ups go first: the lists below may be copied, and a read of many blocks indexed
+        // as many nodes.
+        if (const auto roots = m_index.find(nullptr); roots != m_index.end()) {
+            m_tree.m_rootIndex = std::move(roots->second);
+            m_tree.m_rootIndexValid = true;
+        }
+        m_index.clear();
         for (auto& [parent, kids] : m_pending) {
             std::vector<TBlockTreeNode*>& into = m_tree.ChildrenOf(parent);
             const int first = static_cast<int>(into.size());
@@ -345,10 +414,6 @@ public:
                 into.push_back(kid);
             }
             m_tree.endInsertRows();
-        }
-        if (const auto roots = m_index.find(nullptr); roots != m_index.end()) {
-            m_tree.m_rootIndex = std::move(roots->second);
-            m_tree.m_rootIndexValid = true;
         }
         for (const TBlockTreeNode* folder : m_newFolders)
             const_cast<TBlockTreeFolder*>(static_cast<const TBlockTreeFolder*>(folder))->Children.shrink_to_fit();
@@ -385,19 +450,19 @@ private:
 
     // The children of a parent by folded text, made when the build first looks among them and
     // dropped at its end: the roots keep the first of a text, other nodes the last.
-    QHash<TFoldedText, TBlockTreeNode*>& ChildIndex(TBlockTreeNode* parent)
+    TNodeIndex& ChildIndex(TBlockTreeNode* parent)
     {
         const auto level = m_index.find(parent);
         if (level != m_index.end())
             return level->second;
         const std::vector<TBlockTreeNode*>& kids = m_tree.ChildrenOf(const_cast<const TBlockTreeNode*>(parent));
-        QHash<TFoldedText, TBlockTreeNode*>& byText = m_index[parent];
-        byText.reserve(static_cast<qsizetype>(kids.size()));
+        TNodeIndex& byText = m_index[parent];
+        byText.Reserve(kids.size(), m_tree);
         for (TBlockTreeNode* kid : kids) {
-            const TFoldedText key{m_tree.Text(kid)};
-            if (parent == nullptr && byText.contains(key))
+            const QString text = m_tree.Text(kid);
+            if (parent == nullptr && byText.Find(text) != nullptr)
                 continue;
-            byText.insert(key, kid);
+            byText.Insert(text, kid, m_tree);
         }
         return byText;
     }
@@ -410,12 +475,11 @@ private:
 
     TBlockTreeNode* Find(TBlockTreeNode* parent, const QString& text)
     {
-        const QHash<TFoldedText, TBlockTreeNode*>& byText = ChildIndex(parent);
-        const auto found = byText.constFind(TFoldedText{text});
-        if (found == byText.constEnd())
+        TBlockTreeNode* const found = ChildIndex(parent).Find(text);
+        if (found == nullptr)
             return nullptr;
-        if (SameNodeText(m_tree.Text(found.value()), text))
-            return found.value();
+        if (SameNodeText(m_tree.Text(found), text))
+            return found;
         // Folding that disagrees with the comparison: the walk itself decides.
         return Walk(parent, text);
     }
@@ -465,11 +529,10 @@ private:
                 m_pending.emplace_back(parent, std::vector<TBlockTreeNode*>());
             m_pending[it->second].second.push_back(node);
         }
-        QHash<TFoldedText, TBlockTreeNode*>& byText = m_index[parent];
-        const TFoldedText key{text};
-        if (parent == nullptr && byText.contains(key))
+        TNodeIndex& byText = m_index[parent];
+        if (parent == nullptr && byText.Find(text) != nullptr)
             return node;
-        byText.insert(key, node);
+        byText.Insert(text, node, m_tree);
         if (level != TBlockTreeNode::TLevel::Block)
             m_index[node];
         return node;
@@ -477,7 +540,7 @@ private:
 
     TBlockTreeModel& m_tree;
     std::vector<TBlockTreeNode*>& m_expand;
-    std::unordered_map<const TBlockTreeNode*, QHash<TFoldedText, TBlockTreeNode*>> m_index;
+    std::unordered_map<const TBlockTreeNode*, TNodeIndex> m_index;
     std::vector<std::pair<TBlockTreeNode*, std::vector<TBlockTreeNode*>>> m_pending;
     std::unordered_map<const TBlockTreeNode*, size_t> m_pendingOf;
     std::unordered_set<const TBlockTreeNode*> m_newFolders;
@@ -578,7 +641,7 @@ void TBlockTreeModel::Clear()
 {
     beginResetModel();
     DeleteFolders();
-    m_rootIndex.clear();
+    m_rootIndex.Clear();
     m_rootIndexValid = false;
     m_chunks.clear();
     m_chunkUsed = 0;
