@@ -65,13 +65,23 @@ size_t qHash(const TFoldedText& key, size_t seed)
 
 // ---- index by folded text ---------------------------------------------------------------------
 
+namespace {
+
+std::uint8_t HashTag(std::size_t hash)
+{
+    return static_cast<std::uint8_t>(hash >> 24);
+}
+
+} // namespace
+
 std::size_t TNodeIndex::SlotOf(const QString& text, std::size_t hash, const TBlockTreeModel* tree) const
 {
     const std::size_t mask = m_slots.size() - 1;
+    const std::uint8_t tag = HashTag(hash);
     const TFoldedText key{text};
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const TBlockTreeNode* node = m_slots[i];
-        if (node == nullptr || TFoldedText{tree->Text(node)} == key)
+        if (node == nullptr || (m_tags[i] == tag && TFoldedText{tree->Text(node)} == key))
             return i;
     }
 }
@@ -85,19 +95,21 @@ TBlockTreeNode* TNodeIndex::Find(const QString& text) const
 
 void TNodeIndex::Insert(const QString& text, TBlockTreeNode* node, const TBlockTreeModel& tree)
 {
-    // At most three slots in four taken.
-    if ((m_count + 1) * 4 > m_slots.size() * 3)
+    // At most four slots in five taken.
+    if ((m_count + 1) * 5 > m_slots.size() * 4)
         Rehash(std::max<std::size_t>(16, std::bit_ceil((m_count + 1) * 2)), tree);
     m_tree = &tree;
-    TBlockTreeNode*& slot = m_slots[SlotOf(text, qHash(TFoldedText{text}), &tree)];
-    if (slot == nullptr)
+    const std::size_t hash = qHash(TFoldedText{text});
+    const std::size_t i = SlotOf(text, hash, &tree);
+    if (m_slots[i] == nullptr)
         ++m_count;
-    slot = node;
+    m_slots[i] = node;
+    m_tags[i] = HashTag(hash);
 }
 
 void TNodeIndex::Reserve(std::size_t count, const TBlockTreeModel& tree)
 {
-    const std::size_t size = std::max<std::size_t>(16, std::bit_ceil((count * 4 + 2) / 3));
+    const std::size_t size = std::max<std::size_t>(16, std::bit_ceil((count * 5 + 3) / 4));
     if (size > m_slots.size())
         Rehash(size, tree);
 }
@@ -106,21 +118,25 @@ void TNodeIndex::Rehash(std::size_t size, const TBlockTreeModel& tree)
 {
     std::vector<TBlockTreeNode*> old(size, nullptr);
     old.swap(m_slots);
+    m_tags.assign(size, 0);
     m_tree = &tree;
     const std::size_t mask = m_slots.size() - 1;
     for (TBlockTreeNode* node : old) {
         if (node == nullptr)
             continue;
-        std::size_t i = qHash(TFoldedText{tree.Text(node)}) & mask;
+        const std::size_t hash = qHash(TFoldedText{tree.Text(node)});
+        std::size_t i = hash & mask;
         while (m_slots[i] != nullptr)
             i = (i + 1) & mask;
         m_slots[i] = node;
+        m_tags[i] = HashTag(hash);
     }
 }
 
 void TNodeIndex::Clear()
 {
     m_slots = std::vector<TBlockTreeNode*>();
+    m_tags = std::vector<std::uint8_t>();
     m_count = 0;
 }
 
@@ -533,11 +549,22 @@ private:
         if (parent == nullptr && byText.Find(text) != nullptr)
             return node;
         byText.Insert(text, node, m_tree);
-        if (level != TBlockTreeNode::TLevel::Block)
-            m_index[node];
+        if (level != TBlockTreeNode::TLevel::Block) {
+            // The folder of a read of one file (and sheet) takes every block of the read: its
+            // look-up is made for them at once rather than doubled as they come.
+            TNodeIndex& kids = m_index[node];
+            if (m_sameFolders)
+                kids.Reserve(m_rowsLeft, m_tree);
+        }
         return node;
     }
 
+public:
+    // Every row the build places names the same file and sheet; how many rows it places.
+    bool m_sameFolders = false;
+    std::size_t m_rowsLeft = 0;
+
+private:
     TBlockTreeModel& m_tree;
     std::vector<TBlockTreeNode*>& m_expand;
     std::unordered_map<const TBlockTreeNode*, TNodeIndex> m_index;
@@ -555,6 +582,16 @@ TBlockTreeNode* TBlockTreeModel::Build(int firstRow, std::vector<TBlockTreeNode*
     const TStringGridModel& g = *m_table;
     m_rowNodes.resize(static_cast<size_t>(g.RowCount()), nullptr);
     TBuilder builder(*this, expand);
+    const int first = std::max(firstRow, 1);
+    if (first < g.RowCount()) {
+        const QString& fileName = g.Cells(TBlockRow::FileName, first);
+        const QString& sheet = g.Cells(TBlockRow::SheetName, first);
+        bool same = true;
+        for (int r = first + 1; same && r < g.RowCount(); ++r)
+            same = g.Cells(TBlockRow::FileName, r) == fileName && g.Cells(TBlockRow::SheetName, r) == sheet;
+        builder.m_sameFolders = same;
+        builder.m_rowsLeft = static_cast<std::size_t>(g.RowCount() - first);
+    }
     TBlockTreeNode* file = nullptr;
     for (int r = std::max(firstRow, 1); r < g.RowCount(); ++r)
         file = builder.PlaceRow(r, imageOf);

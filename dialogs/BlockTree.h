@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -94,6 +95,9 @@ private:
     std::size_t SlotOf(const QString& text, std::size_t hash, const TBlockTreeModel* tree) const;
     void Rehash(std::size_t size, const TBlockTreeModel& tree);
     std::vector<TBlockTreeNode*> m_slots;
+    // Eight bits of each node's hash: most nodes on a line of probes are told apart by them,
+    // without folding their texts.
+    std::vector<std::uint8_t> m_tags;
     std::size_t m_count = 0;
     // The tree that told the texts, for Find.
     const TBlockTreeModel* m_tree = nullptr;
