@@ -553,16 +553,18 @@ private:
             // The folder of a read of one file (and sheet) takes every block of the read: its
             // look-up is made for them at once rather than doubled as they come.
             TNodeIndex& kids = m_index[node];
-            if (m_sameFolders)
+            if (m_sameFolders && level == m_blocksFolder)
                 kids.Reserve(m_rowsLeft, m_tree);
         }
         return node;
     }
 
 public:
-    // Every row the build places names the same file and sheet; how many rows it places.
+    // Every row the build places names the same file and sheet; how many rows it places, and
+    // the level of the folder that takes their blocks.
     bool m_sameFolders = false;
     std::size_t m_rowsLeft = 0;
+    TBlockTreeNode::TLevel m_blocksFolder = TBlockTreeNode::TLevel::File;
 
 private:
     TBlockTreeModel& m_tree;
@@ -591,6 +593,7 @@ TBlockTreeNode* TBlockTreeModel::Build(int firstRow, std::vector<TBlockTreeNode*
             same = g.Cells(TBlockRow::FileName, r) == fileName && g.Cells(TBlockRow::SheetName, r) == sheet;
         builder.m_sameFolders = same;
         builder.m_rowsLeft = static_cast<std::size_t>(g.RowCount() - first);
+        builder.m_blocksFolder = sheet.isEmpty() ? TBlockTreeNode::TLevel::File : TBlockTreeNode::TLevel::Sheet;
     }
     TBlockTreeNode* file = nullptr;
     for (int r = std::max(firstRow, 1); r < g.RowCount(); ++r)
