@@ -150,9 +150,9 @@ void TKvStrGrid::SetRowCount(int value)
 {
     const int before = RowCount();
     TStringGrid::SetRowCount(value);
-    // A new size has set the scroll range already; a table that grows a row at a time would
-    // set it twice a row.
-    if (RowCount() == before)
+    // A new size has set the scroll range already, or left it to wait for more rows: the
+    // grid's own count is set now.
+    if (!SettleScrollBars() && RowCount() == before)
         UpdateScrollRange();
 }
 
@@ -213,6 +213,7 @@ TScrollRange TKvStrGrid::ComputeRange(bool vertical)
 
 void TKvStrGrid::UpdateScrollRange()
 {
+    m_scrollBarsDue = false;
     if (m_applyingScroll)
         return;
     m_applyingScroll = true;
@@ -247,6 +248,7 @@ void TKvStrGrid::UpdateScrollBars()
 
 bool TKvStrGrid::ScrollToRow(int row)
 {
+    SettleScrollBars();
     const int lo = m_vRange.Min;
     const int hi = m_vRange.Max - m_vRange.Page + 1;
     row = hi < lo ? lo : std::clamp(row, lo, hi);

@@ -3,6 +3,7 @@
 #include "data/Equation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -97,6 +99,10 @@ void TDoubleTbl::ReleaseRules(const TSharedRules* rules)
     delete shared;
 }
 
+// A block row of a read of a block a line holds little more than its table: the table stays
+// within the heap's 48-byte blocks.
+static_assert(sizeof(TDoubleTbl) <= 40);
+
 TDoubleTbl::TDoubleTbl(int colCount, TTableRules rules)
     : m_rules(AcquireRules(rules)), m_width(std::max(colCount, CalcColumns)), ColCount(colCount)
 {
@@ -117,6 +123,7 @@ TDoubleTbl::~TDoubleTbl()
     }
     std::free(m_columns);
     ReleaseRules(m_rules);
+    DropLeftOut();
 }
 
 int TDoubleTbl::UnitCount() const
@@ -659,18 +666,59 @@ void TDoubleTbl::DropRows(int row)
             m_columns[c].Numbered = std::min(m_columns[c].Numbered, row);
 }
 
+namespace {
+
+// Values beyond the limit that reading left out are rare: the few tables that have any keep
+// their counts here, by table, so that no table pays a field for them (a read of a block a line
+// makes hundreds of thousands of tables). Tables of any thread count here.
+struct TLeftOutCounts
+{
+    std::mutex Mutex;
+    std::unordered_map<const TDoubleTbl*, std::vector<long long>> ByTable;
+    // How many tables have counts: none is the common case, and then nobody takes the lock.
+    std::atomic<std::size_t> Tables{0};
+};
+
+TLeftOutCounts& LeftOutCounts()
+{
+    static TLeftOutCounts counts;
+    return counts;
+}
+
+} // namespace
+
 void TDoubleTbl::AddLeftOutBeyondLimit(int col, long long count)
 {
     if (col < 0 || col >= ColCount || count <= 0)
         return;
-    if (m_leftOut == nullptr)
-        m_leftOut = std::make_unique<long long[]>(static_cast<std::size_t>(ColCount));
-    m_leftOut[static_cast<std::size_t>(col)] += count;
+    TLeftOutCounts& all = LeftOutCounts();
+    std::lock_guard lock(all.Mutex);
+    std::vector<long long>& counts = all.ByTable[this];
+    if (counts.empty()) {
+        counts.resize(static_cast<std::size_t>(ColCount), 0);
+        all.Tables.store(all.ByTable.size());
+    }
+    counts[static_cast<std::size_t>(col)] += count;
 }
 
 long long TDoubleTbl::LeftOutBeyondLimit(int col) const
 {
-    return m_leftOut != nullptr && col >= 0 && col < ColCount ? m_leftOut[static_cast<std::size_t>(col)] : 0;
+    TLeftOutCounts& all = LeftOutCounts();
+    if (all.Tables.load() == 0 || col < 0 || col >= ColCount)
+        return 0;
+    std::lock_guard lock(all.Mutex);
+    const auto it = all.ByTable.find(this);
+    return it != all.ByTable.end() ? it->second[static_cast<std::size_t>(col)] : 0;
+}
+
+void TDoubleTbl::DropLeftOut()
+{
+    TLeftOutCounts& all = LeftOutCounts();
+    if (all.Tables.load() == 0)
+        return;
+    std::lock_guard lock(all.Mutex);
+    all.ByTable.erase(this);
+    all.Tables.store(all.ByTable.size());
 }
 
 double TDoubleTbl::GetValue(int row, int col) const

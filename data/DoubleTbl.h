@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Equation.h"
+#include "platform/ui/RowObject.h"
 
 #include <QString>
 #include <QStringList>
@@ -69,14 +70,17 @@ struct TTableRules
 // million rows of three number columns and five text columns cost three million doubles and no
 // more. A column that is asked for its cells in place (ColumnCells), written one cell at a
 // time or given a row that differs from its rule is laid out then.
-class TDoubleTbl
+//
+// A block row of the graph model holds its table as the row's object itself, with nothing
+// between: a read of a block a line makes hundreds of thousands of them.
+class TDoubleTbl final : public TRowObject
 {
 public:
     // Cells of the calculated columns at the start of every row.
     static constexpr int CalcColumns = 5;
 
     explicit TDoubleTbl(int colCount, TTableRules rules = {});
-    ~TDoubleTbl();
+    ~TDoubleTbl() override;
     TDoubleTbl(const TDoubleTbl&) = delete;
     TDoubleTbl& operator=(const TDoubleTbl&) = delete;
 
@@ -308,6 +312,8 @@ private:
             return CellsOf(col)[row];
         return row < column.Numbered ? row + 1.0 : FillOf(col);
     }
+    // Forgets the table's counts of values left out.
+    void DropLeftOut();
     static double* AllocateCells(std::size_t doubles, bool& mapped);
     static void FreeCells(double* cells, std::size_t doubles, bool mapped);
     static double* GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped);
@@ -316,9 +322,6 @@ private:
     const TSharedRules* m_rules;
     // The columns, then their records: one block of memory for all of them.
     mutable TColumn* m_columns = nullptr;
-    // Values beyond the limit the reading left out, by column (ColCount of them); none counted
-    // yet: null.
-    std::unique_ptr<long long[]> m_leftOut;
     int m_rowCount = 0;
     int m_capacity = 0; // rows every stored column has room for
     int m_width;        // columns: as wide as the widest row, at least CalcColumns

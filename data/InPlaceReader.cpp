@@ -18,6 +18,7 @@
 #include <QLatin1StringView>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,14 +90,54 @@ qint64 BlockBytes(qint64 bytes)
     return std::clamp(bytes / (qint64(threads) * 2), LeastBlockBytes, DefaultBlockBytes);
 }
 
+// Room of the read's buffers, grown by the reading threads: from 64 KiB on in pages of its own,
+// which go back to the system when the buffer goes. Through the heap, each thread's room would
+// stay in a heap of that thread's, some 5 MiB a thread for the rest of the run.
+constexpr std::size_t MappedRoomFrom = std::size_t(64) << 10;
+
+void* AllocateRoom(std::size_t bytes)
+{
+    if (bytes < MappedRoomFrom)
+        return ::operator new(bytes);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return p;
+}
+
+void FreeRoom(void* p, std::size_t bytes) noexcept
+{
+    if (p == nullptr)
+        return;
+    if (bytes < MappedRoomFrom)
+        ::operator delete(p);
+    else
+        munmap(p, bytes);
+}
+
+template <class T> struct TRoomAllocator
+{
+    using value_type = T;
+    TRoomAllocator() = default;
+    template <class U> TRoomAllocator(const TRoomAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateRoom(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeRoom(p, n * sizeof(T)); }
+    template <class U> bool operator==(const TRoomAllocator<U>&) const noexcept { return true; }
+};
+template <class T> using TRoomVector = std::vector<T, TRoomAllocator<T>>;
+
 // Bytes read from the file: a buffer that keeps its room from block to block and is not
 // cleared before it is filled, so no byte is written twice.
 class TBytes
 {
 public:
     static constexpr std::size_t npos = std::size_t(-1);
-    const char* data() const { return m_data.get(); }
-    char* data() { return m_data.get(); }
+    TBytes() = default;
+    ~TBytes() { FreeRoom(m_data, m_capacity); }
+    TBytes(const TBytes&) = delete;
+    TBytes& operator=(const TBytes&) = delete;
+    const char* data() const { return m_data; }
+    char* data() { return m_data; }
     std::size_t size() const { return m_size; }
     char operator[](std::size_t i) const { return m_data[i]; }
     void clear() { m_size = 0; }
@@ -105,10 +146,11 @@ public:
     {
         if (n > m_capacity) {
             const std::size_t capacity = std::max(n, m_capacity + m_capacity / 2);
-            std::unique_ptr<char[]> grown(new char[capacity]);
+            char* grown = static_cast<char*>(AllocateRoom(capacity));
             if (m_size > 0)
-                std::memcpy(grown.get(), m_data.get(), m_size);
-            m_data = std::move(grown);
+                std::memcpy(grown, m_data, m_size);
+            FreeRoom(m_data, m_capacity);
+            m_data = grown;
             m_capacity = capacity;
         }
         m_size = n;
@@ -117,13 +159,13 @@ public:
     {
         if (from >= m_size)
             return npos;
-        const void* p = std::memchr(m_data.get() + from, c, m_size - from);
-        return p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - m_data.get()) : npos;
+        const void* p = std::memchr(m_data + from, c, m_size - from);
+        return p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - m_data) : npos;
     }
-    std::string_view view() const { return {m_data.get(), m_size}; }
+    std::string_view view() const { return {m_data, m_size}; }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    char* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
 };
@@ -338,13 +380,13 @@ struct TNameRun
 // The rows of one block: the values of data column k of every kept row, one after another.
 struct TBlockRows
 {
-    std::vector<std::vector<double>> Columns;
+    std::vector<TRoomVector<double>> Columns;
     int Rows = 0;
     // With block names: the runs of rows of one name, in order (the first from row 0). Only
     // the first RunCount count; the others keep their room for the next block of work.
-    std::vector<TNameRun> Runs;
+    TRoomVector<TNameRun> Runs;
     int RunCount = 0;
-    std::string NameChars;
+    std::basic_string<char, std::char_traits<char>, TRoomAllocator<char>> NameChars;
     std::vector<QString> WideNames;
     QLatin1StringView AsciiName(const TNameRun& run) const
     {

@@ -3,6 +3,7 @@
 #include "model/BlockTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_set>
 #include <utility>
 
@@ -60,6 +61,83 @@ size_t qHash(const TFoldedText& key, size_t seed)
         h *= 1099511628211ULL;
     }
     return qHash(h, seed);
+}
+
+// ---- index by folded text ---------------------------------------------------------------------
+
+namespace {
+
+std::uint8_t HashTag(std::size_t hash)
+{
+    return static_cast<std::uint8_t>(hash >> 24);
+}
+
+} // namespace
+
+std::size_t TNodeIndex::SlotOf(const QString& text, std::size_t hash, const TBlockTreeModel* tree) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    const std::uint8_t tag = HashTag(hash);
+    const TFoldedText key{text};
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TBlockTreeNode* node = m_slots[i];
+        if (node == nullptr || (m_tags[i] == tag && TFoldedText{tree->Text(node)} == key))
+            return i;
+    }
+}
+
+TBlockTreeNode* TNodeIndex::Find(const QString& text) const
+{
+    if (m_count == 0)
+        return nullptr;
+    return m_slots[SlotOf(text, qHash(TFoldedText{text}), m_tree)];
+}
+
+void TNodeIndex::Insert(const QString& text, TBlockTreeNode* node, const TBlockTreeModel& tree)
+{
+    // At most four slots in five taken.
+    if ((m_count + 1) * 5 > m_slots.size() * 4)
+        Rehash(std::max<std::size_t>(16, std::bit_ceil((m_count + 1) * 2)), tree);
+    m_tree = &tree;
+    const std::size_t hash = qHash(TFoldedText{text});
+    const std::size_t i = SlotOf(text, hash, &tree);
+    if (m_slots[i] == nullptr)
+        ++m_count;
+    m_slots[i] = node;
+    m_tags[i] = HashTag(hash);
+}
+
+void TNodeIndex::Reserve(std::size_t count, const TBlockTreeModel& tree)
+{
+    const std::size_t size = std::max<std::size_t>(16, std::bit_ceil((count * 5 + 3) / 4));
+    if (size > m_slots.size())
+        Rehash(size, tree);
+}
+
+void TNodeIndex::Rehash(std::size_t size, const TBlockTreeModel& tree)
+{
+    std::vector<TBlockTreeNode*> old(size, nullptr);
+    old.swap(m_slots);
+    m_tags.assign(size, 0);
+    m_tree = &tree;
+    const std::size_t mask = m_slots.size() - 1;
+    for (TBlockTreeNode* node : old) {
+        if (node == nullptr)
+            continue;
+        const std::size_t hash = qHash(TFoldedText{tree.Text(node)});
+        std::size_t i = hash & mask;
+        while (m_slots[i] != nullptr)
+            i = (i + 1) & mask;
+        m_slots[i] = node;
+        m_tags[i] = HashTag(hash);
+    }
+}
+
+void TNodeIndex::Clear()
+{
+    m_slots = std::vector<TBlockTreeNode*>();
+    m_tags = std::vector<std::uint8_t>();
+    m_count = 0;
 }
 
 // ---- nodes -------------------------------------------------------------------------------------
@@ -305,7 +383,7 @@ public:
         // all the files before it each time.
         if (tree.m_rootIndexValid)
             m_index.emplace(nullptr, std::move(tree.m_rootIndex));
-        tree.m_rootIndex.clear();
+        tree.m_rootIndex.Clear();
         tree.m_rootIndexValid = false;
     }
 
@@ -332,6 +410,13 @@ public:
     // is kept for the next build, and new folders keep no room to spare.
     void Finish()
     {
+        // The look-ups go first: the lists below may be copied, and a read of many blocks indexed
+        // as many nodes.
+        if (const auto roots = m_index.find(nullptr); roots != m_index.end()) {
+            m_tree.m_rootIndex = std::move(roots->second);
+            m_tree.m_rootIndexValid = true;
+        }
+        m_index.clear();
         for (auto& [parent, kids] : m_pending) {
             std::vector<TBlockTreeNode*>& into = m_tree.ChildrenOf(parent);
             const int first = static_cast<int>(into.size());
@@ -345,10 +430,6 @@ public:
                 into.push_back(kid);
             }
             m_tree.endInsertRows();
-        }
-        if (const auto roots = m_index.find(nullptr); roots != m_index.end()) {
-            m_tree.m_rootIndex = std::move(roots->second);
-            m_tree.m_rootIndexValid = true;
         }
         for (const TBlockTreeNode* folder : m_newFolders)
             const_cast<TBlockTreeFolder*>(static_cast<const TBlockTreeFolder*>(folder))->Children.shrink_to_fit();
@@ -385,19 +466,19 @@ private:
 
     // The children of a parent by folded text, made when the build first looks among them and
     // dropped at its end: the roots keep the first of a text, other nodes the last.
-    QHash<TFoldedText, TBlockTreeNode*>& ChildIndex(TBlockTreeNode* parent)
+    TNodeIndex& ChildIndex(TBlockTreeNode* parent)
     {
         const auto level = m_index.find(parent);
         if (level != m_index.end())
             return level->second;
         const std::vector<TBlockTreeNode*>& kids = m_tree.ChildrenOf(const_cast<const TBlockTreeNode*>(parent));
-        QHash<TFoldedText, TBlockTreeNode*>& byText = m_index[parent];
-        byText.reserve(static_cast<qsizetype>(kids.size()));
+        TNodeIndex& byText = m_index[parent];
+        byText.Reserve(kids.size(), m_tree);
         for (TBlockTreeNode* kid : kids) {
-            const TFoldedText key{m_tree.Text(kid)};
-            if (parent == nullptr && byText.contains(key))
+            const QString text = m_tree.Text(kid);
+            if (parent == nullptr && byText.Find(text) != nullptr)
                 continue;
-            byText.insert(key, kid);
+            byText.Insert(text, kid, m_tree);
         }
         return byText;
     }
@@ -410,12 +491,11 @@ private:
 
     TBlockTreeNode* Find(TBlockTreeNode* parent, const QString& text)
     {
-        const QHash<TFoldedText, TBlockTreeNode*>& byText = ChildIndex(parent);
-        const auto found = byText.constFind(TFoldedText{text});
-        if (found == byText.constEnd())
+        TBlockTreeNode* const found = ChildIndex(parent).Find(text);
+        if (found == nullptr)
             return nullptr;
-        if (SameNodeText(m_tree.Text(found.value()), text))
-            return found.value();
+        if (SameNodeText(m_tree.Text(found), text))
+            return found;
         // Folding that disagrees with the comparison: the walk itself decides.
         return Walk(parent, text);
     }
@@ -465,19 +545,31 @@ private:
                 m_pending.emplace_back(parent, std::vector<TBlockTreeNode*>());
             m_pending[it->second].second.push_back(node);
         }
-        QHash<TFoldedText, TBlockTreeNode*>& byText = m_index[parent];
-        const TFoldedText key{text};
-        if (parent == nullptr && byText.contains(key))
+        TNodeIndex& byText = m_index[parent];
+        if (parent == nullptr && byText.Find(text) != nullptr)
             return node;
-        byText.insert(key, node);
-        if (level != TBlockTreeNode::TLevel::Block)
-            m_index[node];
+        byText.Insert(text, node, m_tree);
+        if (level != TBlockTreeNode::TLevel::Block) {
+            // The folder of a read of one file (and sheet) takes every block of the read: its
+            // look-up is made for them at once rather than doubled as they come.
+            TNodeIndex& kids = m_index[node];
+            if (m_sameFolders && level == m_blocksFolder)
+                kids.Reserve(m_rowsLeft, m_tree);
+        }
         return node;
     }
 
+public:
+    // Every row the build places names the same file and sheet; how many rows it places, and
+    // the level of the folder that takes their blocks.
+    bool m_sameFolders = false;
+    std::size_t m_rowsLeft = 0;
+    TBlockTreeNode::TLevel m_blocksFolder = TBlockTreeNode::TLevel::File;
+
+private:
     TBlockTreeModel& m_tree;
     std::vector<TBlockTreeNode*>& m_expand;
-    std::unordered_map<const TBlockTreeNode*, QHash<TFoldedText, TBlockTreeNode*>> m_index;
+    std::unordered_map<const TBlockTreeNode*, TNodeIndex> m_index;
     std::vector<std::pair<TBlockTreeNode*, std::vector<TBlockTreeNode*>>> m_pending;
     std::unordered_map<const TBlockTreeNode*, size_t> m_pendingOf;
     std::unordered_set<const TBlockTreeNode*> m_newFolders;
@@ -492,6 +584,17 @@ TBlockTreeNode* TBlockTreeModel::Build(int firstRow, std::vector<TBlockTreeNode*
     const TStringGridModel& g = *m_table;
     m_rowNodes.resize(static_cast<size_t>(g.RowCount()), nullptr);
     TBuilder builder(*this, expand);
+    const int first = std::max(firstRow, 1);
+    if (first < g.RowCount()) {
+        const QString& fileName = g.Cells(TBlockRow::FileName, first);
+        const QString& sheet = g.Cells(TBlockRow::SheetName, first);
+        bool same = true;
+        for (int r = first + 1; same && r < g.RowCount(); ++r)
+            same = g.Cells(TBlockRow::FileName, r) == fileName && g.Cells(TBlockRow::SheetName, r) == sheet;
+        builder.m_sameFolders = same;
+        builder.m_rowsLeft = static_cast<std::size_t>(g.RowCount() - first);
+        builder.m_blocksFolder = sheet.isEmpty() ? TBlockTreeNode::TLevel::File : TBlockTreeNode::TLevel::Sheet;
+    }
     TBlockTreeNode* file = nullptr;
     for (int r = std::max(firstRow, 1); r < g.RowCount(); ++r)
         file = builder.PlaceRow(r, imageOf);
@@ -578,7 +681,7 @@ void TBlockTreeModel::Clear()
 {
     beginResetModel();
     DeleteFolders();
-    m_rootIndex.clear();
+    m_rootIndex.Clear();
     m_rootIndexValid = false;
     m_chunks.clear();
     m_chunkUsed = 0;

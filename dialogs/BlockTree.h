@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -70,6 +71,36 @@ public:
 private:
     friend class TBlockTreeNode;
     int m_index = 0;
+};
+
+class TBlockTreeModel;
+
+// Nodes by folded text: an open table of node pointers, probed in a line from the text's hash.
+// A read of many blocks indexes hundreds of thousands of siblings, and an entry costs a pointer,
+// not a copy of its text; the texts are asked of the tree when the table grows.
+class TNodeIndex
+{
+public:
+    // The node of a text that folds like `text`, null for none.
+    TBlockTreeNode* Find(const QString& text) const;
+    // Makes `node` the node of its text, replacing one of the same folded text; the tree must
+    // tell the texts of the nodes already in (Insert gives the text of the new one).
+    void Insert(const QString& text, TBlockTreeNode* node, const TBlockTreeModel& tree);
+    // Room for `count` nodes without growing.
+    void Reserve(std::size_t count, const TBlockTreeModel& tree);
+    void Clear();
+    std::size_t Size() const { return m_count; }
+
+private:
+    std::size_t SlotOf(const QString& text, std::size_t hash, const TBlockTreeModel* tree) const;
+    void Rehash(std::size_t size, const TBlockTreeModel& tree);
+    std::vector<TBlockTreeNode*> m_slots;
+    // Eight bits of each node's hash: most nodes on a line of probes are told apart by them,
+    // without folding their texts.
+    std::vector<std::uint8_t> m_tags;
+    std::size_t m_count = 0;
+    // The tree that told the texts, for Find.
+    const TBlockTreeModel* m_tree = nullptr;
 };
 
 // The block tree of the selection window as the tree view shows it: files, their sheets and
@@ -171,7 +202,7 @@ private:
     std::vector<TBlockTreeNode*> m_free;
     // The roots by folded text, the first of each text; rebuilt by the next build after roots
     // went or moved.
-    QHash<TFoldedText, TBlockTreeNode*> m_rootIndex;
+    TNodeIndex m_rootIndex;
     bool m_rootIndexValid = false;
     // The texts of the few block nodes that rows of other letter cases share.
     QHash<const TBlockTreeNode*, QString> m_pinned;

@@ -93,43 +93,29 @@ QString RowCommaText(const TStringGridModel& grid, int row)
     return grid.Rows(row).CommaText();
 }
 
-namespace {
-
-// What a block row holds beside its texts: the data read for the block.
-struct TBlockRowTable final : TRowObject
-{
-    explicit TBlockRowTable(std::unique_ptr<TDoubleTbl> table) : Table(std::move(table)) {}
-    std::unique_ptr<TDoubleTbl> Table;
-};
-
-} // namespace
-
 TDoubleTbl* TGraphModel::BlockTable(int row) const
 {
     if (row < 1)
         return nullptr;
     // A block row holds nothing but its table, so the object's type is compared exactly rather
     // than searched for: a page of many small blocks asks for every block's table several times.
-    const TRowObject* held = StrGridBlock->RowObject(row);
-    return held != nullptr && typeid(*held) == typeid(TBlockRowTable)
-               ? static_cast<const TBlockRowTable*>(held)->Table.get()
-               : nullptr;
+    TRowObject* held = StrGridBlock->RowObject(row);
+    return held != nullptr && typeid(*held) == typeid(TDoubleTbl) ? static_cast<TDoubleTbl*>(held) : nullptr;
 }
 
 void TGraphModel::SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table)
 {
     if (row < 1 || row >= StrGridBlock->RowCount())
         return;
-    // The former table goes with the object that held it.
-    StrGridBlock->SetRowObject(row, table ? std::make_unique<TBlockRowTable>(std::move(table)) : nullptr);
+    // The table is the row's object: the former one goes.
+    StrGridBlock->SetRowObject(row, std::move(table));
 }
 
 std::unique_ptr<TDoubleTbl> TGraphModel::TakeBlockTable(int row)
 {
     if (BlockTable(row) == nullptr)
         return nullptr;
-    std::unique_ptr<TRowObject> held = StrGridBlock->TakeRowObject(row);
-    return std::move(static_cast<TBlockRowTable&>(*held).Table);
+    return std::unique_ptr<TDoubleTbl>(static_cast<TDoubleTbl*>(StrGridBlock->TakeRowObject(row).release()));
 }
 
 int TGraphModel::FindBlock(const QString& key) const

@@ -162,9 +162,10 @@ TTextPool::TId TTextPool::Hold(const QString& text)
 {
     if (text.isEmpty())
         return 0;
-    // At most seven slots in ten taken (texts that went count), at least three in ten after
-    // growing: a short line of probes for a few bytes a text.
-    if ((m_used + m_gone + 1) * 10 > m_slots.size() * 7)
+    // At most four slots in five taken (texts that went count), at most half after growing: the
+    // tags tell most slots on a line of probes apart without a look at their texts, so a full
+    // table costs a few bytes a text and a line stays cheap.
+    if ((m_used + m_gone + 1) * 5 > m_slots.size() * 4)
         Rehash(std::max<std::size_t>(16, std::bit_ceil((m_used + 1) * 2)));
     const std::size_t hash = qHash(text);
     const std::size_t slot = SlotOf(text, hash);

@@ -278,8 +278,26 @@ void TStringGrid::TopLeftChanged()
 void TStringGrid::SizeChanged(int oldColCount, int oldRowCount)
 {
     TStringGridView::SizeChanged(oldColCount, oldRowCount);
-    UpdateScrollBars();
+    // Each setting of the bars queues events of their own: rows added at the end wait for one.
+    if (ColCount() == oldColCount && RowCount() > oldRowCount && oldRowCount > FixedRows()) {
+        if (!m_scrollBarsDue) {
+            m_scrollBarsDue = true;
+            QMetaObject::invokeMethod(this, [this] { SettleScrollBars(); }, Qt::QueuedConnection);
+        }
+    } else {
+        m_scrollBarsDue = false;
+        UpdateScrollBars();
+    }
     PlaceEditor();
+}
+
+bool TStringGrid::SettleScrollBars()
+{
+    if (!m_scrollBarsDue)
+        return false;
+    m_scrollBarsDue = false;
+    UpdateScrollBars();
+    return true;
 }
 
 void TStringGrid::ColWidthsChanged()
@@ -343,6 +361,7 @@ void TStringGrid::SelectionMoved(const TGridRect& oldSelection, TGridCoord oldCu
 
 void TStringGrid::UpdateScrollBars()
 {
+    m_scrollBarsDue = false;
     // A plain grid scrolls between the first scrollable index and the last index that can
     // still stand at the top; the custom grid replaces this with its own ranges.
     m_inScrollUpdate = true;

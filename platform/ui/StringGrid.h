@@ -161,6 +161,12 @@ protected:
     // Set while the grid itself moves its scroll bars, so their change signals are not taken
     // for the user's.
     bool m_inScrollUpdate = false;
+    // Rows came at the end of the table and the scroll bars wait for them: a table that grows a
+    // row at a time (a read of a block a line) sets them once, when the program next takes its
+    // events, not once a row. Anything else the grid does sets them at once, these rows with it.
+    bool m_scrollBarsDue = false;
+    // Brings the bars up to date now when rows wait for them; true when they did.
+    bool SettleScrollBars();
 
 private:
     void EnsureEditor();

@@ -1,9 +1,11 @@
 #include "controls/KvStrGrid.h"
+#include "platform/ui/GridModel.h"
 #include "tests/support/RowObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,60 @@ TEST_F(KvGrid, VerticalRangeFromThePageOfTheLastRows)
         EXPECT_EQ(v.Page, c.page) << c.clientHeight;
         EXPECT_EQ(v.Max, c.max) << c.clientHeight;
     }
+}
+
+// A table that grows a row at a time under the grid (a read of a block a line) sets the grid's
+// scroll range once, when the program next takes its events, not once a row: each setting
+// queues the bars' own events. The grid's own row count and any other change set it at once.
+TEST_F(KvGrid, RowsAddedToItsTableSetTheScrollRangeOnceABatch)
+{
+    struct TCountingGrid : TKvStrGrid
+    {
+        int Updates = 0;
+        void UpdateScrollRange() override
+        {
+            ++Updates;
+            TKvStrGrid::UpdateScrollRange();
+        }
+    };
+    TStringGridModel table;
+    table.SetColCount(3);
+    table.SetRowCount(2);
+    TCountingGrid grid;
+    grid.SetTable(&table);
+    grid.SetDefaultRowHeight(18);
+    grid.SetClientSize(300, 20 * 19 + 19);
+    grid.UpdateScrollRange();
+    EXPECT_EQ(grid.VerticalRange().Max, grid.VerticalRange().Min) << "two rows fit";
+
+    grid.Updates = 0;
+    for (int rows = 3; rows <= 1000; ++rows)
+        table.SetRowCount(rows);
+    EXPECT_LE(grid.Updates, 1) << "rows added one by one";
+    QApplication::processEvents();
+    EXPECT_EQ(grid.Updates, 1);
+    EXPECT_EQ(grid.VerticalRange().Max, 999);
+    EXPECT_EQ(grid.verticalScrollBar()->maximum(), 999 - grid.VerticalRange().Page + 1);
+
+    // Rows waiting, then the grid scrolled: the range it scrolls in holds them.
+    for (int rows = 1001; rows <= 1200; ++rows)
+        table.SetRowCount(rows);
+    EXPECT_TRUE(grid.ScrollToRow(1190));
+    EXPECT_EQ(grid.TopRow() + grid.VisibleRowCount(), 1200);
+
+    // The grid's own count, a shrinking table and a new column: at once.
+    grid.Updates = 0;
+    grid.SetRowCount(1500);
+    EXPECT_EQ(grid.VerticalRange().Max, 1499);
+    table.SetRowCount(600);
+    EXPECT_EQ(grid.VerticalRange().Max, 599);
+    table.SetRowCount(700);
+    table.SetColCount(4);
+    EXPECT_EQ(grid.VerticalRange().Max, 699);
+    const int direct = grid.Updates;
+    QApplication::processEvents();
+    EXPECT_EQ(grid.Updates, direct) << "nothing left waiting";
+    grid.SetTable(nullptr);
 }
 
 TEST_F(KvGrid, ScrollToRowStaysInsideTheRange)

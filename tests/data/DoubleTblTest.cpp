@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <new>
 #include <bit>
 #include <clocale>
 #include <cmath>
@@ -246,6 +247,39 @@ TEST_F(DoubleTbl, ATableOfAFewRowsCostsLittleBesideItsValues)
         EXPECT_LT(perTable - values, c.BesideValues) << "bytes a table beside its values";
     }
 #endif
+}
+
+// Values beyond the limit that reading left out are counted for their table and column alone,
+// and go with the table: a table made where one with counts went starts with none.
+TEST_F(DoubleTbl, ValuesLeftOutAreCountedForTheirTableAloneAndGoWithIt)
+{
+    const auto a = std::make_unique<TDoubleTbl>(7);
+    const auto b = std::make_unique<TDoubleTbl>(7);
+    EXPECT_EQ(a->LeftOutBeyondLimit(5), 0);
+    a->AddLeftOutBeyondLimit(5, 2);
+    a->AddLeftOutBeyondLimit(5, 3);
+    a->AddLeftOutBeyondLimit(6, 1);
+    a->AddLeftOutBeyondLimit(7, 4);  // no such column
+    a->AddLeftOutBeyondLimit(-1, 4); // nor this
+    a->AddLeftOutBeyondLimit(6, -2); // no count
+    b->AddLeftOutBeyondLimit(6, 9);
+    EXPECT_EQ(a->LeftOutBeyondLimit(5), 5);
+    EXPECT_EQ(a->LeftOutBeyondLimit(6), 1);
+    EXPECT_EQ(a->LeftOutBeyondLimit(0), 0);
+    EXPECT_EQ(a->LeftOutBeyondLimit(7), 0);
+    EXPECT_EQ(a->LeftOutBeyondLimit(-1), 0);
+    EXPECT_EQ(b->LeftOutBeyondLimit(5), 0);
+    EXPECT_EQ(b->LeftOutBeyondLimit(6), 9);
+
+    alignas(TDoubleTbl) unsigned char room[sizeof(TDoubleTbl)];
+    auto* first = new (room) TDoubleTbl(7);
+    first->AddLeftOutBeyondLimit(5, 8);
+    EXPECT_EQ(first->LeftOutBeyondLimit(5), 8);
+    first->~TDoubleTbl();
+    auto* second = new (room) TDoubleTbl(7);
+    EXPECT_EQ(second->LeftOutBeyondLimit(5), 0) << "the counts went with their table";
+    second->~TDoubleTbl();
+    EXPECT_EQ(a->LeftOutBeyondLimit(5), 5) << "the others keep theirs";
 }
 
 // A file with a new block name on each line makes a table of one row per line: every column is
