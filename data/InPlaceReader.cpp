@@ -374,7 +374,7 @@ struct TBlockRows
     {
         const TDoubleTbl* Table = nullptr;
         int From = 0;
-        int Count = 0; // 0 once written ahead of the others (WriteTableRows)
+        int Count = 0; // 0 once written ahead of the others (WriteJoinedRows of its table)
         std::size_t FirstTarget = 0;
         std::size_t TargetCount = 0;
     };
@@ -840,8 +840,9 @@ void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
 // has met already: such a switch neither recalculates nor replaces a table, so the cells
 // opened before it may still be in flight. Only a name new to the read (which may recalculate
 // or replace tables) and a table that must grow (which moves its cells) wait: the cells this
-// block opened are written first, then `settle` waits until no rows joined before are being
-// written.
+// block opened (for a table that grows, those of that table) are written first, then `settle`
+// waits until no rows joined before are being written. The rows a growth leaves to be carried
+// to the table's new room go with the block's cells to the threads.
 //
 // What the join keeps from block to block: the rows the whole file promises (its lines, as
 // judged by its first ones) and the rows offered so far (kept rows before the line step).
@@ -891,6 +892,9 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
     const int runs = std::max(rows.RunCount, 1);
     if (rows.Writes.size() < static_cast<std::size_t>(runs))
         rows.Writes.resize(static_cast<std::size_t>(runs));
+    // Room for a target a column of every run at once: the list grown step by step would
+    // copy itself into fresh pages several times a block.
+    rows.Targets.reserve(static_cast<std::size_t>(runs) * (rows.Columns.size() + TDoubleTbl::CalcColumns));
     std::vector<const double*> columns(rows.Columns.size());
     QString name;
     int kept = 0; // rows moved to the front so far
