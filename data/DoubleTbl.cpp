@@ -375,6 +375,39 @@ void* ReserveAligned(std::size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
+// Columns of 1 MiB up to a huge page, the tables of a few stations that take turns in a file
+// of a million rows, share aligned regions of huge pages: on their own each would be too short
+// for one, and writing a column of small pages costs many times more on such machines (the
+// pages are not free even once made ready). A column takes whole small pages of a region, one
+// after another; it is freed, moved and grown on its own as any mapped column is (the system
+// splits a huge page that a column leaves). What a region has not handed out is never touched.
+constexpr std::size_t PackedRegionBytes = std::size_t(32) << 20;
+
+void* PackedRoom(std::size_t size)
+{
+    static std::mutex mutex;
+    static std::uintptr_t next = 0;
+    static std::uintptr_t end = 0;
+    std::lock_guard lock(mutex);
+    if (end - next < size) {
+        void* region = ReserveAligned(PackedRegionBytes);
+        if (mmap(region, PackedRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                 0) == MAP_FAILED) {
+            munmap(region, PackedRegionBytes);
+            throw std::bad_alloc();
+        }
+        AdviseHugePages(region, PackedRegionBytes);
+        // The old region's rest was never handed out.
+        if (end > next)
+            munmap(reinterpret_cast<void*>(next), end - next);
+        next = reinterpret_cast<std::uintptr_t>(region);
+        end = next + PackedRegionBytes;
+    }
+    void* at = reinterpret_cast<void*>(next);
+    next += size;
+    return at;
+}
+
 // Room for the rows to come: half as much again, and at first a few rows only. A file may
 // hold hundreds of thousands of blocks of a row or two; room for a few dozen rows in each of
 // their columns cost more than their values.
@@ -392,6 +425,8 @@ double* TDoubleTbl::AllocateCells(std::size_t doubles, bool& mapped)
     void* p;
     if (mapped) {
         const std::size_t size = PageRound(bytes);
+        if (size < HugePage)
+            return static_cast<double*>(PackedRoom(size));
         p = ReserveAligned(size);
         if (mmap(p, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
             MAP_FAILED) {
@@ -417,7 +452,8 @@ void TDoubleTbl::FreeCells(double* cells, std::size_t doubles, bool mapped)
         std::free(cells);
 }
 
-double* TDoubleTbl::GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped)
+double* TDoubleTbl::GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped,
+                              std::vector<TCellsMove>* moves)
 {
     const std::size_t bytes = to * sizeof(double);
     if (mapped) {
@@ -443,28 +479,53 @@ double* TDoubleTbl::GrowCells(double* cells, std::size_t used, std::size_t from,
     }
     bool nowMapped = false;
     double* p = AllocateCells(to, nowMapped);
-    if (cells != nullptr)
-        std::memcpy(p, cells, used * sizeof(double));
-    FreeCells(cells, from, mapped);
+    if (moves != nullptr && cells != nullptr && used > 0) {
+        // Left on the heap until carried: FinishMoves frees it.
+        moves->push_back({p, cells, used});
+    } else {
+        if (cells != nullptr)
+            std::memcpy(p, cells, used * sizeof(double));
+        FreeCells(cells, from, mapped);
+    }
     mapped = nowMapped;
     return p;
 }
 
-void TDoubleTbl::Reserve(std::size_t rows)
+void TDoubleTbl::FinishMoves(std::span<const TCellsMove> moves)
+{
+    for (const TCellsMove& move : moves) {
+        if (move.From == nullptr)
+            continue;
+        std::memcpy(move.To, move.From, move.Rows * sizeof(double));
+        std::free(move.From);
+    }
+}
+
+void TDoubleTbl::Reserve(std::size_t rows, std::vector<TCellsMove>* moves)
 {
     rows = std::min<std::size_t>(rows, static_cast<std::size_t>(std::numeric_limits<int>::max()));
     if (rows <= static_cast<std::size_t>(m_capacity))
         return;
+    const std::size_t before = moves != nullptr ? moves->size() : 0;
     // Each stored column grows on its own; one that fails leaves the others consistent, as
-    // they all have room for at least the old capacity.
-    for (int c = 0; c < m_width; ++c) {
-        if (!IsStored(m_columns[c]))
-            continue;
-        bool mapped = m_columns[c].Numbered == StoredMapped;
-        TRecord& record = RecordOf(c);
-        record.Cells = GrowCells(record.Cells, static_cast<std::size_t>(m_rowCount),
-                                 static_cast<std::size_t>(m_capacity), rows, mapped);
-        m_columns[c].Numbered = mapped ? StoredMapped : StoredHeap;
+    // they all have room for at least the old capacity (the rows left to be carried are
+    // carried first).
+    try {
+        for (int c = 0; c < m_width; ++c) {
+            if (!IsStored(m_columns[c]))
+                continue;
+            bool mapped = m_columns[c].Numbered == StoredMapped;
+            TRecord& record = RecordOf(c);
+            record.Cells = GrowCells(record.Cells, static_cast<std::size_t>(m_rowCount),
+                                     static_cast<std::size_t>(m_capacity), rows, mapped, moves);
+            m_columns[c].Numbered = mapped ? StoredMapped : StoredHeap;
+        }
+    } catch (...) {
+        if (moves != nullptr) {
+            FinishMoves(std::span(*moves).subspan(before));
+            moves->resize(before);
+        }
+        throw;
     }
     m_capacity = static_cast<int>(rows);
 }
@@ -473,6 +534,12 @@ void TDoubleTbl::ReserveRows(int rows)
 {
     if (rows > 0)
         Reserve(static_cast<std::size_t>(rows));
+}
+
+void TDoubleTbl::ReserveRows(int rows, std::vector<TCellsMove>& moves)
+{
+    if (rows > 0)
+        Reserve(static_cast<std::size_t>(rows), &moves);
 }
 
 void TDoubleTbl::Materialize(int col) const
@@ -607,7 +674,6 @@ void TDoubleTbl::AddRows(const double* const* columns, int count, int rows)
 
 void TDoubleTbl::OpenRows(int rows, const double* const* columns, int count, std::vector<TRowsTarget>& targets)
 {
-    targets.clear();
     if (rows <= 0)
         return;
     if (columns == nullptr || count < 0)
@@ -642,7 +708,7 @@ void TDoubleTbl::OpenRows(int rows, const double* const* columns, int count, std
     m_rowCount += rows;
 }
 
-void TDoubleTbl::WriteRows(const std::vector<TRowsTarget>& targets, const double* const* columns, int rows)
+void TDoubleTbl::WriteRows(std::span<const TRowsTarget> targets, const double* const* columns, int rows)
 {
     if (rows <= 0)
         return;

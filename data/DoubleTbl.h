@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ public:
         double* PrepareEnd = nullptr;
     };
     // AddRows in two steps, so that the cells can be written by other threads: appends `rows`
-    // rows of `count` data values and answers in `targets` where their cells lie; the cells
+    // rows of `count` data values and appends to `targets` where their cells lie (a reader
+    // that opens many short runs keeps the targets of all of them in one list); the cells
     // hold nothing defined until WriteRows has filled them. columns[k] holds the rows' values
     // of data column k as they will be written: a column kept as a rule that these rows leave
     // one (all of them its value) gets no target. The targets stay good while the table only
@@ -122,7 +124,8 @@ public:
     }
     // Fills rows opened by OpenRows: columns[k] holds the rows' values of data column k.
     // Touches nothing but those cells, so any thread may call it.
-    static void WriteRows(const std::vector<TRowsTarget>& targets, const double* const* columns, int rows);
+    // `targets` are those one OpenRows call appended.
+    static void WriteRows(std::span<const TRowsTarget> targets, const double* const* columns, int rows);
 
     // Takes back the rows from `row` on, as if they had never been added.
     void DropRows(int row);
@@ -183,6 +186,24 @@ public:
     // it first: growing a big block step by step moves it in memory, and touching moved pages
     // again is slow on some virtual machines.
     void ReserveRows(int rows);
+    // Rows of a column that a growth left to be carried from its old room to its new one: the
+    // new room is not touched by the growth, so that the thread that fills it next makes its
+    // fresh pages ready, not the one that grows tables one after another.
+    struct TCellsMove
+    {
+        double* To = nullptr;
+        double* From = nullptr;
+        std::size_t Rows = 0;
+    };
+    // ReserveRows that appends to `moves` the rows it left to be carried, when a column leaves
+    // its room on the heap for pages of its own (a column that stays on the heap or in its own
+    // pages moves as before). Until FinishMoves has carried them, the rows already in the
+    // table hold nothing defined: no one may read them, nor grow the table again. On a failure
+    // the rows are carried before it goes on.
+    void ReserveRows(int rows, std::vector<TCellsMove>& moves);
+    // Carries the rows and frees their old room. Touches nothing but those cells, so any thread
+    // may do it.
+    static void FinishMoves(std::span<const TCellsMove> moves);
 
     // Recalculates the calculated columns from the rules' equations and refreshes extremes: -1 (any negative)
     // for the whole table, 0 to 4 for that calculated column alone (no deferral), 5 and above only refreshes
@@ -296,7 +317,7 @@ private:
     void RefreshExtremes(int col);
     void RefreshAllExtremes();
     void Widen(int width);
-    void Reserve(std::size_t rows);
+    void Reserve(std::size_t rows, std::vector<TCellsMove>* moves = nullptr);
     // Lays out the cells of a column kept as a rule, holding what the rule gave.
     void Materialize(int col) const;
     // Turns a column back into a rule: rows below `numbered` number themselves, the others
@@ -316,7 +337,8 @@ private:
     void DropLeftOut();
     static double* AllocateCells(std::size_t doubles, bool& mapped);
     static void FreeCells(double* cells, std::size_t doubles, bool mapped);
-    static double* GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped);
+    static double* GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped,
+                             std::vector<TCellsMove>* moves = nullptr);
     static std::u16string& EquationText();
 
     const TSharedRules* m_rules;

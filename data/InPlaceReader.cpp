@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -408,16 +409,30 @@ struct TBlockRows
     bool NonAscii = false;
     std::exception_ptr Error;
     // Once joined: the runs of kept rows whose cells are still to be written, each with
-    // where its cells go in its table. Only the first Pending count; the others keep their
-    // room for the next block of work.
+    // where its cells go in its table (its stretch of Targets). Only the first Pending count;
+    // the others keep their room for the next block of work. The targets of all runs share
+    // one list: names that take turns open a run of a few rows thousands of times a block.
     struct TWrite
     {
+        const TDoubleTbl* Table = nullptr;
         int From = 0;
-        int Count = 0;
-        std::vector<TDoubleTbl::TRowsTarget> Targets;
+        int Count = 0; // 0 once written ahead of the others (WriteJoinedRows of its table)
+        std::size_t FirstTarget = 0;
+        std::size_t TargetCount = 0;
     };
     std::vector<TWrite> Writes;
+    std::vector<TDoubleTbl::TRowsTarget> Targets;
     int Pending = 0;
+    // The rows of tables that grew in this join, to be carried to their new room, and the
+    // table of each.
+    std::vector<TDoubleTbl::TCellsMove> Moves;
+    std::vector<const TDoubleTbl*> MoveTables;
+    bool HasWrites() const { return Pending > 0 || !Moves.empty(); }
+    TBlockRows() = default;
+    TBlockRows(const TBlockRows&) = delete;
+    TBlockRows& operator=(const TBlockRows&) = delete;
+    // A join that failed part-way leaves its tables whole: what it left to carry is carried.
+    ~TBlockRows() { TDoubleTbl::FinishMoves(Moves); }
     // The rows left out (fewer than two valid values) that hold a value beyond the validity
     // limit, with their names: the join counts them for their blocks. Made for the first one.
     std::unique_ptr<TBlockRows> LeftOut;
@@ -802,16 +817,34 @@ private:
 
 // Writes the cells of the runs a join left to be written (see JoinRows). Touches nothing but
 // those cells, so any thread may do it.
-void WriteJoinedRows(TBlockRows& rows)
+// With `table`, only the cells of that table, ahead of the others (which stay to be written).
+void WriteJoinedRows(TBlockRows& rows, const TDoubleTbl* table = nullptr)
 {
+    for (std::size_t m = 0; m < rows.Moves.size(); ++m) {
+        if (table == nullptr || rows.MoveTables[m] == table) {
+            TDoubleTbl::FinishMoves(std::span(rows.Moves).subspan(m, 1));
+            rows.Moves[m] = {};
+        }
+    }
+    if (table == nullptr) {
+        rows.Moves.clear();
+        rows.MoveTables.clear();
+    }
     std::vector<const double*> columns(rows.Columns.size());
     for (int w = 0; w < rows.Pending; ++w) {
-        const TBlockRows::TWrite& write = rows.Writes[static_cast<std::size_t>(w)];
+        TBlockRows::TWrite& write = rows.Writes[static_cast<std::size_t>(w)];
+        if (table != nullptr && write.Table != table)
+            continue;
         for (std::size_t k = 0; k < columns.size(); ++k)
             columns[k] = rows.Columns[k].data() + write.From;
-        TDoubleTbl::WriteRows(write.Targets, columns.data(), write.Count);
+        TDoubleTbl::WriteRows(std::span(rows.Targets).subspan(write.FirstTarget, write.TargetCount), columns.data(),
+                              write.Count);
+        write.Count = 0;
     }
-    rows.Pending = 0;
+    if (table == nullptr) {
+        rows.Pending = 0;
+        rows.Targets.clear();
+    }
 }
 
 // The rows a block of work left out for their values beyond the limit, counted for the blocks
@@ -849,8 +882,9 @@ void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
 // has met already: such a switch neither recalculates nor replaces a table, so the cells
 // opened before it may still be in flight. Only a name new to the read (which may recalculate
 // or replace tables) and a table that must grow (which moves its cells) wait: the cells this
-// block opened are written first, then `settle` waits until no rows joined before are being
-// written.
+// block opened (for a table that grows, those of that table) are written first, then `settle`
+// waits until no rows joined before are being written. The rows a growth leaves to be carried
+// to the table's new room go with the block's cells to the threads.
 //
 // What the join keeps from block to block: the rows the whole file promises (its lines, as
 // judged by its first ones) and the rows offered so far (kept rows before the line step).
@@ -860,17 +894,25 @@ struct TJoinTotals
     qint64 Offered = 0;
 };
 
+// A table's share of the rows offered is trusted once it holds this many rows: before, a
+// station met second in a file of eight that take turns holds two runs of the first hundred
+// rows and would be laid out for a fifth of the file instead of an eighth.
+constexpr qint64 ShareKnownRows = 1024;
+
 // The rows a table is due by the end of the read when it goes on taking the share of the rows
 // offered that it took so far (`rows` of them kept), with an eighth to spare. The
 // promise is judged by the file's first lines and a share by the rows so far: a table too
-// small after all grows again, by this judgement or by half again.
+// small after all grows again, by this judgement or by half again. Until its share is known
+// a table is laid out for a few times the rows that tell it (its room is small and cheap to
+// move), so that its room for the whole read is judged once, from a share it has shown.
 qint64 DueRows(const TJoinTotals& totals, qint64 rows)
 {
     if (totals.Promised <= 0 || totals.Offered <= 0)
         return 0;
     const double due = static_cast<double>(rows) * static_cast<double>(totals.Promised) /
                        static_cast<double>(totals.Offered);
-    return static_cast<qint64>(std::min(due * 1.125, static_cast<double>(totals.Promised) * 1.125));
+    const auto spared = static_cast<qint64>(std::min(due * 1.125, static_cast<double>(totals.Promised) * 1.125));
+    return rows < ShareKnownRows ? std::min(spared, 4 * ShareKnownRows) : spared;
 }
 
 // `totals.Promised` is the rows the whole file promises: the room of the read's first named
@@ -879,6 +921,7 @@ template <typename Settle>
 void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNow, Settle&& settle)
 {
     rows.Pending = 0;
+    rows.Targets.clear();
     if (rows.LeftOut && rows.LeftOut->Rows > 0)
         NoteLeftOutRows(s, *rows.LeftOut);
     if (rows.Rows == 0)
@@ -889,6 +932,11 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
     };
     const int step = s.LineStep.Effective();
     const int runs = std::max(rows.RunCount, 1);
+    if (rows.Writes.size() < static_cast<std::size_t>(runs))
+        rows.Writes.resize(static_cast<std::size_t>(runs));
+    // Room for a target a column of every run at once: the list grown step by step would
+    // copy itself into fresh pages several times a block.
+    rows.Targets.reserve(static_cast<std::size_t>(runs) * (rows.Columns.size() + TDoubleTbl::CalcColumns));
     std::vector<const double*> columns(rows.Columns.size());
     QString name;
     int kept = 0; // rows moved to the front so far
@@ -933,13 +981,18 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
         for (std::size_t k = 0; k < rows.Columns.size(); ++k)
             columns[k] = rows.Columns[k].data() + from;
         if (!s.Table->HasRoomFor(count)) {
-            quiet();
-            ReserveDueRows(s, DueRows(totals, static_cast<qint64>(s.Table->GetRowCount()) + count));
+            // Only this table's cells move: what this block opened in it is written first (the
+            // other tables' runs stay for the threads), then the rows joined before.
+            WriteJoinedRows(rows, s.Table);
+            settle();
+            ReserveDueRows(s, DueRows(totals, static_cast<qint64>(s.Table->GetRowCount()) + count), rows.Moves);
+            rows.MoveTables.resize(rows.Moves.size(), s.Table);
         }
-        if (rows.Writes.size() <= static_cast<std::size_t>(rows.Pending))
-            rows.Writes.resize(static_cast<std::size_t>(rows.Pending) + 1);
         TBlockRows::TWrite& write = rows.Writes[static_cast<std::size_t>(rows.Pending)];
-        s.Table->OpenRows(count, columns.data(), static_cast<int>(columns.size()), write.Targets);
+        write.Table = s.Table;
+        write.FirstTarget = rows.Targets.size();
+        s.Table->OpenRows(count, columns.data(), static_cast<int>(columns.size()), rows.Targets);
+        write.TargetCount = rows.Targets.size() - write.FirstTarget;
         write.From = from;
         write.Count = count;
         ++rows.Pending;
@@ -1094,7 +1147,7 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            if (rows->Pending == 0) {
+            if (!rows->HasWrites()) {
                 m_spare.push_back(std::move(rows));
                 --m_held;
             } else {

@@ -228,12 +228,12 @@ void ReserveFirstBlock(TReadState& s, qint64 candidates)
         ReserveRows(s, candidates);
 }
 
-void ReserveDueRows(TReadState& s, qint64 rows)
+void ReserveDueRows(TReadState& s, qint64 rows, std::vector<TDoubleTbl::TCellsMove>& moves)
 {
     if (s.Table == nullptr || rows <= s.Table->GetRowCount())
         return;
     const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
-    s.Table->ReserveRows(static_cast<int>(std::min({rows, MaxReservedBytes / rowBytes, qint64(INT_MAX)})));
+    s.Table->ReserveRows(static_cast<int>(std::min({rows, MaxReservedBytes / rowBytes, qint64(INT_MAX)})), moves);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CellValue.h"
+#include "data/DoubleTbl.h"
 #include "data/ReadContext.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -216,8 +217,9 @@ void ReserveFirstBlock(TReadState& state, qint64 candidates);
 // Makes room in the current table for `rows` rows in all, when it has less (past 1 GiB a table
 // grows as it fills). For a block that must grow while the read runs: sized for the rows it is
 // due, it is laid out once or twice rather than grown by half again some thirty times, each
-// time moving its cells.
-void ReserveDueRows(TReadState& state, qint64 rows);
+// time moving its cells. The rows a column carries to pages of its own are left in `moves`
+// (TDoubleTbl::ReserveRows), for the thread that writes the next rows.
+void ReserveDueRows(TReadState& state, qint64 rows, std::vector<TDoubleTbl::TCellsMove>& moves);
 
 // The block switch every reader calls for each kept row while block naming is on. A name
 // other than the previous one finishes the current table (recalculation), asks the graph

@@ -41,6 +41,28 @@ void TDrawnCells::Segment(QPoint from, QPoint to, int penWidth, const TRect* cli
     // Walked in steps of half a cell, each step marking the pen's square around it.
     const double s = m_scale;
     const double half = std::max(penWidth, 1) / 2.0;
+    // A segment whose pen stays within one cell of the sheet (most of a long line's: a few
+    // pixels each, some hundred thousand a page of many blocks) marks that cell alone,
+    // wherever its steps fall; within the clip at both ends, every step is within it.
+    const auto inside = [clip](QPoint p) {
+        return !clip || (p.x() >= clip->Left && p.x() < clip->Right && p.y() >= clip->Top && p.y() < clip->Bottom);
+    };
+    if (inside(from) && inside(to)) {
+        const auto cell = [](double v) { return std::floor(v / CellSize); };
+        const double c0 = cell((std::min(from.x(), to.x()) - half + m_origin.x()) / s);
+        const double c1 = cell((std::max(from.x(), to.x()) + half + m_origin.x()) / s);
+        const double r0 = cell((std::min(from.y(), to.y()) - half + m_origin.y()) / s);
+        const double r1 = cell((std::max(from.y(), to.y()) + half + m_origin.y()) / s);
+        if (c0 == c1 && r0 == r1 && c0 >= 0 && c0 < m_columns && r0 >= 0 && r0 < m_rows) {
+            std::uint8_t& v = m_cells[std::size_t(r0) * std::size_t(m_columns) + std::size_t(c0)];
+            if (!v) {
+                v = 1;
+                ++m_marked;
+                m_summed = false;
+            }
+            return;
+        }
+    }
     const double dx = to.x() - from.x(), dy = to.y() - from.y();
     const double length = std::hypot(dx, dy) / s;
     const int steps = std::max(1, int(std::min(std::ceil(length / (CellSize / 2.0)), 1e6)));

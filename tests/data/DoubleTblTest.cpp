@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -1045,6 +1046,131 @@ TEST_F(DoubleTbl, AColumnOfOneValueReadsAsTheSameColumnOfCells)
                 for (int r = 0; r < count; ++r)
                     EXPECT_EQ(Bits(a[r]), Bits(b[r])) << r << "," << col;
             }
+        }
+    }
+}
+
+// Tables whose columns take between one and two MiB (a few stations that take turns in a big
+// file) lie side by side in shared pages: each keeps its own rows while the others are filled,
+// grown out of that room, freed and made anew in the room between them.
+TEST_F(DoubleTbl, TablesOfAMegabyteAColumnKeepTheirRowsBesideEachOther)
+{
+    constexpr int Width = TDoubleTbl::CalcColumns + 2;
+    const auto value = [](int table, int row, int col) { return table * 1e7 + row + col * 0.25; };
+    std::vector<std::unique_ptr<TDoubleTbl>> tables;
+    std::vector<int> ids;
+    int made = 0;
+    // Room from 1 to 2 MiB a column, filled to a row short of it in two goes.
+    const auto make = [&] {
+        const int id = made++;
+        const int rows = 131072 + id * 9001 % 120000;
+        auto table = std::make_unique<TDoubleTbl>(Width, services.Rules());
+        table->ReserveRows(rows);
+        std::vector<double> x(static_cast<std::size_t>(rows)), y(x.size());
+        for (int r = 0; r < rows; ++r) {
+            x[static_cast<std::size_t>(r)] = value(id, r, 0);
+            y[static_cast<std::size_t>(r)] = value(id, r, 1);
+        }
+        const double* first[] = {x.data(), y.data()};
+        table->AddRows(first, 2, rows / 3);
+        const double* rest[] = {x.data() + rows / 3, y.data() + rows / 3};
+        table->AddRows(rest, 2, rows - 1 - rows / 3);
+        tables.push_back(std::move(table));
+        ids.push_back(id);
+    };
+    const auto expectWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (std::size_t t = 0; t < tables.size(); ++t) {
+            const TDoubleTbl& table = *tables[t];
+            for (int r = 0; r < table.GetRowCount(); ++r)
+                for (int c = 0; c < 2; ++c)
+                    if (table.GetValue(r, TDoubleTbl::CalcColumns + c) != value(ids[t], r, c)) {
+                        ADD_FAILURE() << "table " << ids[t] << " row " << r << " column " << c << ": "
+                                      << table.GetValue(r, TDoubleTbl::CalcColumns + c);
+                        return;
+                    }
+        }
+    };
+    for (int i = 0; i < 40; ++i)
+        make();
+    expectWhole("made side by side");
+    // Every third one freed, every fourth grown past two MiB a column and filled on.
+    for (std::size_t t = tables.size(); t-- > 0;)
+        if (t % 3 == 0) {
+            tables.erase(tables.begin() + static_cast<std::ptrdiff_t>(t));
+            ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(t));
+        }
+    for (std::size_t t = 0; t < tables.size(); t += 4) {
+        TDoubleTbl& table = *tables[t];
+        table.ReserveRows(400000);
+        for (int r = table.GetRowCount(); r < 300000; ++r)
+            table.AddRow({value(ids[t], r, 0), value(ids[t], r, 1)});
+    }
+    expectWhole("some freed, some grown");
+    for (int i = 0; i < 20; ++i)
+        make();
+    expectWhole("more made after them");
+    for (const auto& table : tables)
+        EXPECT_EQ(table->StoredCellBytes(), static_cast<std::size_t>(table->GetRowCount()) * 2 * sizeof(double));
+}
+
+// A table that grows from the heap into pages of its own can leave its rows to be carried by
+// another thread: new rows go to the new room meanwhile, and once carried every row reads as
+// written. Rows opened in several goes keep their cells' places in one list. A growth that stays
+// on the heap, or in pages of its own, carries its rows itself.
+TEST_F(DoubleTbl, RowsLeftToBeCarriedReadAsWrittenOnceCarried)
+{
+    constexpr int Width = TDoubleTbl::CalcColumns + 2;
+    const auto x = [](int row) { return row * 1.5; };
+    const auto y = [](int row) { return -row - 0.25; };
+    struct TCase
+    {
+        const char* Name;
+        int Before;    // rows before the growth
+        int Room;      // room asked for
+        bool Carries;  // whether rows are left to be carried
+    };
+    const TCase cases[] = {
+        {"from the heap into pages of its own", 5000, 200000, true},
+        {"within the heap", 5000, 20000, false},
+        {"from pages of its own into larger ones", 150000, 400000, false},
+        {"an empty table", 0, 200000, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoubleTbl table(Width, services.Rules());
+        for (int r = 0; r < c.Before; ++r)
+            table.AddRow({x(r), y(r)});
+        std::vector<TDoubleTbl::TCellsMove> moves;
+        table.ReserveRows(c.Room, moves);
+        EXPECT_EQ(!moves.empty(), c.Carries);
+        // Three runs opened into one list of targets, written in reverse order.
+        std::vector<double> xs, ys;
+        for (int r = c.Before; r < c.Before + 300; ++r) {
+            xs.push_back(x(r));
+            ys.push_back(y(r));
+        }
+        std::vector<TDoubleTbl::TRowsTarget> targets;
+        std::vector<std::size_t> starts;
+        for (int run = 0; run < 3; ++run) {
+            starts.push_back(targets.size());
+            const double* columns[] = {xs.data() + run * 100, ys.data() + run * 100};
+            table.OpenRows(100, columns, 2, targets);
+        }
+        starts.push_back(targets.size());
+        EXPECT_EQ(targets.size(), 6u) << "two columns of cells a run";
+        for (int run = 2; run >= 0; --run) {
+            const double* columns[] = {xs.data() + run * 100, ys.data() + run * 100};
+            TDoubleTbl::WriteRows(std::span(targets).subspan(starts[static_cast<std::size_t>(run)],
+                                                             starts[static_cast<std::size_t>(run) + 1] -
+                                                                 starts[static_cast<std::size_t>(run)]),
+                                  columns, 100);
+        }
+        TDoubleTbl::FinishMoves(moves);
+        ASSERT_EQ(table.GetRowCount(), c.Before + 300);
+        for (int r = 0; r < table.GetRowCount(); ++r) {
+            ASSERT_EQ(table.GetValue(r, TDoubleTbl::CalcColumns), x(r)) << "row " << r;
+            ASSERT_EQ(table.GetValue(r, TDoubleTbl::CalcColumns + 1), y(r)) << "row " << r;
         }
     }
 }

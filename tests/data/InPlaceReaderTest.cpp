@@ -651,6 +651,42 @@ TEST_F(InPlaceRead, StationsTakingTurnsReadAsTheLongWayReadsThem)
     }
 }
 
+// Eight stations taking turns in runs of ten rows: each station's table is laid out for its
+// own share of the file, an eighth, with little to spare, however late in the first runs it
+// was met (one met second holds two of the first eleven runs, a fifth of the rows offered
+// then). The first block is laid out for the whole file, as a file of one name is. The rows
+// read as the long way reads them.
+TEST_F(InPlaceRead, StationsTakingTurnsAreLaidOutForTheirShareOfTheFile)
+{
+    const char* const stations[] = {"North", "South", "East", "West", "Hill", "Lake", "Port", "Field"};
+    constexpr int Rows = 80000;
+    QByteArray text = "Station,Time,Temperature\n";
+    for (int i = 0; i < Rows; ++i)
+        text += QByteArray(stations[i / 10 % 8]) + "," + QByteArray::number(100000 + i) + "," +
+                QByteArray::number(i % 97 * 0.25 - 3) + "\n";
+    const QString path = Dir.Write(QStringLiteral("turns.csv"), text);
+    TSetup setup;
+    setup.DummyLine = 1;
+    setup.Sources = {1, 2};
+    setup.NameColumns = {QStringLiteral("1")};
+    const TOutcome expected = Read(path, setup, -1, 0);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::vector<int> room;
+        const TOutcome got = Read(path, setup, threads, 16384, nullptr, &room);
+        EXPECT_EQ(got, expected);
+        ASSERT_EQ(room.size(), 8u);
+        for (qsizetype b = 0; b < got.Keys.size(); ++b) {
+            const int rows = got.BlockRows[static_cast<std::size_t>(b)];
+            ASSERT_EQ(rows, Rows / 8) << got.Keys[b].toStdString();
+            if (got.Keys[b] == QStringLiteral("turns(North)"))
+                EXPECT_GE(room[static_cast<std::size_t>(b)], Rows - rows) << "the first block";
+            else
+                EXPECT_LE(room[static_cast<std::size_t>(b)], rows / 5) << got.Keys[b].toStdString();
+        }
+    }
+}
+
 // Seeded random files with a name in every line: names of a few kinds (blank around, empty,
 // quoted, the empty name's own text) in runs and line by line, with every kind of line break.
 // Seeds from 9 on take UTF-8 names and cells too, fixed columns padded by characters.

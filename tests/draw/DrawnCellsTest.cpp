@@ -1,0 +1,96 @@
+#include "draw/DrawnCells.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <set>
+#include <utility>
+
+namespace {
+
+using TCellSet = std::set<std::pair<int, int>>;
+
+// The cells a segment's pen passes over, walked in steps of half a cell from one end to the
+// other: at each step the pen's square around it in page units, the cells of the sheet it lies
+// on; steps outside the clip mark nothing.
+TCellSet WalkedCells(QPoint from, QPoint to, int pen, const TRect* clip, double scale, QPoint origin, int columns,
+                     int rows)
+{
+    TCellSet cells;
+    const double half = std::max(pen, 1) / 2.0;
+    const double length = std::hypot(to.x() - from.x(), to.y() - from.y()) / scale;
+    const int steps = std::max(1, int(std::ceil(length / (TDrawnCells::CellSize / 2.0))));
+    for (int i = 0; i <= steps; ++i) {
+        const double x = from.x() + double(to.x() - from.x()) * i / steps;
+        const double y = from.y() + double(to.y() - from.y()) * i / steps;
+        if (clip && (x < clip->Left || x >= clip->Right || y < clip->Top || y >= clip->Bottom))
+            continue;
+        const int c0 = int(std::floor((x - half + origin.x()) / scale / TDrawnCells::CellSize));
+        const int c1 = int(std::floor((x + half + origin.x()) / scale / TDrawnCells::CellSize));
+        const int r0 = int(std::floor((y - half + origin.y()) / scale / TDrawnCells::CellSize));
+        const int r1 = int(std::floor((y + half + origin.y()) / scale / TDrawnCells::CellSize));
+        for (int r = std::max(r0, 0); r <= std::min(r1, rows - 1); ++r)
+            for (int c = std::max(c0, 0); c <= std::min(c1, columns - 1); ++c)
+                cells.insert({c, r});
+    }
+    return cells;
+}
+
+} // namespace
+
+// A segment marks the cells of the sheet its pen passes over and no other, whether it stays in
+// one cell (most segments of a long line), crosses into others, runs past the sheet's edges or
+// is clipped at one end or both. Each segment of a seeded set is drawn on a sheet of its own and
+// every cell asked for.
+TEST(DrawnCells, ASegmentMarksTheCellsItsPenPassesOver)
+{
+    struct TCase
+    {
+        const char* Name;
+        double Scale;
+        QPoint Origin;
+        int Pen;
+        bool Clipped;
+        int Reach; // the longest step of a segment, device pixels
+    };
+    const TCase cases[] = {
+        {"short segments, a thin pen", 1.0, QPoint(0, 0), 1, false, 6},
+        {"short segments, a wide pen, an origin", 2.0, QPoint(-37, 55), 9, false, 8},
+        {"short segments, clipped", 1.0, QPoint(0, 0), 3, true, 6},
+        {"long segments past the edges", 0.5, QPoint(20, -20), 2, false, 400},
+        {"long segments, clipped, a wide pen", 1.0, QPoint(0, 0), 25, true, 500},
+    };
+    const QSize sheet(2000, 1500); // 20 x 15 cells
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::mt19937 rnd(83);
+        const int width = int(sheet.width() * c.Scale), height = int(sheet.height() * c.Scale);
+        std::uniform_int_distribution<int> x(-60, width + 60), y(-60, height + 60), step(-c.Reach, c.Reach);
+        const TRect clip(int(width * 0.2), int(height * 0.3), int(width * 0.7), int(height * 0.8));
+        int within = 0;
+        for (int n = 0; n < 600; ++n) {
+            const QPoint from(x(rnd), y(rnd));
+            const QPoint to(from.x() + step(rnd), from.y() + step(rnd));
+            TDrawnCells cells(c.Scale, c.Origin, sheet);
+            cells.Segment(from, to, c.Pen, c.Clipped ? &clip : nullptr);
+            const TCellSet expected = WalkedCells(from, to, c.Pen, c.Clipped ? &clip : nullptr, c.Scale, c.Origin,
+                                                  cells.Columns(), cells.Rows());
+            within += expected.size() == 1 ? 1 : 0;
+            EXPECT_EQ(cells.Empty(), expected.empty());
+            // A cell asked for as the device box it covers at scale 1.
+            for (int r = 0; r < cells.Rows(); ++r)
+                for (int col = 0; col < cells.Columns(); ++col) {
+                    const TRect box(col * TDrawnCells::CellSize, r * TDrawnCells::CellSize,
+                                    (col + 1) * TDrawnCells::CellSize, (r + 1) * TDrawnCells::CellSize);
+                    ASSERT_EQ(cells.AnyUnder(box, 1.0), expected.count({col, r}) > 0)
+                        << "segment " << n << " from (" << from.x() << ", " << from.y() << ") to (" << to.x()
+                        << ", " << to.y() << "), cell " << col << ", " << r;
+                }
+        }
+        // The cases reach both kinds of segment.
+        EXPECT_GT(within, 0);
+        EXPECT_LT(within, 600);
+    }
+}
