@@ -267,7 +267,7 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
         TCanvas canvas(&device);
         const TGraphView view = m_picture.CurrentGraphView();
         // The page with its block list on it.
-        const TDrawResult result = DrawPage(exportPass, canvas, view, TPageRequest{size.Scale, QPoint(0, 0)});
+        const TDrawResult result = DrawPage(exportPass, canvas, view, TPageRequest{size.Scale, QPoint(0, 0), TZoomRequest{}, TBlockListLayer::OnPage});
         // As every drawing off the view: the ranges it chose are written back, the view's
         // rectangles and tags stay those of the view.
         ApplyDrawResult(result, m_project.Model(), view, nullptr);
