@@ -92,6 +92,30 @@ void OwnGroup(QProcess& process)
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 }
 
+// Starts `program` in a process group of its own and reads the first line it writes (a display
+// number, a bus address); empty, with `failure` said, when it writes none.
+QString StartAndReadLine(QProcess& process, const QString& program, const QStringList& args, const QString& what,
+                         QString& failure)
+{
+    OwnGroup(process);
+    process.start(program, args);
+    if (!process.waitForStarted(CeilingMs)) {
+        failure = what + QStringLiteral(" did not start");
+        return QString();
+    }
+    QByteArray out;
+    WaitUntil([&] {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+        return out.contains('\n') || process.state() == QProcess::NotRunning;
+    });
+    if (!out.contains('\n')) {
+        failure = what + QStringLiteral(" said nothing: ") + QString::fromLocal8Bit(process.readAllStandardError());
+        return QString();
+    }
+    return QString::fromLatin1(out.left(out.indexOf('\n')).trimmed());
+}
+
 } // namespace
 
 TDesktopSession::TDesktopSession() = default;
@@ -120,26 +144,14 @@ bool TDesktopSession::StartDisplay()
         m_missing = m_failure = QStringLiteral("Xvfb");
         return false;
     }
-    OwnGroup(m_display);
-    m_display.setProcessChannelMode(QProcess::SeparateChannels);
-    m_display.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-    if (!m_display.waitForStarted(CeilingMs)) {
-        m_failure = QStringLiteral("the display did not start");
+    const QString number = StartAndReadLine(m_display, server,
+                                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                             QStringLiteral("0"), QStringLiteral("1366x768x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                                            QStringLiteral("the display"), m_failure);
+    if (number.isEmpty())
         return false;
-    }
-    QByteArray number;
-    WaitUntil([&] {
-        m_display.waitForReadyRead(100);
-        number += m_display.readAllStandardOutput();
-        return number.contains('\n') || m_display.state() == QProcess::NotRunning;
-    });
-    if (!number.contains('\n')) {
-        m_failure = QStringLiteral("the display gave no number: ") + QString::fromLocal8Bit(m_display.readAllStandardError());
-        return false;
-    }
-    m_displayName = u':' + QString::fromLatin1(number.trimmed());
+    m_displayName = u':' + number;
     return true;
 }
 
@@ -165,23 +177,11 @@ bool TDesktopSession::StartBus()
     env.insert(QStringLiteral("DISPLAY"), m_displayName);
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_bus.setProcessEnvironment(env);
-    OwnGroup(m_bus);
-    m_bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!m_bus.waitForStarted(CeilingMs)) {
-        m_failure = QStringLiteral("the session bus did not start");
+    m_busAddress = StartAndReadLine(
+        m_bus, daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
+        QStringLiteral("the session bus"), m_failure);
+    if (m_busAddress.isEmpty())
         return false;
-    }
-    QByteArray address;
-    WaitUntil([&] {
-        m_bus.waitForReadyRead(100);
-        address += m_bus.readAllStandardOutput();
-        return address.contains('\n') || m_bus.state() == QProcess::NotRunning;
-    });
-    if (!address.contains('\n')) {
-        m_failure = QStringLiteral("the session bus gave no address: ") + QString::fromLocal8Bit(m_bus.readAllStandardError());
-        return false;
-    }
-    m_busAddress = QString::fromLatin1(address.left(address.indexOf('\n')).trimmed());
     const int n = ++g_connections;
     m_sessionName = QStringLiteral("kvtest-session-%1").arg(n);
     m_session = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(m_busAddress, m_sessionName));

@@ -9,6 +9,7 @@
 #include "platform/gfx/Images.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
+#include "tests/app/NarrowSheet.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
@@ -293,18 +294,9 @@ TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
 // labels and title.
 TEST_F(MainRemote, AnExportThatLeavesTextsOutSaysSo)
 {
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples/"));
-    QFile file(samples + QStringLiteral("sample.kvx"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QString vert5 = QStringLiteral("5=A4-vert5,0,5,40,25,140,45,45,45,5,45,45,210,297\n");
-    ASSERT_TRUE(text.contains(vert5) && text.contains(QStringLiteral("History0=Weather,6,2,")));
-    text.replace(vert5, vert5 + QStringLiteral("6=narrow,4,2,30,30,40,60,60,60,5,50,50,80,160\n"));
-    text.replace(QStringLiteral("Count=6\nCurrent=2\n"), QStringLiteral("Count=7\nCurrent=6\n"));
-    text.replace(QStringLiteral("History0=Weather,6,2,"), QStringLiteral("History0=Weather,6,6,"));
-    Dir.Write(QStringLiteral("narrow.kvx"), text.toUtf8());
-    ASSERT_TRUE(QFile::copy(samples + QStringLiteral("weather.csv"), Dir.File(QStringLiteral("weather.csv"))));
-    ASSERT_EQ(Send(Socket, 1, Dir.File(QStringLiteral("narrow.kvx")).toLatin1()), 1);
+    const QString narrow = kvtest::WriteSampleOnNarrowSheet(Dir);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(Send(Socket, 1, narrow.toLatin1()), 1);
     ASSERT_GT(Form->Project.Model().BlockRowCount(), 0);
 
     Form->SetStatusText(QString());

@@ -10,6 +10,7 @@
 #include "tests/app/DesktopReader.h"
 #include "tests/app/HostileRun.h"
 #include "tests/app/MainFixture.h"
+#include "tests/app/NarrowSheet.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
@@ -240,6 +241,30 @@ TEST(PageTitlesRun, ARightHandAxisBesideNegativeDecadesShowsItsData)
     EXPECT_EQ(inside, 20) << exported.Emf.filter(QStringLiteral("Ellipse")).mid(0, 30).join(u'\n').toStdString();
 }
 
+// A log Y over a constant in a panel 7 mm high on an 80 x 80 mm sheet, with the block list.
+TUserPage LogConstantIn7mmPanel(double constant)
+{
+    return {"log constant in a 7 mm panel",
+            [constant] {
+                std::vector<std::array<double, 3>> rows;
+                for (int i = 0; i < 10; ++i)
+                    rows.push_back({double(i), constant, 0});
+                return rows;
+            },
+            {"Time", 15, 0, 0, 0, 0},
+            {"Level", 15, 0, 0, 0, 1},
+            {"", 15, 0, 0, 0, 0},
+            {16, 8, 53, 7},
+            {80, 80},
+            14,
+            18,
+            "",
+            18,
+            "",
+            18,
+            true};
+}
+
 class PageStatus : public kvtest::ProjectRuns
 {
 };
@@ -251,26 +276,7 @@ TEST_F(PageStatus, AnAxisLeftWithoutLabelsIsSaid)
 {
     for (const double constant : {6.3e298, 6.3e20}) {
         SCOPED_TRACE(constant);
-        const TUserPage page{"log constant in a 7 mm panel",
-                             [constant] {
-                                 std::vector<std::array<double, 3>> rows;
-                                 for (int i = 0; i < 10; ++i)
-                                     rows.push_back({double(i), constant, 0});
-                                 return rows;
-                             },
-                             {"Time", 15, 0, 0, 0, 0},
-                             {"Level", 15, 0, 0, 0, 1},
-                             {"", 15, 0, 0, 0, 0},
-                             {16, 8, 53, 7},
-                             {80, 80},
-                             14,
-                             18,
-                             "",
-                             18,
-                             "",
-                             18,
-                             true};
-        Start(WriteUserPage(Dir, page));
+        Start(WriteUserPage(Dir, LogConstantIn7mmPanel(constant)));
         Form->ActionDrawExecute(true);
         ASSERT_TRUE(Form->View.GraphValid);
         const QString said = Form->statusBar()->currentMessage();
@@ -291,41 +297,6 @@ TEST(StatusReadFromOutside, WhatAPageLeavesOutIsReadByAnotherProgram)
             GTEST_SKIP() << "no " << desktop.Missing().toStdString() << " on this machine";
         FAIL() << desktop.Failure().toStdString();
     }
-    // The view of the window: a log Y over the constant 6.3e298 in a panel 7 mm high.
-    const TUserPage logConstant{"log constant in a 7 mm panel",
-                                [] {
-                                    std::vector<std::array<double, 3>> rows;
-                                    for (int i = 0; i < 10; ++i)
-                                        rows.push_back({double(i), 6.3e298, 0});
-                                    return rows;
-                                },
-                                {"Time", 15, 0, 0, 0, 0},
-                                {"Level", 15, 0, 0, 0, 1},
-                                {"", 15, 0, 0, 0, 0},
-                                {16, 8, 53, 7},
-                                {80, 80},
-                                14,
-                                18,
-                                "",
-                                18,
-                                "",
-                                18,
-                                true};
-    // A remote export of the sample's page on an 80 x 160 mm sheet: no room for the X axis's
-    // labels and title.
-    const auto narrow = [](const kvtest::TempDir& dir) {
-        const QString samples = kvtest::SourceDir() + QStringLiteral("/samples/");
-        QFile file(samples + QStringLiteral("sample.kvx"));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        const QString vert5 = QStringLiteral("5=A4-vert5,0,5,40,25,140,45,45,45,5,45,45,210,297\n");
-        EXPECT_TRUE(text.contains(vert5) && text.contains(QStringLiteral("History0=Weather,6,2,")));
-        text.replace(vert5, vert5 + QStringLiteral("6=narrow,4,2,30,30,40,60,60,60,5,50,50,80,160\n"));
-        text.replace(QStringLiteral("Count=6\nCurrent=2\n"), QStringLiteral("Count=7\nCurrent=6\n"));
-        text.replace(QStringLiteral("History0=Weather,6,2,"), QStringLiteral("History0=Weather,6,6,"));
-        EXPECT_TRUE(QFile::copy(samples + QStringLiteral("weather.csv"), dir.File(QStringLiteral("weather.csv"))));
-        return dir.Write(QStringLiteral("narrow.kvx"), text.toUtf8());
-    };
     struct TCase
     {
         const char* Name;
@@ -333,10 +304,13 @@ TEST(StatusReadFromOutside, WhatAPageLeavesOutIsReadByAnotherProgram)
         bool Export;
         QString Said;
     };
+    // The view of the window over a log constant in a 7 mm panel, and a remote export of the
+    // sample on an 80 x 160 mm sheet.
     const TCase cases[] = {
-        {"the view", [&](const kvtest::TempDir& dir) { return WriteUserPage(dir, logConstant); }, false,
-         QStringLiteral("Y1 labels")},
-        {"a remote export", narrow, true, QStringLiteral("No room on the sheet, left out: X labels, X title.")},
+        {"the view", [](const kvtest::TempDir& dir) { return WriteUserPage(dir, LogConstantIn7mmPanel(6.3e298)); },
+         false, QStringLiteral("Y1 labels")},
+        {"a remote export", kvtest::WriteSampleOnNarrowSheet, true,
+         QStringLiteral("No room on the sheet, left out: X labels, X title.")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -346,7 +320,7 @@ TEST(StatusReadFromOutside, WhatAPageLeavesOutIsReadByAnotherProgram)
         ASSERT_TRUE(program.Start({project}, "xcb", nullptr, desktop.Environment())) << program.Failure().toStdString();
         ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
         if (c.Export) {
-            const QString png = dir.File(QStringLiteral("narrow.png"));
+            const QString png = dir.File(QStringLiteral("page.png"));
             ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(png)), 1);
             EXPECT_FALSE(QImage(png).isNull());
         }
