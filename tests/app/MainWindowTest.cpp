@@ -24,6 +24,7 @@
 #include "scale/Ticks.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
+#include "tests/app/NarrowSheet.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
@@ -1190,20 +1191,9 @@ TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
 // bar says they were left out.
 TEST_F(MainWindow, ASmallSheetKeepsItsTextsOnItAndSaysWhatHadNoRoom)
 {
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
-    QFile file(samples + QStringLiteral("/sample.kvx"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QString vert5 = QStringLiteral("5=A4-vert5,0,5,40,25,140,45,45,45,5,45,45,210,297\n");
-    ASSERT_TRUE(text.contains(vert5) && text.contains(QStringLiteral("History0=Weather,6,2,")));
-    text.replace(vert5, vert5 + QStringLiteral("6=narrow,4,2,30,30,40,60,60,60,5,50,50,80,160\n"));
-    text.replace(QStringLiteral("Count=6\nCurrent=2\n"), QStringLiteral("Count=7\nCurrent=6\n"));
-    text.replace(QStringLiteral("History0=Weather,6,2,"), QStringLiteral("History0=Weather,6,6,"));
-    Dir.Write(QStringLiteral("sample.kvx"), text.toUtf8());
-    QFile weather(samples + QStringLiteral("/weather.csv"));
-    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
-    Dir.Write(QStringLiteral("weather.csv"), weather.readAll());
-    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    const QString narrow = kvtest::WriteSampleOnNarrowSheet(Dir);
+    ASSERT_FALSE(HasFailure());
+    Start({narrow});
     DialogSeam::Reset();
     Form->ActionDrawExecute(true);
     ASSERT_TRUE(Form->View.GraphValid);

@@ -10,7 +10,6 @@
 #include "tests/app/DesktopReader.h"
 #include "tests/app/HostileRun.h"
 #include "tests/app/MainFixture.h"
-#include "tests/app/NarrowSheet.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
@@ -287,8 +286,8 @@ TEST_F(PageStatus, AnAxisLeftWithoutLabelsIsSaid)
 
 // What the status bar says, read from outside as another program on the desktop reads it (a
 // screen reader, over the accessibility bus) while the program runs as `main` starts it on a
-// display: what the view leaves out of its page, and what a remote export left out of its
-// sheet. Both are said in the panel that shows messages.
+// display: what the view leaves out of its page, and why an export another process asked for
+// failed. Both are said in the panel that shows messages.
 TEST(StatusReadFromOutside, WhatAPageLeavesOutIsReadByAnotherProgram)
 {
     kvtest::TDesktopSession desktop;
@@ -304,13 +303,13 @@ TEST(StatusReadFromOutside, WhatAPageLeavesOutIsReadByAnotherProgram)
         bool Export;
         QString Said;
     };
-    // The view of the window over a log constant in a 7 mm panel, and a remote export of the
-    // sample on an 80 x 160 mm sheet.
+    // The view of the window over a log constant in a 7 mm panel says it in a message of the bar;
+    // a remote export of the sample into a folder that is not there says it as the panel's text.
     const TCase cases[] = {
         {"the view", [](const kvtest::TempDir& dir) { return WriteUserPage(dir, LogConstantIn7mmPanel(6.3e298)); },
          false, QStringLiteral("Y1 labels")},
-        {"a remote export", kvtest::WriteSampleOnNarrowSheet, true,
-         QStringLiteral("No room on the sheet, left out: X labels, X title.")},
+        {"a remote export", [](const kvtest::TempDir& dir) { return kvtest::CopySamples(dir); }, true,
+         QStringLiteral("Remote export failed: ")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -320,9 +319,9 @@ TEST(StatusReadFromOutside, WhatAPageLeavesOutIsReadByAnotherProgram)
         ASSERT_TRUE(program.Start({project}, "xcb", nullptr, desktop.Environment())) << program.Failure().toStdString();
         ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
         if (c.Export) {
-            const QString png = dir.File(QStringLiteral("page.png"));
-            ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(png)), 1);
-            EXPECT_FALSE(QImage(png).isNull());
+            const QString png = dir.File(QStringLiteral("not there/page.png"));
+            ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(png)), 0);
+            EXPECT_FALSE(QFile::exists(png));
         }
         QStringList panels;
         const bool said = kvtest::WaitUntil([&] {
