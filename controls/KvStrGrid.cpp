@@ -1033,21 +1033,11 @@ void TKvStrGrid::CutToClipboard(QChar delim, bool bReverse, bool bSelected)
 {
     CopyToClipboard(delim, bReverse, bSelected, false);
     const TGridRect range = CopyRange(bSelected, false);
-    if (OnEditCells) {
-        std::vector<TGridCoord> cells;
-        for (int c = std::max(0, range.Left); c <= std::min(range.Right, ColCount() - 1); ++c)
-            for (int r = std::max(0, range.Top); r <= std::min(range.Bottom, RowCount() - 1); ++r)
-                cells.push_back(TGridCoord{c, r});
-        HandToOwner(QStringLiteral("cells cut"), range, cells, QStringList(static_cast<qsizetype>(cells.size())));
-        return;
-    }
-    UpdateUndoString(range);
-    TUpdateScope update(*this);
+    std::vector<TGridCoord> cells;
     for (int c = std::max(0, range.Left); c <= std::min(range.Right, ColCount() - 1); ++c)
         for (int r = std::max(0, range.Top); r <= std::min(range.Bottom, RowCount() - 1); ++r)
-            SetCells(c, r, QString());
-    InvalidateEditor();
-    UndoRecordEdited(range);
+            cells.push_back(TGridCoord{c, r});
+    EditCells(QStringLiteral("cells cut"), range, cells, QStringList(static_cast<qsizetype>(cells.size())));
 }
 
 void TKvStrGrid::PasteFromClipboard(QChar delim, bool bReverse, bool bFromCurrentCell, bool withFixed,
@@ -1157,30 +1147,33 @@ void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool
 
 void TKvStrGrid::FillDown(const TGridRect& rect)
 {
-    if (OnEditCells) {
-        std::vector<TGridCoord> cells;
-        QStringList texts;
-        for (int c = std::max(0, rect.Left); c <= std::min(rect.Right, ColCount() - 1); ++c) {
-            const QString top = Cells(c, rect.Top);
-            for (int r = rect.Top + 1; r <= std::min(rect.Bottom, RowCount() - 1); ++r) {
-                cells.push_back(TGridCoord{c, r});
-                texts.append(top);
-            }
-        }
-        if (!cells.empty())
-            HandToOwner(QStringLiteral("cells filled"), rect, cells, texts);
-        return;
-    }
-    // A fill overwrites cells like a paste does, so it can be taken back the same way.
-    UpdateUndoString(rect);
-    TUpdateScope update(*this);
+    std::vector<TGridCoord> cells;
+    QStringList texts;
     for (int c = std::max(0, rect.Left); c <= std::min(rect.Right, ColCount() - 1); ++c) {
         const QString top = Cells(c, rect.Top);
-        for (int r = rect.Top + 1; r <= std::min(rect.Bottom, RowCount() - 1); ++r)
-            SetCells(c, r, top);
+        for (int r = rect.Top + 1; r <= std::min(rect.Bottom, RowCount() - 1); ++r) {
+            cells.push_back(TGridCoord{c, r});
+            texts.append(top);
+        }
     }
+    EditCells(QStringLiteral("cells filled"), rect, cells, texts);
+}
+
+void TKvStrGrid::EditCells(const QString& name, const TGridRect& record, const std::vector<TGridCoord>& cells,
+                           const QStringList& texts)
+{
+    if (OnEditCells) {
+        if (!cells.empty())
+            HandToOwner(name, record, cells, texts);
+        return;
+    }
+    // The grid's own edits overwrite cells like a paste does, so they are taken back the same way.
+    UpdateUndoString(record);
+    TUpdateScope update(*this);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        SetCells(cells[i].X, cells[i].Y, texts[static_cast<qsizetype>(i)]);
     InvalidateEditor();
-    UndoRecordEdited(rect);
+    UndoRecordEdited(record);
 }
 
 // ---- fill handle -----------------------------------------------------------------------------
@@ -1294,22 +1287,13 @@ void TKvStrGrid::FillRelease(TShiftState shift)
 
 void TKvStrGrid::FillAuto(TShiftState shift, const TGridRect& baseRange, const TGridRect& range)
 {
-    if (OnEditCells) {
-        std::vector<TGridCoord> cells;
-        QStringList texts;
-        FillSeriesCells(Table(), shift, baseRange, range, [&](int col, int row, const QString& text) {
-            cells.push_back(TGridCoord{col, row});
-            texts.append(text);
-        });
-        if (!cells.empty())
-            HandToOwner(QStringLiteral("cells filled"), range, cells, texts);
-        return;
-    }
-    UpdateUndoString(range);
-    TUpdateScope update(*this);
-    FillSeriesRange(Table(), shift, baseRange, range);
-    InvalidateEditor();
-    UndoRecordEdited(range);
+    std::vector<TGridCoord> cells;
+    QStringList texts;
+    FillSeriesCells(Table(), shift, baseRange, range, [&](int col, int row, const QString& text) {
+        cells.push_back(TGridCoord{col, row});
+        texts.append(text);
+    });
+    EditCells(QStringLiteral("cells filled"), range, cells, texts);
 }
 
 void TKvStrGrid::FillHint(TShiftState shift, const TGridRect& baseRange, const TGridRect& range, int col,

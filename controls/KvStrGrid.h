@@ -231,6 +231,10 @@ private:
     // before it. False when refused: nothing was written and the last undo stays.
     bool HandToOwner(const QString& name, const TGridRect& record, const std::vector<TGridCoord>& cells,
                      const QStringList& texts);
+    // Writes an edit of the grid's own (a cut, a fill): handed to the owner when it keeps the
+    // table, written here with its undo record otherwise.
+    void EditCells(const QString& name, const TGridRect& record, const std::vector<TGridCoord>& cells,
+                   const QStringList& texts);
 
     TScrollStyle m_scrollBars = TScrollStyle::ssBoth;
     int m_updateCount = 0;

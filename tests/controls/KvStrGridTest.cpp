@@ -285,6 +285,23 @@ TEST_F(KvGrid, FillDownCopiesTheTopCellOfEachColumn)
     EXPECT_EQ(g.Cells(3, 4), QStringLiteral("3:4"));
 }
 
+// The fill handle's series on a grid that keeps its own table: the series is written below its
+// base, the cells beside it stay, and one undo gives the old texts back.
+TEST_F(KvGrid, AFillSeriesIsWrittenAndCanBeUndone)
+{
+    Fill(6, 4);
+    g.SetCells(1, 1, QStringLiteral("1"));
+    g.SetCells(1, 2, QStringLiteral("2"));
+    g.FillAuto(0, TGridRect{1, 1, 1, 2}, TGridRect{1, 1, 1, 4});
+    EXPECT_EQ(g.Cells(1, 3), QStringLiteral("3"));
+    EXPECT_EQ(g.Cells(1, 4), QStringLiteral("4"));
+    EXPECT_EQ(g.Cells(1, 5), QStringLiteral("1:5"));
+    EXPECT_EQ(g.Cells(2, 3), QStringLiteral("2:3"));
+    g.Undo();
+    EXPECT_EQ(g.Cells(1, 3), QStringLiteral("1:3"));
+    EXPECT_EQ(g.Cells(1, 4), QStringLiteral("1:4"));
+}
+
 TEST_F(KvGrid, SelectAllNeedsRangeSelection)
 {
     Fill(6, 4);
