@@ -302,8 +302,11 @@ namespace {
 // Blocks from this size on get pages of their own: they grow by remapping (no copy, never the
 // old and the new block at once) and use huge pages where the system has them. Page faults
 // are the largest cost of filling a big table on some machines: a 24 MB column is 6,144
-// small pages but 12 huge ones, and only a block aligned to a huge page gets them.
-constexpr std::size_t MapThresholdBytes = std::size_t(1) << 20;
+// small pages but 12 huge ones, and only a block aligned to a huge page gets them. From a
+// quarter of a MiB on (a table of 100,000 rows, laid out once for its file, has columns of
+// some 800 KiB): below, a column's pages are too few to count, and the many small tables of a
+// file of many blocks stay on the heap.
+constexpr std::size_t MapThresholdBytes = std::size_t(256) << 10;
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::size_t PageRound(std::size_t bytes)
@@ -375,12 +378,13 @@ void* ReserveAligned(std::size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
-// Columns of 1 MiB up to a huge page, the tables of a few stations that take turns in a file
-// of a million rows, share aligned regions of huge pages: on their own each would be too short
-// for one, and writing a column of small pages costs many times more on such machines (the
-// pages are not free even once made ready). A column takes whole small pages of a region, one
-// after another; it is freed, moved and grown on its own as any mapped column is (the system
-// splits a huge page that a column leaves). What a region has not handed out is never touched.
+// Columns of a quarter of a MiB up to a huge page (the table of a file of 100,000 rows, the
+// tables of a few stations that take turns in a file of a million rows) share aligned regions
+// of huge pages: on their own each would be too short for one, and writing a column of small
+// pages costs many times more on such machines (the pages are not free even once made ready).
+// A column takes whole small pages of a region, one after another; it is freed, moved and
+// grown on its own as any mapped column is (the system splits a huge page that a column
+// leaves). What a region has not handed out is never touched.
 constexpr std::size_t PackedRegionBytes = std::size_t(32) << 20;
 
 void* PackedRoom(std::size_t size)

@@ -95,9 +95,81 @@ qint64 BlockBytes(qint64 bytes)
 // which go back to the system when the buffer goes. Through the heap, each thread's room would
 // stay in a heap of that thread's, some 5 MiB a thread for the rest of the run.
 constexpr std::size_t MappedRoomFrom = std::size_t(64) << 10;
+constexpr std::size_t HugePage = std::size_t(2) << 20;
 
-void* AllocateRoom(std::size_t bytes)
+// Room laid out once for the buffers a read's threads fill (the bytes of a block of work and
+// its parsed values), on huge pages: faulted in 4 KiB at a time, a fresh read's buffers were a
+// third of the time of a 1e5-row read on machines where a fresh page is dear; a huge page is
+// one fault for 512 of them. The buffers are handed out one after another and given back with
+// the room at the read's end. A buffer the room cannot hold (the judgement of the lines was
+// short, or the system gave no room) takes pages of its own as before.
+class TReadRoom
 {
+public:
+    explicit TReadRoom(std::size_t bytes)
+    {
+        if (bytes == 0 || g_readRoomOff)
+            return;
+        const std::size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
+        // Only a stretch aligned to a huge page gets them: one huge page more holds one.
+        void* p = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return;
+        m_map = p;
+        m_mapBytes = size + HugePage;
+        const auto aligned = (reinterpret_cast<std::uintptr_t>(p) + HugePage - 1) & ~(HugePage - 1);
+        m_begin = reinterpret_cast<char*>(aligned);
+        m_next = m_begin;
+        m_end = m_begin + size;
+#ifdef MADV_HUGEPAGE
+        madvise(m_begin, size, MADV_HUGEPAGE);
+#endif
+    }
+    ~TReadRoom()
+    {
+        if (m_map != nullptr)
+            munmap(m_map, m_mapBytes);
+    }
+    TReadRoom(const TReadRoom&) = delete;
+    TReadRoom& operator=(const TReadRoom&) = delete;
+
+    // `bytes` of the room, or null when it has not that much left.
+    void* Take(std::size_t bytes)
+    {
+        // Whole cache lines: two threads never write into one.
+        bytes = (bytes + 63) / 64 * 64;
+        std::lock_guard lock(m_mutex);
+        if (static_cast<std::size_t>(m_end - m_next) < bytes)
+            return nullptr;
+        void* at = m_next;
+        m_next += bytes;
+        return at;
+    }
+    bool Holds(const void* p) const
+    {
+        const auto* c = static_cast<const char*>(p);
+        return c >= m_begin && c < m_end;
+    }
+
+    // For the tests, which read with every buffer taking pages of its own.
+    static void TurnOff(bool off) { g_readRoomOff = off; }
+
+private:
+    static inline bool g_readRoomOff = false;
+    void* m_map = nullptr;
+    std::size_t m_mapBytes = 0;
+    char* m_begin = nullptr;
+    char* m_end = nullptr;
+    std::mutex m_mutex;
+    char* m_next = nullptr;
+};
+
+void* AllocateRoom(std::size_t bytes, TReadRoom* room = nullptr)
+{
+    if (room != nullptr) {
+        if (void* p = room->Take(bytes))
+            return p;
+    }
     if (bytes < MappedRoomFrom)
         return ::operator new(bytes);
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -106,9 +178,10 @@ void* AllocateRoom(std::size_t bytes)
     return p;
 }
 
-void FreeRoom(void* p, std::size_t bytes) noexcept
+// A buffer of the room goes back with the room.
+void FreeRoom(void* p, std::size_t bytes, const TReadRoom* room = nullptr) noexcept
 {
-    if (p == nullptr)
+    if (p == nullptr || (room != nullptr && room->Holds(p)))
         return;
     if (bytes < MappedRoomFrom)
         ::operator delete(p);
@@ -120,10 +193,12 @@ template <class T> struct TRoomAllocator
 {
     using value_type = T;
     TRoomAllocator() = default;
-    template <class U> TRoomAllocator(const TRoomAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocateRoom(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { FreeRoom(p, n * sizeof(T)); }
-    template <class U> bool operator==(const TRoomAllocator<U>&) const noexcept { return true; }
+    explicit TRoomAllocator(TReadRoom* room) noexcept : Room(room) {}
+    template <class U> TRoomAllocator(const TRoomAllocator<U>& other) noexcept : Room(other.Room) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateRoom(n * sizeof(T), Room)); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeRoom(p, n * sizeof(T), Room); }
+    template <class U> bool operator==(const TRoomAllocator<U>& other) const noexcept { return Room == other.Room; }
+    TReadRoom* Room = nullptr;
 };
 template <class T> using TRoomVector = std::vector<T, TRoomAllocator<T>>;
 
@@ -134,7 +209,7 @@ class TBytes
 public:
     static constexpr std::size_t npos = std::size_t(-1);
     TBytes() = default;
-    ~TBytes() { FreeRoom(m_data, m_capacity); }
+    ~TBytes() { FreeRoom(m_data, m_capacity, m_room); }
     TBytes(const TBytes&) = delete;
     TBytes& operator=(const TBytes&) = delete;
     const char* data() const { return m_data; }
@@ -142,18 +217,16 @@ public:
     std::size_t size() const { return m_size; }
     char operator[](std::size_t i) const { return m_data[i]; }
     void clear() { m_size = 0; }
+    // Room for n bytes, from `room` where it has them (the buffer keeps taking its room there).
+    void reserve(std::size_t n, TReadRoom* room)
+    {
+        m_room = room;
+        Grow(n, n);
+    }
     // Makes the size n, keeping the bytes held; new bytes are undefined.
     void resize(std::size_t n)
     {
-        if (n > m_capacity) {
-            const std::size_t capacity = std::max(n, m_capacity + m_capacity / 2);
-            char* grown = static_cast<char*>(AllocateRoom(capacity));
-            if (m_size > 0)
-                std::memcpy(grown, m_data, m_size);
-            FreeRoom(m_data, m_capacity);
-            m_data = grown;
-            m_capacity = capacity;
-        }
+        Grow(n, std::max(n, m_capacity + m_capacity / 2));
         m_size = n;
     }
     std::size_t find(char c, std::size_t from = 0) const
@@ -166,9 +239,22 @@ public:
     std::string_view view() const { return {m_data, m_size}; }
 
 private:
+    void Grow(std::size_t n, std::size_t capacity)
+    {
+        if (n <= m_capacity)
+            return;
+        char* grown = static_cast<char*>(AllocateRoom(capacity, m_room));
+        if (m_size > 0)
+            std::memcpy(grown, m_data, m_size);
+        FreeRoom(m_data, m_capacity, m_room);
+        m_data = grown;
+        m_capacity = capacity;
+    }
+
     char* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
+    TReadRoom* m_room = nullptr;
 };
 
 // The open file, read by position from any thread. Mapping it would save a copy, but a file
@@ -665,6 +751,12 @@ struct TParser
     TTextLines Encoded;
 };
 
+// How much more of the file a block reads at a time while its last line runs on.
+qint64 OverrunBytes(qint64 step)
+{
+    return std::clamp<qint64>(step, 256, 64 * 1024);
+}
+
 // The blocks of the data part of a file, from `first` to the file's end. Block i owns the
 // lines that start in its nominal range; a line starts at `first`, after a LF or after a CR
 // that no LF follows, so each block cuts its lines as the whole text would.
@@ -678,6 +770,13 @@ public:
         m_count = static_cast<int>((bytes + m_step - 1) / m_step);
     }
     int Count() const { return m_count; }
+    qint64 Step() const { return m_step; }
+    // The blocks' buffers take `room` (null for none), their values laid out for `rows` a block.
+    void LayOut(TReadRoom* room, std::size_t rows)
+    {
+        m_room = room;
+        m_blockRows = rows;
+    }
     // The first byte block i reads.
     qint64 Base(int i) const
     {
@@ -695,10 +794,18 @@ public:
     void Parse(int i, TParser& parser, TBlockRows& out) const
     {
         // The record is reused from block to block: its room stays, so no block pays for
-        // fresh pages.
-        out.Columns.resize(static_cast<std::size_t>(parser.Rule.Columns));
-        for (auto& column : out.Columns)
+        // fresh pages. Its first block lays the room out for the rows a block is judged to
+        // hold, in the read's room.
+        const auto columnCount = static_cast<std::size_t>(parser.Rule.Columns);
+        if (out.Columns.size() != columnCount) {
+            out.Columns.clear();
+            for (std::size_t k = 0; k < columnCount; ++k)
+                out.Columns.emplace_back(TRoomAllocator<double>(m_room));
+        }
+        for (auto& column : out.Columns) {
             column.clear();
+            column.reserve(m_blockRows);
+        }
         out.Rows = 0;
         out.RunCount = 0;
         out.NameChars.clear();
@@ -719,6 +826,8 @@ public:
         const qint64 base = Base(i);
         TBytes& bytes = parser.Bytes;
         bytes.clear();
+        // The block, the byte before it and a stretch of the line that runs over its end.
+        bytes.reserve(static_cast<std::size_t>(m_step) + 1 + static_cast<std::size_t>(OverrunBytes(m_step)), m_room);
         m_file.ReadAppend(base, nominalEnd - base, bytes);
         // Lines start after a LF, or after a CR that no LF follows: a file of lone CRs is cut
         // into its lines like any other.
@@ -764,7 +873,7 @@ public:
             } else {
                 searched = at; // a CR as the last byte held: the next byte tells whether a LF follows
             }
-            const qint64 more = std::clamp<qint64>(m_step, 256, 64 * 1024);
+            const qint64 more = OverrunBytes(m_step);
             if (m_file.ReadAppend(base + static_cast<qint64>(bytes.size()), more, bytes) <= 0) {
                 end = bytes.size();
                 break;
@@ -813,6 +922,8 @@ private:
     qint64 m_first;
     qint64 m_step;
     int m_count = 0;
+    TReadRoom* m_room = nullptr;
+    std::size_t m_blockRows = 0;
 };
 
 // Writes the cells of the runs a join left to be written (see JoinRows). Touches nothing but
@@ -1317,6 +1428,40 @@ private:
     std::vector<std::thread> m_pool;
 };
 
+// The read's room: the bytes of a block of work for each thread, and the values of the rows a
+// block is judged to hold for each record of parsed rows, judged by the rows the file's first
+// lines promise, with an eighth to spare. Bounded: a judgement gone wrong (a file that starts
+// with many blank lines) lays out no more than this, and the buffers beyond take pages of
+// their own.
+constexpr std::size_t MostReadRoom = std::size_t(64) << 20;
+
+struct TReadRoomPlan
+{
+    std::size_t Bytes = 0;
+    std::size_t BlockRows = 0;
+};
+
+TReadRoomPlan PlanReadRoom(qint64 step, qint64 dataBytes, qint64 promised, int threads, int records, int columns)
+{
+    TReadRoomPlan plan;
+    if (step <= 0 || dataBytes <= 0 || threads <= 0 || records <= 0 || columns <= 0)
+        return plan;
+    const auto block = static_cast<double>(std::min(step, dataBytes));
+    const double rows = promised > 0 ? static_cast<double>(promised) * block / static_cast<double>(dataBytes) : 0;
+    // A kept row takes two bytes at least.
+    const std::size_t cells = static_cast<std::size_t>(records) * static_cast<std::size_t>(columns);
+    const std::size_t bytesPart =
+        static_cast<std::size_t>(threads) * static_cast<std::size_t>(step + 1 + OverrunBytes(step) + 64);
+    std::size_t blockRows = static_cast<std::size_t>(std::min(rows * 1.125 + 16, block / 2 + 16));
+    if (bytesPart >= MostReadRoom)
+        return plan;
+    const std::size_t mostRows = (MostReadRoom - bytesPart) / (cells * sizeof(double));
+    blockRows = std::min(blockRows, mostRows > 8 ? mostRows - 8 : 0);
+    plan.BlockRows = blockRows;
+    plan.Bytes = bytesPart + cells * ((blockRows * sizeof(double) + 63) / 64 * 64);
+    return plan;
+}
+
 // Drives the blocks: the threads parse them, this thread joins them in order, and the threads
 // write the joined rows into the table. Answers false when a block is not ASCII and the rule
 // has no code page for it; the rows joined so far stay and the caller takes them back.
@@ -1330,7 +1475,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
     };
     TJoinTotals totals;
     totals.Promised = promised;
-    const TBlockPlan plan(file, dataStart);
+    TBlockPlan plan(file, dataStart);
     const int count = plan.Count();
     if (count == 0)
         return true;
@@ -1338,6 +1483,11 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
     if (threads <= 1)
         return ReadBlocksAlone(s, plan, rule, totals, joined);
 
+    // Declared before the threads and their records, so it goes after them.
+    const TReadRoomPlan roomPlan = PlanReadRoom(plan.Step(), file.Size() - dataStart, promised, threads,
+                                                threads * BlocksAheadPerThread, rule.Columns);
+    TReadRoom room(roomPlan.Bytes);
+    plan.LayOut(&room, roomPlan.BlockRows);
     TBlockThreads pool(plan, rule, threads);
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<TBlockRows> rows = pool.TakeParsed(i);
@@ -1356,6 +1506,11 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
 }
 
 } // namespace
+
+void SetReadRoomOff(bool off)
+{
+    TReadRoom::TurnOff(off);
+}
 
 void SetFirstBlockJoined(std::function<void()> step)
 {

@@ -30,6 +30,11 @@ bool ReadTextFileInPlace(TReadState& state);
 // cut into small blocks.
 void SetInPlaceReadLimits(int threads, long long blockBytes);
 
+// With `off`, a read lays out no room for its threads' buffers at its start, as when the
+// system has none to give: every buffer takes pages of its own. For the tests, which read both
+// ways.
+void SetReadRoomOff(bool off);
+
 // Calls `step` on the reading thread once the read in place has joined the first block of its
 // source into the tables, while the rest is still to come; null for none. For the tests, which
 // change a file in the middle of its read.

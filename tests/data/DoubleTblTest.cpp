@@ -1050,20 +1050,21 @@ TEST_F(DoubleTbl, AColumnOfOneValueReadsAsTheSameColumnOfCells)
     }
 }
 
-// Tables whose columns take between one and two MiB (a few stations that take turns in a big
-// file) lie side by side in shared pages: each keeps its own rows while the others are filled,
-// grown out of that room, freed and made anew in the room between them.
-TEST_F(DoubleTbl, TablesOfAMegabyteAColumnKeepTheirRowsBesideEachOther)
+// Tables whose columns take between a quarter of a MiB and two MiB (the table of a file of
+// 100,000 rows, a few stations that take turns in a big file) lie side by side in shared pages:
+// each keeps its own rows while the others are filled, grown out of that room, freed and made
+// anew in the room between them.
+TEST_F(DoubleTbl, TablesOfAQuarterToTwoMegabytesAColumnKeepTheirRowsBesideEachOther)
 {
     constexpr int Width = TDoubleTbl::CalcColumns + 2;
     const auto value = [](int table, int row, int col) { return table * 1e7 + row + col * 0.25; };
     std::vector<std::unique_ptr<TDoubleTbl>> tables;
     std::vector<int> ids;
     int made = 0;
-    // Room from 1 to 2 MiB a column, filled to a row short of it in two goes.
+    // Room from a quarter of a MiB to 2 MiB a column, filled to a row short of it in two goes.
     const auto make = [&] {
         const int id = made++;
-        const int rows = 131072 + id * 9001 % 120000;
+        const int rows = 32768 + id * 9001 % 220000;
         auto table = std::make_unique<TDoubleTbl>(Width, services.Rules());
         table->ReserveRows(rows);
         std::vector<double> x(static_cast<std::size_t>(rows)), y(x.size());

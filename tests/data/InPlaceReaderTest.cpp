@@ -970,6 +970,48 @@ TEST_F(InPlaceRead, RowsBeyondTheRoomFirstPromisedAndALateColumnReadAsTheLongWay
     }
 }
 
+// The threads' buffers are laid out at the read's start for the rows its first lines promise.
+// A read reads the same rows whether they take that room, outgrow it (later lines much shorter
+// than the first) or take pages of their own (no room laid out, as when the system has none).
+TEST_F(InPlaceRead, ARowsBufferInTheReadsRoomOutgrownOrWithoutItReadsAsTheLongWay)
+{
+    std::string logger = "t,a,b\n";
+    for (int i = 0; i < 100000; ++i)
+        logger += std::to_string(i) + "," + std::to_string(i % 977 * 0.125) + "," + std::to_string(-i % 31) + "\n";
+    std::string outgrown;
+    const std::string padding(2000, 'x');
+    for (int i = 0; i < 200; ++i) // long lines first: the rows a block is judged to hold are few
+        outgrown += std::to_string(i) + "," + std::to_string(i % 17) + "," + padding + "\n";
+    for (int i = 0; i < 150000; ++i)
+        outgrown += std::to_string(i) + "," + std::to_string(i % 13) + "\n";
+    struct TCase
+    {
+        const char* Name;
+        const std::string& Text;
+        int DummyLine;
+        int Rows;
+    };
+    for (const TCase& c : {TCase{"the room as judged", logger, 1, 100000},
+                           TCase{"the room outgrown", outgrown, 0, 150200}}) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Dir.Write(QStringLiteral("file.csv"), QByteArray::fromStdString(c.Text));
+        TSetup setup;
+        setup.DummyLine = c.DummyLine;
+        const TOutcome expected = Read(path, setup, -1, 0);
+        ASSERT_EQ(expected.Rows, c.Rows);
+        for (const bool roomOff : {false, true}) {
+            SetReadRoomOff(roomOff);
+            for (const long long blockBytes : {0LL, 64LL * 1024}) {
+                bool inPlace = false;
+                EXPECT_EQ(Read(path, setup, 4, blockBytes, &inPlace), expected)
+                    << (roomOff ? "without the room" : "with the room") << ", blocks of " << blockBytes;
+                EXPECT_TRUE(inPlace);
+            }
+            SetReadRoomOff(false);
+        }
+    }
+}
+
 // The in-place read keeps no lines; the format dialog's preview loads those of the file read
 // last when it needs them.
 TEST_F(InPlaceRead, TheLinesOfTheFileReadLastLoadWhenAskedFor)
