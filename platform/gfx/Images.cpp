@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <new>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -243,39 +245,166 @@ private:
     bool m_direct;
 };
 
+constexpr int FilteredRun = 32;
+
+// The working bytes of FilterRows for rows of `length` bytes: a run of filtered rows, the
+// filters' forms of a row, and two rows each after three zero bytes.
+std::size_t FilterScratchBytes(std::size_t length)
+{
+    return (length + 1) * FilteredRun + 4 * length + 2 * (length + 3);
+}
+
 // Filters rows first .. last - 1 into consecutive filtered rows (filter byte and row bytes),
-// handing them on in runs of a few dozen rows: fn(bytes, count).
-template <class Fn> void FilterRows(const TRgbRows& rows, int level, int first, int last, Fn&& fn)
+// handing them on in runs of a few dozen rows: fn(bytes, count). Works in `scratch`, of
+// FilterScratchBytes, or in bytes of its own when that is null.
+template <class Fn>
+void FilterRows(const TRgbRows& rows, int level, int first, int last, std::uint8_t* scratch, Fn&& fn)
 {
     const std::size_t length = 3 * std::size_t(rows.Width());
     const std::size_t rowBytes = length + 1;
-    constexpr int run = 32;
-    std::vector<std::uint8_t> out(rowBytes * run), forms(4 * length);
+    constexpr int run = FilteredRun;
+    std::vector<std::uint8_t> own;
+    if (scratch == nullptr) {
+        own.resize(FilterScratchBytes(length));
+        scratch = own.data();
+    } else {
+        std::fill_n(scratch, FilterScratchBytes(length), std::uint8_t(0));
+    }
+    std::uint8_t* const out = scratch;
+    std::uint8_t* const forms = out + rowBytes * run;
     // Two rows, this one and the one above, each after three zero bytes: the filters read the
     // pixel left of the first as zeros. The row above the first is all zeros.
-    std::vector<std::uint8_t> a(length + 3, 0), b(length + 3, 0);
-    std::uint8_t* above = b.data();
-    std::uint8_t* row = a.data();
+    std::uint8_t* above = forms + 4 * length;
+    std::uint8_t* row = above + length + 3;
     if (first > 0)
         rows.Row(first - 1, above + 3);
     int filled = 0;
     for (int y = first; y < last; ++y) {
         rows.Row(y, row + 3);
-        std::uint8_t* target = out.data() + std::size_t(filled) * rowBytes;
+        std::uint8_t* target = out + std::size_t(filled) * rowBytes;
         if (level == 0) {
             // Without packing, filtering gains nothing: the rows go as they are.
             target[0] = 0;
             std::copy_n(row + 3, length, target + 1);
         } else {
-            FilterRow(row, above, length, forms.data(), target);
+            FilterRow(row, above, length, forms, target);
         }
         std::swap(row, above);
         if (++filled == run || y + 1 == last) {
-            fn(out.data(), std::size_t(filled) * rowBytes);
+            fn(out, std::size_t(filled) * rowBytes);
             filled = 0;
         }
     }
 }
+
+// The packing state of the parts in flight (some 260 KiB a stream at the usual memory level,
+// made anew for every part) and the rows they filter, laid out at once on huge pages, a
+// stretch for each thread: from the heap, the threads' first parts faulted them in a small
+// page at a time, which on some machines was a fifth of a first picture's packing. What a
+// stretch cannot hold takes the heap's; without the room everything does.
+class TStreamRoom
+{
+public:
+    struct TStretch
+    {
+        char* Begin = nullptr;
+        char* Next = nullptr;
+        char* End = nullptr;
+    };
+
+    // `stretches` of the stream's state and `working` bytes more each.
+    TStreamRoom(int stretches, std::size_t working)
+    {
+        constexpr std::size_t HugePage = std::size_t(2) << 20;
+        const std::size_t stretchBytes = (StateBytes + working + 63) / 64 * 64;
+        const std::size_t bytes = stretchBytes * std::size_t(std::max(stretches, 0));
+        if (bytes == 0 || g_streamRoomOff)
+            return;
+        const std::size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
+        void* p = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return;
+        m_map = p;
+        m_mapBytes = size + HugePage;
+        char* at = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p) + HugePage - 1) & ~(HugePage - 1));
+#ifdef MADV_HUGEPAGE
+        madvise(at, size, MADV_HUGEPAGE);
+#endif
+        m_stretches.resize(std::size_t(stretches));
+        for (TStretch& stretch : m_stretches) {
+            stretch.Begin = at;
+            stretch.End = at + stretchBytes;
+            at += stretchBytes;
+            m_free.push_back(&stretch);
+        }
+    }
+    ~TStreamRoom()
+    {
+        if (m_map != nullptr)
+            munmap(m_map, m_mapBytes);
+    }
+    TStreamRoom(const TStreamRoom&) = delete;
+    TStreamRoom& operator=(const TStreamRoom&) = delete;
+
+    // A stretch for one stream, handed out from its start; null when none is free.
+    TStretch* Take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty())
+            return nullptr;
+        TStretch* stretch = m_free.back();
+        m_free.pop_back();
+        stretch->Next = stretch->Begin;
+        return stretch;
+    }
+    void Give(TStretch* stretch)
+    {
+        if (stretch == nullptr)
+            return;
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(stretch);
+    }
+
+    // The next `bytes` of a stretch; null when it has not that many left.
+    static void* Carve(TStretch& stretch, std::size_t bytes)
+    {
+        bytes = (bytes + 63) / 64 * 64;
+        if (std::size_t(stretch.End - stretch.Next) < bytes)
+            return nullptr;
+        char* p = stretch.Next;
+        stretch.Next += bytes;
+        return p;
+    }
+
+    // zlib's allocation through a stretch (its opaque pointer); the heap's beyond it.
+    static voidpf Allocate(voidpf opaque, uInt items, uInt size)
+    {
+        if (void* p = Carve(*static_cast<TStretch*>(opaque), std::size_t(items) * size))
+            return p;
+        return std::malloc(std::size_t(items) * size);
+    }
+    static void Free(voidpf opaque, voidpf p)
+    {
+        const auto* stretch = static_cast<TStretch*>(opaque);
+        const auto* c = static_cast<const char*>(p);
+        if (c < stretch->Begin || c >= stretch->End)
+            std::free(p);
+    }
+
+    // For the tests, which pack with the heap's room as well.
+    static void TurnOff(bool off) { g_streamRoomOff = off; }
+
+private:
+    // A stream at the usual memory level holds its window, two hash chains and its pending
+    // bytes, 64 KiB each, and its state.
+    static constexpr std::size_t StateBytes = std::size_t(288) << 10;
+    static inline bool g_streamRoomOff = false;
+    void* m_map = nullptr;
+    std::size_t m_mapBytes = 0;
+    std::vector<TStretch> m_stretches;
+    std::mutex m_mutex;
+    std::vector<TStretch*> m_free;
+};
 
 // The image data of an 8-bit RGB image: the filtered rows as one zlib stream at `level`. A
 // big image is filtered and deflated in parts on several cores, each streaming its rows
@@ -310,24 +439,45 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
     std::vector<QByteArray> packed(static_cast<std::size_t>(parts));
     std::vector<uLong> sums(static_cast<std::size_t>(parts));
     std::vector<char> ok(std::size_t(parts), 0);
+    const std::size_t scratchBytes = FilterScratchBytes(rowBytes - 1);
+    TStreamRoom room(std::min(workers, parts), scratchBytes + window + rowBytes);
     const bool ran = RunParts(parts, workers, [&](int part) {
         const int first = firstRow[std::size_t(part)], last = firstRow[std::size_t(part) + 1];
         const bool final = part + 1 == parts;
         z_stream z{};
+        TStreamRoom::TStretch* const stretch = room.Take();
+        const auto giveBack = qScopeGuard([&] { room.Give(stretch); });
+        if (stretch != nullptr) {
+            z.zalloc = TStreamRoom::Allocate;
+            z.zfree = TStreamRoom::Free;
+            z.opaque = stretch;
+        }
         if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return;
-        // The stream's state goes on every way out.
+        // The stream's state goes on every way out (before its stretch goes back).
         const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&z, deflateEnd);
+        // The filters' working bytes after the stream's state, in its stretch where it holds them.
+        std::uint8_t* const scratch =
+            stretch != nullptr ? static_cast<std::uint8_t*>(TStreamRoom::Carve(*stretch, scratchBytes)) : nullptr;
         if (first > 0) {
             // The filtered rows just before the part, as the part before gives them.
             const int before =
                 int(std::min<std::size_t>(std::size_t(first), (window + rowBytes - 1) / rowBytes));
-            std::vector<std::uint8_t> tail;
-            FilterRows(rows, level, first - before, first, [&](const std::uint8_t* bytes, std::size_t n) {
-                tail.insert(tail.end(), bytes, bytes + n);
+            const std::size_t tailBytes = std::size_t(before) * rowBytes;
+            std::vector<std::uint8_t> ownTail;
+            auto* tail = stretch != nullptr ? static_cast<std::uint8_t*>(TStreamRoom::Carve(*stretch, tailBytes))
+                                            : nullptr;
+            if (tail == nullptr) {
+                ownTail.resize(tailBytes);
+                tail = ownTail.data();
+            }
+            std::size_t filled = 0;
+            FilterRows(rows, level, first - before, first, scratch, [&](const std::uint8_t* bytes, std::size_t n) {
+                std::copy_n(bytes, n, tail + filled);
+                filled += n;
             });
-            const std::size_t n = std::min(window, tail.size());
-            deflateSetDictionary(&z, tail.data() + tail.size() - n, uInt(n));
+            const std::size_t n = std::min(window, filled);
+            deflateSetDictionary(&z, tail + filled - n, uInt(n));
         }
         QByteArray& out = packed[std::size_t(part)];
         out.resize(qsizetype(deflateBound(&z, uLong(std::size_t(last - first) * rowBytes)) + 64));
@@ -337,7 +487,7 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
         bool good = true;
         std::size_t fed = 0;
         const std::size_t partTotal = std::size_t(last - first) * rowBytes;
-        FilterRows(rows, level, first, last, [&](const std::uint8_t* bytes, std::size_t n) {
+        FilterRows(rows, level, first, last, scratch, [&](const std::uint8_t* bytes, std::size_t n) {
             sum = adler32(sum, bytes, uInt(n));
             fed += n;
             z.next_in = const_cast<Bytef*>(bytes);
@@ -393,6 +543,11 @@ void UnmapPicture(void* info)
 }
 
 } // namespace
+
+void SetPackingRoomOff(bool off)
+{
+    TStreamRoom::TurnOff(off);
+}
 
 QImage NewPagePicture(QSize size)
 {

@@ -75,6 +75,10 @@ private:
 // cost more than drawing the page: a big picture lies on huge pages where the system has them.
 QImage NewPagePicture(QSize size);
 
+// With `off`, a PNG's packing streams take their state from the heap, not from room laid out
+// for them at once, as when the system has none to give. For the tests, which pack both ways.
+void SetPackingRoomOff(bool off);
+
 // JPEG with a quality of 0..100 and no smoothing; false when it cannot be written (error, when
 // given, then says why, with the system's reason for a failed write).
 bool SaveJpegFile(const QImage& image, const QString& path, int quality, QString* error = nullptr);

@@ -45,6 +45,12 @@ protected:
 
     static qint64 FileSize(const QString& path) { return QFileInfo(path).size(); }
 
+    static QByteArray FileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     // The image data of a PNG file unpacked: a filter byte and the row's bytes per row (empty
     // when the data is not one whole zlib stream).
     static QByteArray FilteredRows(const QString& path)
@@ -198,6 +204,13 @@ TEST_F(Images, BigPngIsOneStreamThatGivesThePictureBack)
             ASSERT_LE(quint8(rows[y * rowBytes]), 4) << y;
         const QImage back = QImage(path).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(back, page);
+        // The streams' state from the heap instead of the room laid out for them: the same file.
+        const QString heapPath = dir.File(QStringLiteral("heap%1.png").arg(level));
+        SetPackingRoomOff(true);
+        const bool saved = SavePngFile(page, heapPath, level, clWhite);
+        SetPackingRoomOff(false);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(FileBytes(heapPath), FileBytes(path));
     }
 }
 
