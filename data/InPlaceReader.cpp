@@ -1430,9 +1430,9 @@ private:
 
 // The read's room: the bytes of a block of work for each thread, and the values of the rows a
 // block is judged to hold for each record of parsed rows, judged by the rows the file's first
-// lines promise, with an eighth to spare. Bounded: a judgement gone wrong (a file that starts
-// with many blank lines) lays out no more than this, and the buffers beyond take pages of
-// their own.
+// lines promise, with a little to spare: on huge pages the room laid out is held whether it is
+// written or not. Bounded: a judgement gone wrong (a file that starts with many blank lines)
+// lays out no more than this, and the buffers beyond take pages of their own.
 constexpr std::size_t MostReadRoom = std::size_t(64) << 20;
 
 struct TReadRoomPlan
@@ -1452,7 +1452,7 @@ TReadRoomPlan PlanReadRoom(qint64 step, qint64 dataBytes, qint64 promised, int t
     const std::size_t cells = static_cast<std::size_t>(records) * static_cast<std::size_t>(columns);
     const std::size_t bytesPart =
         static_cast<std::size_t>(threads) * static_cast<std::size_t>(step + 1 + OverrunBytes(step) + 64);
-    std::size_t blockRows = static_cast<std::size_t>(std::min(rows * 1.125 + 16, block / 2 + 16));
+    std::size_t blockRows = static_cast<std::size_t>(std::min(rows * (1 + 1.0 / 32) + 16, block / 2 + 16));
     if (bytesPart >= MostReadRoom)
         return plan;
     const std::size_t mostRows = (MostReadRoom - bytesPart) / (cells * sizeof(double));
@@ -1483,9 +1483,13 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
     if (threads <= 1)
         return ReadBlocksAlone(s, plan, rule, totals, joined);
 
-    // Declared before the threads and their records, so it goes after them.
-    const TReadRoomPlan roomPlan = PlanReadRoom(plan.Step(), file.Size() - dataStart, promised, threads,
-                                                threads * BlocksAheadPerThread, rule.Columns);
+    // Declared before the threads and their records, so it goes after them. A read of block
+    // names has none: a file of many small blocks holds the most memory while it is read, and
+    // room held whole on huge pages takes a MiB or two more than the pages its buffers write.
+    const TReadRoomPlan roomPlan =
+        rule.Naming ? TReadRoomPlan{}
+                    : PlanReadRoom(plan.Step(), file.Size() - dataStart, promised, threads,
+                                   threads * BlocksAheadPerThread, rule.Columns);
     TReadRoom room(roomPlan.Bytes);
     plan.LayOut(&room, roomPlan.BlockRows);
     TBlockThreads pool(plan, rule, threads);
