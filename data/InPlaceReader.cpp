@@ -101,16 +101,19 @@ constexpr std::size_t HugePage = std::size_t(2) << 20;
 // its parsed values), on huge pages: faulted in 4 KiB at a time, a fresh read's buffers were a
 // third of the time of a 1e5-row read on machines where a fresh page is dear; a huge page is
 // one fault for 512 of them. The buffers are handed out one after another and given back with
-// the room at the read's end. A buffer the room cannot hold (the judgement of the lines was
-// short, or the system gave no room) takes pages of its own as before.
+// the room at the read's end. The room is the whole huge pages the buffers fill, no more: a huge
+// page is held whole once written at all, and the rest of one the buffers do not fill would be
+// held beside them all through the read. A buffer the room cannot hold (those beyond its whole
+// pages, those the judgement of the lines left out, or all when the system gave no room) takes
+// pages of its own as before.
 class TReadRoom
 {
 public:
     explicit TReadRoom(std::size_t bytes)
     {
-        if (bytes == 0 || g_readRoomOff)
+        const std::size_t size = bytes / HugePage * HugePage;
+        if (size == 0 || g_readRoomOff)
             return;
-        const std::size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
         // Only a stretch aligned to a huge page gets them: one huge page more holds one.
         void* p = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
@@ -1483,13 +1486,9 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
     if (threads <= 1)
         return ReadBlocksAlone(s, plan, rule, totals, joined);
 
-    // Declared before the threads and their records, so it goes after them. A read of block
-    // names has none: a file of many small blocks holds the most memory while it is read, and
-    // room held whole on huge pages takes a MiB or two more than the pages its buffers write.
-    const TReadRoomPlan roomPlan =
-        rule.Naming ? TReadRoomPlan{}
-                    : PlanReadRoom(plan.Step(), file.Size() - dataStart, promised, threads,
-                                   threads * BlocksAheadPerThread, rule.Columns);
+    // Declared before the threads and their records, so it goes after them.
+    const TReadRoomPlan roomPlan = PlanReadRoom(plan.Step(), file.Size() - dataStart, promised, threads,
+                                                threads * BlocksAheadPerThread, rule.Columns);
     TReadRoom room(roomPlan.Bytes);
     plan.LayOut(&room, roomPlan.BlockRows);
     TBlockThreads pool(plan, rule, threads);

@@ -970,19 +970,20 @@ TEST_F(InPlaceRead, RowsBeyondTheRoomFirstPromisedAndALateColumnReadAsTheLongWay
     }
 }
 
-// The threads' buffers are laid out at the read's start for the rows its first lines promise.
-// A read reads the same rows whether they take that room, outgrow it (later lines much shorter
-// than the first) or take pages of their own (no room laid out, as when the system has none).
+// The threads' buffers are laid out at the read's start for the rows its first lines promise,
+// in whole huge pages. A read reads the same rows whether they take that room, outgrow it
+// (later lines much shorter than the first) or take pages of their own (blocks too small for a
+// room of whole pages, or no room laid out, as when the system has none).
 TEST_F(InPlaceRead, ARowsBufferInTheReadsRoomOutgrownOrWithoutItReadsAsTheLongWay)
 {
     std::string logger = "t,a,b\n";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 300000; ++i)
         logger += std::to_string(i) + "," + std::to_string(i % 977 * 0.125) + "," + std::to_string(-i % 31) + "\n";
     std::string outgrown;
     const std::string padding(2000, 'x');
-    for (int i = 0; i < 200; ++i) // long lines first: the rows a block is judged to hold are few
+    for (int i = 0; i < 600; ++i) // long lines first: the rows a block is judged to hold are few
         outgrown += std::to_string(i) + "," + std::to_string(i % 17) + "," + padding + "\n";
-    for (int i = 0; i < 150000; ++i)
+    for (int i = 0; i < 600000; ++i)
         outgrown += std::to_string(i) + "," + std::to_string(i % 13) + "\n";
     struct TCase
     {
@@ -991,8 +992,8 @@ TEST_F(InPlaceRead, ARowsBufferInTheReadsRoomOutgrownOrWithoutItReadsAsTheLongWa
         int DummyLine;
         int Rows;
     };
-    for (const TCase& c : {TCase{"the room as judged", logger, 1, 100000},
-                           TCase{"the room outgrown", outgrown, 0, 150200}}) {
+    for (const TCase& c : {TCase{"the room as judged", logger, 1, 300000},
+                           TCase{"the room outgrown", outgrown, 0, 600600}}) {
         SCOPED_TRACE(c.Name);
         const QString path = Dir.Write(QStringLiteral("file.csv"), QByteArray::fromStdString(c.Text));
         TSetup setup;
@@ -1001,6 +1002,8 @@ TEST_F(InPlaceRead, ARowsBufferInTheReadsRoomOutgrownOrWithoutItReadsAsTheLongWa
         ASSERT_EQ(expected.Rows, c.Rows);
         for (const bool roomOff : {false, true}) {
             SetReadRoomOff(roomOff);
+            // The program's own cut (blocks of most of a MiB: a room of several huge pages), and
+            // blocks too small for one.
             for (const long long blockBytes : {0LL, 64LL * 1024}) {
                 bool inPlace = false;
                 EXPECT_EQ(Read(path, setup, 4, blockBytes, &inPlace), expected)
