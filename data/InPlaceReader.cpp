@@ -399,6 +399,10 @@ struct TBlockRows
     }
     template <typename View> bool IsName(const TNameRun& run, View name) const
     {
+        if constexpr (std::is_same_v<View, QStringView>) {
+            if (!run.IsWide)
+                return SameName(name, AsciiName(run));
+        }
         return run.IsWide ? WideNames[run.At] == name : AsciiName(run) == name;
     }
     // Whether the last run carries this name.

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -263,8 +264,14 @@ template <typename Name> int FindMet(const TReadState& s, Name name)
     for (int k = 1; k <= count; ++k) {
         const int at = (s.CurrentMet + k + count) % count;
         const TReadState::TMetBlock& met = s.MetBlocks[static_cast<std::size_t>(at)];
-        if (met.Table != nullptr && met.Name == name)
+        if (met.Table == nullptr)
+            continue;
+        if constexpr (std::is_same_v<Name, QLatin1StringView>) {
+            if (SameName(met.Name, name))
+                return at;
+        } else if (met.Name == name) {
             return at;
+        }
     }
     return -1;
 }

@@ -244,6 +244,19 @@ void SwitchBlock(TReadState& state, QStringView rawName);
 // the graph model. False, and nothing done, for any other name.
 bool SwitchToMetBlock(TReadState& state, QStringView name);
 bool SwitchToMetBlock(TReadState& state, QLatin1StringView name);
+// Whether a text and a name's Latin-1 bytes are the same characters, as QString's == tells,
+// inline: names that take turns compare a short name a run, hundreds of thousands of times a read.
+inline bool SameName(QStringView text, QLatin1StringView name)
+{
+    if (text.size() != name.size())
+        return false;
+    const char16_t* a = text.utf16();
+    const char* b = name.data();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (a[i] != static_cast<unsigned char>(b[i]))
+            return false;
+    return true;
+}
 // The same in two steps, for a reader that switches between names met lately many times in a
 // row: the entry of MetBlocks that holds the name (-1: none), searched as SwitchToMetBlock
 // searches it; and the switch to that entry but for PreviousName, which the caller sets from
