@@ -944,7 +944,7 @@ qint64 DueRows(const TJoinTotals& totals, qint64 rows)
 // table's rows at once, in file order. A table that must grow first has what this block
 // opened in it written, and waits for the rows joined before.
 template <typename Settle>
-void OpenGathered(TBlockRows& rows, const TJoinTotals& totals, Settle& settle)
+void OpenGathered(TBlockRows& rows, const double* const* columns, const TJoinTotals& totals, Settle& settle)
 {
     if (rows.Slots.empty())
         return;
@@ -960,9 +960,6 @@ void OpenGathered(TBlockRows& rows, const TJoinTotals& totals, Settle& settle)
         TBlockRows::TSlot& slot = rows.Slots[static_cast<std::size_t>(gathered.Slot)];
         rows.Ranges[slot.FirstRange + slot.RangeCount++] = gathered.Range;
     }
-    std::vector<const double*> columns(rows.Columns.size());
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        columns[k] = rows.Columns[k].data();
     for (const TBlockRows::TSlot& slot : rows.Slots) {
         TDoubleTbl* const table = slot.Table;
         if (!table->HasRoomFor(slot.Rows)) {
@@ -981,7 +978,7 @@ void OpenGathered(TBlockRows& rows, const TJoinTotals& totals, Settle& settle)
         write.FirstRange = slot.FirstRange;
         write.RangeCount = slot.RangeCount;
         const auto ranges = std::span(rows.Ranges).subspan(slot.FirstRange, slot.RangeCount);
-        table->OpenRows(ranges, columns.data(), static_cast<int>(columns.size()), rows.Targets);
+        table->OpenRows(ranges, columns, static_cast<int>(rows.Columns.size()), rows.Targets);
         write.TargetCount = rows.Targets.size() - write.FirstTarget;
         write.Count = slot.Rows;
         ++rows.Pending;
@@ -1034,6 +1031,10 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
     // by step would copy themselves into fresh pages several times a block.
     rows.Gathered.reserve(static_cast<std::size_t>(runs));
     rows.Ranges.reserve(static_cast<std::size_t>(runs));
+    // Where each column's kept rows start: the rows move within the columns, the columns stay.
+    std::vector<const double*> columns(rows.Columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        columns[k] = rows.Columns[k].data();
     QString name;
     int kept = 0; // rows moved to the front so far
     for (int r = 0; r < runs; ++r) {
@@ -1050,7 +1051,7 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
                     EnterMetBlock(s, met);
                     nameDue.Due = true;
                 } else {
-                    OpenGathered(rows, totals, settle);
+                    OpenGathered(rows, columns.data(), totals, settle);
                     nameDue.Set();
                     name = rows.NameText(run);
                     if (!s.SeenNames.contains(name))
@@ -1100,7 +1101,7 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
             ++into.RangeCount;
         }
     }
-    OpenGathered(rows, totals, settle);
+    OpenGathered(rows, columns.data(), totals, settle);
     nameDue.Set();
     if (writeNow)
         WriteJoinedRows(rows);
