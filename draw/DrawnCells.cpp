@@ -41,11 +41,28 @@ void TDrawnCells::MarkCells(int c0, int r0, int c1, int r1)
 
 TDrawnCells::TEndCells TDrawnCells::EndCells(QPoint p, double half) const
 {
-    // As the walk below finds them for a step at p: the same sums, in the same order.
+    // As the walk below finds them for a step at p: the same sums, in the same order. A line's
+    // ends mostly share their column of pixels with the end before (a pixel column's lowest and
+    // highest point one after the other), or their row: those cells are the last end's.
     const double s = m_scale;
     const auto cell = [](double v) { return std::floor(v / CellSize); };
-    return {cell((p.x() - half + m_origin.x()) / s), cell((p.x() + half + m_origin.x()) / s),
-            cell((p.y() - half + m_origin.y()) / s), cell((p.y() + half + m_origin.y()) / s)};
+    const bool last = m_lastEnd && m_lastEnd->Half == half;
+    TEndCells cells;
+    if (last && m_lastEnd->At.x() == p.x()) {
+        cells.Left = m_lastEnd->Cells.Left;
+        cells.Right = m_lastEnd->Cells.Right;
+    } else {
+        cells.Left = cell((p.x() - half + m_origin.x()) / s);
+        cells.Right = cell((p.x() + half + m_origin.x()) / s);
+    }
+    if (last && m_lastEnd->At.y() == p.y()) {
+        cells.Top = m_lastEnd->Cells.Top;
+        cells.Bottom = m_lastEnd->Cells.Bottom;
+    } else {
+        cells.Top = cell((p.y() - half + m_origin.y()) / s);
+        cells.Bottom = cell((p.y() + half + m_origin.y()) / s);
+    }
+    return cells;
 }
 
 void TDrawnCells::Segment(QPoint from, QPoint to, int penWidth, const TRect* clip)
@@ -71,6 +88,7 @@ void TDrawnCells::Segment(QPoint from, QPoint to, int penWidth, const TRect* cli
     if ((std::abs(dx) + std::abs(dy)) / s / (CellSize / 2.0) <= ShortSteps && inside(from) && inside(to)) {
         const TEndCells a =
             m_lastEnd && m_lastEnd->At == from && m_lastEnd->Half == half ? m_lastEnd->Cells : EndCells(from, half);
+        m_lastEnd = TLastEnd{from, half, a};
         const TEndCells b = EndCells(to, half);
         m_lastEnd = TLastEnd{to, half, b};
         if ((a.Left == b.Left && a.Right == b.Right) || (a.Top == b.Top && a.Bottom == b.Bottom)) {
