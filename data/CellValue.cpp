@@ -436,15 +436,23 @@ const double* TEvaluatedTexts::FindText(Text text, double fallback, TEvaluateEqu
     if (evaluate != m_evaluate)
         return nullptr;
     const auto size = static_cast<std::size_t>(text.size());
-    for (int i = 0; i < m_count; ++i) {
-        const TEntry& entry = m_entries[static_cast<std::size_t>(i)];
+    const auto holds = [&](const TEntry& entry) {
         if (entry.Text.size() != size || entry.Fallback != fallback)
-            continue;
+            return false;
         std::size_t k = 0;
         while (k < size && entry.Text[k] == text[static_cast<qsizetype>(k)].unicode())
             ++k;
-        if (k == size)
-            return &entry.Value;
+        return k == size;
+    };
+    // The entry found last first: names that take turns repeat one name for a run of rows. A
+    // text is kept once, so whichever entry holds it is the one.
+    if (m_last < m_count && holds(m_entries[static_cast<std::size_t>(m_last)]))
+        return &m_entries[static_cast<std::size_t>(m_last)].Value;
+    for (int i = 0; i < m_count; ++i) {
+        if (i != m_last && holds(m_entries[static_cast<std::size_t>(i)])) {
+            m_last = i;
+            return &m_entries[static_cast<std::size_t>(i)].Value;
+        }
     }
     return nullptr;
 }

@@ -48,6 +48,8 @@ private:
     TEvaluateEquation m_evaluate = nullptr;
     int m_count = 0;
     int m_next = 0;
+    // The entry the last search found.
+    mutable int m_last = 0;
 };
 
 // The one conversion of cell texts to numbers, for data files and the program's grids alike,

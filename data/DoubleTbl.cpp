@@ -680,25 +680,44 @@ void TDoubleTbl::OpenRows(int rows, const double* const* columns, int count, std
 {
     if (rows <= 0)
         return;
+    const TRowsRange all{0, rows};
+    OpenRows(std::span(&all, 1), columns, count, targets);
+}
+
+void TDoubleTbl::OpenRows(std::span<const TRowsRange> ranges, const double* const* columns, int count,
+                          std::vector<TRowsTarget>& targets)
+{
+    std::size_t total = 0;
+    for (const TRowsRange& range : ranges)
+        total += static_cast<std::size_t>(std::max(range.Count, 0));
+    if (total == 0)
+        return;
     if (columns == nullptr || count < 0)
         count = 0;
-    if (rows > std::numeric_limits<int>::max() - m_rowCount ||
+    if (total > static_cast<std::size_t>(std::numeric_limits<int>::max() - m_rowCount) ||
         count > std::numeric_limits<int>::max() - CalcColumns)
         throw std::length_error("data table full");
+    const int rows = static_cast<int>(total);
     const int width = count + CalcColumns;
     Widen(width);
-    const std::size_t needed = static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows);
+    const std::size_t needed = static_cast<std::size_t>(m_rowCount) + total;
     if (needed > static_cast<std::size_t>(m_capacity))
         Reserve(std::max(needed, GrownCapacity(static_cast<std::size_t>(m_capacity))));
     const int first = m_rowCount;
+    // The first row's value of a column, the one every row must hold to leave a rule a rule.
+    std::size_t lead = 0;
+    while (ranges[lead].Count <= 0)
+        ++lead;
     for (int c = 0; c < m_width; ++c) {
         const int source = c >= CalcColumns && c < width ? c - CalcColumns : -1;
         if (!IsStored(m_columns[c])) {
             // Rows that all hold one value leave a rule a rule when it gives that value.
             const double* cells = source >= 0 ? columns[source] : nullptr;
-            const double v = cells != nullptr ? cells[0] : MissingValue;
-            const bool same =
-                cells == nullptr || std::all_of(cells + 1, cells + rows, [v](double x) { return SameBits(x, v); });
+            const double v = cells != nullptr ? cells[ranges[lead].From] : MissingValue;
+            const bool same = cells == nullptr || std::all_of(ranges.begin(), ranges.end(), [&](const TRowsRange& r) {
+                                  return r.Count <= 0 || std::all_of(cells + r.From, cells + r.From + r.Count,
+                                                                     [v](double x) { return SameBits(x, v); });
+                              });
             if (same && TakesIntoRule(c, v))
                 continue;
             Materialize(c);
@@ -716,13 +735,25 @@ void TDoubleTbl::WriteRows(std::span<const TRowsTarget> targets, const double* c
 {
     if (rows <= 0)
         return;
+    const TRowsRange all{0, rows};
+    WriteRows(targets, columns, std::span(&all, 1));
+}
+
+void TDoubleTbl::WriteRows(std::span<const TRowsTarget> targets, const double* const* columns,
+                           std::span<const TRowsRange> ranges)
+{
     for (const TRowsTarget& target : targets) {
         PrepareRoom(target);
-        if (target.Source >= 0)
-            std::memcpy(target.Cells, columns[target.Source],
-                        static_cast<std::size_t>(rows) * sizeof(double));
-        else
-            std::fill(target.Cells, target.Cells + rows, MissingValue);
+        double* to = target.Cells;
+        for (const TRowsRange& range : ranges) {
+            if (range.Count <= 0)
+                continue;
+            if (target.Source >= 0)
+                std::memcpy(to, columns[target.Source] + range.From, static_cast<std::size_t>(range.Count) * sizeof(double));
+            else
+                std::fill(to, to + range.Count, MissingValue);
+            to += range.Count;
+        }
     }
 }
 

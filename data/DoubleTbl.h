@@ -116,6 +116,18 @@ public:
     // one (all of them its value) gets no target. The targets stay good while the table only
     // opens rows that fit its room (HasRoomFor): growing it moves every stored column.
     void OpenRows(int rows, const double* const* columns, int count, std::vector<TRowsTarget>& targets);
+    // Rows gathered from stretches of a reader's columns: rows From .. From + Count - 1 of
+    // each column, the stretches one after another. A reader whose rows of this table lie
+    // between rows of other tables (names that take turns) opens them all at once.
+    struct TRowsRange
+    {
+        int From = 0;
+        int Count = 0;
+    };
+    // OpenRows of the rows of `ranges`, in their order: columns[k] holds data column k of
+    // every row the ranges count from.
+    void OpenRows(std::span<const TRowsRange> ranges, const double* const* columns, int count,
+                  std::vector<TRowsTarget>& targets);
     // Whether `rows` more rows fit the room already laid out, so that opening them moves no cell.
     bool HasRoomFor(int rows) const
     {
@@ -126,6 +138,9 @@ public:
     // Touches nothing but those cells, so any thread may call it.
     // `targets` are those one OpenRows call appended.
     static void WriteRows(std::span<const TRowsTarget> targets, const double* const* columns, int rows);
+    // The same for rows opened from ranges: the ranges that OpenRows was given.
+    static void WriteRows(std::span<const TRowsTarget> targets, const double* const* columns,
+                          std::span<const TRowsRange> ranges);
 
     // Takes back the rows from `row` on, as if they had never been added.
     void DropRows(int row);

@@ -488,6 +488,10 @@ struct TBlockRows
     }
     template <typename View> bool IsName(const TNameRun& run, View name) const
     {
+        if constexpr (std::is_same_v<View, QStringView>) {
+            if (!run.IsWide)
+                return SameName(name, AsciiName(run));
+        }
         return run.IsWide ? WideNames[run.At] == name : AsciiName(run) == name;
     }
     // Whether the last run carries this name.
@@ -497,19 +501,39 @@ struct TBlockRows
     }
     bool NonAscii = false;
     std::exception_ptr Error;
-    // Once joined: the runs of kept rows whose cells are still to be written, each with
-    // where its cells go in its table (its stretch of Targets). Only the first Pending count;
-    // the others keep their room for the next block of work. The targets of all runs share
-    // one list: names that take turns open a run of a few rows thousands of times a block.
+    // Once joined: the rows of each table whose cells are still to be written, with where
+    // they go in the table (their stretch of Targets) and where they lie among the kept rows
+    // (their stretch of Ranges). Only the first Pending count; the others keep their room for
+    // the next block of work. Names that take turns (a few stations, a run of rows each) give
+    // a table thousands of runs a block, gathered into one write: the table's cells are opened
+    // and laid out once, not once a run.
     struct TWrite
     {
         const TDoubleTbl* Table = nullptr;
-        int From = 0;
         int Count = 0; // 0 once written ahead of the others (WriteJoinedRows of its table)
         std::size_t FirstTarget = 0;
         std::size_t TargetCount = 0;
+        std::size_t FirstRange = 0;
+        std::size_t RangeCount = 0;
     };
     std::vector<TWrite> Writes;
+    std::vector<TDoubleTbl::TRowsRange> Ranges;
+    // While the join gathers: each run's kept rows and the table they go to (its slot), in
+    // file order, and the tables met since the rows were last opened.
+    struct TGathered
+    {
+        int Slot = 0;
+        TDoubleTbl::TRowsRange Range;
+    };
+    std::vector<TGathered> Gathered;
+    struct TSlot
+    {
+        TDoubleTbl* Table = nullptr;
+        int Rows = 0;
+        std::size_t FirstRange = 0;
+        std::size_t RangeCount = 0;
+    };
+    std::vector<TSlot> Slots;
     std::vector<TDoubleTbl::TRowsTarget> Targets;
     int Pending = 0;
     // The rows of tables that grew in this join, to be carried to their new room, and the
@@ -945,19 +969,20 @@ void WriteJoinedRows(TBlockRows& rows, const TDoubleTbl* table = nullptr)
         rows.MoveTables.clear();
     }
     std::vector<const double*> columns(rows.Columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        columns[k] = rows.Columns[k].data();
     for (int w = 0; w < rows.Pending; ++w) {
         TBlockRows::TWrite& write = rows.Writes[static_cast<std::size_t>(w)];
-        if (table != nullptr && write.Table != table)
+        if (write.Count == 0 || (table != nullptr && write.Table != table))
             continue;
-        for (std::size_t k = 0; k < columns.size(); ++k)
-            columns[k] = rows.Columns[k].data() + write.From;
         TDoubleTbl::WriteRows(std::span(rows.Targets).subspan(write.FirstTarget, write.TargetCount), columns.data(),
-                              write.Count);
+                              std::span(rows.Ranges).subspan(write.FirstRange, write.RangeCount));
         write.Count = 0;
     }
     if (table == nullptr) {
         rows.Pending = 0;
         rows.Targets.clear();
+        rows.Ranges.clear();
     }
 }
 
@@ -1029,13 +1054,69 @@ qint64 DueRows(const TJoinTotals& totals, qint64 rows)
     return rows < ShareKnownRows ? std::min(spared, 4 * ShareKnownRows) : spared;
 }
 
+// Opens in their tables the rows the join gathered since it last opened them (JoinRows): each
+// table's rows at once, in file order. A table that must grow first has what this block
+// opened in it written, and waits for the rows joined before.
+template <typename Settle>
+void OpenGathered(TBlockRows& rows, const double* const* columns, const TJoinTotals& totals, Settle& settle)
+{
+    if (rows.Slots.empty())
+        return;
+    // Each slot's ranges one after another, in file order.
+    std::size_t at = rows.Ranges.size();
+    for (TBlockRows::TSlot& slot : rows.Slots) {
+        slot.FirstRange = at;
+        at += slot.RangeCount;
+        slot.RangeCount = 0;
+    }
+    rows.Ranges.resize(at);
+    for (const TBlockRows::TGathered& gathered : rows.Gathered) {
+        TBlockRows::TSlot& slot = rows.Slots[static_cast<std::size_t>(gathered.Slot)];
+        rows.Ranges[slot.FirstRange + slot.RangeCount++] = gathered.Range;
+    }
+    for (const TBlockRows::TSlot& slot : rows.Slots) {
+        TDoubleTbl* const table = slot.Table;
+        if (!table->HasRoomFor(slot.Rows)) {
+            // Only this table's cells move: what this block opened in it is written first (the
+            // other tables' rows stay for the threads), then the rows joined before.
+            WriteJoinedRows(rows, table);
+            settle();
+            ReserveDueRows(table, DueRows(totals, static_cast<qint64>(table->GetRowCount()) + slot.Rows), rows.Moves);
+            rows.MoveTables.resize(rows.Moves.size(), table);
+        }
+        if (rows.Writes.size() == static_cast<std::size_t>(rows.Pending))
+            rows.Writes.emplace_back();
+        TBlockRows::TWrite& write = rows.Writes[static_cast<std::size_t>(rows.Pending)];
+        write.Table = table;
+        write.FirstTarget = rows.Targets.size();
+        write.FirstRange = slot.FirstRange;
+        write.RangeCount = slot.RangeCount;
+        const auto ranges = std::span(rows.Ranges).subspan(slot.FirstRange, slot.RangeCount);
+        table->OpenRows(ranges, columns, static_cast<int>(rows.Columns.size()), rows.Targets);
+        write.TargetCount = rows.Targets.size() - write.FirstTarget;
+        write.Count = slot.Rows;
+        ++rows.Pending;
+    }
+    rows.Slots.clear();
+    rows.Gathered.clear();
+}
+
 // `totals.Promised` is the rows the whole file promises: the room of the read's first named
 // block, and with the rows offered the room of a table that must grow.
+//
+// The runs of one table are gathered: a switch to a name met lately only notes which table the
+// rows that follow go to, and the rows gathered are opened in their tables (OpenGathered) at the
+// block's end, or before a switch that asks the graph model for a table (which may recalculate
+// or replace tables, and sizes a fresh one by the rows of the table left). Such switches to
+// names met lately leave the read's previous name to be set once, where the rows are opened.
 template <typename Settle>
 void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNow, Settle&& settle)
 {
     rows.Pending = 0;
     rows.Targets.clear();
+    rows.Ranges.clear();
+    rows.Slots.clear();
+    rows.Gathered.clear();
     if (rows.LeftOut && rows.LeftOut->Rows > 0)
         NoteLeftOutRows(s, *rows.LeftOut);
     if (rows.Rows == 0)
@@ -1044,14 +1125,30 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
         WriteJoinedRows(rows);
         settle();
     };
+    // The previous name lags behind the current entry of the names met lately; set before
+    // anything reads it, and whatever way the join ends.
+    struct TNameDue
+    {
+        TReadState& State;
+        bool Due = false;
+        void Set()
+        {
+            if (Due)
+                NameMetBlock(State);
+            Due = false;
+        }
+        ~TNameDue() { Set(); }
+    } nameDue{s};
     const int step = s.LineStep.Effective();
     const int runs = std::max(rows.RunCount, 1);
-    if (rows.Writes.size() < static_cast<std::size_t>(runs))
-        rows.Writes.resize(static_cast<std::size_t>(runs));
-    // Room for a target a column of every run at once: the list grown step by step would
-    // copy itself into fresh pages several times a block.
-    rows.Targets.reserve(static_cast<std::size_t>(runs) * (rows.Columns.size() + TDoubleTbl::CalcColumns));
+    // Room for a range a run and a target a column of every table at once: lists grown step
+    // by step would copy themselves into fresh pages several times a block.
+    rows.Gathered.reserve(static_cast<std::size_t>(runs));
+    rows.Ranges.reserve(static_cast<std::size_t>(runs));
+    // Where each column's kept rows start: the rows move within the columns, the columns stay.
     std::vector<const double*> columns(rows.Columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        columns[k] = rows.Columns[k].data();
     QString name;
     int kept = 0; // rows moved to the front so far
     for (int r = 0; r < runs; ++r) {
@@ -1059,14 +1156,23 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
         const int last = r + 1 < rows.RunCount ? rows.Runs[static_cast<std::size_t>(r) + 1].FirstRow : rows.Rows;
         if (rows.RunCount > 0) {
             const TNameRun& run = rows.Runs[static_cast<std::size_t>(r)];
-            if (!rows.IsName(run, QStringView(s.PreviousName)) &&
-                !(run.IsWide ? SwitchToMetBlock(s, QStringView(rows.WideNames[run.At]))
-                             : SwitchToMetBlock(s, rows.AsciiName(run)))) {
-                name = rows.NameText(run);
-                if (!s.SeenNames.contains(name))
-                    quiet();
-                SwitchBlock(s, name);
-                ReserveFirstBlock(s, totals.Promised);
+            const QString& previous =
+                nameDue.Due ? s.MetBlocks[static_cast<std::size_t>(s.CurrentMet)].Name : s.PreviousName;
+            if (!rows.IsName(run, QStringView(previous))) {
+                const int met = run.IsWide ? FindMetBlock(s, QStringView(rows.WideNames[run.At]))
+                                           : FindMetBlock(s, rows.AsciiName(run));
+                if (met >= 0) {
+                    EnterMetBlock(s, met);
+                    nameDue.Due = true;
+                } else {
+                    OpenGathered(rows, columns.data(), totals, settle);
+                    nameDue.Set();
+                    name = rows.NameText(run);
+                    if (!s.SeenNames.contains(name))
+                        quiet();
+                    SwitchBlock(s, name);
+                    ReserveFirstBlock(s, totals.Promised);
+                }
             }
         }
         totals.Offered += last - first;
@@ -1092,25 +1198,25 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
         const int count = kept - from;
         if (count == 0 || s.Table == nullptr)
             continue;
-        for (std::size_t k = 0; k < rows.Columns.size(); ++k)
-            columns[k] = rows.Columns[k].data() + from;
-        if (!s.Table->HasRoomFor(count)) {
-            // Only this table's cells move: what this block opened in it is written first (the
-            // other tables' runs stay for the threads), then the rows joined before.
-            WriteJoinedRows(rows, s.Table);
-            settle();
-            ReserveDueRows(s, DueRows(totals, static_cast<qint64>(s.Table->GetRowCount()) + count), rows.Moves);
-            rows.MoveTables.resize(rows.Moves.size(), s.Table);
+        // The table's slot: names that take turns meet few tables between two openings.
+        int slot = 0;
+        const int slotCount = static_cast<int>(rows.Slots.size());
+        while (slot < slotCount && rows.Slots[static_cast<std::size_t>(slot)].Table != s.Table)
+            ++slot;
+        if (slot == slotCount)
+            rows.Slots.push_back({s.Table, 0, 0, 0});
+        TBlockRows::TSlot& into = rows.Slots[static_cast<std::size_t>(slot)];
+        into.Rows += count;
+        if (!rows.Gathered.empty() && rows.Gathered.back().Slot == slot &&
+            rows.Gathered.back().Range.From + rows.Gathered.back().Range.Count == from) {
+            rows.Gathered.back().Range.Count += count;
+        } else {
+            rows.Gathered.push_back({slot, {from, count}});
+            ++into.RangeCount;
         }
-        TBlockRows::TWrite& write = rows.Writes[static_cast<std::size_t>(rows.Pending)];
-        write.Table = s.Table;
-        write.FirstTarget = rows.Targets.size();
-        s.Table->OpenRows(count, columns.data(), static_cast<int>(columns.size()), rows.Targets);
-        write.TargetCount = rows.Targets.size() - write.FirstTarget;
-        write.From = from;
-        write.Count = count;
-        ++rows.Pending;
     }
+    OpenGathered(rows, columns.data(), totals, settle);
+    nameDue.Set();
     if (writeNow)
         WriteJoinedRows(rows);
 }

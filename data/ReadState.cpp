@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -228,12 +229,12 @@ void ReserveFirstBlock(TReadState& s, qint64 candidates)
         ReserveRows(s, candidates);
 }
 
-void ReserveDueRows(TReadState& s, qint64 rows, std::vector<TDoubleTbl::TCellsMove>& moves)
+void ReserveDueRows(TDoubleTbl* table, qint64 rows, std::vector<TDoubleTbl::TCellsMove>& moves)
 {
-    if (s.Table == nullptr || rows <= s.Table->GetRowCount())
+    if (table == nullptr || rows <= table->GetRowCount())
         return;
-    const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
-    s.Table->ReserveRows(static_cast<int>(std::min({rows, MaxReservedBytes / rowBytes, qint64(INT_MAX)})), moves);
+    const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(table->ColCount, 1);
+    table->ReserveRows(static_cast<int>(std::min({rows, MaxReservedBytes / rowBytes, qint64(INT_MAX)})), moves);
 }
 
 namespace {
@@ -255,37 +256,71 @@ void LeaveTable(TReadState& s)
     s.Unsettled.insert(s.Table);
 }
 
-template <typename Name> bool SwitchToMet(TReadState& s, Name name)
+template <typename Name> int FindMet(const TReadState& s, Name name)
 {
     // From the entry after the current one: stations that write in a fixed order are met in
     // the order their entries were made.
     const int count = static_cast<int>(s.MetBlocks.size());
     for (int k = 1; k <= count; ++k) {
         const int at = (s.CurrentMet + k + count) % count;
-        TReadState::TMetBlock& met = s.MetBlocks[static_cast<std::size_t>(at)];
-        if (met.Table == nullptr || !(met.Name == name))
+        const TReadState::TMetBlock& met = s.MetBlocks[static_cast<std::size_t>(at)];
+        if (met.Table == nullptr)
             continue;
-        // As StartBlock switches to a name it met: the table left waits for the read's end.
-        LeaveTable(s);
-        s.Table = met.Table;
-        s.CurrentMet = at;
-        s.PreviousName = met.Name;
-        s.LineStep.Count = 0;
-        return true;
+        if constexpr (std::is_same_v<Name, QLatin1StringView>) {
+            if (SameName(met.Name, name))
+                return at;
+        } else if (met.Name == name) {
+            return at;
+        }
     }
-    return false;
+    return -1;
 }
 
 } // namespace
 
+int FindMetBlock(const TReadState& s, QStringView name)
+{
+    return FindMet(s, name);
+}
+
+int FindMetBlock(const TReadState& s, QLatin1StringView name)
+{
+    return FindMet(s, name);
+}
+
+void EnterMetBlock(TReadState& s, int at)
+{
+    // As StartBlock switches to a name it met: the table left waits for the read's end.
+    LeaveTable(s);
+    s.Table = s.MetBlocks[static_cast<std::size_t>(at)].Table;
+    s.CurrentMet = at;
+    s.LineStep.Count = 0;
+}
+
+void NameMetBlock(TReadState& s)
+{
+    if (s.CurrentMet >= 0)
+        s.PreviousName = s.MetBlocks[static_cast<std::size_t>(s.CurrentMet)].Name;
+}
+
 bool SwitchToMetBlock(TReadState& s, QStringView name)
 {
-    return SwitchToMet(s, name);
+    const int at = FindMet(s, name);
+    if (at < 0)
+        return false;
+    EnterMetBlock(s, at);
+    NameMetBlock(s);
+    return true;
 }
 
 bool SwitchToMetBlock(TReadState& s, QLatin1StringView name)
 {
-    return SwitchToMet(s, name);
+    const int at = FindMet(s, name);
+    if (at < 0)
+        return false;
+    EnterMetBlock(s, at);
+    NameMetBlock(s);
+    return true;
 }
 
 void SwitchBlock(TReadState& s, QStringView rawName)

@@ -214,12 +214,12 @@ void ReserveSingleBlock(TReadState& state, qint64 candidates);
 // block is then laid out once rather than grown step by step. Untouched room costs address
 // space only; the blocks after it are sized by the block before them (SwitchBlock).
 void ReserveFirstBlock(TReadState& state, qint64 candidates);
-// Makes room in the current table for `rows` rows in all, when it has less (past 1 GiB a table
+// Makes room in `table` (none: nothing) for `rows` rows in all, when it has less (past 1 GiB a table
 // grows as it fills). For a block that must grow while the read runs: sized for the rows it is
 // due, it is laid out once or twice rather than grown by half again some thirty times, each
 // time moving its cells. The rows a column carries to pages of its own are left in `moves`
 // (TDoubleTbl::ReserveRows), for the thread that writes the next rows.
-void ReserveDueRows(TReadState& state, qint64 rows, std::vector<TDoubleTbl::TCellsMove>& moves);
+void ReserveDueRows(TDoubleTbl* table, qint64 rows, std::vector<TDoubleTbl::TCellsMove>& moves);
 
 // The block switch every reader calls for each kept row while block naming is on. A name
 // other than the previous one finishes the current table (recalculation), asks the graph
@@ -244,6 +244,29 @@ void SwitchBlock(TReadState& state, QStringView rawName);
 // the graph model. False, and nothing done, for any other name.
 bool SwitchToMetBlock(TReadState& state, QStringView name);
 bool SwitchToMetBlock(TReadState& state, QLatin1StringView name);
+// Whether a text and a name's Latin-1 bytes are the same characters, as QString's == tells,
+// inline: names that take turns compare a short name a run, hundreds of thousands of times a read.
+inline bool SameName(QStringView text, QLatin1StringView name)
+{
+    if (text.size() != name.size())
+        return false;
+    const char16_t* a = text.utf16();
+    const char* b = name.data();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (a[i] != static_cast<unsigned char>(b[i]))
+            return false;
+    return true;
+}
+// The same in two steps, for a reader that switches between names met lately many times in a
+// row: the entry of MetBlocks that holds the name (-1: none), searched as SwitchToMetBlock
+// searches it; and the switch to that entry but for PreviousName, which the caller sets from
+// the entry (NameMetBlock) before anything reads it, once after many such switches rather
+// than at each.
+int FindMetBlock(const TReadState& state, QStringView name);
+int FindMetBlock(const TReadState& state, QLatin1StringView name);
+void EnterMetBlock(TReadState& state, int at);
+// PreviousName set from the current entry of MetBlocks, when there is one.
+void NameMetBlock(TReadState& state);
 
 // Recalculates the tables SwitchBlock left, the current table among them, and forgets them.
 void SettleTables(TReadState& state);

@@ -245,6 +245,18 @@ double Distance(QPoint a, int x, int y)
     return std::hypot(double(x - a.x()), double(y - a.y()));
 }
 
+// The square of the distance, exact, where a place lies within 2^19 pixels of a across and
+// down; -1 farther. Two squares that differ tell their distances apart by far more than
+// Distance's rounding, so a place whose square exceeds the best one's is farther by Distance
+// too, and is passed over without it: a page whose list must move tries every edge of the
+// drawn cells, some hundred thousand places.
+double SquaredDistance(QPoint a, int x, int y)
+{
+    const double dx = double(x) - a.x(), dy = double(y) - a.y();
+    constexpr double Near = double(1 << 19);
+    return std::fabs(dx) < Near && std::fabs(dy) < Near ? dx * dx + dy * dy : -1;
+}
+
 // The nearest place that takes the whole list, w by h.
 std::optional<QPoint> NearestWholePlace(const TObstacles& obstacles, const TRect& sheet, QPoint start, int w,
                                         int h, const std::vector<int>& xs, const std::vector<int>& ys)
@@ -252,17 +264,26 @@ std::optional<QPoint> NearestWholePlace(const TObstacles& obstacles, const TRect
     const bool onSheet = !sheet.IsEmpty();
     std::optional<QPoint> best;
     double bestDistance = 0;
+    double bestSquare = -1;
     for (int y : ys) {
         if (onSheet && (y < sheet.Top || y + h > sheet.Bottom))
             continue;
+        // A row whose every place is farther than the best one, by its height alone.
+        const double down = SquaredDistance(start, start.x(), y);
+        if (best && down >= 0 && bestSquare >= 0 && down > bestSquare)
+            continue;
         for (int x : xs) {
             // The distance first: most places are farther than the best found so far.
+            const double square = SquaredDistance(start, x, y);
+            if (best && square >= 0 && bestSquare >= 0 && square > bestSquare)
+                continue;
             const double d = Distance(start, x, y);
             if ((best && d >= bestDistance) || (onSheet && (x < sheet.Left || x + w > sheet.Right)) ||
                 !obstacles.Clear(TRect(x, y, x + w, y + h)))
                 continue;
             best = QPoint(x, y);
             bestDistance = d;
+            bestSquare = square;
         }
     }
     return best;

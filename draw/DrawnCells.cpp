@@ -23,6 +23,11 @@ void TDrawnCells::MarkPage(double left, double top, double right, double bottom)
     };
     const int c0 = std::max(cell(left, m_columns), 0), c1 = std::min(cell(right, m_columns), m_columns - 1);
     const int r0 = std::max(cell(top, m_rows), 0), r1 = std::min(cell(bottom, m_rows), m_rows - 1);
+    MarkCells(c0, r0, c1, r1);
+}
+
+void TDrawnCells::MarkCells(int c0, int r0, int c1, int r1)
+{
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
             std::uint8_t& v = m_cells[std::size_t(r) * std::size_t(m_columns) + std::size_t(c)];
@@ -34,6 +39,32 @@ void TDrawnCells::MarkPage(double left, double top, double right, double bottom)
         }
 }
 
+TDrawnCells::TEndCells TDrawnCells::EndCells(QPoint p, double half) const
+{
+    // As the walk below finds them for a step at p: the same sums, in the same order. A line's
+    // ends mostly share their column of pixels with the end before (a pixel column's lowest and
+    // highest point one after the other), or their row: those cells are the last end's.
+    const double s = m_scale;
+    const auto cell = [](double v) { return std::floor(v / CellSize); };
+    const bool last = m_lastEnd && m_lastEnd->Half == half;
+    TEndCells cells;
+    if (last && m_lastEnd->At.x() == p.x()) {
+        cells.Left = m_lastEnd->Cells.Left;
+        cells.Right = m_lastEnd->Cells.Right;
+    } else {
+        cells.Left = cell((p.x() - half + m_origin.x()) / s);
+        cells.Right = cell((p.x() + half + m_origin.x()) / s);
+    }
+    if (last && m_lastEnd->At.y() == p.y()) {
+        cells.Top = m_lastEnd->Cells.Top;
+        cells.Bottom = m_lastEnd->Cells.Bottom;
+    } else {
+        cells.Top = cell((p.y() - half + m_origin.y()) / s);
+        cells.Bottom = cell((p.y() + half + m_origin.y()) / s);
+    }
+    return cells;
+}
+
 void TDrawnCells::Segment(QPoint from, QPoint to, int penWidth, const TRect* clip)
 {
     if (m_columns == 0)
@@ -41,29 +72,35 @@ void TDrawnCells::Segment(QPoint from, QPoint to, int penWidth, const TRect* cli
     // Walked in steps of half a cell, each step marking the pen's square around it.
     const double s = m_scale;
     const double half = std::max(penWidth, 1) / 2.0;
-    // A segment whose pen stays within one cell of the sheet (most of a long line's: a few
-    // pixels each, some hundred thousand a page of many blocks) marks that cell alone,
-    // wherever its steps fall; within the clip at both ends, every step is within it.
+    const double dx = to.x() - from.x(), dy = to.y() - from.y();
+    // Within the clip at both ends, every step is within it. A segment whose pen stays within
+    // one column of cells, or one row, from end to end (most of a long line's: a few pixels
+    // across, some hundred thousand a page of many blocks) marks the cells between its ends'
+    // in that column or row: its steps lie half a cell apart at most, less than a cell, so
+    // they leave none of them out. The end a segment starts at is mostly the one the segment
+    // before ended at: its cells are kept.
     const auto inside = [clip](QPoint p) {
         return !clip || (p.x() >= clip->Left && p.x() < clip->Right && p.y() >= clip->Top && p.y() < clip->Bottom);
     };
-    if (inside(from) && inside(to)) {
-        const auto cell = [](double v) { return std::floor(v / CellSize); };
-        const double c0 = cell((std::min(from.x(), to.x()) - half + m_origin.x()) / s);
-        const double c1 = cell((std::max(from.x(), to.x()) + half + m_origin.x()) / s);
-        const double r0 = cell((std::min(from.y(), to.y()) - half + m_origin.y()) / s);
-        const double r1 = cell((std::max(from.y(), to.y()) + half + m_origin.y()) / s);
-        if (c0 == c1 && r0 == r1 && c0 >= 0 && c0 < m_columns && r0 >= 0 && r0 < m_rows) {
-            std::uint8_t& v = m_cells[std::size_t(r0) * std::size_t(m_columns) + std::size_t(c0)];
-            if (!v) {
-                v = 1;
-                ++m_marked;
-                m_summed = false;
-            }
+    // (A segment of a million steps and more, half a kilometre of the sheet, is walked: its steps
+    // lie further apart.)
+    constexpr double ShortSteps = 999999;
+    if ((std::abs(dx) + std::abs(dy)) / s / (CellSize / 2.0) <= ShortSteps && inside(from) && inside(to)) {
+        const TEndCells a =
+            m_lastEnd && m_lastEnd->At == from && m_lastEnd->Half == half ? m_lastEnd->Cells : EndCells(from, half);
+        m_lastEnd = TLastEnd{from, half, a};
+        const TEndCells b = EndCells(to, half);
+        m_lastEnd = TLastEnd{to, half, b};
+        if ((a.Left == b.Left && a.Right == b.Right) || (a.Top == b.Top && a.Bottom == b.Bottom)) {
+            const auto clamp = [](double v, int count) { return int(std::clamp(v, -1.0, double(count))); };
+            const int c0 = std::max(clamp(std::min(a.Left, b.Left), m_columns), 0);
+            const int c1 = std::min(clamp(std::max(a.Right, b.Right), m_columns), m_columns - 1);
+            const int r0 = std::max(clamp(std::min(a.Top, b.Top), m_rows), 0);
+            const int r1 = std::min(clamp(std::max(a.Bottom, b.Bottom), m_rows), m_rows - 1);
+            MarkCells(c0, r0, c1, r1);
             return;
         }
     }
-    const double dx = to.x() - from.x(), dy = to.y() - from.y();
     const double length = std::hypot(dx, dy) / s;
     const int steps = std::max(1, int(std::min(std::ceil(length / (CellSize / 2.0)), 1e6)));
     for (int i = 0; i <= steps; ++i) {

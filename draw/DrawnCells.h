@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Where a page's frames, lines and marks lie: the sheet in square cells of a millimetre, each
@@ -38,6 +39,15 @@ public:
 
 private:
     void MarkPage(double left, double top, double right, double bottom);
+    // Marks the cells of columns c0 .. c1 and rows r0 .. r1, all on the sheet.
+    void MarkCells(int c0, int r0, int c1, int r1);
+    // The cells (not clamped to the sheet) that the pen's square around a segment's end
+    // touches: its first and last column and row.
+    struct TEndCells
+    {
+        double Left, Right, Top, Bottom;
+    };
+    TEndCells EndCells(QPoint p, double half) const;
     // Marked cells among columns [c0, c1) and rows [r0, r1).
     int Count(int c0, int r0, int c1, int r1) const;
     void Sum() const;
@@ -48,6 +58,14 @@ private:
     int m_rows = 0;
     std::vector<std::uint8_t> m_cells;
     int m_marked = 0;
+    // The end of the last segment that went by its ends' cells, with them.
+    struct TLastEnd
+    {
+        QPoint At;
+        double Half;
+        TEndCells Cells;
+    };
+    std::optional<TLastEnd> m_lastEnd;
     // Running sums over the cells, made when first asked.
     mutable std::vector<int> m_sums;
     mutable bool m_summed = false;

@@ -1,4 +1,5 @@
 #include "data/DataReader.h"
+#include "data/ReadState.h"
 
 #include "common/MessageDlg.h"
 #include "platform/rtl/DateTimeText.h"
@@ -366,6 +367,34 @@ TEST(NameSet, HoldsEveryNameItWasGivenAndNoOther)
     many.insert(nameOf(1));
     EXPECT_TRUE(many.contains(nameOf(1)));
     EXPECT_EQ(many.size(), 1);
+}
+
+// A name compared where it lies, as Latin-1 bytes, is the text's name exactly where QString
+// says so: not for another length, another last character, a character above Latin-1 whose low
+// byte is the name's, nor a NUL where the text has none.
+TEST(NameSet, ANameComparedWhereItLiesIsTheTextsNameAsQStringTells)
+{
+    struct TCase
+    {
+        QString Text;
+        QByteArray Name;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("North"), "North"},
+        {QStringLiteral("North"), "Nort"},
+        {QStringLiteral("Nort"), "North"},
+        {QStringLiteral("North"), "Norti"},
+        {QStringLiteral("North"), "south"},
+        {QString(), ""},
+        {QString::fromUtf16(u"Stra\u00dfe"), "Stra\xdf" "e"},
+        {QString::fromUtf16(u"\u03a9-1"), "\xa9-1"},
+        {QString::fromUtf16(u"\u0100"), "\x00"},
+        {QStringLiteral("a"), QByteArray("a\0", 2)},
+    };
+    for (const TCase& c : cases) {
+        const QLatin1StringView name(c.Name.constData(), c.Name.size());
+        EXPECT_EQ(SameName(c.Text, name), c.Text == name) << c.Text.toStdString() << " / " << c.Name.toStdString();
+    }
 }
 
 TEST_F(Reader, NullStringStandsForAnEmptyName)

@@ -1175,3 +1175,59 @@ TEST_F(DoubleTbl, RowsLeftToBeCarriedReadAsWrittenOnceCarried)
         }
     }
 }
+
+// Rows gathered from stretches of a reader's columns (the runs of one station among others')
+// read as the same rows added one at a time, in the order of the stretches: columns of cells
+// and columns kept as a rule alike, a rule kept only when every stretch holds its value, a
+// stretch of no rows anywhere, a table that grows to take them.
+TEST_F(DoubleTbl, RowsOpenedFromStretchesReadAsTheSameRowsAddedOneByOne)
+{
+    using TRange = TDoubleTbl::TRowsRange;
+    // Row r of the reader's columns: x numbers the rows, y holds 4 but in rows 1 and 5, z
+    // holds no value but in row 7.
+    const std::vector<double> x = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<double> y = {4, 9, 4, 4, 4, -9, 4, 4, 4, 4};
+    const std::vector<double> z = {M, M, M, M, M, M, M, 2, M, M};
+    struct TCase
+    {
+        const char* Name;
+        TRows Before;
+        std::vector<TRange> Ranges;
+        int StoredDataColumns;
+    };
+    const TCase cases[] = {
+        {"stretches in file order", {{-1, 4, M}}, {{0, 1}, {2, 3}, {6, 1}}, 1},
+        {"stretches out of order, stretches of no rows", {{-1, 4, M}}, {{0, 0}, {8, 2}, {2, 0}, {0, 1}, {3, 1}}, 1},
+        {"one stretch of another number", {{-1, 4, M}}, {{0, 1}, {4, 2}, {8, 2}}, 2},
+        {"a column's first value left in a later stretch", {{-1, 4, M}}, {{2, 2}, {7, 1}}, 2},
+        {"an empty table", {}, {{3, 2}, {0, 1}}, 1},
+        {"a table that grows", {{-1, 4, M}, {-2, 4, M}, {-3, 4, M}, {-4, 4, M}}, {{0, 10}, {1, 9}, {2, 8}, {9, 1}}, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        constexpr int Width = TDoubleTbl::CalcColumns + 3;
+        TDoubleTbl gatheredTable(Width, services.Rules());
+        TDoubleTbl addedTable(Width, services.Rules());
+        TDoubleTbl* const gathered = &gatheredTable;
+        TDoubleTbl* const added = &addedTable;
+        for (const auto& row : c.Before) {
+            gathered->AddRow(row);
+            added->AddRow(row);
+        }
+        const double* columns[] = {x.data(), y.data(), z.data()};
+        std::vector<TDoubleTbl::TRowsTarget> targets;
+        gathered->OpenRows(c.Ranges, columns, 3, targets);
+        TDoubleTbl::WriteRows(targets, columns, c.Ranges);
+        for (const TRange& range : c.Ranges)
+            for (int r = range.From; r < range.From + range.Count; ++r)
+                added->AddRow({x[static_cast<std::size_t>(r)], y[static_cast<std::size_t>(r)], z[static_cast<std::size_t>(r)]});
+        int stored = 0;
+        for (int col = TDoubleTbl::CalcColumns; col < Width; ++col)
+            stored += gathered->IsColumnStored(col) ? 1 : 0;
+        EXPECT_EQ(stored, c.StoredDataColumns);
+        ASSERT_EQ(gathered->GetRowCount(), added->GetRowCount());
+        for (int r = 0; r < added->GetRowCount(); ++r)
+            for (int col = 0; col < Width; ++col)
+                ASSERT_EQ(Bits(gathered->GetValue(r, col)), Bits(added->GetValue(r, col))) << r << "," << col;
+    }
+}

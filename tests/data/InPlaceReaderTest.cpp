@@ -651,6 +651,77 @@ TEST_F(InPlaceRead, StationsTakingTurnsReadAsTheLongWayReadsThem)
     }
 }
 
+// The rows of stations that take turns are gathered a table at a time over a block of work:
+// the blocks hold what the long way gives them when a run goes on across the edge of a block
+// of work, when a station comes back after more others than the read keeps at hand (its
+// switch asks for its block again between runs gathered for others), when a station new to
+// the read follows the last run of another (whose table is finished then, all its rows in
+// it), when a column holds one
+// value in every run of a station but not in all of its runs, and when the line step, which
+// starts again at every switch, skips more rows than a run holds.
+TEST_F(InPlaceRead, GatheredRunsOfStationsReadAsTheLongWayReadsThem)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Rows;
+        // The station and the length of run `run`.
+        int (*Station)(int run);
+        int (*RunLength)(int run);
+        // The second value of row `row` of `station`.
+        double (*Value)(int station, int row);
+        int LineStep;
+    };
+    const auto varying = [](int, int row) { return row % 97 * 0.25 - 3; };
+    const TCase cases[] = {
+        {"runs longer than a block of work", 6000, [](int run) { return run % 3; },
+         [](int run) { return 150 + run % 7; }, varying, 1},
+        {"stations back after more others than are kept at hand", 8000,
+         [](int run) { return run % 3 != 2 ? run % 3 : 2 + run / 3 % 21; },
+         [](int run) { return 1 + run * 7919 % 13; }, varying, 1},
+        {"a station's last run before stations new to the read", 3000,
+         [](int run) { return run < 150 ? run % 2 : run - 148; }, [](int run) { return 1 + run % 5; }, varying, 1},
+        {"a column of one value in each station's runs, then not", 9000, [](int run) { return run % 5; },
+         [](int run) { return 3 + run % 4; },
+         [](int station, int row) { return row < 6000 ? station * 1.5 : row % 11 * 1.0; }, 1},
+        {"a column of one value in all runs of one station", 6000, [](int run) { return run % 4; },
+         [](int run) { return 1 + run % 9; },
+         [](int station, int row) { return station == 2 ? 7.0 : row % 13 * 1.0; }, 1},
+        {"a line step longer than the runs", 8000, [](int run) { return run % 8; },
+         [](int run) { return 1 + run % 3; }, varying, 4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray text = "Station,Time,Value\n";
+        int run = 0;
+        int left = c.RunLength(0);
+        for (int i = 0; i < c.Rows; ++i) {
+            if (left == 0)
+                left = c.RunLength(++run);
+            --left;
+            const int station = c.Station(run);
+            text += "S" + QByteArray::number(station) + "," + QByteArray::number(i) + "," +
+                    QByteArray::number(c.Value(station, i)) + "\n";
+        }
+        TSetup setup;
+        setup.DummyLine = 1;
+        setup.Sources = {1, 2};
+        setup.NameColumns = {QStringLiteral("1")};
+        setup.LineStep = c.LineStep;
+        const QString path = Dir.Write(QStringLiteral("gathered.csv"), text);
+        const TOutcome expected = Read(path, setup, -1, 0);
+        ASSERT_GE(expected.Keys.size(), 3);
+        for (const int threads : {1, 4}) {
+            for (const long long block : {64LL, 2048LL, 65536LL}) {
+                bool inPlace = false;
+                EXPECT_EQ(Read(path, setup, threads, block, &inPlace), expected)
+                    << threads << " threads, blocks of " << block << " bytes";
+                EXPECT_TRUE(inPlace);
+            }
+        }
+    }
+}
+
 // Eight stations taking turns in runs of ten rows: each station's table is laid out for its
 // own share of the file, an eighth, with little to spare, however late in the first runs it
 // was met (one met second holds two of the first eleven runs, a fifth of the rows offered

@@ -1,6 +1,7 @@
 // The block list: its size from the listed names, its frame styles and its rows of samples
 // and names.
 #include "draw/BlockList.h"
+#include "draw/DrawnCells.h"
 #include "draw/Graph.h"
 #include "draw/RectCells.h"
 #include "select/DrawOption.h"
@@ -11,6 +12,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -169,6 +173,74 @@ TEST_F(BlockList, NamesFollowTheirSamplesInTheBlockColourOrTheFontColour)
     texts = Calls(QStringLiteral("TextOut"));
     for (const QString& t : texts)
         EXPECT_TRUE(t.contains(QStringLiteral(",0x00123456,"))) << t.toStdString();
+}
+
+// A list whose place is taken by drawn cells goes to the nearest place that takes it whole,
+// among its own, the sheet's edges and the edges of the drawn cells; of two places equally
+// near, the first, top down and then left to right. On sheets of cells drawn at random, more
+// and more densely, the place found is the one a walk over all those places finds.
+TEST_F(BlockList, AListWhosePlaceIsTakenGoesToTheNearestPlaceThatTakesItWhole)
+{
+    constexpr double Scale = 0.3;
+    const auto paper = Page.Model.PaperSize(Page.Model.CurrentRow(TGraphTable::Pos));
+    const TRect sheet(0, 0, TruncToInt(paper.Width * 100.0 * Scale), TruncToInt(paper.Height * 100.0 * Scale));
+    ASSERT_FALSE(sheet.IsEmpty());
+    TBlockListLayout layout;
+    ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, Scale, INT_MAX, layout));
+    const int w = layout.TotalWidth, h = layout.TotalHeight;
+    int moved = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rnd(seed);
+        TDrawnCells drawn(Scale, QPoint(0, 0), QSize(int(paper.Width * 100), int(paper.Height * 100)));
+        const double cell = TDrawnCells::CellSize * Scale;
+        // Cells drawn here and there, and short strokes across.
+        const int marks = 10 + int(seed % 8) * 40;
+        for (int m = 0; m < marks; ++m) {
+            const int c = int(rnd() % unsigned(drawn.Columns())), r = int(rnd() % unsigned(drawn.Rows()));
+            const int across = m % 5 == 0 ? int(rnd() % 40) : 0;
+            drawn.Box(TRect(int(std::ceil(c * cell)), int(std::ceil(r * cell)), int(std::ceil((c + across) * cell)),
+                            int(std::ceil(r * cell))),
+                      1, nullptr);
+        }
+        // Where the whole list has room below and to the right.
+        const QPoint start(int(rnd() % unsigned(sheet.Right - w)), int(rnd() % unsigned(sheet.Bottom - 2 * h)));
+        TBlockListPlacement placed;
+        ASSERT_TRUE(PlaceBlockList(Pass, Page.View, Canvas, Scale, start, {}, placed, &drawn));
+
+        std::vector<int> xs = {start.x(), sheet.Left, sheet.Right - w};
+        std::vector<int> ys = {start.y(), sheet.Top, sheet.Bottom - h};
+        for (int c = 0; c <= drawn.Columns(); ++c)
+            xs.insert(xs.end(), {TruncToInt(std::ceil(c * cell)), TruncToInt(std::floor(c * cell)) - w});
+        for (int r = 0; r <= drawn.Rows(); ++r)
+            ys.insert(ys.end(), {TruncToInt(std::ceil(r * cell)), TruncToInt(std::floor(r * cell)) - h});
+        for (std::vector<int>* v : {&xs, &ys}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        std::optional<QPoint> nearest;
+        double least = 0;
+        for (const int y : ys)
+            for (const int x : xs) {
+                const TRect box(x, y, x + w, y + h);
+                if (x < sheet.Left || box.Right > sheet.Right || y < sheet.Top || box.Bottom > sheet.Bottom ||
+                    drawn.AnyUnder(box, Scale))
+                    continue;
+                const double d = std::hypot(double(x - start.x()), double(y - start.y()));
+                if (!nearest || d < least) {
+                    nearest = QPoint(x, y);
+                    least = d;
+                }
+            }
+        if (!nearest)
+            continue; // no place takes it whole: the most shown is another rule
+        EXPECT_EQ(placed.At, *nearest);
+        EXPECT_EQ(placed.Layout.Entries.size(), layout.Entries.size());
+        moved += placed.At != start ? 1 : 0;
+    }
+    // The seeds reach lists that move, and lists that stay.
+    EXPECT_GT(moved, 10);
+    EXPECT_LT(moved, 40);
 }
 
 // Many blocks on the sheet of the default layout: every tenth is not marked for the list and

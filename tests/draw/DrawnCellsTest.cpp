@@ -94,3 +94,63 @@ TEST(DrawnCells, ASegmentMarksTheCellsItsPenPassesOver)
         EXPECT_LT(within, 600);
     }
 }
+
+// A long line drawn as a page draws it, many short segments end to end, each a pixel or two
+// across and up to some hundred pixels up or down (the rows of a big file within a pixel
+// column), marks the cells its pen passes over and no other: on cells of a few pixels and of
+// many, with a pen of one pixel and a wide one, clipped or not, past the sheet's edges, the
+// pen's width changing along the way. The cells of the line on one sheet against the cells
+// each of its segments walks.
+TEST(DrawnCells, ALineOfManySegmentsMarksTheCellsItsPenPassesOver)
+{
+    struct TCase
+    {
+        const char* Name;
+        double Scale;
+        QPoint Origin;
+        bool Clipped;
+        int Across; // the most a segment goes across, device pixels
+        int Down;   // the most it goes up or down
+    };
+    const TCase cases[] = {
+        {"cells of four pixels, steps of a pixel across", 0.04, QPoint(0, 0), false, 1, 120},
+        {"cells of four pixels, an origin, clipped", 0.04, QPoint(-3, 7), true, 2, 200},
+        {"cells of many pixels, long jumps", 1.0, QPoint(0, 0), false, 1, 400},
+        {"cells of 37 pixels, an origin, clipped", 0.37, QPoint(11, -29), true, 3, 90},
+        {"straight across and straight down", 0.04, QPoint(0, 0), true, 0, 150},
+    };
+    const QSize sheet(2000, 1500); // 20 x 15 cells
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::mt19937 rnd(83);
+        const int width = int(sheet.width() * c.Scale), height = int(sheet.height() * c.Scale);
+        const TRect clip(int(width * 0.2), int(height * 0.3), int(width * 0.7), int(height * 0.8));
+        std::uniform_int_distribution<int> across(0, c.Across), down(-c.Down, c.Down);
+        for (int line = 0; line < 40; ++line) {
+            TDrawnCells cells(c.Scale, c.Origin, sheet);
+            TCellSet expected;
+            QPoint at(-5 + line % 7, int(height * (line % 5) / 4.0));
+            int pen = 1;
+            while (at.x() < width + 5) {
+                // Now and then straight across or straight down alone, now and then a wider pen.
+                const int kind = int(rnd() % 8);
+                const QPoint to(at.x() + (kind == 0 ? 0 : std::max(across(rnd), c.Across == 0 && kind == 1 ? 1 : 0)),
+                                at.y() + (kind == 1 ? 0 : down(rnd)));
+                if (kind == 2)
+                    pen = pen == 1 ? 4 : 1;
+                cells.Segment(at, to, pen, c.Clipped ? &clip : nullptr);
+                const TCellSet walked = WalkedCells(at, to, pen, c.Clipped ? &clip : nullptr, c.Scale, c.Origin,
+                                                    cells.Columns(), cells.Rows());
+                expected.insert(walked.begin(), walked.end());
+                at = to;
+            }
+            for (int r = 0; r < cells.Rows(); ++r)
+                for (int col = 0; col < cells.Columns(); ++col) {
+                    const TRect box(col * TDrawnCells::CellSize, r * TDrawnCells::CellSize,
+                                    (col + 1) * TDrawnCells::CellSize, (r + 1) * TDrawnCells::CellSize);
+                    ASSERT_EQ(cells.AnyUnder(box, 1.0), expected.count({col, r}) > 0)
+                        << "line " << line << ", cell " << col << ", " << r;
+                }
+        }
+    }
+}
