@@ -563,7 +563,7 @@ struct TInflation
 // waits for, does nothing else.
 QString ReadIntoMemory(TMemberExtraction& state, TMemberSource& stream, int fd, const QString& path)
 {
-    TInflation inflation{state, stream};
+    TInflation inflation{state, stream, {}};
     std::thread checker;
     if (stream.LeaveChecksum()) {
         inflation.Checking = true;
