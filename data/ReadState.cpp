@@ -303,7 +303,9 @@ void NameMetBlock(TReadState& s)
         s.PreviousName = s.MetBlocks[static_cast<std::size_t>(s.CurrentMet)].Name;
 }
 
-bool SwitchToMetBlock(TReadState& s, QStringView name)
+namespace {
+
+template <typename Name> bool SwitchToMet(TReadState& s, Name name)
 {
     const int at = FindMet(s, name);
     if (at < 0)
@@ -313,14 +315,16 @@ bool SwitchToMetBlock(TReadState& s, QStringView name)
     return true;
 }
 
+} // namespace
+
+bool SwitchToMetBlock(TReadState& s, QStringView name)
+{
+    return SwitchToMet(s, name);
+}
+
 bool SwitchToMetBlock(TReadState& s, QLatin1StringView name)
 {
-    const int at = FindMet(s, name);
-    if (at < 0)
-        return false;
-    EnterMetBlock(s, at);
-    NameMetBlock(s);
-    return true;
+    return SwitchToMet(s, name);
 }
 
 void SwitchBlock(TReadState& s, QStringView rawName)

@@ -19,6 +19,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -584,6 +585,23 @@ TEST_F(InPlaceRead, ACrLfFileIsGivenTheRoomOfItsLfTwin)
     }
 }
 
+// A file of `rows` lines after `header` whose rows come in runs, run k `runLength(k)` rows
+// long: line i, of run k, is `line(k, i)`.
+QByteArray RunsText(const char* header, int rows, int (*runLength)(int run),
+                    const std::function<QByteArray(int run, int row)>& line)
+{
+    QByteArray text = header;
+    int run = 0;
+    int left = runLength(0);
+    for (int i = 0; i < rows; ++i) {
+        if (left == 0)
+            left = runLength(++run);
+        --left;
+        text += line(run, i) + "\n";
+    }
+    return text;
+}
+
 // Eight stations whose loggers write in turns over blocks of work that hold many runs: the
 // same blocks, rows, values and extremes as the long way, on one thread and many. Runs of one
 // row, of ten and of uneven lengths; a station that first writes late starts its block in the
@@ -611,19 +629,13 @@ TEST_F(InPlaceRead, StationsTakingTurnsReadAsTheLongWayReadsThem)
     const char* const stations[] = {"North", "South", "East", "West", "Hill", "Lake", "Port", "Field"};
     for (const TTurns& c : cases) {
         SCOPED_TRACE(c.Name);
-        QByteArray text = "Station,Time,Temperature\n";
-        int run = 0;
-        int left = c.RunLength(0);
-        for (int i = 0; i < c.Rows; ++i) {
-            if (left == 0)
-                left = c.RunLength(++run);
-            --left;
+        const QByteArray text = RunsText("Station,Time,Temperature\n", c.Rows, c.RunLength, [&](int run, int i) {
             // "Field" first writes half-way.
             QByteArray name = stations[run % (i < c.Rows / 2 ? 7 : 8)];
             if (run % 13 == 0)
                 name = run % 2 ? "Ti\tde" : "Tide";
-            text += name + "," + QByteArray::number(i) + "," + QByteArray::number(i % 97 * 0.25 - 3) + "\n";
-        }
+            return name + "," + QByteArray::number(i) + "," + QByteArray::number(i % 97 * 0.25 - 3);
+        });
         TSetup setup;
         setup.DummyLine = 1;
         setup.Sources = {1, 2};
@@ -692,17 +704,11 @@ TEST_F(InPlaceRead, GatheredRunsOfStationsReadAsTheLongWayReadsThem)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        QByteArray text = "Station,Time,Value\n";
-        int run = 0;
-        int left = c.RunLength(0);
-        for (int i = 0; i < c.Rows; ++i) {
-            if (left == 0)
-                left = c.RunLength(++run);
-            --left;
+        const QByteArray text = RunsText("Station,Time,Value\n", c.Rows, c.RunLength, [&](int run, int i) {
             const int station = c.Station(run);
-            text += "S" + QByteArray::number(station) + "," + QByteArray::number(i) + "," +
-                    QByteArray::number(c.Value(station, i)) + "\n";
-        }
+            return "S" + QByteArray::number(station) + "," + QByteArray::number(i) + "," +
+                   QByteArray::number(c.Value(station, i));
+        });
         TSetup setup;
         setup.DummyLine = 1;
         setup.Sources = {1, 2};
