@@ -86,8 +86,7 @@ void TDrawnCells::Segment(QPoint from, QPoint to, int penWidth, const TRect* cli
     // lie further apart.)
     constexpr double ShortSteps = 999999;
     if ((std::abs(dx) + std::abs(dy)) / s / (CellSize / 2.0) <= ShortSteps && inside(from) && inside(to)) {
-        const TEndCells a =
-            m_lastEnd && m_lastEnd->At == from && m_lastEnd->Half == half ? m_lastEnd->Cells : EndCells(from, half);
+        const TEndCells a = EndCells(from, half);
         m_lastEnd = TLastEnd{from, half, a};
         const TEndCells b = EndCells(to, half);
         m_lastEnd = TLastEnd{to, half, b};
