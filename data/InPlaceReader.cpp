@@ -12,6 +12,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/sys/HugePageStretch.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 
@@ -95,7 +96,7 @@ qint64 BlockBytes(qint64 bytes)
 // which go back to the system when the buffer goes. Through the heap, each thread's room would
 // stay in a heap of that thread's, some 5 MiB a thread for the rest of the run.
 constexpr std::size_t MappedRoomFrom = std::size_t(64) << 10;
-constexpr std::size_t HugePage = std::size_t(2) << 20;
+constexpr std::size_t HugePage = THugePageStretch::HugePage;
 
 // Room laid out once for the buffers a read's threads fill (the bytes of a block of work and
 // its parsed values), on huge pages: faulted in 4 KiB at a time, a fresh read's buffers were a
@@ -114,24 +115,10 @@ public:
         const std::size_t size = bytes / HugePage * HugePage;
         if (size == 0 || g_readRoomOff)
             return;
-        // Only a stretch aligned to a huge page gets them: one huge page more holds one.
-        void* p = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return;
-        m_map = p;
-        m_mapBytes = size + HugePage;
-        const auto aligned = (reinterpret_cast<std::uintptr_t>(p) + HugePage - 1) & ~(HugePage - 1);
-        m_begin = reinterpret_cast<char*>(aligned);
+        m_stretch = THugePageStretch(size);
+        m_begin = m_stretch.Data();
         m_next = m_begin;
-        m_end = m_begin + size;
-#ifdef MADV_HUGEPAGE
-        madvise(m_begin, size, MADV_HUGEPAGE);
-#endif
-    }
-    ~TReadRoom()
-    {
-        if (m_map != nullptr)
-            munmap(m_map, m_mapBytes);
+        m_end = m_begin != nullptr ? m_begin + size : nullptr;
     }
     TReadRoom(const TReadRoom&) = delete;
     TReadRoom& operator=(const TReadRoom&) = delete;
@@ -159,8 +146,7 @@ public:
 
 private:
     static inline bool g_readRoomOff = false;
-    void* m_map = nullptr;
-    std::size_t m_mapBytes = 0;
+    THugePageStretch m_stretch;
     char* m_begin = nullptr;
     char* m_end = nullptr;
     std::mutex m_mutex;

@@ -3,6 +3,7 @@
 #include "platform/gfx/Metafile.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/sys/HugePageStretch.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -24,7 +25,6 @@
 
 #include <zlib.h>
 
-#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -315,21 +315,15 @@ public:
     // `stretches` of the stream's state and `working` bytes more each.
     TStreamRoom(int stretches, std::size_t working)
     {
-        constexpr std::size_t HugePage = std::size_t(2) << 20;
+        constexpr std::size_t HugePage = THugePageStretch::HugePage;
         const std::size_t stretchBytes = (StateBytes + working + 63) / 64 * 64;
         const std::size_t bytes = stretchBytes * std::size_t(std::max(stretches, 0));
         if (bytes == 0 || g_streamRoomOff)
             return;
-        const std::size_t size = (bytes + HugePage - 1) / HugePage * HugePage;
-        void* p = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+        m_room = THugePageStretch((bytes + HugePage - 1) / HugePage * HugePage);
+        char* at = m_room.Data();
+        if (at == nullptr)
             return;
-        m_map = p;
-        m_mapBytes = size + HugePage;
-        char* at = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p) + HugePage - 1) & ~(HugePage - 1));
-#ifdef MADV_HUGEPAGE
-        madvise(at, size, MADV_HUGEPAGE);
-#endif
         m_stretches.resize(std::size_t(stretches));
         for (TStretch& stretch : m_stretches) {
             stretch.Begin = at;
@@ -337,11 +331,6 @@ public:
             at += stretchBytes;
             m_free.push_back(&stretch);
         }
-    }
-    ~TStreamRoom()
-    {
-        if (m_map != nullptr)
-            munmap(m_map, m_mapBytes);
     }
     TStreamRoom(const TStreamRoom&) = delete;
     TStreamRoom& operator=(const TStreamRoom&) = delete;
@@ -399,8 +388,7 @@ private:
     // bytes, 64 KiB each, and its state.
     static constexpr std::size_t StateBytes = std::size_t(288) << 10;
     static inline bool g_streamRoomOff = false;
-    void* m_map = nullptr;
-    std::size_t m_mapBytes = 0;
+    THugePageStretch m_room;
     std::vector<TStretch> m_stretches;
     std::mutex m_mutex;
     std::vector<TStretch*> m_free;
@@ -529,17 +517,9 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
 namespace {
 
 // A picture's own memory mapping: where it starts and how long it is, for its unmapping.
-struct TPictureMapping
-{
-    void* Start;
-    std::size_t Length;
-};
-
 void UnmapPicture(void* info)
 {
-    const auto* mapping = static_cast<TPictureMapping*>(info);
-    munmap(mapping->Start, mapping->Length);
-    delete mapping;
+    delete static_cast<THugePageStretch*>(info);
 }
 
 } // namespace
@@ -551,30 +531,17 @@ void SetPackingRoomOff(bool off)
 
 QImage NewPagePicture(QSize size)
 {
-    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    constexpr std::size_t HugePage = THugePageStretch::HugePage;
     QImage picture;
     const std::size_t rowBytes = 4 * std::size_t(std::max(size.width(), 0));
     const std::size_t bytes = rowBytes * std::size_t(std::max(size.height(), 0));
-    // Only a block aligned to a huge page gets them: an unaligned mapping one huge page longer
-    // holds such a block.
     if (bytes >= HugePage / 2) {
-        const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage + HugePage;
-        void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (start != MAP_FAILED) {
-            const auto aligned = (reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) & ~(HugePage - 1);
-            auto* pixels = reinterpret_cast<uchar*>(aligned);
-#ifdef MADV_HUGEPAGE
-            madvise(pixels, length - HugePage, MADV_HUGEPAGE);
-#endif
-            auto* mapping = new (std::nothrow) TPictureMapping{start, length};
-            if (mapping != nullptr)
-                picture = QImage(pixels, size.width(), size.height(), qsizetype(rowBytes),
-                                 QImage::Format_RGB32, UnmapPicture, mapping);
-            if (picture.isNull()) {
-                delete mapping;
-                munmap(start, length);
-            }
-        }
+        auto* stretch = new (std::nothrow) THugePageStretch((bytes + HugePage - 1) / HugePage * HugePage);
+        if (stretch != nullptr && stretch->Data() != nullptr)
+            picture = QImage(reinterpret_cast<uchar*>(stretch->Data()), size.width(), size.height(),
+                             qsizetype(rowBytes), QImage::Format_RGB32, UnmapPicture, stretch);
+        if (picture.isNull())
+            delete stretch;
     }
     if (picture.isNull()) {
         picture = QImage(size, QImage::Format_RGB32);
