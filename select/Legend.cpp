@@ -46,16 +46,6 @@ template <size_t N> void CopyCells(TStringGridModel& grid, const std::array<int,
         grid.SetCells(c, to, grid.Cells(c, from));
 }
 
-// The text's line break is "\n"; the grid storage hands every stored "\n" back as a real line
-// break, which the renderer would draw as one line.
-QString LineBreaksAsMarkup(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
-    return text;
-}
-
 } // namespace
 
 int LegendIdentifyingCol(TLegendKind kind)
@@ -336,7 +326,9 @@ void TAnnotations::ReadLegends(const TMemIniFile& ini)
     RestoreCurrentRow(TLegendKind::Text, LoadGridCells(ini, text, TextSection, 1, false));
     for (int r = 1; r < text.RowCount(); ++r) {
         ReadFontKeys(ini, FontSection, TextFont(r), r);
-        text.SetCells(TLegendTextRow::Text, r, LineBreaksAsMarkup(text.Cells(TLegendTextRow::Text, r)));
+        // The text's line break is "\n"; the grid storage hands every stored "\n" back as a
+        // real line break, which the renderer would draw as one line.
+        text.SetCells(TLegendTextRow::Text, r, EscapeCellLineBreaks(text.Cells(TLegendTextRow::Text, r)));
         if (text.Cells(TLegendTextRow::BackSW, r).trimmed().isEmpty())
             text.SetCells(TLegendTextRow::BackSW, r, QStringLiteral("0"));
         if (text.Cells(TLegendTextRow::color, r).trimmed().isEmpty())

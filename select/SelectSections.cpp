@@ -140,6 +140,10 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
         ClearRows(axes, 0);
         if (const int current = LoadGridCells(ini, axes, AxisSection, 0, false); current >= 0)
             SetCurrentRow(TGraphTable::Axis, current, TRowReveal::Restored);
+        // A title breaks its lines at "\n", which the grid storage hands back as real line
+        // breaks: the page would draw them as one line and the editor show them as blanks.
+        for (int r = 0; r < axes.RowCount(); ++r)
+            axes.SetCells(TAxisRow::Title, r, EscapeCellLineBreaks(axes.Cells(TAxisRow::Title, r)));
         if (TimeAxesInHours(version)) {
             for (int r = 0; r < axes.RowCount(); ++r)
                 UpgradeTimeAxisRow(axes, r);

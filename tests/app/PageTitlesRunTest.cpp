@@ -212,6 +212,54 @@ TEST(PageTitlesRun, TitlesStandClearOfTheAxisTextsAndWholeOnTheSheet)
     }
 }
 
+// An axis title of two lines ("\n" between them, as the format dialog names a column from its
+// name row and the row below) drew as two lines until the project was saved and opened again:
+// the stored "\n" came back as a real line break, which the page drew as one line with blanks.
+// Opened by the program, the title is two lines on the page, and saved again it is the same text.
+TEST(PageTitlesRun, AnAxisTitleOfTwoLinesIsTwoLinesWhenTheProjectIsOpenedAgain)
+{
+    const TUserPage page{"two-line Y title",
+                         [] { return Ramp(0, 9, 16.5, 23.5, 0, 10); },
+                         {"# logger 7\\ntimestamp", 15, 0, 0, 0, 0},
+                         {"firmware 2.1\\ntemp_C", 15, 0, 0, 0, 0},
+                         {"", 15, 0, 0, 0, 0},
+                         {40, 50, 140, 200},
+                         {210, 297}};
+    kvtest::TempDir dir;
+    const QString project = WriteUserPage(dir, page);
+    const TExported exported = Export(dir, project, QSize(2100, 2970));
+    const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(exported.Emf);
+    const auto drawn = [&](const char* text) {
+        return std::find_if(texts.begin(), texts.end(),
+                            [&](const kvtest::TRecordedText& t) { return t.Text == QLatin1String(text); });
+    };
+    for (const char* line : {"firmware 2.1", "temp", "# logger 7", "timestamp"})
+        EXPECT_TRUE(drawn(line) != texts.end()) << "no line \"" << line << '"';
+    for (const kvtest::TRecordedText& t : texts)
+        EXPECT_FALSE(t.Text.contains(u'\r') || t.Text.contains(u'\n') || t.Text.contains(QLatin1String("\\n")))
+            << '"' << t.Text.toStdString() << '"';
+    // The two lines stand apart: side by side on the upright Y title, one above the other on X.
+    if (drawn("firmware 2.1") != texts.end() && drawn("temp") != texts.end()) {
+        EXPECT_FALSE(drawn("firmware 2.1")->Box.intersects(drawn("temp")->Box));
+        EXPECT_LT(drawn("firmware 2.1")->Box.right(), drawn("temp")->Box.left());
+    }
+    if (drawn("# logger 7") != texts.end() && drawn("timestamp") != texts.end()) {
+        EXPECT_LT(drawn("# logger 7")->Box.bottom(), drawn("timestamp")->Box.top());
+    }
+
+    // Saved by the program and ended: the titles are stored as they were.
+    kvtest::TRunningKurvex program;
+    kvtest::StartOn(program, {project});
+    ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray()), 1) << program.Stderr().toStdString();
+    int status = 0;
+    ASSERT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status)) << program.Stderr().toStdString();
+    QFile saved(project);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.contains("\r\n7=3,Y1,\"firmware 2.1\\ntemp_C\",")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("\r\n6=2,X,\"# logger 7\\ntimestamp\",")) << bytes.constData();
+}
+
 // Log Y of given ends 1.58e-131 .. 1.93e-129 beside a log R over the constant 34788: R was
 // drawn 10^2.2 .. 10^4.29, every R mark above the panel and nothing said. Every mark, of Y and
 // of R, now stands in the panel.

@@ -30,7 +30,10 @@ TEST(SelectionSections, RoundTripKeepsTablesAxesEquationsAndPage)
 {
     TModelScope a;
     a.AddDataColumns(4);
-    a.Model.StrGridAxis->SetCells(TAxisRow::Title, 6, u"two\r\nlines"_qs);
+    // A title's line break typed as "\n" and one that reached the cell as CR LF both come back as
+    // the "\n" the page breaks its lines at.
+    a.Model.StrGridAxis->SetCells(TAxisRow::Title, 6, u"two\\nlines"_qs);
+    a.Model.StrGridAxis->SetCells(TAxisRow::Title, 8, u"x^2@\r\ny"_qs);
     a.Model.StrGridAxis->SetCells(TAxisRow::Max, 7, u"12.5"_qs);
     a.Model.AssignAxis(5, TAxisId::X);
     a.Model.AssignAxis(8, TAxisId::Y2);
@@ -50,11 +53,23 @@ TEST(SelectionSections, RoundTripKeepsTablesAxesEquationsAndPage)
     b.Model.Hooks.EquationsRead = [&] { shown = b.Model.UserEqu[0]; };
     b.Model.ReadSelection(ini, true);
     ASSERT_EQ(b.Model.AxisRowCount(), a.Model.AxisRowCount());
-    for (int r = 0; r < a.Model.AxisRowCount(); ++r)
-        EXPECT_EQ(AxisRow(b.Model, r), AxisRow(a.Model, r)) << r;
+    for (int r = 0; r < a.Model.AxisRowCount(); ++r) {
+        QStringList expected = AxisRow(a.Model, r);
+        if (r == 8)
+            expected[TAxisRow::Title] = u"x^2@\\ny"_qs;
+        EXPECT_EQ(AxisRow(b.Model, r), expected) << r;
+    }
     EXPECT_EQ(AxisSet(b.Model), AxisSet(a.Model));
     EXPECT_EQ(b.Model.UserEqu, a.Model.UserEqu);
     EXPECT_EQ(shown, u"%1*2"_qs);
+    // Saved again as it was read, the section is the same.
+    TMemIniFile again;
+    again.WriteString(u"Kurvex"_qs, u"Version"_qs, u"3.11"_qs);
+    b.Model.WriteSelection(again);
+    TStringList before, after;
+    ini.ReadSectionValues(u"Axis"_qs, before);
+    again.ReadSectionValues(u"Axis"_qs, after);
+    EXPECT_EQ(after.Text(), before.Text());
     EXPECT_EQ(b.Model.StrGridPos->RowCount(), a.Model.StrGridPos->RowCount());
     EXPECT_EQ(b.Model.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"Mine"_qs);
     EXPECT_EQ(b.Model.CurrentRow(TGraphTable::Pos), 2);
