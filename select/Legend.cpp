@@ -337,6 +337,10 @@ void TAnnotations::ReadLegends(const TMemIniFile& ini)
     RestoreCurrentRow(TLegendKind::Arrow, LoadGridCells(ini, *StrGridArrow, ArrowSection, 1, false));
     TStringGridModel& files = *StrGridFile;
     RestoreCurrentRow(TLegendKind::File, LoadGridCells(ini, files, FileSection, 1, false));
+    // A file name holds no line break: a "\n" the storage read as one is a "\" between two
+    // names, the first beginning with n (a name written on Windows, "pics\north.png").
+    for (int r = 1; r < files.RowCount(); ++r)
+        files.SetCells(TLegendFileRow::path, r, EscapeCellLineBreaks(files.Cells(TLegendFileRow::path, r)));
     // Older files wrote the scale with the user's decimal comma; it is taken over with a point,
     // the form every save writes.
     for (int r = 1; r < files.RowCount(); ++r) {

@@ -1,5 +1,6 @@
 // Pages as a user meets them, exported by the program started as `main` starts it and judged
-// from the files it writes: page titles clear of the axis texts and whole on the sheet, a
+// from the files it writes: page titles clear of the axis texts and whole on the sheet, an axis
+// title of two lines and an image a Windows project names with "\" as they were stored, a
 // right-hand axis beside a log panel in negative decades with its data on the panel; and the
 // status bar of the window naming an axis left without labels, read also as another program on
 // the desktop reads it.
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -258,6 +260,42 @@ TEST(PageTitlesRun, AnAxisTitleOfTwoLinesIsTwoLinesWhenTheProjectIsOpenedAgain)
     const QByteArray bytes = saved.readAll();
     EXPECT_TRUE(bytes.contains("\r\n7=3,Y1,\"firmware 2.1\\ntemp_C\",")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("\r\n6=2,X,\"# logger 7\\ntimestamp\",")) << bytes.constData();
+}
+
+// An image annotation whose file a project names relative to its data folder with "\" between
+// the names, as a project written on Windows does: "pics\north.png" was read back as "pics", a
+// line break and "orth.png", and the image was not drawn. It is drawn, as "pics/north.png" is.
+TEST(PageTitlesRun, AnImageNamedWithBackslashesIsDrawnWhateverLetterANameBeginsWith)
+{
+    const QRgb ink = qRgb(12, 200, 140);
+    for (const char* stored : {"pics\\north.png", "pics/north.png"}) {
+        SCOPED_TRACE(stored);
+        const TUserPage page{"image annotation",
+                             [] { return Ramp(0, 9, 0, 1, 0, 10); },
+                             {"Time", 15, 0, 0, 0, 0},
+                             {"Level", 15, 0, 0, 0, 0},
+                             {"", 15, 0, 0, 0, 0},
+                             {40, 50, 140, 200},
+                             {210, 297}};
+        kvtest::TempDir dir;
+        const QString project = WriteUserPage(dir, page);
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(ink);
+        ASSERT_TRUE(QDir(dir.Path()).mkpath(QStringLiteral("pics")));
+        ASSERT_TRUE(picture.save(dir.File(QStringLiteral("pics/north.png"))));
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray("\r\n[Legend File]\r\nCount=2\r\nCurrent=1\r\n1=on,") + stored +
+                   ",0,10000,15000,1,1,,,,,\r\n");
+        file.close();
+        const TExported exported = Export(dir, project, QSize(2100, 2970));
+        ASSERT_FALSE(exported.Png.isNull());
+        int inked = 0;
+        for (int y = 0; y < exported.Png.height(); ++y)
+            for (int x = 0; x < exported.Png.width(); ++x)
+                inked += exported.Png.pixel(x, y) == ink;
+        EXPECT_GT(inked, 100);
+    }
 }
 
 // Log Y of given ends 1.58e-131 .. 1.93e-129 beside a log R over the constant 34788: R was

@@ -356,7 +356,8 @@ TEST(LegendSections, RoundTripKeepsRowsFontsLineBreaksAndSwitch)
     a.TextFont(3).SetStyle(fsBold | fsItalic);
     ASSERT_TRUE(a.AddLegendArrow(1, 2, 3, 4));
     ASSERT_TRUE(a.AddLegendFile(5, 6, u"pics/logo.png"_qs));
-    ASSERT_TRUE(a.AddLegendFile(7, 8, u"c:\\x.bmp"_qs));
+    // A name written on Windows, whose "\n" is no line break.
+    ASSERT_TRUE(a.AddLegendFile(7, 8, u"c:\\pics\\north.bmp"_qs));
     a.NoShow = true;
 
     TMemIniFile ini;
