@@ -218,7 +218,9 @@ TEST_F(ReadWhileServing, ACommandSentDuringTheReadRunsAfterItOnItsData)
         TSender exporter(Program.Socket());
         ASSERT_TRUE(exporter.Send(1100, Utf16(Dir.File(QStringLiteral("during.png")))));
 
-        while (!servedDuringRead && Reading(file)) {
+        // The program opens the file more than once (its format is judged before it is read): the
+        // heartbeats go on until the open is answered, not only while the file is seen open.
+        while (!servedDuringRead && !opener.Answered()) {
             TSender heartbeat(Program.Socket());
             ASSERT_TRUE(heartbeat.SendBytes(RefusedHeader()));
             ASSERT_EQ(heartbeat.Answer(), 0);
@@ -338,8 +340,10 @@ TEST(ReadWhileServingBook, ACommandSentDuringABookReadRunsAfterIt)
     TSender exporter(program.Socket());
     ASSERT_TRUE(exporter.Send(1100, Utf16(dir.File(QStringLiteral("during.png")))));
 
+    // The book is opened more than once (its format is judged before it is read): the heartbeats
+    // go on until the open is answered, not only while the book is seen open.
     bool servedDuringRead = false;
-    while (!servedDuringRead && reading()) {
+    while (!servedDuringRead && !opener.Answered()) {
         TSender heartbeat(program.Socket());
         ASSERT_TRUE(heartbeat.SendBytes(RefusedHeader()));
         ASSERT_EQ(heartbeat.Answer(), 0);
