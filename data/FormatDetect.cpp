@@ -10,6 +10,7 @@
 #include "data/ReadContext.h"
 #include "data/ReadState.h"
 #include "data/TextFile.h"
+#include "encoding/TextEncoding.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
@@ -156,6 +157,32 @@ bool IsTextDespiteZeros(const QString& path)
             return false;
     }
     return true;
+}
+
+bool IsMarkedWideText(const QString& path)
+{
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return false;
+    const QByteArray head = file.read(BinaryTestBytes);
+    bool hasBom = false;
+    qsizetype markLength = 0;
+    const std::int32_t encoding = ClassifyTextBytes(
+        std::string_view(head.constData(), static_cast<size_t>(head.size())), hasBom, markLength);
+    qsizetype unit = 0;
+    if (encoding == static_cast<std::int32_t>(TextEncoding::Utf16Le) ||
+        encoding == static_cast<std::int32_t>(TextEncoding::Utf16Be))
+        unit = 2;
+    else if (encoding == static_cast<std::int32_t>(TextEncoding::Utf32Le) ||
+             encoding == static_cast<std::int32_t>(TextEncoding::Utf32Be))
+        unit = 4;
+    if (!hasBom || unit == 0)
+        return false;
+    // Whole characters only: the bytes looked at may end inside one.
+    const qsizetype size = head.size() - (head.size() - markLength) % unit;
+    const QString text = DecodeTextBytes(head.constData(), size, encoding, true);
+    // As for narrow text: lines end within the first thousand bytes, and a wide zero is no text.
+    return !text.contains(QChar(u'\0')) && (text.contains(u'\n') || text.contains(u'\r'));
 }
 
 int CountColumns(const TDataFileFormat& f, const QString& delimiter)
@@ -435,7 +462,7 @@ bool OpenDataFileAuto(const TReadContext& context, TDataFileFormat& f, const QSt
     QString reason;
     switch (TestBinaryFile(path, &reason)) {
     case TBinaryTest::Binary:
-        if (!IsTextDespiteZeros(path))
+        if (!IsTextDespiteZeros(path) && !IsMarkedWideText(path))
             return SetBinaryFormat(context, f, path);
         break;
     case TBinaryTest::Unreadable:

@@ -65,6 +65,9 @@ bool IsBinaryFile(const QString& path);
 // text with a stray few zeros, or followed by zeros to the file's end (a logger that sets its
 // file's size ahead). Opened without a project, such a file is read as text.
 bool IsTextDespiteZeros(const QString& path);
+// True for a file that begins with the byte-order mark of UTF-16 or UTF-32 and whose first
+// 1000 bytes read in that encoding as lines of text: its zeros are those of the encoding.
+bool IsMarkedWideText(const QString& path);
 
 bool OpenBookFormat(const TReadContext& context, TDataFileFormat& format, const QString& path);
 // True when the user defined at least two value fields.

@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
 
 #include <memory>
 
@@ -190,6 +192,46 @@ TEST_F(OpenFromSample, FirstLineOfNumbersIsData)
         EXPECT_EQ(table->GetRowCount(), c.Rows) << c.Name;
         // No name row is left behind for a fixed-column project to take its first line as a title.
         EXPECT_EQ(Form->Project.File.Format.NameRow, 1) << c.Name;
+        DialogSeam::PushAnswer(mrNo); // the question to save the project left
+    }
+}
+
+// A data file of UTF-16 or UTF-32 text led by its byte-order mark (a spreadsheet's "Unicode
+// text", say) has zero bytes among its first thousand: it was offered as binary records of
+// floats, and the format dialog's OK then opened nothing and said nothing. It is read as the
+// text it is: its delimiter, its column names and its numbers.
+TEST_F(OpenFromSample, WideTextLedByItsMarkIsReadAsText)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Text;
+        QStringConverter::Encoding Encoding;
+        TDataFileType Type;
+    } cases[] = {
+        {"unicode.txt", "Zeit\tWert A\r\n0.5\t1.25\r\n1\t-2\r\n", QStringConverter::Utf16LE, DataFileTypes::Tab},
+        {"big.csv", "Zeit,Wert A\r\n0.5,1.25\r\n1,-2\r\n", QStringConverter::Utf16BE, DataFileTypes::Comma},
+        {"wide32.txt", "Zeit\tWert A\n0.5\t1.25\n1\t-2\n", QStringConverter::Utf32LE, DataFileTypes::Tab},
+    };
+    StartWithSample();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringEncoder encoder(c.Encoding, QStringEncoder::Flag::WriteBom);
+        const QString name = QString::fromLatin1(c.Name);
+        NewProjectFromMenu(Dir.Write(name, encoder.encode(QString::fromLatin1(c.Text))));
+        ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - ") + QFileInfo(name).completeBaseName() +
+                                           QStringLiteral(".kvx"));
+        EXPECT_EQ(Form->Project.File.Format.Type, c.Type);
+        EXPECT_EQ(AxisTitles(), (QStringList{QStringLiteral("Zeit"), QStringLiteral("Wert A")}));
+        ASSERT_EQ(Models->Model.BlockRowCount(), 2);
+        const TDoubleTbl* table = Models->Model.BlockTable(1);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->GetRowCount(), 2);
+        EXPECT_EQ(table->GetValue(0, TDoubleTbl::CalcColumns), 0.5);
+        EXPECT_EQ(table->GetValue(0, TDoubleTbl::CalcColumns + 1), 1.25);
+        EXPECT_EQ(table->GetValue(1, TDoubleTbl::CalcColumns), 1);
+        EXPECT_EQ(table->GetValue(1, TDoubleTbl::CalcColumns + 1), -2);
+        EXPECT_EQ(ErrorsShown(), 0);
         DialogSeam::PushAnswer(mrNo); // the question to save the project left
     }
 }

@@ -374,6 +374,25 @@ TEST_F(FormatDetect, BinaryByExtensionOrContent)
     EXPECT_EQ(other.Type, DataFileTypes::Binary);
 }
 
+namespace {
+
+// ASCII text in UTF-16 (unit 2) or UTF-32 (unit 4), little- or big-endian, led by its mark.
+QByteArray Wide(const QByteArray& ascii, int unit, bool bigEndian)
+{
+    QByteArray bytes;
+    for (const char c : QByteArray(1, '\0') + ascii) {
+        QByteArray one(unit, '\0');
+        // The first character is the mark, U+FEFF.
+        const char16_t code = bytes.isEmpty() ? u'\uFEFF' : static_cast<char16_t>(c);
+        one[bigEndian ? unit - 1 : 0] = static_cast<char>(code & 0xFF);
+        one[bigEndian ? unit - 2 : 1] = static_cast<char>(code >> 8);
+        bytes += one;
+    }
+    return bytes;
+}
+
+} // namespace
+
 // Zero bytes among the first thousand make a file binary only when they are no stray few in
 // lines of text, nor the zeros of a file laid out ahead of its rows (which run to its end).
 TEST_F(FormatDetect, ZerosInLinesOfTextAreNoBinaryData)
@@ -395,6 +414,12 @@ TEST_F(FormatDetect, ZerosInLinesOfTextAreNoBinaryData)
         {"ahead.txt", ahead, DataFileTypes::Comma},
         {"header.dat", header, DataFileTypes::Binary},
         {"close.dat", QByteArray("1,2\0\r\0\n\0", 8) + rows, DataFileTypes::Binary},
+        // The zeros of UTF-16 and UTF-32 text led by its byte-order mark are the encoding's.
+        {"wide.txt", Wide("t\ta\r\n1\t2\r\n3\t4\r\n", 2, false), DataFileTypes::Tab},
+        {"wide.csv", Wide(rows, 2, true), DataFileTypes::Comma},
+        {"wide32.txt", Wide("t a\n1 2\n3 4\n", 4, false), DataFileTypes::Space},
+        // Records that happen to begin with the bytes of a mark are no text in its encoding.
+        {"marked.dat", QByteArray("\xFF\xFE\1\0\0\0\2\0\0\0\3\0\0\0\n\0\0\0", 18), DataFileTypes::Binary},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
