@@ -130,6 +130,18 @@ std::vector<std::array<double, 3>> Ramp(double x0, double x1, double y0, double 
     return rows;
 }
 
+// One panel of Y over X (automatic ranges) on A4 in the sample's layout, without R.
+TUserPage OnePanelOnA4(const char* name, std::vector<std::array<double, 3>> rows, const char* x, const char* y)
+{
+    return {name,
+            [rows] { return rows; },
+            {x, 15, 0, 0, 0, 0},
+            {y, 15, 0, 0, 0, 0},
+            {"", 15, 0, 0, 0, 0},
+            {40, 50, 140, 200},
+            {210, 297}};
+}
+
 // The program's export of the page into a PNG and an EMF, the EMF played back into a recording.
 struct TExported
 {
@@ -220,13 +232,8 @@ TEST(PageTitlesRun, TitlesStandClearOfTheAxisTextsAndWholeOnTheSheet)
 // Opened by the program, the title is two lines on the page, and saved again it is the same text.
 TEST(PageTitlesRun, AnAxisTitleOfTwoLinesIsTwoLinesWhenTheProjectIsOpenedAgain)
 {
-    const TUserPage page{"two-line Y title",
-                         [] { return Ramp(0, 9, 16.5, 23.5, 0, 10); },
-                         {"# logger 7\\ntimestamp", 15, 0, 0, 0, 0},
-                         {"firmware 2.1\\ntemp_C", 15, 0, 0, 0, 0},
-                         {"", 15, 0, 0, 0, 0},
-                         {40, 50, 140, 200},
-                         {210, 297}};
+    const TUserPage page = OnePanelOnA4("two-line titles", Ramp(0, 9, 16.5, 23.5, 0, 10), "# logger 7\\ntimestamp",
+                                        "firmware 2.1\\ntemp_C");
     kvtest::TempDir dir;
     const QString project = WriteUserPage(dir, page);
     const TExported exported = Export(dir, project, QSize(2100, 2970));
@@ -270,13 +277,7 @@ TEST(PageTitlesRun, AnImageNamedWithBackslashesIsDrawnWhateverLetterANameBeginsW
     const QRgb ink = qRgb(12, 200, 140);
     for (const char* stored : {"pics\\north.png", "pics/north.png"}) {
         SCOPED_TRACE(stored);
-        const TUserPage page{"image annotation",
-                             [] { return Ramp(0, 9, 0, 1, 0, 10); },
-                             {"Time", 15, 0, 0, 0, 0},
-                             {"Level", 15, 0, 0, 0, 0},
-                             {"", 15, 0, 0, 0, 0},
-                             {40, 50, 140, 200},
-                             {210, 297}};
+        const TUserPage page = OnePanelOnA4("image annotation", Ramp(0, 9, 0, 1, 0, 10), "Time", "Level");
         kvtest::TempDir dir;
         const QString project = WriteUserPage(dir, page);
         QImage picture(40, 40, QImage::Format_RGB32);
