@@ -138,6 +138,19 @@ bool HoldsOpen(pid_t pid, const QString& path)
     return false;
 }
 
+// What a process has read so far, of files and sockets alike (rchar of /proc/PID/io); -1 when
+// that cannot be told.
+qint64 CharsRead(pid_t pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 // A message whose header asks for more than the window ever takes: the window answers 0 as soon
 // as its thread reads the header, without running anything, read or no read.
 QByteArray RefusedHeader()
@@ -311,8 +324,7 @@ QString WriteBook(const kvtest::TempDir& dir, const QString& name, qint64 rows, 
 
 // A big book opened by another process: its read gives the window's thread its turns as a text
 // read does. A sender the window refuses on sight is answered while the book is still being
-// read (the program holds it open), and an export sent during the read waits for its end and
-// draws the book.
+// read, and an export sent during the read waits for its end and draws the book.
 TEST(ReadWhileServingBook, ACommandSentDuringABookReadRunsAfterIt)
 {
     kvtest::TempDir dir;
@@ -328,28 +340,32 @@ TEST(ReadWhileServingBook, ACommandSentDuringABookReadRunsAfterIt)
     };
     ASSERT_EQ(exportTo(QStringLiteral("before.png")), 1) << program.Stderr().toStdString();
 
-    const auto reading = [&] { return HoldsOpen(program.Pid(), big); };
+    // The book's sheet is read whole before its rows are taken, the file held open only for that
+    // moment: its read has begun when what the program has read rose by half the book's size
+    // (the sheet is nearly all of it). From then on the open is answered only when it is over.
+    const qint64 bookSize = QFileInfo(big).size() / 2;
+    const qint64 readBefore = CharsRead(program.Pid());
+    ASSERT_GE(readBefore, 0);
     TSender opener(program.Socket());
     ASSERT_TRUE(opener.Send(1001, Utf16(big)));
     QElapsedTimer waited;
     waited.start();
-    while (!reading() && !opener.Answered() && waited.elapsed() < kvtest::CeilingMs)
+    while (CharsRead(program.Pid()) - readBefore < bookSize && !opener.Answered() &&
+           waited.elapsed() < kvtest::CeilingMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(reading()) << "the read was not seen: "
-                           << (opener.Answered() ? "it ended first" : "it never began");
+    ASSERT_GE(CharsRead(program.Pid()) - readBefore, bookSize) << "the book's read was not seen";
+    ASSERT_FALSE(opener.Answered()) << "the book's read ended before it was seen";
     TSender exporter(program.Socket());
     ASSERT_TRUE(exporter.Send(1100, Utf16(dir.File(QStringLiteral("during.png")))));
 
-    // The book is opened more than once (its format is judged before it is read): the heartbeats
-    // go on until the open is answered, not only while the book is seen open.
+    // A heartbeat answered while the open still waits for its answer was answered during the read.
     bool servedDuringRead = false;
     while (!servedDuringRead && !opener.Answered()) {
         TSender heartbeat(program.Socket());
         ASSERT_TRUE(heartbeat.SendBytes(RefusedHeader()));
         ASSERT_EQ(heartbeat.Answer(), 0);
-        if (reading()) {
+        if (!opener.Answered()) {
             servedDuringRead = true;
-            EXPECT_FALSE(opener.Answered());
             EXPECT_FALSE(exporter.Answered()) << "the export ran in the middle of the read";
         }
     }
