@@ -114,18 +114,35 @@ void TFileCommands::ActionOpenKVXExecute(int tag)
         const QString path = chosen.front();
         if (tag == 0) {
             m_project.Open(path, false, false);
-        } else if (IsArchiveName(path)) {
-            TArcOpenDlg dialog(&m_window);
-            dialog.Messages = &m_messages;
-            dialog.ArchiveName = path;
-            dialog.MultiSelect = false;
-            if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.FileName.isEmpty())
-                m_project.OpenData(path + u'|' + dialog.FileName);
         } else {
-            m_project.OpenData(path);
+            for (const QString& reference : ArchiveMembersChosen(path, true))
+                m_project.OpenData(reference);
         }
     }
     m_timer.MainTimer().start();
+}
+
+QStringList TFileCommands::ArchiveMembersChosen(const QString& path, bool single, const QString& filter)
+{
+    if (!IsArchiveName(path) || path.contains(u'|'))
+        return {path};
+    TArcOpenDlg dialog(&m_window);
+    dialog.Messages = &m_messages;
+    dialog.ArchiveName = path;
+    if (!filter.isEmpty())
+        dialog.Filter = filter;
+    dialog.MultiSelect = !single;
+    QStringList references;
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return references;
+    if (single) {
+        if (!dialog.FileName.isEmpty())
+            references.append(path + u'|' + dialog.FileName);
+    } else {
+        for (const QString& member : dialog.Files)
+            references.append(path + u'|' + member);
+    }
+    return references;
 }
 
 void TFileCommands::ActionOpenDataExecute()
@@ -143,14 +160,8 @@ void TFileCommands::ActionOpenDataExecute()
     if (!chosen.isEmpty()) {
         TStringList files;
         if (chosen.size() == 1 && IsArchiveName(chosen.front())) {
-            TArcOpenDlg dialog(&m_window);
-            dialog.Messages = &m_messages;
-            dialog.ArchiveName = chosen.front();
-            dialog.Filter = choice.Filter;
-            dialog.MultiSelect = true;
-            if (ExecModalDialog(dialog) == QDialog::Accepted)
-                for (const QString& member : dialog.Files)
-                    files.Add(chosen.front() + u'|' + member);
+            for (const QString& reference : ArchiveMembersChosen(chosen.front(), false, choice.Filter))
+                files.Add(reference);
         } else {
             for (const QString& path : chosen)
                 files.Add(path);

@@ -3,6 +3,8 @@
 #include "app/WindowServices.h"
 #include "common/LazyWindow.h"
 
+#include <QStringList>
+
 class QWidget;
 class TDesktopCommands;
 class TFormatFileDlg;
@@ -36,6 +38,11 @@ public:
     // The recent lists into the menus: 0 both, 1 projects, 2 data files.
     void FileMenuExecute(int which = 0);
     void MIniSameDirClick();
+    // A .lzh or .zip named without a member as the members the user chooses in the archive
+    // dialog, each as the archive, "|" and the member: one for a new project, any number
+    // otherwise (`filter` the dialog's file types; empty for all). Empty when the dialog is left
+    // with Cancel. Any other name comes back alone.
+    QStringList ArchiveMembersChosen(const QString& path, bool single, const QString& filter = QString());
 
 private:
     QWidget& m_window;

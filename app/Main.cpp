@@ -804,10 +804,13 @@ void TFormMain::FormShow()
     for (const QString& arg : args) {
         if (IsProjectFile(arg, true))
             continue;
-        if (Project.IsOpen())
-            files.Add(arg);
-        else
-            Project.OpenData(arg);
+        // An archive named without a member: its members as the user chooses them.
+        for (const QString& reference : Files.ArchiveMembersChosen(arg, !Project.IsOpen())) {
+            if (Project.IsOpen())
+                files.Add(reference);
+            else
+                Project.OpenData(reference);
+        }
     }
     ReadDataFiles(Project.ReadContext(), files, ReadFlags::Force);
     EnableDataUI();

@@ -330,6 +330,15 @@ TSaveQuestion TRemoteCommands::QuestionMode() const
 
 bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode, bool forSender)
 {
+    // An archive named without a member opens the archive dialog, as the File menu does: a new
+    // project takes one member, the open project any number. Nothing chosen is no open.
+    if (const QStringList chosen = m_files.ArchiveMembersChosen(path, !m_project.IsOpen());
+        chosen != QStringList{path}) {
+        bool all = !chosen.isEmpty();
+        for (const QString& reference : chosen)
+            all = OpenAnyFile(reference, reload, mode, forSender) && all;
+        return all;
+    }
     bool result = true;
     if (m_project.IsOpen()) {
         if (m_project.IsProjectFile(path, true)) {

@@ -9,6 +9,7 @@
 #include "draw/AxisDraw.h"
 #include "draw/DrawContext.h"
 #include "app/PsetDlg.h"
+#include "data/ArcOpenDlg.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Images.h"
@@ -54,6 +55,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QListWidget>
+#include <QApplication>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -721,6 +725,96 @@ TEST_F(MainWindow, ArchiveMemberStartsAProjectBesideTheArchive)
     ASSERT_TRUE(Form->Project.OpenData(pack + QStringLiteral("|sub/run1.csv")));
     EXPECT_EQ(Form->Project.File.Path(), Dir.File(QStringLiteral("run1.kvx")));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("pack.zip|sub/run1.csv")});
+}
+
+namespace {
+
+// While it lives: chooses the members named in the archive dialog once it is up, then OK; with
+// none, Cancel. Another window up in its place is closed at once, so that the test fails instead
+// of waiting.
+class TArchiveChoice
+{
+public:
+    explicit TArchiveChoice(const QStringList& members)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, members] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dialog = qobject_cast<TArcOpenDlg*>(modal);
+            if (modal == nullptr || (dialog != nullptr && dialog->ListBox1->count() == 0))
+                return;
+            m_timer.stop();
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "not the archive dialog: " << modal->windowTitle().toStdString();
+                // A window that only OK closes is closed with OK.
+                if (auto* other = qobject_cast<QDialog*>(modal)) {
+                    other->reject();
+                    if (other->isVisible())
+                        other->accept();
+                }
+                return;
+            }
+            for (int i = 0; i < dialog->ListBox1->count(); ++i) {
+                QListWidgetItem* item = dialog->ListBox1->item(i);
+                const bool chosen = members.contains(item->text());
+                item->setSelected(chosen);
+                if (chosen)
+                    dialog->ListBox1->setCurrentItem(item, QItemSelectionModel::Current);
+            }
+            (members.isEmpty() ? dialog->CancelBtn : dialog->OKBtn)->click();
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+// A .zip named without a member on the command line or dropped on the window opens the archive
+// dialog, as File > New Project does: it was taken for one data file, its packed bytes offered
+// as binary records of floats, and the dialog's OK then opened nothing. The dialog is driven
+// for real: the one member chosen starts the project, members dropped on the open project are
+// read into it, and Cancel opens nothing.
+TEST_F(MainWindow, AnArchiveNamedWithoutAMemberOffersItsMembers)
+{
+    kvtest::TZipWriter zip;
+    zip.Add(QStringLiteral("sub/run1.csv"), Csv);
+    zip.Add(QStringLiteral("run2.csv"), "x,y\r\n5,6\r\n7,8\r\n");
+    zip.Add(QStringLiteral("run3.csv"), Csv);
+    const QString pack = Dir.File(QStringLiteral("pack.zip"));
+    ASSERT_TRUE(zip.Save(pack));
+
+    // The archive's dialog for real, then the format dialog of the new project.
+    DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
+    {
+        const TArchiveChoice choice({QStringLiteral("sub/run1.csv")});
+        Start({pack});
+    }
+    ASSERT_TRUE(Form->Project.IsOpen());
+    EXPECT_EQ(Form->Project.File.Path(), Dir.File(QStringLiteral("run1.kvx")));
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("pack.zip|sub/run1.csv")});
+
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    {
+        const TArchiveChoice choice({QStringLiteral("run2.csv"), QStringLiteral("run3.csv")});
+        Form->Remote.JvDragDrop1Drop({pack});
+    }
+    EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("pack.zip|sub/run1.csv"), QStringLiteral("pack.zip|run2.csv"),
+                                     QStringLiteral("pack.zip|run3.csv")}));
+    EXPECT_EQ(Form->Project.Model().BlockRowCount(), 4);
+
+    // Cancel: no project, and nothing said.
+    Form.reset();
+    DialogSeam::Reset();
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    {
+        const TArchiveChoice choice({});
+        Start({pack});
+    }
+    EXPECT_FALSE(Form->Project.IsOpen());
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(DialogSeam::Shown()[0].Result, mrCancel);
 }
 
 TEST_F(MainWindow, MissingArchiveIsNamedAfterTheSaveQuestion)
