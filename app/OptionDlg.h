@@ -21,7 +21,8 @@ struct TMainActions;
 
 // The option dialog: the drawing options of the open project on six pages. The controls are
 // loaded once when the dialog opens and copied back at OK; the font buttons change the fonts
-// at once, and Cancel puts them back. Check boxes bound to main-window actions run them at once.
+// at once, and Cancel keeps what they changed. Check boxes bound to main-window actions run them
+// at once.
 // OK also sets the main timer's interval (and starts it) and whether the dock sites take windows.
 class TOptionDlg : public QDialog
 {
