@@ -35,6 +35,10 @@ void SetRowSelectMode(TKvStrGrid& grid, bool rowSelect)
     else
         grid.SetOptions((grid.Options() & ~goRowSelect) | goEditing | goAlwaysShowEditor);
     grid.SetScrollBars(rowSelect ? TScrollStyle::ssVertical : TScrollStyle::ssBoth);
+    // Editable cells show so at once: the editor on the current cell, the row no longer chosen.
+    if (!rowSelect && grid.hasFocus())
+        grid.ShowEditor();
+    grid.InvalidateGrid();
 }
 
 } // namespace

@@ -184,6 +184,11 @@ void ClearGridRowSelect(TKvStrGrid& grid)
 {
     grid.SetOptions((grid.Options() & ~goRowSelect) | goEditing | goAlwaysShowEditor);
     grid.SetScrollBars(TScrollStyle::ssBoth);
+    // The editor stands on the current cell at once and the row is no longer shown chosen:
+    // the user sees that the cells are editable now, before typing into one.
+    if (grid.hasFocus())
+        grid.ShowEditor();
+    grid.InvalidateGrid();
 }
 
 bool IsRowSelect(const TStringGrid& grid)

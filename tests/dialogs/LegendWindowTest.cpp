@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <memory>
 
 namespace {
@@ -306,10 +308,14 @@ TEST_F(LegendWindowTest, KeysSwitchEditMoveAndChangePages)
     }
     EXPECT_EQ(arrows.Row(), 2) << "page keys do not move the row";
 
-    // Alt+E: editing in place and back; the other keys wait for row selection.
+    // Alt+E: editing in place, the editor on the current cell at once, and back; the other
+    // keys wait for row selection.
+    QApplication::setActiveWindow(arrows.window());
+    arrows.setFocus();
     Key(Qt::Key_E, Qt::AltModifier);
     EXPECT_FALSE(arrows.Options() & goRowSelect);
     EXPECT_TRUE(arrows.Options() & goEditing);
+    EXPECT_TRUE(arrows.EditorMode());
     Key(Qt::Key_Right);
     EXPECT_EQ(Window->CurrentKind(), TLegendKind::Arrow);
     Key(Qt::Key_E, Qt::AltModifier);

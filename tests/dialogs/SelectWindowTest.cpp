@@ -752,10 +752,18 @@ TEST_F(SelectWindowTest, KeysOfTheGrids)
     const QString layout = RowCommaText(*M.StrGridPos, 1);
     Key(W->StrGridPos, Qt::Key_Space);
     EXPECT_EQ(RowCommaText(*M.StrGridPos, 1), layout);
+    // The editor stands on the current cell at once: the user sees the switch before typing.
+    QApplication::setActiveWindow(W->StrGridPos->window());
+    W->StrGridPos->setFocus();
     Key(W->StrGridPos, Qt::Key_E, Qt::AltModifier);
     EXPECT_FALSE(IsRowSelect(*W->StrGridPos));
+    EXPECT_TRUE(W->StrGridPos->EditorMode());
+    ASSERT_NE(W->StrGridPos->InplaceEditor(), nullptr);
+    EXPECT_EQ(W->StrGridPos->InplaceEditor()->text(),
+              M.StrGridPos->Cells(W->StrGridPos->Col(), W->StrGridPos->Row()));
     Key(W->StrGridPos, Qt::Key_E, Qt::AltModifier);
     EXPECT_TRUE(IsRowSelect(*W->StrGridPos));
+    EXPECT_FALSE(W->StrGridPos->EditorMode());
 }
 
 TEST_F(SelectWindowTest, RightClickBesideTheRowsOpensNoMenu)
