@@ -177,7 +177,7 @@ void LoadGridCells(const TMemIniFile& ini, TStringGrid& grid, const QString& sec
 }
 
 int LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString& sec, int firstRow,
-                  bool fitColumns)
+                  bool fitColumns, const std::vector<int>& storedColumns)
 {
     const int fixedRows = grid.FixedRows();
     int target = fitColumns ? grid.FixedCols() + 1 : grid.ColCount();
@@ -207,8 +207,10 @@ int LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString&
         fields.Add(QString());
         // Fields past the last column have no cell and are dropped.
         const int last = std::min(fields.Count(), grid.ColCount());
-        for (int k = 0; k < last; ++k)
-            grid.SetCells(k, r, UnescapeCellLineBreaks(fields[k]));
+        for (int k = 0; k < last; ++k) {
+            const bool stored = std::find(storedColumns.begin(), storedColumns.end(), k) != storedColumns.end();
+            grid.SetCells(k, r, stored ? fields[k] : UnescapeCellLineBreaks(fields[k]));
+        }
     }
     if (fitColumns && grid.ColCount() != target)
         grid.SetColCount(target);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class QHeaderView;
 class TStringGrid;
 class TStringGridModel;
@@ -50,8 +52,11 @@ void ShowCurrentRow(TStringGrid& grid, int row, TRowReveal reveal);
 void TrimGridCells(TStringGridModel& grid);
 // The same on a table (the section is given). Loading answers the stored current row when it
 // is one of the table's scrollable rows, else -1; saving stores the current row it is given.
+// The cells of `storedColumns` keep every "\n" as stored, not as a line break: texts whose "\n"
+// is the renderer's line-break markup (titles, annotation texts), or no line break at all (a
+// file name written on Windows, "pics\north.png").
 int LoadGridCells(const TMemIniFile& ini, TStringGridModel& table, const QString& section, int firstRow,
-                  bool fitColumns);
+                  bool fitColumns, const std::vector<int>& storedColumns = {});
 void SaveGridCells(TMemIniFile& ini, TStringGridModel& table, const QString& section, int firstRow,
                    int columnLimit, bool trim, int currentRow);
 // The same on a view without a window (not disabled).

@@ -104,6 +104,29 @@ QString TextInColumns(const TColumnLine& line, int first, int last)
     return line.Text.mid(from, to - from);
 }
 
+// UTF-16 or UTF-32 text led by its byte-order mark whose head reads in that encoding as lines of
+// text: its zeros are those of the encoding.
+bool IsMarkedWideText(std::string_view head)
+{
+    bool hasBom = false;
+    qsizetype markLength = 0;
+    const std::int32_t encoding = ClassifyTextBytes(head, hasBom, markLength);
+    qsizetype unit = 0;
+    if (encoding == static_cast<std::int32_t>(TextEncoding::Utf16Le) ||
+        encoding == static_cast<std::int32_t>(TextEncoding::Utf16Be))
+        unit = 2;
+    else if (encoding == static_cast<std::int32_t>(TextEncoding::Utf32Le) ||
+             encoding == static_cast<std::int32_t>(TextEncoding::Utf32Be))
+        unit = 4;
+    if (!hasBom || unit == 0)
+        return false;
+    // Whole characters only: the bytes looked at may end inside one.
+    const qsizetype size = qsizetype(head.size()) - (qsizetype(head.size()) - markLength) % unit;
+    const QString text = DecodeTextBytes(head.data(), size, encoding, true);
+    // As for narrow text: lines end within the first thousand bytes, and a wide zero is no text.
+    return !text.contains(QChar(u'\0')) && (text.contains(u'\n') || text.contains(u'\r'));
+}
+
 void ReportUnreadable(const TReadContext& context, const QString& path, const QString& reason)
 {
     // A missing file keeps its own message; anything else at the path says why it is refused.
@@ -137,6 +160,8 @@ bool IsTextDespiteZeros(const QString& path)
     if (!OpenRegularFile(file, path))
         return false;
     const QByteArray head = file.read(BinaryTestBytes);
+    if (IsMarkedWideText(std::string_view(head.constData(), static_cast<size_t>(head.size()))))
+        return true;
     std::string text;
     if (!TextAroundZeros(std::string_view(head.constData(), static_cast<size_t>(head.size())), text) ||
         text.find('\0') != std::string::npos)
@@ -157,32 +182,6 @@ bool IsTextDespiteZeros(const QString& path)
             return false;
     }
     return true;
-}
-
-bool IsMarkedWideText(const QString& path)
-{
-    QFile file;
-    if (!OpenRegularFile(file, path))
-        return false;
-    const QByteArray head = file.read(BinaryTestBytes);
-    bool hasBom = false;
-    qsizetype markLength = 0;
-    const std::int32_t encoding = ClassifyTextBytes(
-        std::string_view(head.constData(), static_cast<size_t>(head.size())), hasBom, markLength);
-    qsizetype unit = 0;
-    if (encoding == static_cast<std::int32_t>(TextEncoding::Utf16Le) ||
-        encoding == static_cast<std::int32_t>(TextEncoding::Utf16Be))
-        unit = 2;
-    else if (encoding == static_cast<std::int32_t>(TextEncoding::Utf32Le) ||
-             encoding == static_cast<std::int32_t>(TextEncoding::Utf32Be))
-        unit = 4;
-    if (!hasBom || unit == 0)
-        return false;
-    // Whole characters only: the bytes looked at may end inside one.
-    const qsizetype size = head.size() - (head.size() - markLength) % unit;
-    const QString text = DecodeTextBytes(head.constData(), size, encoding, true);
-    // As for narrow text: lines end within the first thousand bytes, and a wide zero is no text.
-    return !text.contains(QChar(u'\0')) && (text.contains(u'\n') || text.contains(u'\r'));
 }
 
 int CountColumns(const TDataFileFormat& f, const QString& delimiter)
@@ -462,7 +461,7 @@ bool OpenDataFileAuto(const TReadContext& context, TDataFileFormat& f, const QSt
     QString reason;
     switch (TestBinaryFile(path, &reason)) {
     case TBinaryTest::Binary:
-        if (!IsTextDespiteZeros(path) && !IsMarkedWideText(path))
+        if (!IsTextDespiteZeros(path))
             return SetBinaryFormat(context, f, path);
         break;
     case TBinaryTest::Unreadable:

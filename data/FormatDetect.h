@@ -61,13 +61,11 @@ enum class TBinaryTest
 TBinaryTest TestBinaryFile(const QString& path, QString* reason = nullptr);
 // True when one of the first 1000 bytes is 0; an empty or unreadable file is not binary.
 bool IsBinaryFile(const QString& path);
-// True for a file whose zero bytes among its first 1000 are no sign of binary data: lines of
-// text with a stray few zeros, or followed by zeros to the file's end (a logger that sets its
-// file's size ahead). Opened without a project, such a file is read as text.
+// True for a file whose zero bytes among its first 1000 are no sign of binary data: UTF-16 or
+// UTF-32 text led by its byte-order mark, lines of text with a stray few zeros, or followed by
+// zeros to the file's end (a logger that sets its file's size ahead). Opened without a project,
+// such a file is read as text.
 bool IsTextDespiteZeros(const QString& path);
-// True for a file that begins with the byte-order mark of UTF-16 or UTF-32 and whose first
-// 1000 bytes read in that encoding as lines of text: its zeros are those of the encoding.
-bool IsMarkedWideText(const QString& path);
 
 bool OpenBookFormat(const TReadContext& context, TDataFileFormat& format, const QString& path);
 // True when the user defined at least two value fields.

@@ -323,12 +323,10 @@ void TAnnotations::ReadLegends(const TMemIniFile& ini)
     if (NoShow != noShow && Hooks.NoShowChanged)
         Hooks.NoShowChanged();
     TStringGridModel& text = *StrGridText;
-    RestoreCurrentRow(TLegendKind::Text, LoadGridCells(ini, text, TextSection, 1, false));
+    // The text's line break is "\n": taken as a real line break, the renderer would draw one line.
+    RestoreCurrentRow(TLegendKind::Text, LoadGridCells(ini, text, TextSection, 1, false, {TLegendTextRow::Text}));
     for (int r = 1; r < text.RowCount(); ++r) {
         ReadFontKeys(ini, FontSection, TextFont(r), r);
-        // The text's line break is "\n"; the grid storage hands every stored "\n" back as a
-        // real line break, which the renderer would draw as one line.
-        text.SetCells(TLegendTextRow::Text, r, EscapeCellLineBreaks(text.Cells(TLegendTextRow::Text, r)));
         if (text.Cells(TLegendTextRow::BackSW, r).trimmed().isEmpty())
             text.SetCells(TLegendTextRow::BackSW, r, QStringLiteral("0"));
         if (text.Cells(TLegendTextRow::color, r).trimmed().isEmpty())
@@ -336,11 +334,9 @@ void TAnnotations::ReadLegends(const TMemIniFile& ini)
     }
     RestoreCurrentRow(TLegendKind::Arrow, LoadGridCells(ini, *StrGridArrow, ArrowSection, 1, false));
     TStringGridModel& files = *StrGridFile;
-    RestoreCurrentRow(TLegendKind::File, LoadGridCells(ini, files, FileSection, 1, false));
-    // A file name holds no line break: a "\n" the storage read as one is a "\" between two
-    // names, the first beginning with n (a name written on Windows, "pics\north.png").
-    for (int r = 1; r < files.RowCount(); ++r)
-        files.SetCells(TLegendFileRow::path, r, EscapeCellLineBreaks(files.Cells(TLegendFileRow::path, r)));
+    // A file name holds no line break: its "\n" is a "\" between two names, the first beginning
+    // with n (a name written on Windows, "pics\north.png").
+    RestoreCurrentRow(TLegendKind::File, LoadGridCells(ini, files, FileSection, 1, false, {TLegendFileRow::path}));
     // Older files wrote the scale with the user's decimal comma; it is taken over with a point,
     // the form every save writes.
     for (int r = 1; r < files.RowCount(); ++r) {

@@ -138,12 +138,10 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     // project keeps were built for this program and are never in hours.
     if (loadAxisTable) {
         ClearRows(axes, 0);
-        if (const int current = LoadGridCells(ini, axes, AxisSection, 0, false); current >= 0)
+        // A title breaks its lines at "\n": taken as real line breaks, the page would draw them as
+        // one line and the editor show them as blanks.
+        if (const int current = LoadGridCells(ini, axes, AxisSection, 0, false, {TAxisRow::Title}); current >= 0)
             SetCurrentRow(TGraphTable::Axis, current, TRowReveal::Restored);
-        // A title breaks its lines at "\n", which the grid storage hands back as real line
-        // breaks: the page would draw them as one line and the editor show them as blanks.
-        for (int r = 0; r < axes.RowCount(); ++r)
-            axes.SetCells(TAxisRow::Title, r, EscapeCellLineBreaks(axes.Cells(TAxisRow::Title, r)));
         if (TimeAxesInHours(version)) {
             for (int r = 0; r < axes.RowCount(); ++r)
                 UpgradeTimeAxisRow(axes, r);

@@ -380,14 +380,15 @@ namespace {
 QByteArray Wide(const QByteArray& ascii, int unit, bool bigEndian)
 {
     QByteArray bytes;
-    for (const char c : QByteArray(1, '\0') + ascii) {
+    const auto add = [&](char16_t code) {
         QByteArray one(unit, '\0');
-        // The first character is the mark, U+FEFF.
-        const char16_t code = bytes.isEmpty() ? u'\uFEFF' : static_cast<char16_t>(c);
         one[bigEndian ? unit - 1 : 0] = static_cast<char>(code & 0xFF);
         one[bigEndian ? unit - 2 : 1] = static_cast<char>(code >> 8);
         bytes += one;
-    }
+    };
+    add(u'\uFEFF');
+    for (const char c : ascii)
+        add(static_cast<unsigned char>(c));
     return bytes;
 }
 
