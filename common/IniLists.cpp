@@ -1,6 +1,5 @@
 #include "common/IniLists.h"
 
-#include "common/Quoting.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
@@ -25,25 +24,44 @@ QString QuoteAlways(const QString& text)
     return kQuote + doubled + kQuote;
 }
 
-// Whether an entry written as it stands comes back as itself: the ini reader trims blanks and
-// control characters from the line's ends, and the list reader takes off a pair of double
-// quotes around the entry.
-bool ReadsBackAsItStands(const QString& entry)
+} // namespace
+
+QString ReadListEntry(const QString& value)
 {
-    if (!entry.isEmpty() && (entry.front().unicode() <= 32 || entry.back().unicode() <= 32))
-        return false;
-    return DequoteText(entry, kQuote) == entry;
+    // The rule of one quoted comma-text field: a doubled quote inside stands for one, and a
+    // lone quote closes the field, so it must be the last character. A value of two quoted
+    // parts ("a"b") or of a quote at one end only is not one field and stays as it is.
+    if (value.size() < 2 || value.front() != kQuote || value.back() != kQuote)
+        return value;
+    QString entry;
+    entry.reserve(value.size() - 2);
+    const qsizetype n = value.size();
+    for (qsizetype i = 1; i < n; ++i) {
+        if (value[i] != kQuote) {
+            entry += value[i];
+        } else if (i + 1 < n && value[i + 1] == kQuote) {
+            entry += kQuote;
+            ++i;
+        } else if (i != n - 1) {
+            return value;
+        }
+    }
+    return entry;
 }
 
-// The entry as the list writes it unquoted: as it stands, or enclosed in double quotes where
-// that alone brings it back (a name with a blank at its end). An entry that even the quotes
-// would not bring back (one that also holds a double quote) is written as it stands.
-QString UnquotedEntry(const QString& entry)
+QString StoredListEntry(const QString& entry)
 {
-    if (ReadsBackAsItStands(entry) || entry.contains(kQuote))
+    // The ini reader trims the line's ends, then the list reader takes a quoted value for its
+    // field: an entry that neither would change is written as it stands, as older programs
+    // wrote it; any other one in quotes with its own quotes doubled, which both bring back.
+    const bool blankEnds =
+        !entry.isEmpty() && (entry.front().unicode() <= 32 || entry.back().unicode() <= 32);
+    if (!blankEnds && ReadListEntry(entry) == entry)
         return entry;
     return QuoteAlways(entry);
 }
+
+namespace {
 
 QString GridSection(const TStringGrid& grid, const QString& section)
 {
@@ -108,7 +126,7 @@ TStringList& LoadStringList(const TMemIniFile& ini, TStringList& list, const QSt
     // A damaged file may claim billions of entries; no list the program keeps comes near this.
     n = std::min({n, StoredEntryEnd(ini, section), kMaxListEntries});
     for (int i = 0; i < n; ++i)
-        list.Add(DequoteText(ini.ReadString(section, QString::number(i), QString()), kQuote));
+        list.Add(ReadListEntry(ini.ReadString(section, QString::number(i), QString())));
     return list;
 }
 
@@ -119,7 +137,7 @@ void SaveStringList(TMemIniFile& ini, const TStringList* list, const QString& se
     ini.WriteInteger(section, kCount, list->Count());
     for (int i = 0; i < list->Count(); ++i) {
         const QString& entry = list->Strings(i);
-        ini.WriteString(section, QString::number(i), quote ? QuoteAlways(entry) : UnquotedEntry(entry));
+        ini.WriteString(section, QString::number(i), quote ? QuoteAlways(entry) : StoredListEntry(entry));
     }
 }
 

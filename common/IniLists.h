@@ -16,14 +16,22 @@ class TStringList;
 // Lists kept in an ini section: `Count` holds the number of entries and keys `0` to
 // `Count` - 1 the entries. None of these opens, flushes or erases a file or a section.
 
-// Empties the list and fills it from the section. Without a usable `Count` the entries are
-// counted from key `0` up to the first missing or empty value. Quoted entries lose their
-// double quotes. Returns the list.
+// An entry as a list value stores it, and the entry a value stands for. A value enclosed in
+// double quotes that reads as one comma-text field stands for that field, each doubled quote
+// inside for one; any other value for itself. An entry is stored as it stands when it reads back
+// so (and has no blank or control character at its ends, which the ini reader trims), else
+// enclosed in double quotes with its own doubled. So every entry without a line break comes
+// back as it was, and the values older files hold without a quote inside read as they did.
+QString StoredListEntry(const QString& entry);
+QString ReadListEntry(const QString& value);
+
+// Empties the list and fills it from the section, each value read by ReadListEntry. Without a
+// usable `Count` the entries are counted from key `0` up to the first missing or empty value.
+// Returns the list.
 TStringList& LoadStringList(const TMemIniFile& ini, TStringList& list, const QString& section);
 // Writes `Count` and one key per entry; with quote every entry is enclosed in double quotes
-// (inner ones doubled), without only an entry that would not come back as it stands (blanks or
-// control characters at its ends, a pair of double quotes around it) and holds no double quote. Nothing is written without a list. Keys of an earlier, longer list
-// stay behind `Count`.
+// (inner ones doubled), without each as StoredListEntry stores it. Nothing is written without
+// a list. Keys of an earlier, longer list stay behind `Count`.
 void SaveStringList(TMemIniFile& ini, const TStringList* list, const QString& section, bool quote);
 
 // Grid contents: `Count` (row count, fixed rows included), `Current` (current row) and one

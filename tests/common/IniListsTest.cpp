@@ -39,11 +39,7 @@ TEST(StringListSection, RoundTripWithAndWithoutQuotes)
         TStringList back;
         back.Add(u"stale"_qs);
         LoadStringList(ini, back, kSec);
-        // Quoted entries come back without their outer quotes; inner doubled quotes stay.
-        QStringList expected = Entries(list);
-        if (quote)
-            expected[3] = u"say \"\"hi\"\""_qs;
-        EXPECT_EQ(Entries(back), expected);
+        EXPECT_EQ(Entries(back), Entries(list));
     }
 }
 
@@ -75,10 +71,11 @@ TEST(StringListSection, ReadCases)
     }
 }
 
-// File names may start or end with blanks and control characters, which the file's reader
-// trims from every line: unquoted, such an entry is written in quotes and comes back whole from
-// the file, while every other entry is written as it stands.
-TEST(StringListSection, EntriesWithBlankEndsComeBackFromTheFile)
+// Any name may stand in a list, and each comes back from the file as it was: the file's reader
+// trims blanks and control characters from every line and the list's reader takes a value in
+// quotes for its field, so an entry either would change is written in quotes with its own
+// doubled; every other entry is written as it stands, as older programs wrote it.
+TEST(StringListSection, EveryNameComesBackFromTheFile)
 {
     struct Case
     {
@@ -90,7 +87,29 @@ TEST(StringListSection, EntriesWithBlankEndsComeBackFromTheFile)
         {u"trail.csv "_qs, u"\"trail.csv \""_qs},
         {u"\ttab\x01.csv\x1f"_qs, u"\"\ttab\x01.csv\x1f\""_qs},
         {u"in\x01side\x7f.csv"_qs, u"in\x01side\x7f.csv"_qs},
+        // Quotes at both ends, which the list's reader would take off.
+        {u"\"north.csv\""_qs, u"\"\"\"north.csv\"\"\""_qs},
+        {u"\"\""_qs, u"\"\"\"\"\"\""_qs},
+        {u"\"a\"\"b\""_qs, u"\"\"\"a\"\"\"\"b\"\"\""_qs},
+        {u"\"x.csv\" "_qs, u"\"\"\"x.csv\"\" \""_qs},
+        // Quotes that do not make one quoted field, which it leaves alone.
         {u"\"q\".csv"_qs, u"\"q\".csv"_qs},
+        {u"\"north.csv"_qs, u"\"north.csv"_qs},
+        {u"north.csv\""_qs, u"north.csv\""_qs},
+        {u"\"a\"b\""_qs, u"\"a\"b\""_qs},
+        {u"\""_qs, u"\""_qs},
+        {u"say \"hi\""_qs, u"say \"hi\""_qs},
+        // Characters with a meaning elsewhere in the file or in a reference.
+        {u"a=b.csv"_qs, u"a=b.csv"_qs},
+        {u"=x.csv"_qs, u"=x.csv"_qs},
+        {u";x.csv"_qs, u";x.csv"_qs},
+        {u"[x]"_qs, u"[x]"_qs},
+        {u"pack.zip|in.csv"_qs, u"pack.zip|in.csv"_qs},
+        {u"\"pack.zip\"|\"in.csv\""_qs, u"\"pack.zip\"|\"in.csv\""_qs},
+        {u"./x\\y.csv"_qs, u"./x\\y.csv"_qs},
+        {u"\"C:\\a b\\x.kv\""_qs, u"\"\"\"C:\\a b\\x.kv\"\"\""_qs},
+        {u"a,b c.csv"_qs, u"a,b c.csv"_qs},
+        {u"Strömung.csv"_qs, u"Strömung.csv"_qs},
         {QString(), QString()},
     };
     kvtest::TempDir dir;
@@ -101,13 +120,50 @@ TEST(StringListSection, EntriesWithBlankEndsComeBackFromTheFile)
     {
         TMemIniFile ini(path);
         SaveStringList(ini, &list, kSec, false);
-        for (int i = 0; i < list.Count(); ++i)
+        for (int i = 0; i < list.Count(); ++i) {
             EXPECT_EQ(ini.ReadString(kSec, QString::number(i), u"<missing>"_qs), cases[i].stored) << i;
+            EXPECT_EQ(StoredListEntry(cases[i].entry), cases[i].stored) << i;
+            EXPECT_EQ(ReadListEntry(cases[i].stored), cases[i].entry) << i;
+        }
+        ini.SetEncoding(TEncoding::UTF8());
         ASSERT_TRUE(ini.UpdateFile());
     }
     TStringList back;
     LoadStringList(TMemIniFile(path), back, kSec);
     EXPECT_EQ(Entries(back), Entries(list));
+}
+
+// Lines of older files, written by older programs or by hand, read as they always did: a value
+// in quotes loses them when it is one quoted field, any other value stands as it is.
+TEST(StringListSection, LinesOfOlderFilesReadAsBefore)
+{
+    const struct
+    {
+        const char* line;
+        QString entry;
+    } cases[] = {
+        {"0=weather.csv", u"weather.csv"_qs},
+        {"0=\"C:\\a b\\x.kv\"", u"C:\\a b\\x.kv"_qs},
+        {"0=\" lead.csv\"", u" lead.csv"_qs},
+        {"0=\"trail.csv \"", u"trail.csv "_qs},
+        {"0=  spaced.csv  ", u"spaced.csv"_qs},
+        {"0=\"\"", QString()},
+        {"0=\"q\".csv", u"\"q\".csv"_qs},
+        {"0=\"a\"b\"", u"\"a\"b\""_qs},
+        {"0=\"a\",\"b\"", u"\"a\",\"b\""_qs},
+        {"0=\"x,y.csv\"", u"x,y.csv"_qs},
+        {"0=\"", u"\""_qs},
+        {"0=say \"hi\"", u"say \"hi\""_qs},
+        {"0=..\\data\\run1.csv", u"..\\data\\run1.csv"_qs},
+        {"0=pack.lzh|run.csv", u"pack.lzh|run.csv"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TMemIniFile ini = IniOf(u"[List]\nCount=1\n"_qs + QString::fromLatin1(c.line) + u"\n"_qs);
+        TStringList list;
+        LoadStringList(ini, list, kSec);
+        EXPECT_EQ(Entries(list), QStringList{c.entry});
+    }
 }
 
 TEST(StringListSection, NoListWritesNothingAndLongerOldListStays)
