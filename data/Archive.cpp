@@ -1,7 +1,6 @@
 #include "data/Archive.h"
 
 #include "common/MessageSink.h"
-#include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "common/ZipFiles.h"
 #include "platform/rtl/FileUtils.h"
@@ -219,12 +218,16 @@ QString ArchiveUnreadableText(const QString& archive)
     return archive + QStringLiteral(" cannot be opened as an archive.");
 }
 
+QStringList ReferenceParts(const QString& reference)
+{
+    return reference.split(u'|');
+}
+
 bool SplitArchivePath(QString& reference, QString& archive)
 {
-    TStringList parts;
-    SplitDelimited(reference, parts, QStringLiteral("|"), QChar());
+    const QStringList parts = ReferenceParts(reference);
     QString tested;
-    if (parts.Count() < 2) {
+    if (parts.size() < 2) {
         archive.clear();
         tested = reference;
     } else {

@@ -37,6 +37,11 @@ TArchiver SelectArchiver(const QString& archivePath);
 void SetArchiveLibrarySite(const QString& programDir, TLibraryLoader* loader);
 QString ArchiveLibraryPath();
 
+// The parts of a reference between its "|" (one part for a plain path), each as it stands: a
+// double quote is a character of a file's name like any other, so "north.csv" in quotes is not
+// north.csv, which another user may have put beside it.
+QStringList ReferenceParts(const QString& reference);
+
 // Splits "archive|member" at the first two "|" parts (more are ignored): reference becomes
 // the member, archive the archive path. A plain path leaves reference alone and empties
 // archive. True when the file to open (the archive, or the plain file) exists.

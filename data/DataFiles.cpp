@@ -3,7 +3,6 @@
 #include "data/Archive.h"
 
 #include "common/PathReferences.h"
-#include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "common/TextHelpers.h"
 #include "data/DataReader.h"
@@ -72,11 +71,10 @@ void SetSourceRead(TSourceRead read)
 
 QString ResolveDataPath(const TDataFileFormat* format, const QString& reference, bool pathOnly)
 {
-    TStringList parts;
-    SplitDelimited(reference, parts, QStringLiteral("|"), QChar());
+    const QStringList parts = ReferenceParts(reference);
     const QString dataDir = format != nullptr ? format->DataDir : QString();
-    QString resolved = ResolveStoredPath(parts.Count() > 0 ? parts[0] : QString(), dataDir);
-    if (parts.Count() > 1 && !pathOnly)
+    QString resolved = ResolveStoredPath(parts.front(), dataDir);
+    if (parts.size() > 1 && !pathOnly)
         resolved += u'|' + parts[1];
     return resolved;
 }

@@ -1,11 +1,13 @@
 // File names as the program's lists keep them, through the real program: a name that holds a
 // line break never becomes lines of the settings or the project file, and a name that holds a
-// backslash is stored so that the next run reads that very file.
+// backslash or double quotes is stored so that the next run reads that very file.
 
 #include "app/Project.h"
 #include "common/IniLists.h"
+#include "model/LegendTables.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
 #include "tests/app/ProjectPage.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
@@ -15,10 +17,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,6 +177,81 @@ TEST(NamesInLists, ADataFileNameWithABackslashIsTheFileReadNextTime)
     EXPECT_TRUE(QDir(dir.File(QStringLiteral("x/y.csv"))).exists());
 }
 
+// A data file whose name is in double quotes, in a folder open to every user (sticky, as /tmp
+// is), beside a file of the plain name that another user put there with other values: opened
+// by another process, the open says the file was read; saved, the project keeps the name so
+// that it reads back whole; and the next run draws that very file again, the same page as the
+// first run drew, not the other user's file.
+TEST(NamesInLists, ADataFileNamedInQuotesIsTheFileReadNextTime)
+{
+    kvtest::TempDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+    const QString team = dir.File(QStringLiteral("team"));
+    ASSERT_TRUE(QDir().mkpath(team));
+    ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 01777), 0);
+    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples/");
+    for (const char* name : {"sample.kvx", "weather.csv"})
+        ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), team + u'/' + QLatin1String(name)));
+    const QString project = team + QStringLiteral("/sample.kvx");
+
+    // The north station's rows; the other user's file has them warmer.
+    QByteArray north, warmer;
+    for (const QByteArray& line : Bytes(team + QStringLiteral("/weather.csv")).split('\n')) {
+        if (!line.startsWith("North,") && !line.startsWith("Station,"))
+            continue;
+        north += line + '\n';
+        QList<QByteArray> fields = line.split(',');
+        if (fields.size() > 2 && line.startsWith("North,"))
+            fields[2] = QByteArray::number(fields[2].toDouble() + 9.5);
+        warmer += fields.join(',') + '\n';
+    }
+    ASSERT_GT(north.count('\n'), 10);
+    const QString quoted = dir.Write(QStringLiteral("team/\"north.csv\""), north);
+    const QByteArray planted = QFile::encodeName(team + QStringLiteral("/north.csv"));
+    const int made = kvtest::AsAnotherUser([&] {
+        const int fd = ::open(planted.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0)
+            return 1;
+        const bool whole = ::write(fd, warmer.constData(), size_t(warmer.size())) == warmer.size();
+        return ::close(fd) == 0 && whole ? 0 : 2;
+    });
+    if (made < 0)
+        GTEST_SKIP() << "another user's file needs the superuser's rights";
+    ASSERT_EQ(made, 0);
+
+    const QString png = dir.File(QStringLiteral("page.png"));
+    QImage first;
+    {
+        kvtest::TRunningKurvex program;
+        Start(program, {project});
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, kvtest::Utf16(quoted)), 1)
+            << program.Stderr().toStdString();
+        ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(png)), 1)
+            << program.Stderr().toStdString();
+        first = QImage(png).convertToFormat(QImage::Format_RGB32);
+        EndWith(program, 2);
+    }
+    // The name is stored in one more pair of quotes, its own doubled, and reads back whole.
+    const QByteArray saved = Bytes(project);
+    EXPECT_TRUE(saved.contains("\r\n1=\"\"\"north.csv\"\"\"\r\n")) << saved.toStdString();
+    const TMemIniFile ini(project);
+    EXPECT_EQ(ListOf(ini, QStringLiteral("LastOpen")),
+              (QStringList{QStringLiteral("weather.csv"), QStringLiteral("\"north.csv\"")}));
+    EXPECT_TRUE(ListOf(ini, QStringLiteral("History")).contains(QStringLiteral("\"north.csv\"")));
+
+    kvtest::TRunningKurvex program;
+    Start(program, {project});
+    ASSERT_TRUE(QFile::remove(png));
+    ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(png)), 1)
+        << program.Stderr().toStdString();
+    const QImage again = QImage(png).convertToFormat(QImage::Format_RGB32);
+    EndWith(program, 3);
+    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Open file failed")))
+        << program.Stderr().toStdString();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(again == first) << "the page of the next run is not the page the quoted file drew";
+}
+
 // Saved under a new name: one that holds a line break writes nothing, one that holds a
 // backslash is a file of that very name in the folder chosen, not one in a folder below.
 class SaveAsNames : public apptest::HeadlessProjects
@@ -193,4 +274,29 @@ TEST_F(SaveAsNames, ALineBreakWritesNothingABackslashIsPartOfTheName)
     EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("x/y.kvx"))));
     EXPECT_EQ(ListOf(TMemIniFile(named), QStringLiteral("LastOpen")),
               QStringList{QStringLiteral("weather.csv")});
+}
+
+// The names a project keeps in its other records, a tab's and an image annotation's file, come
+// back from the saved file whatever they hold.
+class RecordNames : public apptest::HeadlessProjects
+{
+};
+
+TEST_F(RecordNames, TabAndImageNamesComeBackWhole)
+{
+    for (const QString& name :
+         {QStringLiteral("\"north.png\""), QStringLiteral("\"north.png"), QStringLiteral(" blank ends.png "),
+          QStringLiteral("a=b;c|d.png"), QStringLiteral("x\\y, \"z\".png")}) {
+        SCOPED_TRACE(name.toStdString());
+        {
+            const std::unique_ptr<TProject> project = Open(QStringLiteral("sample.kvx"));
+            project->Tabs.Rename(0, name);
+            ASSERT_TRUE(project->Annotations().AddLegendFile(100, 100, name));
+            ASSERT_TRUE(project->Save());
+        }
+        const std::unique_ptr<TProject> project = Open(QStringLiteral("sample.kvx"));
+        EXPECT_EQ(project->Tabs.Name(0), name);
+        const TStringGridModel& images = *project->Annotations().StrGridFile;
+        EXPECT_EQ(images.Cells(TLegendFileRow::path, images.RowCount() - 1), name);
+    }
 }

@@ -129,6 +129,11 @@ TEST_F(DataFiles, ResolvesRelativeReferencesAgainstTheDataFolder)
               Dir.Path() + QStringLiteral("/arc/z.zip|sub/m.csv"));
     EXPECT_EQ(ResolveDataPath(&Main.Record, QStringLiteral("arc/z.zip|sub/m.csv"), true),
               Dir.Path() + QStringLiteral("/arc/z.zip"));
+    // Double quotes are characters of the names, in either part: "north.csv" is not north.csv.
+    EXPECT_EQ(ResolveDataPath(&Main.Record, QStringLiteral("\"north.csv\""), false),
+              Dir.Path() + QStringLiteral("/\"north.csv\""));
+    EXPECT_EQ(ResolveDataPath(&Main.Record, QStringLiteral("\"z.zip\"|\"m.csv\""), false),
+              Dir.Path() + QStringLiteral("/\"z.zip\"|\"m.csv\""));
 }
 
 TEST_F(DataFiles, RegistersRelativeReferenceWithStampAndMarksTheProjectModified)
