@@ -554,6 +554,15 @@ bool TProject::OpenData(const QString& reference)
         return false;
 
     SetStatusText(ReadingDataFileText + QStringLiteral(" - ") + file);
+    // The detection names the new project in the format record of the project still open:
+    // should the new one not come about, the open one keeps its own name, which Edit Project
+    // Properties would otherwise bind its next save to.
+    const QString openDir = File.Format.DataDir;
+    const QString openName = File.Format.ProjectName;
+    const auto keepOpenProject = [&] {
+        File.Format.DataDir = openDir;
+        File.Format.ProjectName = openName;
+    };
     // The detection builds the new project's axis rows: their saved settings come from that
     // project's own file, not from the project still bound.
     const QString folder = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));
@@ -585,6 +594,7 @@ bool TProject::OpenData(const QString& reference)
     }
     // Without a name the user let it have (the question said so) there is no new project.
     if (!detected || name.isEmpty()) {
+        keepOpenProject();
         if (m_host != nullptr)
             m_host->InvalidateGraph();
         return false;

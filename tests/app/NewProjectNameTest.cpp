@@ -324,4 +324,35 @@ TEST_F(NewProjectInWindow, OnlyTheDatasOwnProjectLendsItsGraph)
     }
 }
 
+// A data file whose format cannot be set up makes no new project, and the project open before
+// keeps its own name: Edit Project Properties confirmed as it stands and the next save go to
+// that project's file, not to the data's name, where another project lies.
+TEST_F(NewProjectInWindow, AFailedNewProjectLeavesTheOpenProjectItsName)
+{
+    const QString folder = Dir.File(QStringLiteral("records"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Binary records of one value each: too few values for a graph.
+    const QString records = WriteFile(folder + QStringLiteral("/macro.bin"), QByteArray(64, '\x01'));
+    const QString other = WriteFile(folder + QStringLiteral("/macro.kvx"), MacroProject());
+    ASSERT_FALSE(records.isEmpty());
+    ASSERT_FALSE(other.isEmpty());
+    const QByteArray sampleBefore = FileBytes(Dir.File(ProjectName));
+    Run([&](TFormMain& main) {
+        DialogSeam::Reset();
+        FileChooserSeam::PushAnswer({records});
+        DialogSeam::PushAnswer(mrOk); // the format dialog, its one value left as it is
+        main.Actions.ActionNewKVX->trigger();
+        ASSERT_EQ(main.windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
+        DialogSeam::PushAnswer(mrOk);
+        main.Actions.ActionEditKVX->trigger();
+        EXPECT_EQ(main.windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
+        // A change of the sample's, saved.
+        main.Actions.ActionLastDatafilesOpen->toggle();
+        ASSERT_TRUE(main.Actions.ActionSaveKVX->isEnabled());
+        main.Actions.ActionSaveKVX->trigger();
+    });
+    EXPECT_EQ(FileBytes(other), MacroProject());
+    EXPECT_NE(FileBytes(Dir.File(ProjectName)), sampleBefore);
+}
+
 } // namespace
