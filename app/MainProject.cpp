@@ -2,6 +2,7 @@
 #include "app/MainProjectHost.h"
 
 #include "common/MessageDlg.h"
+#include "common/PathReferences.h"
 #include "controls/KvStrGrid.h"
 #include "controls/KvTabControl.h"
 #include "dialogs/FormatFileDlg.h"
@@ -108,6 +109,20 @@ TSaveAnswer TMainProjectHost::AskSaveChanges(const QString& projectName)
         m_main.Tell(TUserMessage{projectName + QStringLiteral(" is changed.\nSave?"), mtInformation,
                                  mbYesNoCancel, TMessageOwner::Active, TMessageWay::Box});
     return answer == mrCancel ? TSaveAnswer::Cancel : answer == mrYes ? TSaveAnswer::Yes : TSaveAnswer::No;
+}
+
+bool TMainProjectHost::AskReplaceByNewProject(const QString& path, const QString& freeName)
+{
+    // Asked as Save As asks before it replaces a file, with what No does instead; Enter keeps
+    // the file.
+    const QString text =
+        ShownPath(path) +
+        QStringLiteral(" already exists.\nDo you want to replace it with the new project?\n") +
+        (freeName.isEmpty() ? QStringLiteral("No makes no new project.")
+                            : QStringLiteral("No names the new project ") + freeName + u'.');
+    TUserMessage question{text, mtWarning, mbYesNo, TMessageOwner::Active, TMessageWay::Box};
+    question.DefaultButton = mbNo;
+    return m_main.Tell(question) == mrYes;
 }
 
 void TMainProjectHost::ProjectUnloaded()

@@ -18,6 +18,7 @@ public:
     void ShowError(const QString& text) override;
     void ShowWarning(const QString& text) override;
     TSaveAnswer AskSaveChanges(const QString& projectName) override;
+    bool AskReplaceByNewProject(const QString& path, const QString& freeName) override;
     void ProjectUnloaded() override;
     void ClearView() override;
     void ProjectBound() override;

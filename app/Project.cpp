@@ -5,6 +5,7 @@
 #include "data/Archive.h"
 #include "data/DataFiles.h"
 #include "data/FileFormat.h"
+#include "data/FormatPreview.h"
 #include "model/AxisTable.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -405,13 +406,13 @@ void TProject::Unload()
         m_host->ProjectUnloaded();
 }
 
-void TProject::BindFile()
+void TProject::BindFile(const QString& source)
 {
     // A project just bound counts as changed until it is read whole or saved: the binding is
     // the change.
-    Edit(TDocumentEdit::Operation(QStringLiteral("new project"), [this] {
+    Edit(TDocumentEdit::Operation(QStringLiteral("new project"), [this, &source] {
         QString error;
-        if (!File.Bind(&error))
+        if (!File.Bind(source, &error))
             throw EFileError(error);
         m_open = true;
         return true;
@@ -491,7 +492,7 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
     File.SetPath(path);
     QDir::setCurrent(File.Format.DataDir);
     try {
-        BindFile();
+        BindFile(File.Path());
         ReadFileFormat(File.Format, File.Ini, &m_model);
         m_readingWholeProject = true;
         ReadSections(true);
@@ -553,16 +554,33 @@ bool TProject::OpenData(const QString& reference)
         return false;
 
     SetStatusText(ReadingDataFileText + QStringLiteral(" - ") + file);
+    // The detection names the new project in the format record of the project still open:
+    // should the new one not come about, the open one keeps its own name, which Edit Project
+    // Properties would otherwise bind its next save to.
+    const QString openDir = File.Format.DataDir;
+    const QString openName = File.Format.ProjectName;
+    const auto keepOpenProject = [&] {
+        File.Format.DataDir = openDir;
+        File.Format.ProjectName = openName;
+    };
     // The detection builds the new project's axis rows: their saved settings come from that
     // project's own file, not from the project still bound.
-    m_newProjectFolder = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));
+    const QString folder = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));
+    m_newProjectFolder = folder;
+    m_newProjectData = archive.isEmpty() ? ExpandNativePath(file) : ExpandNativePath(archive) + u'|' + member;
     bool detected = false;
+    bool ownFile = false;
+    QString name;
     {
         const auto done = qScopeGuard([this] {
             m_newProjectFolder.clear();
+            m_newProjectData.clear();
+            m_newProjectLooked.clear();
             m_newProjectIni.reset();
         });
         detected = OpenDataFileAuto(ReadContext(), File.Format, file);
+        if (detected)
+            name = NewProjectName(folder, ownFile);
     }
     SetStatusText(QString());
     // The read below takes over the detection's copy of the member rather than unpacking it
@@ -574,7 +592,9 @@ bool TProject::OpenData(const QString& reference)
         else
             DeleteExtractedMember(file);
     }
-    if (!detected) {
+    // Without a name the user let it have (the question said so) there is no new project.
+    if (!detected || name.isEmpty()) {
+        keepOpenProject();
         if (m_host != nullptr)
             m_host->InvalidateGraph();
         return false;
@@ -582,15 +602,18 @@ bool TProject::OpenData(const QString& reference)
 
     if (m_host != nullptr)
         m_host->ClearView();
-    File.Format.DataDir = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));
+    File.Format.DataDir = folder;
     QDir::setCurrent(File.Format.DataDir);
     Unload();
     try {
-        BindFile();
-        const bool fromProject = FileExists(File.Ini.FileName());
+        // The data's own project lends the new one its graph (under the new name, when the user
+        // kept that file); any other file of that name is neither read nor kept in the document.
+        const QString source = ownFile ? folder + File.Format.ProjectName : QString();
+        File.Format.ProjectName = name;
+        BindFile(source);
         m_readingWholeProject = false;
-        ReadSections(fromProject);
-        LoadTabs(fromProject);
+        ReadSections(ownFile);
+        LoadTabs(ownFile);
         BeginHourglass();
         ReadDataFile(ReadContext(), reference, 0, false);
         if (m_host != nullptr)
@@ -604,6 +627,53 @@ bool TProject::OpenData(const QString& reference)
     if (m_host != nullptr)
         m_host->InvalidateGraph();
     return true;
+}
+
+namespace {
+
+// Whether anything lies at the path: a file, a folder, a link (one that leads nowhere too).
+bool NameTaken(const QString& path)
+{
+    return FileExists(path, false) || DirectoryExists(path, false);
+}
+
+} // namespace
+
+TMemIniFile* TProject::NewProjectOwnFile(const QString& path)
+{
+    if (m_newProjectLooked == path)
+        return m_newProjectIni.get();
+    m_newProjectLooked = path;
+    m_newProjectIni.reset();
+    if (TestProjectFile(path) != TProjectTest::Project)
+        return nullptr;
+    try {
+        auto ini = std::make_unique<TMemIniFile>(path);
+        if (ProjectIsForData(*ini, m_newProjectData))
+            m_newProjectIni = std::move(ini);
+    } catch (const Exception&) {
+    }
+    return m_newProjectIni.get();
+}
+
+QString TProject::NewProjectName(const QString& folder, bool& ownFile)
+{
+    const QString proposed = File.Format.ProjectName;
+    const QString path = folder + proposed;
+    ownFile = false;
+    if (!NameTaken(path))
+        return proposed;
+    ownFile = NewProjectOwnFile(path) != nullptr;
+    const QString base = ChangeFileExt(proposed, QString());
+    QString free;
+    for (int n = 2; n < 1000 && free.isEmpty(); ++n) {
+        const QString name = base + u'(' + QString::number(n) + QStringLiteral(").kvx");
+        if (ProjectNameFault(name).isEmpty() && !NameTaken(folder + name))
+            free = name;
+    }
+    if (m_host != nullptr && m_host->AskReplaceByNewProject(path, free))
+        return proposed;
+    return free;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -683,19 +753,9 @@ TMemIniFile* TProject::SavedAxisRowsIni()
     if (m_newProjectFolder.isEmpty())
         return BoundProjectIni();
     // The detection names the project (the format dialog may rename it), so the path is taken
-    // at every row; the file found there is read once.
-    const QString path = m_newProjectFolder + File.Format.ProjectName;
-    if (m_newProjectIni && m_newProjectIni->FileName() == path)
-        return m_newProjectIni.get();
-    m_newProjectIni.reset();
-    if (TestProjectFile(path) != TProjectTest::Project)
-        return m_settings;
-    try {
-        m_newProjectIni = std::make_unique<TMemIniFile>(path);
-    } catch (const Exception&) {
-        return m_settings;
-    }
-    return m_newProjectIni.get();
+    // at every row. A project of that name made from another file has rows of other columns.
+    TMemIniFile* own = NewProjectOwnFile(m_newProjectFolder + File.Format.ProjectName);
+    return own != nullptr ? own : m_settings;
 }
 
 void TProject::SetStatusText(const QString& text)

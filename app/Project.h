@@ -75,6 +75,14 @@ public:
         (void)projectName;
         return TSaveAnswer::No;
     }
+    // A new project's name is taken by the file at `path`: whether the user lets the new
+    // project have it, so that its first save replaces that file; No names the new project
+    // `freeName` instead. Nobody there to say yes keeps the file.
+    virtual bool AskReplaceByNewProject(const QString& path, const QString& freeName)
+    {
+        (void)path, (void)freeName;
+        return false;
+    }
 
     // The steps of opening and closing that belong to the window and the other windows.
     // No project in the widgets any more (the project's own state is reset by the project).
@@ -223,6 +231,9 @@ public:
     bool Open(const QString& path, bool quiet, bool reread, TSaveQuestion mode = TSaveQuestion::Ask);
     // Starts a new project from a data file (an archive member as "archive|member"): the format
     // is detected and confirmed, the project is named beside the data and the file is read.
+    // A name another file has is taken only when the user says so (else the first free one of
+    // "name(2).kvx", "name(3).kvx" ...); only a project made for this data file, or for none,
+    // gives the new one its graph, and the file itself is never written before a save.
     bool OpenData(const QString& reference);
     // Saves to the bound path (withSender: with the list of loaded files), or as newPath when
     // one is given; false after the host was told why.
@@ -301,8 +312,17 @@ private:
     // The drawing options, the model's sections and the annotations, from the project file or
     // from the user's defaults.
     void ReadSections(bool fromProjectFile);
-    // Binds the project file; throws with the reason when it cannot be read.
-    void BindFile();
+    // Binds the project file, its document read from `source` (nothing when empty); throws
+    // with the reason when it cannot be read.
+    void BindFile(const QString& source);
+    // While a data file starts a project: the project file at `path` when it was made for that
+    // data file (or names none), read once; null for any other file or none.
+    TMemIniFile* NewProjectOwnFile(const QString& path);
+    // The name the new project from a data file takes in `folder`: the proposed one when no
+    // file has it or the user lets the new project replace that file, else the first free one.
+    // `ownFile` is set when the file of the proposed name is the data's own project. Empty when
+    // no free name is left.
+    QString NewProjectName(const QString& folder, bool& ownFile);
     // The graph tabs from the project file, or one tab showing the graph as it stands.
     void LoadTabs(bool fromProjectFile);
 
@@ -323,7 +343,10 @@ private:
     // starts a project.
     bool m_readingWholeProject = false;
     // While a data file's format is detected for a new project: the folder that project will
-    // live in, and its own file read from there when one exists.
+    // live in, the data file (full path, or archive "|" member), and the project file looked
+    // at there with its document when it is the data's own.
     QString m_newProjectFolder;
+    QString m_newProjectData;
+    QString m_newProjectLooked;
     std::unique_ptr<TMemIniFile> m_newProjectIni;
 };

@@ -167,22 +167,49 @@ void TProjectFile::SetPath(const QString& path)
     Format.ProjectName = ExtractNativeFileName(full);
 }
 
-bool TProjectFile::Bind(QString* error)
+bool TProjectFile::Bind(const QString& source, QString* error)
 {
     DataFiles.Clear();
     DataFileAges.clear();
     Watched.clear();
     Ini.Clear();
-    Ini.Rename(Path(), false);
+    if (source.isEmpty()) {
+        Ini.Rename(Path(), false);
+        return true;
+    }
+    Ini.Rename(source, false);
     // The file may have changed since it was tested: the bounds hold for what is read now.
     QString reason;
-    if (!Ini.ReadFile(ProjectIniLimits(), &reason) || !(reason = ProjectContentFault(Ini)).isEmpty()) {
+    const bool read =
+        Ini.ReadFile(ProjectIniLimits(), &reason) && (reason = ProjectContentFault(Ini)).isEmpty();
+    if (!read)
         Ini.Clear();
-        if (error != nullptr)
-            *error = reason;
-        return false;
+    Ini.Rename(Path(), false);
+    if (!read && error != nullptr)
+        *error = reason;
+    return read;
+}
+
+bool ProjectIsForData(const TMemIniFile& ini, const QString& data)
+{
+    const QString folder = ExtractNativeFilePath(ExpandNativePath(ini.FileName()));
+    int named = 0;
+    for (const QString& section : {SectionLastOpen, SectionHistory}) {
+        TStringList files;
+        LoadStringList(ini, files, section);
+        for (int i = 0; i < files.Count(); ++i) {
+            const QString& entry = files[i];
+            if (entry.trimmed().isEmpty())
+                continue;
+            ++named;
+            // Entries are stored relative to the project's folder; a member keeps its name.
+            const qsizetype bar = entry.indexOf(u'|');
+            const QString file = ResolveStoredPath(bar < 0 ? entry : entry.left(bar), folder);
+            if ((bar < 0 ? file : file + entry.mid(bar)) == data)
+                return true;
+        }
     }
-    return true;
+    return named == 0;
 }
 
 void TProjectFile::ReadFrame()

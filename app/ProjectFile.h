@@ -101,7 +101,10 @@ public:
     // Empties the document, binds it to the project path and reads the file when one exists
     // there; empties the loaded-file lists. False (with the reason) when a file exists but
     // cannot be read or breaks the project bounds; the document is then empty and bound.
-    bool Bind(QString* error = nullptr);
+    bool Bind(QString* error = nullptr) { return Bind(Path(), error); }
+    // The same, with the document read from the file at `source` instead (none when empty:
+    // the document stays empty, whatever lies at the project path).
+    bool Bind(const QString& source, QString* error);
 
     // Reads the frame sections: "main" (BlockLeft, BlockTop, splitRatio), the list "History"
     // and the flag of "LastOpen". The split ratio is clamped to 0..100.
@@ -122,6 +125,12 @@ public:
     // references) is as before and false is returned.
     bool SaveAs(const QString& path, TProjectSections& sections, int lastTab, QString* error = nullptr);
 };
+
+// Whether a project document was made for the data file `data` (its full path, or an archive's
+// full path, "|" and the member): its loaded or recent data files name that file, or it names
+// no data file at all, as a graph description kept for data of its name does. A project made
+// from another file is not this one's, even when its name is.
+bool ProjectIsForData(const TMemIniFile& ini, const QString& data);
 
 // Rewrites a data reference (a path, or archive path "|" member) that is relative to oldDir so
 // that it is relative to newDir; absolute references stay absolute.

@@ -34,9 +34,10 @@ public:
     // The in-memory ini document of the bound project file; null while no project is bound.
     virtual TMemIniFile* BoundProjectIni() { return nullptr; }
     // The document whose section "Axis" new axis rows take their saved settings from: the
-    // bound project's, except while a data file starts a new project, whose rows come from its
-    // own file beside the data or else from the user's defaults, never from the project it
-    // replaces. Null when there is none.
+    // bound project's, except while a data file starts a new project, whose rows come from the
+    // data's own project beside it (one made for that file) or else from the user's defaults,
+    // never from the project it replaces or another file's project of the same name. Null when
+    // there is none.
     virtual TMemIniFile* SavedAxisRowsIni() { return BoundProjectIni(); }
     // The application settings document; null when there is none.
     virtual TMemIniFile* SettingsIniFile() { return nullptr; }
