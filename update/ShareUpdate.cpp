@@ -590,7 +590,9 @@ void RemoveUpdateLeftovers()
         for (const std::string& entry : entries)
             if (IsUpdateScriptName(QByteArray::fromStdString(entry)))
                 scripts.push_back(QByteArray::fromStdString(entry));
-    if ((copies.empty() && scripts.empty()) || UpdateScriptRunning(QFile::encodeName(tempFolder)))
+    // Without a temporary folder there is no telling whether an update runs from it.
+    if ((copies.empty() && scripts.empty()) || !temp.IsOpen() ||
+        UpdateScriptRunning(QFile::encodeName(tempFolder)))
         return;
     for (const QByteArray& name : copies)
         RemoveOwnStaleFileAt(folder.Get(), name.constData(), 0);
