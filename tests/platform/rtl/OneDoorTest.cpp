@@ -242,10 +242,15 @@ const QSet<QString> FilesystemCalls = {QStringLiteral("remove"),
 // Flags an open may carry and still only read.
 bool ReadOnlyFlags(const QString& flags)
 {
-    static const QRegularExpression allowed(
-        QStringLiteral("^(\\s*(O_RDONLY|O_CLOEXEC|O_DIRECTORY|O_NOFOLLOW|O_NONBLOCK|O_NOCTTY|O_PATH|O_"
-                       "LARGEFILE|O_NOATIME)\\s*\\|?)+$"));
-    return allowed.match(flags).hasMatch();
+    static const QSet<QString> reading = {
+        QStringLiteral("O_RDONLY"),   QStringLiteral("O_CLOEXEC"),   QStringLiteral("O_DIRECTORY"),
+        QStringLiteral("O_NOFOLLOW"), QStringLiteral("O_NONBLOCK"),  QStringLiteral("O_NOCTTY"),
+        QStringLiteral("O_PATH"),     QStringLiteral("O_LARGEFILE"), QStringLiteral("O_NOATIME"),
+    };
+    for (const QString& flag : flags.split(u'|'))
+        if (!reading.contains(flag.trimmed()))
+            return false;
+    return true;
 }
 
 // Why the call or name at `at` writes outside the door; empty when it does not.
