@@ -28,7 +28,7 @@ function(kv_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kv_testsupport GTest::gmock ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  set(environment "QT_QPA_PLATFORM=offscreen;KURVEX_BIN_DIR=${KURVEX_BIN_DIR};KURVEX_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+  set(environment "QT_QPA_PLATFORM=offscreen;KURVEX_BIN_DIR=${KURVEX_BIN_DIR};KURVEX_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;KURVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"

@@ -1,6 +1,8 @@
 #include "common/TempPaths.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/FolderAt.h"
+#include "platform/rtl/JudgedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -65,95 +65,65 @@ QString CacheTempDir(QString* problem)
         cache = ExcludeTrailingPathDelimiter(home) + QStringLiteral("/.cache");
     }
     const QString folder = ExcludeTrailingPathDelimiter(cache) + QStringLiteral("/Kurvex");
-    const QByteArray native = QFile::encodeName(folder);
     // The folders above are made only on a way nobody else can change, the last one closed to
     // others from the start.
     QString why;
-    if (!ForceTrustedDirectories(cache + QStringLiteral("/x"), &why)) {
+    if (!ForceTrustedDirectories(cache + QStringLiteral("/x"), &why) || !MakePrivateFolder(folder, &why)) {
         *problem = why;
         return QString();
-    }
-    if (::mkdir(native.constData(), 0700) != 0) {
-        if (errno != EEXIST) {
-            *problem = QStringLiteral("%1 cannot be made (%2).").arg(folder, SystemText(errno));
-            return QString();
-        }
-        // A folder of the user's own that others may look into is closed, not given up.
-        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st = {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
-            ::fchmod(fd, st.st_mode & 0700);
-        if (fd >= 0)
-            ::close(fd);
     }
     *problem = PrivateFolderProblem(folder);
     return problem->isEmpty() ? folder : QString();
 }
 
-} // namespace
-
-QString SafeTempDir(QString* problem)
+// The folder SafeTempDir chooses; with `held`, also opened through the judged walk that chose it,
+// so that what is done there afterwards happens in that very folder.
+QString ChooseTempDir(QString* problem, TDescriptor* held)
 {
-    // Working beats refusing: a temporary folder that others can change is not used, but the
-    // user's own private folder does the same service. Only when that cannot be had either is
-    // the write refused, with every folder tried and why it did not serve. The runtime folder
-    // comes first: the session makes it the user's alone and empties it when the user logs out,
-    // so what a killed run left there does not stay; the cache folder lasts on the disk.
+    // Working beats refusing: a temporary folder that others can change, or one that is not
+    // there, is not used, but the user's own private folder does the same service. Only when that
+    // cannot be had either is the write refused, with every folder tried and why it did not
+    // serve. The runtime folder comes first: the session makes it the user's alone and empties it
+    // when the user logs out, so what a killed run left there does not stay; the cache folder
+    // lasts on the disk.
     const QString temp = GetTempDir();
-    const QString tempProblem = TrustedPathProblem(temp + QStringLiteral("x"), true);
-    if (tempProblem.isEmpty())
+    QString tempProblem;
+    TDescriptor tempFolder(OpenJudgedFolder(temp, TPathTrust::OwnInSticky, &tempProblem));
+    if (tempFolder.IsOpen()) {
+        if (held != nullptr)
+            *held = std::move(tempFolder);
         return temp;
+    }
     QStringList reasons{tempProblem};
+    // A private folder passes the stricter judgement of the program's own files.
+    const auto take = [held](const QString& folder, QString& why) {
+        if (held != nullptr) {
+            held->Reset(OpenJudgedFolder(folder, TPathTrust::Own, &why));
+            if (!held->IsOpen())
+                return QString();
+        }
+        return IncludeTrailingPathDelimiter(folder);
+    };
     const QString runtime = GetEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR"));
     if (runtime.startsWith(u'/')) {
         const QString folder = ExcludeTrailingPathDelimiter(runtime);
-        const QString why = PrivateFolderProblem(folder);
-        if (why.isEmpty())
-            return IncludeTrailingPathDelimiter(folder);
+        QString why = PrivateFolderProblem(folder);
+        const QString taken = why.isEmpty() ? take(folder, why) : QString();
+        if (!taken.isEmpty())
+            return taken;
         reasons << why;
     } else {
         reasons << QStringLiteral("XDG_RUNTIME_DIR names no folder.");
     }
     QString why;
     const QString cache = CacheTempDir(&why);
-    if (!cache.isEmpty())
-        return IncludeTrailingPathDelimiter(cache);
+    const QString taken = cache.isEmpty() ? QString() : take(cache, why);
+    if (!taken.isEmpty())
+        return taken;
     reasons << why;
     if (problem != nullptr)
         *problem = reasons.join(u' ');
     return QString();
-}
-
-namespace {
-
-// Empties the folder open at `folder`: every entry goes, a folder in it with its content; links
-// are removed as links. Nothing is reached by a path: a folder in it is opened from its parent's
-// descriptor without following a link. Folders deeper than a sane depth are left.
-void EmptyFolderAt(int folder, int depth)
-{
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return;
-    DIR* dir = ::fdopendir(listed);
-    if (dir == nullptr) {
-        ::close(listed);
-        return;
-    }
-    std::vector<QByteArray> names;
-    while (const dirent* entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const QByteArray& name : names) {
-        if (::unlinkat(folder, name.constData(), 0) == 0 || (errno != EISDIR && errno != EPERM) || depth <= 0)
-            continue;
-        const int inner = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (inner < 0)
-            continue;
-        EmptyFolderAt(inner, depth - 1);
-        ::close(inner);
-        ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
-    }
 }
 
 bool SameFile(const struct stat& a, const struct stat& b)
@@ -163,33 +133,41 @@ bool SameFile(const struct stat& a, const struct stat& b)
 
 } // namespace
 
+QString SafeTempDir(QString* problem)
+{
+    return ChooseTempDir(problem, nullptr);
+}
+
+int OpenSafeTempDir(QString* folder, QString* problem)
+{
+    TDescriptor held;
+    const QString chosen = ChooseTempDir(problem, &held);
+    if (folder != nullptr)
+        *folder = chosen;
+    return held.Release();
+}
+
 TTempFolder::TTempFolder(const QString& prefix, const QString& base)
 {
+    // The base is walked and judged as it is opened, and from then on known by its descriptor.
     QString folder = base;
     if (folder.isEmpty()) {
-        folder = SafeTempDir(&FProblem);
-        if (folder.isEmpty())
-            return;
+        FBaseFd = OpenSafeTempDir(&folder, &FProblem);
     } else {
-        FProblem = TrustedPathProblem(IncludeTrailingPathDelimiter(folder) + QStringLiteral("x"), true);
-        if (!FProblem.isEmpty())
-            return;
+        // Absolute and clean, so that the folder's name is the same however it is asked after.
+        folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        FBaseFd = OpenJudgedFolder(folder, TPathTrust::OwnInSticky, &FProblem);
     }
-    // Absolute and clean, so that the folder's name is the same however it is asked after later.
-    folder = ExcludeTrailingPathDelimiter(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
-    const QByteArray nativeBase = QFile::encodeName(folder);
-    FBaseFd = ::open(nativeBase.isEmpty() ? "/" : nativeBase.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (FBaseFd < 0) {
-        FProblem = QStringLiteral("%1 cannot be opened as a folder (%2).").arg(folder, SystemText(errno));
+    if (FBaseFd < 0)
         return;
-    }
+    folder = ExcludeTrailingPathDelimiter(folder);
     static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray name;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         name = QFile::encodeName(prefix);
         for (int i = 0; i < 6; ++i)
             name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-        if (::mkdirat(FBaseFd, name.constData(), 0700) == 0)
+        if (MakeFolderAt(FBaseFd, name.constData(), 0700))
             break;
         if (errno != EEXIST) {
             FProblem = QStringLiteral("No folder can be made in %1 (%2).").arg(folder, SystemText(errno));
@@ -210,7 +188,7 @@ TTempFolder::TTempFolder(const QString& prefix, const QString& base)
     // The folder as made, taken at once and without following a link: from here on it is known
     // by its descriptor. It must be the user's own, closed to everyone else, and still be what
     // the name names.
-    FFd = ::openat(FBaseFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    FFd = OpenFolderAt(FBaseFd, name.constData());
     struct stat held = {};
     struct stat named = {};
     const bool sound =
@@ -220,7 +198,7 @@ TTempFolder::TTempFolder(const QString& prefix, const QString& base)
     if (!sound) {
         FProblem = QStringLiteral("%1 was not the folder just made for this program.").arg(FPath);
         if (FFd < 0)
-            ::unlinkat(FBaseFd, name.constData(), AT_REMOVEDIR); // only an empty folder goes
+            RemoveFolderAt(FBaseFd, name.constData()); // only an empty folder goes
         Remove();
         return;
     }
@@ -259,7 +237,16 @@ bool TTempFolder::StillNamed() const
 
 bool TTempFolder::RemoveFile(const QString& name) const
 {
-    return FFd >= 0 && ::unlinkat(FFd, QFile::encodeName(name).constData(), 0) == 0;
+    return FFd >= 0 && RemoveFileAt(FFd, QFile::encodeName(name).constData());
+}
+
+int TTempFolder::CreateFile(const QString& name) const
+{
+    if (FFd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return CreateFileAt(FFd, QFile::encodeName(name).constData(), 0644);
 }
 
 void TTempFolder::Remove()
@@ -269,7 +256,7 @@ void TTempFolder::Remove()
         constexpr int MostDepth = 64;
         EmptyFolderAt(FFd, MostDepth);
         if (StillNamed())
-            ::unlinkat(FBaseFd, QFile::encodeName(FName).constData(), AT_REMOVEDIR);
+            RemoveFolderAt(FBaseFd, QFile::encodeName(FName).constData());
         ::close(FFd);
         FFd = -1;
     }
@@ -315,19 +302,21 @@ QString MakeTempFileName(const QString& prefix, const QString& extension, const 
         sources.TickCount = given.TickCount;
     if (given.Random)
         sources.Random = given.Random;
-    const QString dir = SafeTempDir();
-    if (dir.isEmpty())
+    QString dir;
+    const TDescriptor folder(OpenSafeTempDir(&dir));
+    if (!folder.IsOpen())
         return QString();
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         const quint32 tick = sources.TickCount();
         const unsigned byte = static_cast<unsigned>(sources.Random()) % 256u;
-        const QString name = dir + prefix + QStringLiteral("%1").arg(tick, 8, 16, QLatin1Char('0')).toUpper() +
+        const QString name = prefix + QStringLiteral("%1").arg(tick, 8, 16, QLatin1Char('0')).toUpper() +
                              QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper() + extension;
-        // O_EXCL also refuses a symbolic link planted under the name, dangling or not.
-        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // Made exclusively in the folder as it was judged: a symbolic link planted under the
+        // name, dangling or not, counts as taken.
+        const int fd = CreateFileAt(folder.Get(), QFile::encodeName(name).constData(), 0600);
         if (fd >= 0) {
             ::close(fd);
-            return name;
+            return dir + name;
         }
         if (errno != EEXIST)
             return QString();

@@ -16,13 +16,18 @@ QString GetTempDir();
 // program creates there itself: every folder on the way belongs to root or to the user, and a
 // sticky folder others may add to, as /tmp, is fine, since nobody else can rename or remove what
 // the user put there; another user's folder is not, even a sticky one, nor one open to all
-// without the sticky bit). A folder that does not exist passes as it stands (nothing can be made
-// there, as before). Where it fails, the user's own private folder takes its place:
+// without the sticky bit). Where it fails, or is not there to be opened as a folder, the user's
+// own private folder takes its place:
 // $XDG_RUNTIME_DIR when it is a folder of the user's alone (mode 0700 or closer, no link, on a
 // trusted way), else "Kurvex" in the user's cache folder ($XDG_CACHE_HOME or ~/.cache), made
 // with mode 0700 when missing and judged the same way. Empty, with the reasons in *problem
 // (each folder named with why it does not serve), when none of them passes.
 QString SafeTempDir(QString* problem = nullptr);
+// The same folder, held open by the walk that judged it: every file the program makes, lists or
+// removes in its temporary folder goes through this descriptor, never through the folder's name
+// again. -1 (with the reasons in *problem) when there is none; the chosen folder's name, with a
+// trailing "/", goes to *folder. The caller closes the descriptor.
+int OpenSafeTempDir(QString* folder = nullptr, QString* problem = nullptr);
 
 // A fresh folder of the program's own for temporary files, made exclusively with mode 0700 in
 // SafeTempDir() (or a given folder) and held open from then on. What is removed in it, and at the
@@ -57,6 +62,9 @@ public:
     bool StillNamed() const;
     // Removes the entry of that name in the folder (a link as a link).
     bool RemoveFile(const QString& name) const;
+    // Creates a file of that name in the folder for writing, exclusively (nothing there under
+    // the name, not even a link); its descriptor, or -1 with errno set.
+    int CreateFile(const QString& name) const;
     // Removes everything in the folder (folders in it with their content; links as links, never
     // followed), then the folder itself where Path() still names it, and lets both descriptors
     // go. The folder is left alone where another folder now has its name.

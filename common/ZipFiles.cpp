@@ -2,6 +2,8 @@
 
 #include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/FolderAt.h"
+#include "platform/rtl/JudgedFolder.h"
 #include "platform/rtl/SafePath.h"
 
 #include <QDir>
@@ -234,24 +236,22 @@ QStringList SafeMemberLevels(const QString& name)
     return levels;
 }
 
-// Makes folder/levels... one level at a time; a level that exists must be a real folder, not a
-// symbolic link, so that a link planted in the folder cannot lead the writing elsewhere.
-bool MakeLevels(const QString& folder, const QStringList& levels, int count, QString& path)
+// Opens folder/levels... one level at a time, each from the descriptor of the one before, making
+// what is missing; a level that is there must be a real folder, not a symbolic link, so that a
+// link planted in the folder cannot lead the writing elsewhere. `path` names the level reached.
+TDescriptor OpenLevels(int folder, const QString& folderPath, const QStringList& levels, int count,
+                       QString& path)
 {
-    path = ExcludeTrailingPathDelimiter(folder);
-    for (int i = 0; i < count; ++i) {
+    path = ExcludeTrailingPathDelimiter(folderPath);
+    TDescriptor at(ReopenFolder(folder));
+    for (int i = 0; i < count && at.IsOpen(); ++i) {
         path += u'/' + levels[i];
-        const QByteArray native = QFile::encodeName(path);
-        struct stat st;
-        if (lstat(native.constData(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
-                return false;
-            continue;
-        }
-        if (mkdir(native.constData(), 0755) != 0 && errno != EEXIST)
-            return false;
+        const QByteArray name = QFile::encodeName(levels[i]);
+        if (!MakeFolderAt(at.Get(), name.constData(), 0755) && errno != EEXIST)
+            return TDescriptor();
+        at.Reset(OpenFolderAt(at.Get(), name.constData()));
     }
-    return true;
+    return at;
 }
 
 bool Fail(QString* reason, const QString& text)
@@ -283,23 +283,32 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 
 // Writes one member to path. A member refused part way (it breaks its bounds, its data is
 // damaged, the disk is full) leaves no file: a half member would read as a shorter file.
-// Closes a file a member was written to: a write that failed, or a close that fails, takes the
-// file away, so no part of a member is left looking whole. Answers whether all went well.
-bool CloseWritten(int fd, const QString& path, bool ok, QString* reason)
+// Closes a file a member was written to (`name` in the folder held at `folder`): a write that
+// failed, or a close that fails, takes the file away, so no part of a member is left looking
+// whole. Answers whether all went well.
+bool CloseWritten(int fd, int folder, const QByteArray& name, const QString& path, bool ok, QString* reason)
 {
     if (::close(fd) != 0 && ok)
         ok = Fail(reason, WriteFailure(path, errno));
     if (!ok)
-        RemoveJudgedFile(path, TPathTrust::Named);
+        RemoveFileAt(folder, name.constData());
     return ok;
 }
 
-bool WriteMember(const TZipReader& reader, int index, const QString& path, QString* reason)
+// The member's file `name` in the folder held at `folder`, replacing what is there; a link under
+// the name is not written through.
+int OpenMemberFile(int folder, const QByteArray& name)
+{
+    return OpenFileForWritingAt(folder, name.constData(), true, 0644);
+}
+
+bool WriteMember(const TZipReader& reader, int index, int folder, const QByteArray& name, const QString& path,
+                 QString* reason)
 {
     std::unique_ptr<TZipEntryReader> entry = reader.OpenEntry(index, reason);
     if (!entry)
         return false;
-    const int fd = OpenJudgedFile(path, TPathTrust::Named, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    const int fd = OpenMemberFile(folder, name);
     if (fd < 0)
         return Fail(reason, WriteFailure(path, errno));
     bool ok = true;
@@ -317,19 +326,23 @@ bool WriteMember(const TZipReader& reader, int index, const QString& path, QStri
             break;
         }
     }
-    return CloseWritten(fd, path, ok, reason);
+    return CloseWritten(fd, folder, name, path, ok, reason);
 }
 
-// Extracts member index to folder/levels (the last level the file name).
-bool ExtractTo(const TZipReader& reader, int index, const QString& folder, const QStringList& levels,
-               bool isFolder, QString* reason)
+// Extracts member index to folder/levels (the last level the file name), the folder held at
+// `folder` and named `folderPath`.
+bool ExtractTo(const TZipReader& reader, int index, int folder, const QString& folderPath,
+               const QStringList& levels, bool isFolder, QString* reason)
 {
     QString path;
-    if (!MakeLevels(folder, levels, int(levels.size()) - (isFolder ? 0 : 1), path))
+    const TDescriptor at =
+        OpenLevels(folder, folderPath, levels, int(levels.size()) - (isFolder ? 0 : 1), path);
+    if (!at.IsOpen())
         return Fail(reason, QStringLiteral("The folder \"%1\" cannot be made.").arg(path));
     if (isFolder)
         return true;
-    return WriteMember(reader, index, path + u'/' + levels.last(), reason);
+    return WriteMember(reader, index, at.Get(), QFile::encodeName(levels.last()), path + u'/' + levels.last(),
+                       reason);
 }
 
 QString UnsafeNameText(const QString& name)
@@ -343,80 +356,33 @@ QString UnsafeNameText(const QString& name)
 
 namespace {
 
-bool PrepareFolder(const QString& folder, QString* reason)
+// The folder to unpack into, made when missing, walked as every write walks and held open: what
+// is unpacked goes where the walk judged, whatever the folder's name leads to afterwards.
+TDescriptor PrepareFolder(const QString& folder, QString* reason)
 {
-    if (folder.isEmpty())
-        return Fail(reason, QStringLiteral("No folder to unpack into."));
+    if (folder.isEmpty()) {
+        Fail(reason, QStringLiteral("No folder to unpack into."));
+        return TDescriptor();
+    }
     if (!DirectoryExists(folder))
         ForceDirectories(folder);
-    if (!DirectoryExists(folder))
-        return Fail(reason, QStringLiteral("The folder \"%1\" cannot be made.").arg(folder));
-    return true;
+    QString problem;
+    bool refused = false;
+    TDescriptor held(OpenJudgedFolder(folder, TPathTrust::Named, &problem, &refused));
+    if (!held.IsOpen())
+        Fail(reason, refused ? problem : QStringLiteral("The folder \"%1\" cannot be made.").arg(folder));
+    return held;
 }
 
-bool OpenArchive(TZipReader& reader, const QString& archive, QString* reason)
-{
-    if (reader.Open(archive))
-        return true;
-    return Fail(reason, QStringLiteral("\"%1\" cannot be opened as a zip archive.").arg(archive));
-}
-
-QString MissingMemberText(const QString& name)
-{
-    return QStringLiteral("The archive holds no member \"%1\".").arg(name);
-}
-
-} // namespace
-
-bool ExtractZipFiles(const QString& archive, const QString& folder, const QStringList* names, QString* reason)
-{
-    if (!PrepareFolder(folder, reason))
-        return false;
-    TZipReader reader;
-    if (!OpenArchive(reader, archive, reason))
-        return false;
-    if (names) {
-        for (const QString& name : *names) {
-            const int index = reader.Find(name);
-            if (index < 0)
-                return Fail(reason, MissingMemberText(name));
-            const QStringList levels = SafeMemberLevels(name);
-            if (levels.isEmpty() || name.endsWith(u'/'))
-                return Fail(reason, UnsafeNameText(name));
-            if (!ExtractTo(reader, index, folder, levels, false, reason))
-                return false;
-        }
-        return true;
-    }
-    for (int i = 0; i < reader.Count(); ++i) {
-        const QString& name = reader.Names()[i];
-        const QStringList levels = SafeMemberLevels(name);
-        if (levels.isEmpty())
-            return Fail(reason, UnsafeNameText(name));
-        if (!ExtractTo(reader, i, folder, levels, name.endsWith(u'/') || name.endsWith(u'\\'), reason))
-            return false;
-    }
-    return true;
-}
-
-bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name, QString* reason)
-{
-    QString bare = name;
-    bare.replace(u'\\', u'/');
-    bare = bare.mid(bare.lastIndexOf(u'/') + 1);
-    if (bare.isEmpty() || bare == u"." || bare == u"..")
-        return Fail(reason, UnsafeNameText(name));
-    if (!PrepareFolder(folder, reason))
-        return false;
-    return ExtractZipMemberAs(archive, name, ExcludeTrailingPathDelimiter(folder) + u'/' + bare, reason);
-}
-
-bool ExtractZipMemberAs(const QString& archive, const QString& name, const QString& path, QString* reason)
+// Writes the member `name` of the archive to the file `file` in the folder held at `folder`,
+// replacing what is there; `path` names it in messages.
+bool WriteMemberStream(const QString& archive, const QString& name, int folder, const QByteArray& file,
+                       const QString& path, QString* reason)
 {
     const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, name, reason);
     if (!stream)
         return false;
-    const int fd = OpenJudgedFile(path, TPathTrust::Named, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    const int fd = OpenMemberFile(folder, file);
     if (fd < 0)
         return Fail(reason, WriteFailure(path, errno));
     bool ok = true;
@@ -435,7 +401,80 @@ bool ExtractZipMemberAs(const QString& archive, const QString& name, const QStri
         if (got < qint64(bufferSize))
             break;
     }
-    return CloseWritten(fd, path, ok, reason);
+    return CloseWritten(fd, folder, file, path, ok, reason);
+}
+
+bool OpenArchive(TZipReader& reader, const QString& archive, QString* reason)
+{
+    if (reader.Open(archive))
+        return true;
+    return Fail(reason, QStringLiteral("\"%1\" cannot be opened as a zip archive.").arg(archive));
+}
+
+QString MissingMemberText(const QString& name)
+{
+    return QStringLiteral("The archive holds no member \"%1\".").arg(name);
+}
+
+} // namespace
+
+bool ExtractZipFiles(const QString& archive, const QString& folder, const QStringList* names, QString* reason)
+{
+    const TDescriptor held = PrepareFolder(folder, reason);
+    if (!held.IsOpen())
+        return false;
+    TZipReader reader;
+    if (!OpenArchive(reader, archive, reason))
+        return false;
+    if (names) {
+        for (const QString& name : *names) {
+            const int index = reader.Find(name);
+            if (index < 0)
+                return Fail(reason, MissingMemberText(name));
+            const QStringList levels = SafeMemberLevels(name);
+            if (levels.isEmpty() || name.endsWith(u'/'))
+                return Fail(reason, UnsafeNameText(name));
+            if (!ExtractTo(reader, index, held.Get(), folder, levels, false, reason))
+                return false;
+        }
+        return true;
+    }
+    for (int i = 0; i < reader.Count(); ++i) {
+        const QString& name = reader.Names()[i];
+        const QStringList levels = SafeMemberLevels(name);
+        if (levels.isEmpty())
+            return Fail(reason, UnsafeNameText(name));
+        if (!ExtractTo(reader, i, held.Get(), folder, levels, name.endsWith(u'/') || name.endsWith(u'\\'),
+                       reason))
+            return false;
+    }
+    return true;
+}
+
+bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name, QString* reason)
+{
+    QString bare = name;
+    bare.replace(u'\\', u'/');
+    bare = bare.mid(bare.lastIndexOf(u'/') + 1);
+    if (bare.isEmpty() || bare == u"." || bare == u"..")
+        return Fail(reason, UnsafeNameText(name));
+    const TDescriptor held = PrepareFolder(folder, reason);
+    if (!held.IsOpen())
+        return false;
+    return WriteMemberStream(archive, name, held.Get(), QFile::encodeName(bare),
+                             ExcludeTrailingPathDelimiter(folder) + u'/' + bare, reason);
+}
+
+bool ExtractZipMemberAs(const QString& archive, const QString& name, const QString& path, QString* reason)
+{
+    // The file's folder as the walk judged it; the file itself is the last part, a link there
+    // not followed.
+    TJudgedPath at;
+    TWalkOptions options;
+    options.FollowLast = false;
+    if (!WalkPath(path, options, at))
+        return Fail(reason, WriteFailure(path, errno));
+    return WriteMemberStream(archive, name, at.Folder(), at.Name(), path, reason);
 }
 
 bool DeleteFolderTree(const QString& folderIn)
@@ -458,12 +497,10 @@ bool DeleteFolderTree(const QString& folderIn)
     if (target.isEmpty() || target == u"/" || same(QDir::rootPath()) || same(QDir::homePath()) ||
         same(ExcludeTrailingPathDelimiter(GetTempDir())) || same(QDir::tempPath()))
         return false;
-    if (info.isSymLink())
-        return QFile::remove(folder);
-    if (!info.isDir())
+    if (!info.isSymLink() && !info.isDir())
         return false;
-    // removeRecursively removes links inside as links; it never descends through them.
-    return QDir(folder).removeRecursively();
+    // A link is removed as a link, and so is every link inside: nothing is followed.
+    return RemoveJudgedTree(folder, TPathTrust::Named);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "common/TempPaths.h"
 #include "common/ZipFiles.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/FolderAt.h"
 #include "platform/rtl/StringList.h"
 #include "platform/sys/LibraryLoader.h"
 #include "unlha/Unlha.h"
@@ -23,6 +24,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -308,18 +310,25 @@ TExtractionRegistry& Extractions()
 // library writes it under a private name of its making in the fresh folder (only this
 // extraction writes there), that one. An extraction that ends without either leaves no file
 // open, and its failure to say why.
-void OpenWrittenFile(TMemberExtraction& state, const QString& fresh, const QString& path)
+void OpenWrittenFile(TMemberExtraction& state, const TTempFolder& fresh, const QString& bare)
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = QFile::encodeName(bare);
     std::unique_lock lock(state.Mutex);
     for (;;) {
-        int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            const QStringList written =
-                QDir(fresh).entryList({QStringLiteral(".unlha-*")}, QDir::Files | QDir::Hidden | QDir::System);
-            if (!written.isEmpty())
-                fd = ::open(QFile::encodeName(fresh + QLatin1Char('/') + written.first()).constData(),
-                            O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        int fd = ::openat(fresh.Fd(), target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        std::vector<std::string> written;
+        if (fd < 0 && ListFolderAt(fresh.Fd(), written)) {
+            for (const std::string& name : written) {
+                if (name.rfind(".unlha-", 0) != 0)
+                    continue;
+                fd = ::openat(fresh.Fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+                struct stat st = {};
+                if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+                    ::close(fd);
+                    fd = -1;
+                }
+                break;
+            }
         }
         if (fd >= 0) {
             state.Fd = fd;
@@ -596,13 +605,14 @@ QString ReadIntoMemory(TMemberExtraction& state, TMemberSource& stream, int fd, 
 
 // Starts reading a member into memory on a thread of its own, its head into fresh/bare, and
 // answers it; null when its file cannot be made. writeWhole writes the whole member to the file
-// for a read that needs it after all.
+// for a read that needs it after all. `path` names the file in messages.
 std::shared_ptr<TMemberExtraction> StartInMemory(std::shared_ptr<TMemberSource> source, qint64 size,
-                                                 const QString& member, const QString& path,
+                                                 const QString& member, const TTempFolder& fresh,
+                                                 const QString& bare, const QString& path,
                                                  std::function<bool(QString& why)> writeWhole)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int out = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const QByteArray file = QFile::encodeName(bare);
+    const int out = fresh.CreateFile(bare);
     if (out < 0)
         return nullptr;
     auto extraction = std::make_shared<TMemberExtraction>();
@@ -611,20 +621,28 @@ std::shared_ptr<TMemberExtraction> StartInMemory(std::shared_ptr<TMemberSource> 
     extraction->WholeInFile = size <= HeadBytes;
     extraction->Member = member;
     extraction->WriteWhole = std::move(writeWhole);
-    extraction->Fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (extraction->Fd < 0) {
+    extraction->Fd = ::openat(fresh.Fd(), file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // The thread takes away a member that failed through a descriptor of its own of the folder:
+    // it may end after the folder's object has gone.
+    const int folder = ::fcntl(fresh.Fd(), F_DUPFD_CLOEXEC, 0);
+    if (extraction->Fd < 0 || folder < 0) {
+        if (extraction->Fd >= 0)
+            ::close(extraction->Fd);
+        if (folder >= 0)
+            ::close(folder);
         ::close(out);
-        ::unlink(native.constData());
+        fresh.RemoveFile(bare);
         return nullptr;
     }
     TMemberExtraction* const state = extraction.get();
-    state->Thread = std::thread([state, source, out, path, member, native] {
+    state->Thread = std::thread([state, source, out, path, member, folder, file] {
         QString reason = ReadIntoMemory(*state, *source, out, path);
         if (::close(out) != 0 && reason.isEmpty())
             reason = WriteFailureText(path, errno);
         // A member refused part way leaves no file: a half member would read as a shorter file.
         if (!reason.isEmpty())
-            ::unlink(native.constData());
+            RemoveFileAt(folder, file.constData());
+        ::close(folder);
         {
             std::lock_guard lock(state->Mutex);
             state->Done = true;
@@ -639,16 +657,16 @@ std::shared_ptr<TMemberExtraction> StartInMemory(std::shared_ptr<TMemberSource> 
 // Starts inflating a .zip member into memory; null when the member is not one to read while it
 // is inflated (small, not found, refused by its bounds: the whole extraction then says why).
 std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, const QString& member,
+                                                      const TTempFolder& fresh, const QString& bare,
                                                       const QString& path)
 {
     std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, member);
     if (!stream || stream->Size() < StreamedFromBytes)
         return nullptr;
     const qint64 size = stream->Size();
-    return StartInMemory(std::make_shared<TZipSource>(std::move(stream)), size, member, path,
-                         [archive, member, path](QString& why) {
-                             return ExtractZipMemberAs(archive, member, path, &why);
-                         });
+    return StartInMemory(
+        std::make_shared<TZipSource>(std::move(stream)), size, member, fresh, bare, path,
+        [archive, member, path](QString& why) { return ExtractZipMemberAs(archive, member, path, &why); });
 }
 
 // Starts reading an .lzh member into memory through the library's member functions; null when
@@ -656,7 +674,8 @@ std::shared_ptr<TMemberExtraction> StartZipExtraction(const QString& archive, co
 // where it should lie), or the member is small or not found: it is then extracted, which says
 // why it failed.
 std::shared_ptr<TMemberExtraction> StartLhaInMemory(const TArchiver& archiver, const QString& archive,
-                                                    const QString& member, const QString& fresh,
+                                                    const QString& member, const TTempFolder& fresh,
+                                                    const QString& bare, const QString& writeFolder,
                                                     const QString& path)
 {
     auto library = std::make_shared<TLhaLibrary>(archiver.EntryPrefix);
@@ -673,8 +692,8 @@ std::shared_ptr<TMemberExtraction> StartLhaInMemory(const TArchiver& archiver, c
     auto source = std::make_shared<TLhaSource>(library, handle, crc);
     if (qint64(size) < StreamedFromBytes)
         return nullptr;
-    const QString line = LhaExtractCommand(archive, member, fresh);
-    return StartInMemory(source, qint64(size), member, path, [archiver, line](QString& why) {
+    const QString line = LhaExtractCommand(archive, member, writeFolder);
+    return StartInMemory(source, qint64(size), member, fresh, bare, path, [archiver, line](QString& why) {
         TLhaLibrary whole(archiver.EntryPrefix);
         if (!whole.Complete()) {
             why = LibraryNotFoundText(archiver);
@@ -692,8 +711,8 @@ std::shared_ptr<TMemberExtraction> StartLhaInMemory(const TArchiver& archiver, c
 // one to read while it is extracted (small, not listed, no library: the whole extraction then
 // says why).
 std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver, const QString& archive,
-                                                      const QString& member, const QString& fresh,
-                                                      const QString& path)
+                                                      const QString& member, const TTempFolder& fresh,
+                                                      const QString& bare, const QString& writeFolder)
 {
     auto library = std::make_shared<TLhaLibrary>(archiver.EntryPrefix);
     if (!library->Complete())
@@ -720,7 +739,7 @@ std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver,
     auto extraction = std::make_shared<TMemberExtraction>();
     extraction->Size = size;
     TMemberExtraction* const state = extraction.get();
-    const QString line = LhaExtractCommand(archive, member, fresh);
+    const QString line = LhaExtractCommand(archive, member, writeFolder);
     state->Thread = std::thread([state, library, line, member]() mutable {
         const std::u16string text = line.toStdU16String();
         const int result = library->Command(nullptr, text.c_str(), nullptr, 0);
@@ -735,7 +754,7 @@ std::shared_ptr<TMemberExtraction> StartLhaExtraction(const TArchiver& archiver,
         }
         state->Changed.notify_all();
     });
-    OpenWrittenFile(*state, fresh, path);
+    OpenWrittenFile(*state, fresh, bare);
     return extraction;
 }
 
@@ -916,10 +935,11 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     // A text member of a project's own type is never read, so never streamed.
     if (whileRead && ExtractFileExt(bare).compare(QLatin1String(".kvx"), Qt::CaseInsensitive) != 0) {
         std::shared_ptr<TMemberExtraction> extraction =
-            archiver.IsZip() ? StartZipExtraction(archive, member, writePath)
-                             : StartLhaInMemory(archiver, archive, member, writeFolder, writePath);
+            archiver.IsZip()
+                ? StartZipExtraction(archive, member, *made, bare, writePath)
+                : StartLhaInMemory(archiver, archive, member, *made, bare, writeFolder, writePath);
         if (extraction == nullptr && !archiver.IsZip())
-            extraction = StartLhaExtraction(archiver, archive, member, writeFolder, writePath);
+            extraction = StartLhaExtraction(archiver, archive, member, *made, bare, writeFolder);
         if (extraction != nullptr) {
             {
                 TExtractionRegistry& registry = Extractions();
@@ -1010,7 +1030,7 @@ void DeleteExtractedMember(const QString& path)
         RemoveExtractionFolder(QString(folder->Path()));
         return;
     }
-    QFile::remove(path);
+    DeleteFile(path);
 }
 
 TListResult ListArchiveMembers(const QString& archive, QStringList& members)

@@ -3,11 +3,11 @@
 #include "common/TempPaths.h"
 #include "common/ZipFiles.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/JudgedFolder.h"
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
 #include "sheet/XlsxParts.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -84,8 +84,9 @@ QString FindPartFile(const QString& folder, const QStringList& levels, int from 
 {
     if (from == levels.size())
         return QFileInfo(folder).isFile() ? folder : QString();
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList entries;
+    ListJudgedFolder(folder, TPathTrust::Named, entries);
+    entries.sort();
     QStringList candidates;
     if (entries.contains(levels[from]))
         candidates << levels[from];

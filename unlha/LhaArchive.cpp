@@ -1,5 +1,6 @@
 #include "unlha/LhaArchive.h"
 
+#include "platform/rtl/FolderAt.h"
 #include "unlha/LzhDecoder.h"
 #include "unlha/Unlha.h"
 
@@ -562,16 +563,19 @@ int ExtractMember(const std::string& archivePath, const std::u16string& memberNa
         return found;
     const std::u16string fileName = ExtractedFileName(memberName);
 
-    std::string base = folder;
-    if (base.empty() || base.back() != '/')
-        base.push_back('/');
-    const std::string target = base + ToUtf8(fileName);
+    // The folder is opened once and everything after goes through its descriptor: the file is
+    // made, named and, when anything fails, removed there, so a folder renamed or swapped for a
+    // link meanwhile receives nothing.
+    const TDescriptor dir(OpenNamedFolder(folder.c_str()));
+    if (!dir.IsOpen())
+        return UNLHA_ERROR_WRITE;
+    const std::string target = ToUtf8(fileName);
 
     // The data goes to a fresh private file first and takes its name only once it is whole and
     // its checksum agrees: a damaged member never leaves a half file behind, and a symbolic
     // link planted under the target name is replaced, never written through.
-    std::string temp = base + ".unlha-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd = CreateFreshFileAt(dir.Get(), ".unlha-", 0600, temp);
     if (fd < 0)
         return UNLHA_ERROR_WRITE;
 
@@ -579,17 +583,10 @@ int ExtractMember(const std::string& archivePath, const std::u16string& memberNa
     if (close(fd) != 0 && result == UNLHA_OK)
         result = UNLHA_ERROR_WRITE;
 
-    if (result == UNLHA_OK) {
-        if (overwrite) {
-            if (rename(temp.c_str(), target.c_str()) != 0)
-                result = UNLHA_ERROR_WRITE;
-        } else if (link(temp.c_str(), target.c_str()) != 0) {
-            result = errno == EEXIST ? UNLHA_ERROR_EXISTS : UNLHA_ERROR_WRITE;
-        }
-    }
-    // After a link the private name is a second name of the file; after a rename it is gone.
-    if (!(overwrite && result == UNLHA_OK))
-        unlink(temp.c_str());
+    if (result == UNLHA_OK && !RenameAt(dir.Get(), temp.c_str(), dir.Get(), target.c_str(), overwrite))
+        result = !overwrite && errno == EEXIST ? UNLHA_ERROR_EXISTS : UNLHA_ERROR_WRITE;
+    if (result != UNLHA_OK)
+        RemoveFileAt(dir.Get(), temp.c_str());
     return result;
 }
 

@@ -6,6 +6,8 @@
 #include "common/SysFacts.h"
 #include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/FolderAt.h"
+#include "platform/rtl/JudgedFolder.h"
 #include "platform/rtl/SafePath.h"
 #include "platform/sys/SysInfo.h"
 #include "update/UpdateScript.h"
@@ -21,7 +23,6 @@
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -167,45 +168,26 @@ bool IsUpdateScriptName(const QByteArray& name)
 // names one there).
 bool UpdateScriptRunning(const QByteArray& folder)
 {
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
+    std::vector<std::string> processes;
+    const TDescriptor proc(OpenNamedFolder("/proc"));
+    if (!proc.IsOpen() || !ListFolderAt(proc.Get(), processes))
         return true; // nothing can be told: better to leave everything as it is
-    bool running = false;
-    while (const dirent* entry = ::readdir(proc)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+    for (const std::string& process : processes) {
+        if (process[0] < '1' || process[0] > '9')
             continue;
         struct stat st = {};
-        if (::fstatat(::dirfd(proc), entry->d_name, &st, 0) != 0 || st.st_uid != ::geteuid())
+        if (::fstatat(proc.Get(), process.c_str(), &st, 0) != 0 || st.st_uid != ::geteuid())
             continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(entry->d_name)));
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromStdString(process)));
         if (!cmdline.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& argument : cmdline.read(64 * 1024).split('\0')) {
             const qsizetype slash = argument.lastIndexOf('/');
-            if (argument.left(slash + 1) == folder && IsUpdateScriptName(argument.mid(slash + 1))) {
-                running = true;
-                break;
-            }
+            if (argument.left(slash + 1) == folder && IsUpdateScriptName(argument.mid(slash + 1)))
+                return true;
         }
-        if (running)
-            break;
     }
-    ::closedir(proc);
-    return running;
-}
-
-// Removes `name` in the folder when it is a regular file of this user with no other name, at
-// least `minimumAge` seconds old; a link or anything else under the name stays.
-void RemoveOwnLeftover(int folder, const QByteArray& name, time_t minimumAge)
-{
-    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return;
-    struct stat st = {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
-        std::time(nullptr) - st.st_mtime >= minimumAge)
-        ::unlinkat(folder, name.constData(), 0);
-    ::close(fd);
+    return false;
 }
 
 bool UnderProgramFolders(const QString& programDir)
@@ -577,15 +559,14 @@ void RemoveUpdateLeftovers()
     // Most starts find nothing left over, and the user's processes (read to tell whether an
     // update still runs) are read only when there is something to remove: reading every
     // process's command line costs a start more than all the rest of its checks.
-    const QByteArray tempFolder = QFile::encodeName(GetTempDir());
     // A script that was just written and is about to start is younger than this.
     constexpr time_t kScriptAgeSeconds = 60;
-    int folder = -1;
+    TDescriptor folder;
     std::vector<QByteArray> copies;
     const QString exe = GetProgramPath();
     if (exe.startsWith(u'/')) {
-        folder = ::open(QFile::encodeName(ExtractFileDir(exe)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
+        folder.Reset(OpenJudgedFolder(ExtractFileDir(exe), TPathTrust::Named));
+        if (folder.IsOpen()) {
             QStringList targets{ExtractFileName(exe), QString::fromLatin1(UpdateHelperName),
                                 QString::fromLatin1(UpdateLibraryName)};
             for (const char* ext : {".jpn", ".chm", ".hlp", ".cnt", ".txt"})
@@ -593,25 +574,28 @@ void RemoveUpdateLeftovers()
             for (const QString& target : targets) {
                 const QByteArray name = QFile::encodeName(target + QString::fromLatin1(UpdateCopySuffix));
                 struct stat st = {};
-                if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                if (::fstatat(folder.Get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                     copies.push_back(name);
             }
         }
     }
+    // The scripts are looked for in the temporary folder every other use of it goes to, as judged
+    // and held then: never in a folder that another user chose through a link, and nowhere when
+    // there is none.
+    QString tempFolder;
+    const TDescriptor temp(OpenSafeTempDir(&tempFolder));
+    std::vector<std::string> entries;
     std::vector<QByteArray> scripts;
-    DIR* temp = ::opendir(tempFolder.constData());
-    if (temp != nullptr)
-        while (const dirent* entry = ::readdir(temp))
-            if (IsUpdateScriptName(QByteArray(entry->d_name)))
-                scripts.emplace_back(entry->d_name);
-    if ((!copies.empty() || !scripts.empty()) && !UpdateScriptRunning(tempFolder)) {
-        for (const QByteArray& name : copies)
-            RemoveOwnLeftover(folder, name, 0);
-        for (const QByteArray& name : scripts)
-            RemoveOwnLeftover(::dirfd(temp), name, kScriptAgeSeconds);
-    }
-    if (temp != nullptr)
-        ::closedir(temp);
-    if (folder >= 0)
-        ::close(folder);
+    if (temp.IsOpen() && ListFolderAt(temp.Get(), entries))
+        for (const std::string& entry : entries)
+            if (IsUpdateScriptName(QByteArray::fromStdString(entry)))
+                scripts.push_back(QByteArray::fromStdString(entry));
+    // Without a temporary folder there is no telling whether an update runs from it.
+    if ((copies.empty() && scripts.empty()) || !temp.IsOpen() ||
+        UpdateScriptRunning(QFile::encodeName(tempFolder)))
+        return;
+    for (const QByteArray& name : copies)
+        RemoveOwnStaleFileAt(folder.Get(), name.constData(), 0);
+    for (const QByteArray& name : scripts)
+        RemoveOwnStaleFileAt(temp.Get(), name.constData(), kScriptAgeSeconds);
 }

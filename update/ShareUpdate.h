@@ -111,7 +111,10 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
 // Clears what an update script that was killed left behind: the copies it made beside the
 // program (the program, its companion files, the helper and the library, each with ".kvupdate"
 // appended) and update scripts ("$$update" + ten hexadecimal digits + ".sh") in the temporary
-// folder that are a minute old. Only regular files of this user under exactly those names go,
-// never through a link, and nothing at all while a process of this user runs an update script
-// of the temporary folder: its copies are its work in progress then.
+// folder that are a minute old. The temporary folder is the one every other use of it gets
+// (SafeTempDir), held by the descriptor of the walk that judged it: a TMPDIR that is unfit (through
+// another user's link, say) is never looked into. Only regular files of this user under exactly
+// those names go, never through a link, and nothing at all while a process of this user runs an
+// update script of the temporary folder, or when there is no temporary folder to tell: its
+// copies are its work in progress then.
 void RemoveUpdateLeftovers();

@@ -3,6 +3,8 @@
 #include "common/FileQuery.h"
 #include "common/MessageDlg.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/FolderAt.h"
+#include "platform/rtl/JudgedFolder.h"
 #include "platform/sys/SysEnv.h"
 
 #include <QDateTime>
@@ -12,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -75,63 +76,64 @@ QStringList MatchingEntries(const QString& path)
         return {path};
     }
     const QString folder = ExtractFilePath(path);
-    DIR* dir = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
-    if (!dir)
+    QStringList names;
+    if (!ListJudgedFolder(folder.isEmpty() ? QStringLiteral(".") : folder, TPathTrust::Named, names))
         return {};
     const QByteArray pattern = QFile::encodeName(name);
     QStringList matches;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray entryName(entry->d_name);
-        if (entryName == "." || entryName == "..")
-            continue;
-        if (::fnmatch(pattern.constData(), entry->d_name, 0) == 0)
-            matches << folder + QFile::decodeName(entryName);
-    }
-    ::closedir(dir);
+    for (const QString& entry : names)
+        if (::fnmatch(pattern.constData(), QFile::encodeName(entry).constData(), 0) == 0)
+            matches << folder + entry;
     return matches;
 }
 
-bool MakePrivateFolder(const QString& folder)
+// One of the trash's two folders, made with what is missing above it and closed to others, and
+// held open.
+TDescriptor OpenTrashFolder(const QString& folder)
 {
-    if (!QDir().mkpath(folder))
-        return false;
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    return true;
+    if (!ForceTrustedDirectories(folder) || !MakePrivateFolder(folder))
+        return TDescriptor();
+    return TDescriptor(OpenJudgedFolder(folder, TPathTrust::Own));
 }
 
 // Moves one entry into the trash: the info file is created first, exclusively, so its name is
-// ours; the entry then moves under the same name without ever replacing anything there.
+// ours; the entry then moves under the same name without ever replacing anything there. Each
+// step goes through the folders as they were judged.
 bool TrashOne(const QString& path)
 {
     const QString trash = TrashFolder();
-    const QString files = trash + QStringLiteral("files/");
-    const QString infos = trash + QStringLiteral("info/");
-    if (!MakePrivateFolder(files) || !MakePrivateFolder(infos))
+    const TDescriptor files = OpenTrashFolder(trash + QStringLiteral("files"));
+    const TDescriptor infos = OpenTrashFolder(trash + QStringLiteral("info"));
+    if (!files.IsOpen() || !infos.IsOpen())
         return false;
     const QString absolute = ExcludeTrailingPathDelimiter(ExpandFileName(path));
     const QString base = ExtractFileName(absolute);
     if (base.isEmpty())
         return false;
+    TJudgedPath entry;
+    TWalkOptions options;
+    options.FollowLast = false;
+    if (!WalkPath(absolute, options, entry) || !entry.Exists())
+        return false;
     const QByteArray info =
         "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/") + "\nDeletionDate=" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "\n";
     for (int n = 1; n <= 1000; ++n) {
-        const QString name = n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n);
-        const QByteArray infoPath = QFile::encodeName(infos + name + QStringLiteral(".trashinfo"));
-        TFd fd(::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        const QByteArray name = QFile::encodeName(n == 1 ? base : QStringLiteral("%1.%2").arg(base).arg(n));
+        const QByteArray infoName = name + ".trashinfo";
+        TDescriptor fd(CreateFileAt(infos.Get(), infoName.constData(), 0600));
         if (!fd.IsOpen()) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
         const bool written = ::write(fd.Get(), info.constData(), size_t(info.size())) == info.size();
-        const bool moved =
-            written && ::renameat2(AT_FDCWD, QFile::encodeName(absolute).constData(), AT_FDCWD,
-                                   QFile::encodeName(files + name).constData(), RENAME_NOREPLACE) == 0;
+        const bool moved = written && RenameAt(entry.Folder(), entry.Name().constData(), files.Get(),
+                                               name.constData(), false);
         if (moved)
             return true;
         const int error = errno;
-        ::unlink(infoPath.constData());
+        RemoveFileAt(infos.Get(), infoName.constData());
         if (written && error == EEXIST)
             continue; // a stray entry under that name: take the next one
         return false;
@@ -173,7 +175,7 @@ bool GetFileCreationTime(const QString& path, TFileTime& time)
 
 bool SetFileCreationTime(const TFileTime& time, const QString& path)
 {
-    TFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC));
+    TFd fd(OpenJudgedFile(path, TPathTrust::Named, O_WRONLY, 0));
     if (!fd.IsOpen())
         return false;
     // Nothing can write a creation time here, so only a file that already has it succeeds.

@@ -88,7 +88,7 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode) : m_fileName(fi
     } else {
         const QByteArray path = QFile::encodeName(fileName);
         do {
-            m_fd = ::open(path.constData(), flags, 0666);
+            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         } while (m_fd < 0 && errno == EINTR);
     }
     bool special = false;

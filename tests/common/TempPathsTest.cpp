@@ -108,22 +108,32 @@ TEST(TempPaths, TempFileNameNeverReusesAnExistingName)
     EXPECT_EQ(FileBytes(kept), "keep");
     EXPECT_FALSE(FileExists(target, false));
 
-    // Every try clashing, or an unusable folder, gives up with an empty name.
+    // Every try clashing, or no folder to make it in at all, gives up with an empty name.
     EXPECT_EQ(MakeTempFileName(u"p"_qs, u".x"_qs, Scripted(7, {0x3F})), QString());
     ScopedEnv missing("TMPDIR", dir.File(u"no/such/folder"_qs));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::optional<QString>());
+    ScopedEnv cache("XDG_CACHE_HOME", kept + u"/cache"_qs);
     EXPECT_EQ(MakeTempFileName(u"p"_qs, u".x"_qs, Scripted(7, {1})), QString());
 }
 
 // Temporary files go only into a folder that no other user can change: $TMPDIR when it is the
 // user's own or sticky and root's (as /tmp), else the user's runtime folder when it is the user's
 // alone, else a folder of the user's own in the cache folder; with none of them, nowhere, and the
-// reason names each folder. A name made there lands there and nowhere else.
+// reason names each folder. A $TMPDIR that is not there, or is no folder, is passed over the same
+// way. A name made there lands there and nowhere else.
 TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
 {
     const bool root = ::geteuid() == 0;
+    enum TTmp
+    {
+        Folder,
+        Missing,
+        File
+    };
     struct Case
     {
         const char* name;
+        TTmp tmpIs;
         mode_t tmpMode;
         bool tmpTheirs;
         mode_t runtimeMode; // 0: XDG_RUNTIME_DIR unset
@@ -131,18 +141,25 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
         const char* chosen; // "tmp", "run", "cache/Kurvex" or "" for none
         const char* why;    // the reason for the temporary folder
     } cases[] = {
-        {"the user's own", 0700, false, 0700, false, "tmp", ""},
-        {"sticky and open to all, as /tmp", 01777, false, 0700, false, "tmp", ""},
-        {"open to all without the sticky bit", 0777, false, 0700, false, "run",
+        {"the user's own", Folder, 0700, false, 0700, false, "tmp", ""},
+        {"sticky and open to all, as /tmp", Folder, 01777, false, 0700, false, "tmp", ""},
+        {"open to all without the sticky bit", Folder, 0777, false, 0700, false, "run",
          " is a folder that other users can change."},
-        {"another user's sticky folder", 01777, true, 0700, false, "run", " belongs to another user."},
-        {"another user's, the runtime folder open", 01777, true, 0755, false, "cache/Kurvex",
+        {"another user's sticky folder", Folder, 01777, true, 0700, false, "run",
          " belongs to another user."},
-        {"another user's, no runtime folder", 01777, true, 0, false, "cache/Kurvex",
+        {"another user's, the runtime folder open", Folder, 01777, true, 0755, false, "cache/Kurvex",
          " belongs to another user."},
-        {"another user's, no private folder at all", 01777, true, 0, true, "", " belongs to another user."},
-        {"open to all, no private folder at all", 0777, false, 0, true, "",
+        {"another user's, no runtime folder", Folder, 01777, true, 0, false, "cache/Kurvex",
+         " belongs to another user."},
+        {"another user's, no private folder at all", Folder, 01777, true, 0, true, "",
+         " belongs to another user."},
+        {"open to all, no private folder at all", Folder, 0777, false, 0, true, "",
          " is a folder that other users can change."},
+        {"not there", Missing, 0, false, 0700, false, "run", ""},
+        {"not there, no runtime folder", Missing, 0, false, 0, false, "cache/Kurvex", ""},
+        {"a file, not a folder", File, 0600, false, 0700, false, "run", ""},
+        {"a file, no private folder at all", File, 0600, false, 0, true, "",
+         " cannot be looked at (Not a directory)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,9 +171,15 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
         kvtest::TempDir dir;
         const QString tmp = dir.File(u"tmp"_qs), run = dir.File(u"run"_qs);
         const QString cache = c.cacheInTmp ? tmp + u"/cache"_qs : dir.File(u"cache"_qs);
-        ASSERT_TRUE(QDir().mkpath(tmp));
+        if (c.tmpIs == Folder) {
+            ASSERT_TRUE(QDir().mkpath(tmp));
+        } else if (c.tmpIs == File) {
+            dir.Write(u"tmp"_qs, "a file");
+        }
         ASSERT_TRUE(QDir().mkpath(run));
-        ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), c.tmpMode), 0);
+        if (c.tmpIs != Missing) {
+            ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), c.tmpMode), 0);
+        }
         ASSERT_EQ(::chmod(QFile::encodeName(run).constData(), c.runtimeMode == 0 ? 0700 : c.runtimeMode), 0);
         if (c.tmpTheirs) {
             ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
@@ -164,7 +187,9 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
         // A folder's change time moves with every entry made or removed in it: set long ago, it
         // tells whether anything came and went.
         const timespec longAgo[2] = {{946684800, 0}, {946684800, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(tmp).constData(), longAgo, 0), 0);
+        if (c.tmpIs != Missing) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(tmp).constData(), longAgo, 0), 0);
+        }
         ScopedEnv tmpdir("TMPDIR", tmp);
         ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtimeMode == 0 ? std::optional<QString>() : run);
         ScopedEnv cacheHome("XDG_CACHE_HOME", cache);
@@ -188,13 +213,19 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
             const QString why = tmp + QString::fromLatin1(c.why);
             EXPECT_EQ(problem, why + u" XDG_RUNTIME_DIR names no folder. "_qs + why);
         }
-        // Nothing was written into a temporary folder that others can change.
+        // Nothing was written into a temporary folder that others can change, and a missing one
+        // was not made.
         if (std::string(c.chosen) != "tmp") {
             struct stat st = {};
-            ASSERT_EQ(::stat(QFile::encodeName(tmp).constData(), &st), 0);
-            EXPECT_EQ(st.st_mtim.tv_sec, longAgo[1].tv_sec) << "something was made in the temporary folder";
+            ASSERT_EQ(::stat(QFile::encodeName(tmp).constData(), &st) == 0, c.tmpIs != Missing);
+            if (c.tmpIs != Missing) {
+                EXPECT_EQ(st.st_mtim.tv_sec, longAgo[1].tv_sec)
+                    << "something was made in the temporary folder";
+            }
         }
-        ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), ::geteuid(), ::getegid()), 0);
+        if (c.tmpIs != Missing) {
+            ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), ::geteuid(), ::getegid()), 0);
+        }
     }
 }
 

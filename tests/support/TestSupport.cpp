@@ -95,7 +95,8 @@ bool WaitForFocusIn(QWidget* window, int ceilingMs)
 
 QString SourceDir()
 {
-    return DefaultSourceDir();
+    const QByteArray env = qgetenv("KURVEX_SOURCE_DIR");
+    return env.isEmpty() ? DefaultSourceDir() : QString::fromLocal8Bit(env);
 }
 
 QString BinDir()

@@ -406,7 +406,10 @@ TEST_F(UpdateRun, WaitsForTheProgramToEndAndGivesUpOnOneThatDoesNot)
 
 TEST_F(UpdateRun, AScriptThatCannotBeWrittenLeavesNothing)
 {
+    // No temporary folder, and none of the user's own to take its place.
     kvtest::ScopedEnv tmp("TMPDIR", m_dir.File(u"no such folder"_qs).toLocal8Bit().constData());
+    kvtest::ScopedEnv runtime("XDG_RUNTIME_DIR", std::optional<QString>());
+    kvtest::ScopedEnv cache("XDG_CACHE_HOME", m_dir.Write(u"a file"_qs, "") + u"/cache"_qs);
     TUpdatePlan plan = Plan(EndedPid());
     EXPECT_TRUE(WriteUpdateScript(plan).isEmpty());
     EXPECT_TRUE(plan.ScriptPath.isEmpty());
