@@ -1,6 +1,6 @@
 #include "platform/rtl/FolderTrust.h"
 
-#include <QFile>
+#include "platform/rtl/SafePath.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,6 +186,11 @@ QString ModeText(const struct stat& st)
     return QStringLiteral("mode %1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
 }
 
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace
 
 QString OthersAccessToFolder(int folder, const struct stat& st, uid_t user, TFolderAccess access)
@@ -251,4 +257,111 @@ bool OthersMayChangeFolder(int folder, const struct stat& st, uid_t user)
     if (st.st_uid != 0 && st.st_uid != user)
         return true;
     return !OthersAccessToFolder(folder, st, user, TFolderAccess::Change).isEmpty();
+}
+
+TPrivateFolder::~TPrivateFolder()
+{
+    Close();
+}
+
+TPrivateFolder::TPrivateFolder(TPrivateFolder&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+TPrivateFolder& TPrivateFolder::operator=(TPrivateFolder&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        m_stat = other.m_stat;
+    }
+    return *this;
+}
+
+void TPrivateFolder::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+    m_stat = {};
+}
+
+bool TPrivateFolder::Open(const QString& path, QString* problem)
+{
+    return Judge(path, false, problem);
+}
+
+bool TPrivateFolder::Make(const QString& path, QString* problem)
+{
+    return Judge(path, true, problem);
+}
+
+bool TPrivateFolder::Judge(const QString& path, bool make, QString* problem)
+{
+    Close();
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    const auto fail = [problem](const QString& why) {
+        if (problem != nullptr)
+            *problem = why;
+        return false;
+    };
+    // The way as to a file of the program's own, the folder itself as its last part and not
+    // followed when it is a link; the folder it lies in may be sticky as /tmp is.
+    TWalkOptions options;
+    options.Trust = TPathTrust::OwnInSticky;
+    options.FollowLast = false;
+    TJudgedPath at;
+    QString why;
+    if (!WalkPath(folder, options, at, &why))
+        return fail(why);
+    if (!at.Exists() && make) {
+        if (::mkdirat(at.Folder(), at.Name().constData(), 0700) != 0 && errno != EEXIST)
+            return fail(QStringLiteral("%1 cannot be made (%2).").arg(folder, SystemReason(errno)));
+        // Judged as anything found there is, whoever made it.
+        if (!WalkPath(folder, options, at, &why))
+            return fail(why);
+    }
+    if (!at.Exists())
+        return fail(QStringLiteral("%1 does not exist.").arg(folder));
+    if (S_ISLNK(at.Stat().st_mode))
+        return fail(QStringLiteral("%1 is a link, not a folder of its own.").arg(folder));
+    if (!S_ISDIR(at.Stat().st_mode))
+        return fail(QStringLiteral("%1 is not a folder.").arg(folder));
+    const int fd =
+        ::openat(at.Folder(), at.Name().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("%1 cannot be opened (%2).").arg(folder, SystemReason(errno)));
+    struct stat st = {};
+    QString wrong;
+    const uid_t user = LinkFollowerUid();
+    if (::fstat(fd, &st) != 0 || !SameFile(st, at.Stat())) {
+        wrong = QStringLiteral("%1 was replaced while it was looked at.").arg(folder);
+    } else if (st.st_uid != user) {
+        wrong = QStringLiteral("%1 belongs to another user.").arg(folder);
+    } else if (const QString how = OthersAccessToFolder(fd, st, user, TFolderAccess::Enter); !how.isEmpty()) {
+        wrong = QStringLiteral("%1 is open to other users (%2).").arg(folder, how);
+    }
+    if (!wrong.isEmpty()) {
+        ::close(fd);
+        return fail(wrong);
+    }
+    m_fd = fd;
+    m_path = folder;
+    m_stat = st;
+    if (problem != nullptr)
+        problem->clear();
+    return true;
+}
+
+QString PrivateFolderProblem(const QString& folder)
+{
+    TPrivateFolder held;
+    QString problem;
+    held.Open(folder, &problem);
+    return problem;
 }

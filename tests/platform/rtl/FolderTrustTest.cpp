@@ -224,3 +224,89 @@ TEST(FolderTrust, WhoElseMayChangeOrEnterAFolder)
         ::close(fd);
     }
 }
+
+// A private folder is a real folder of the user's that no other user may enter or change, on a
+// way nobody else can change: the temporary files and the socket go only into such a one, and
+// the reason names what is wrong.
+TEST(FolderTrust, APrivateFolderIsTheUsersAloneOnAWayNobodyElseCanChange)
+{
+    const bool root = ::geteuid() == 0;
+    const QString nobody = NameOfUser(OtherUser());
+    struct Case
+    {
+        const char* what;
+        mode_t parentMode;
+        TFolderSetUp setUp;
+        const char* made; // "folder", "link" or "" (nothing there)
+        QString told;     // after the folder's path; "" when it serves
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases = {
+        {"the user's alone", 0755, {0700}, "folder", ""},
+        {"in root's sticky folder, as in /tmp", 01777, {0700}, "folder", ""},
+        {"others may look in", 0755, {0755}, "folder", " is open to other users (mode 0755)."},
+        {"an access list lets another user search it",
+         0755,
+         {0700, kAsMade, kAsMade, AccessList({{TAccessEntry::User, 1, OtherUser()}}, 0, 7)},
+         "folder",
+         QStringLiteral(" is open to other users (an access list entry for user %1).").arg(nobody)},
+        {"its group root's alone may look in", 0755, {0750, kAsMade, 0}, "folder", "", true},
+        {"another user's", 0755, {0700, kvtest::kOtherUser}, "folder", " belongs to another user.", true},
+        {"a link to a private folder", 0755, {}, "link", " is a link, not a folder of its own."},
+        {"missing", 0755, {}, "", " does not exist."},
+        {"in a folder others may change",
+         0777,
+         {0700},
+         "folder",
+         "<parent> is a folder that other users can change."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root)
+            continue;
+        if (c.setUp.Group == 0 && !GroupOfRootAlone(0))
+            continue;
+        kvtest::TempDir dir;
+        const QString parent = dir.File(QStringLiteral("parent"));
+        const QString folder = parent + QStringLiteral("/run");
+        ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("elsewhere"))));
+        ASSERT_TRUE(QDir().mkdir(parent));
+        ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), c.parentMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.File(QStringLiteral("elsewhere"))).constData(), 0700), 0);
+        if (std::string(c.made) == "folder") {
+            ASSERT_TRUE(QDir().mkdir(folder));
+            if (!PrepareFolder(folder, c.setUp))
+                GTEST_SKIP() << "the file system keeps no access lists";
+        } else if (std::string(c.made) == "link") {
+            ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("elsewhere")), folder));
+        }
+        TPrivateFolder held;
+        QString problem;
+        const bool open = held.Open(folder, &problem);
+        QString told = c.told;
+        told = told.startsWith(u'<') ? told.replace(QStringLiteral("<parent>"), parent) : folder + told;
+        EXPECT_EQ(problem.toStdString(), c.told.isEmpty() ? std::string() : told.toStdString());
+        EXPECT_EQ(open, c.told.isEmpty());
+        EXPECT_EQ(held.IsOpen(), open);
+        EXPECT_EQ(PrivateFolderProblem(folder), problem);
+        if (open) {
+            struct stat st = {};
+            ASSERT_EQ(::fstat(held.Fd(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(held.Path(), folder);
+        }
+        // Made where it is missing, only where it could serve.
+        if (std::string(c.made).empty() || std::string(c.what) == "in a folder others may change") {
+            if (!std::string(c.made).empty()) {
+                ASSERT_TRUE(QDir().rmdir(folder));
+            }
+            const bool made = held.Make(folder, &problem);
+            EXPECT_EQ(made, c.parentMode != 0777) << problem.toStdString();
+            EXPECT_EQ(QFileInfo::exists(folder), made);
+            struct stat st = {};
+            if (made && ::stat(QFile::encodeName(folder).constData(), &st) == 0) {
+                EXPECT_EQ(st.st_mode & 07777, 0700u);
+            }
+        }
+    }
+}
