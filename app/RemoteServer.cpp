@@ -2,10 +2,10 @@
 #include "app/RemoteMessage.h"
 
 #include "common/unreferenced/HandOver.h"
+#include "platform/rtl/FolderTrust.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -15,36 +15,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-
-bool MakeAddress(const QString& path, sockaddr_un& address)
-{
-    const QByteArray name = QFile::encodeName(path);
-    address = {};
-    if (name.isEmpty() || size_t(name.size()) >= sizeof(address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    return true;
-}
-
-// True when a listener answers at the address.
-bool SomeoneListens(const sockaddr_un& address)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return answered;
-}
 
 // Whether the process at the other end has closed its side: it no longer waits for an answer.
 bool SenderLeft(int fd)
@@ -86,9 +61,9 @@ QString PrepareRemoteSocketPath()
     QString path = RemoteCommandSocketPath();
     if (!path.isEmpty())
         return path;
-    // mkdir fails on anything already there; RemoteCommandSocketPath then judges what it is.
-    const QByteArray folder = QFile::encodeName(QStringLiteral("/tmp/kurvex-%1").arg(::getuid()));
-    ::mkdir(folder.constData(), 0700);
+    // Made only where the folder it lies in is judged fit, and judged as anything found there
+    // is; RemoteCommandSocketPath then says where the socket goes.
+    TPrivateFolder().Make(RemoteCommandFallbackFolder());
     return RemoteCommandSocketPath();
 }
 
@@ -129,53 +104,14 @@ TRemoteCommandServer::~TRemoteCommandServer()
     m_ended.clear();
     m_backOff.reset();
     m_notifier.reset();
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        ::unlink(QFile::encodeName(m_path).constData());
-    }
+    m_socket.Close();
 }
 
 bool TRemoteCommandServer::Listen(const QString& path, QString* error)
 {
-    const auto fail = [error](const QString& why) {
-        if (error != nullptr)
-            *error = why;
+    if (!m_socket.Listen(path, error, Bound))
         return false;
-    };
-    sockaddr_un address;
-    if (!MakeAddress(path, address))
-        return fail(QStringLiteral("No usable socket path."));
-    // A socket left by a window that ended is replaced; a living window keeps its own.
-    if (SomeoneListens(address))
-        return fail(QStringLiteral("Another window already listens on ") + path);
-    // The socket is bound under a name of its own beside the path and renamed into place once
-    // it listens: a sender that finds the file (a script that waits for it to appear) is never
-    // refused in the moment between the bind and the listen.
-    sockaddr_un staging;
-    const bool staged = MakeAddress(path + QStringLiteral(".%1").arg(::getpid()), staging);
-    const sockaddr_un& bindAt = staged ? staging : address;
-    ::unlink(bindAt.sun_path);
-    if (!staged)
-        ::unlink(address.sun_path);
-    m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    // Only the user may connect, whatever the folder allows.
-    const mode_t old = ::umask(077);
-    const bool bound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&bindAt), sizeof bindAt) == 0;
-    ::umask(old);
-    if (bound && Bound)
-        Bound();
-    // rename replaces a socket left by a window that ended in one step.
-    if (!bound || ::listen(m_fd, SOMAXCONN) != 0 ||
-        (staged && ::rename(staging.sun_path, address.sun_path) != 0)) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        if (bound)
-            ::unlink(bindAt.sun_path);
-        ::close(m_fd);
-        m_fd = -1;
-        return fail(why);
-    }
+    m_fd = m_socket.Fd();
     m_path = path;
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { Accept(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RemoteMessage.h"
+#include "platform/sys/FolderSocket.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,8 +28,9 @@ public:
     TRemoteCommandServer(const TRemoteCommandServer&) = delete;
     TRemoteCommandServer& operator=(const TRemoteCommandServer&) = delete;
 
-    // Listens on `path` (made private to the user); false with the reason when the socket
-    // cannot be made or another window already listens there.
+    // Listens on `path`, whose folder must be a private folder of the user's (TFolderSocket);
+    // false with the reason when it is not, when the socket cannot be made or another window
+    // already listens there.
     bool Listen(const QString& path, QString* error = nullptr);
     QString Path() const { return m_path; }
     // While paused the socket still takes connections into its queue (a sender finds the
@@ -92,6 +94,7 @@ private:
     void ResumeAccepting();
 
     THandler m_handler;
+    TFolderSocket m_socket;
     QString m_path;
     int m_fd = -1;
     std::unique_ptr<class QSocketNotifier> m_notifier;
@@ -112,6 +115,7 @@ private:
 
 // Whether the process at the other end of a connected local socket runs as `user`.
 bool PeerIsUser(int fd, uid_t user);
-// The folder of the fallback socket (/tmp/kurvex-<uid>), made with mode 0700 when missing; the
-// socket path of RemoteCommandSocketPath afterwards, empty when no safe place exists.
+// The socket path of RemoteCommandSocketPath, the folder of the fallback socket
+// (/tmp/kurvex-<uid>) made with mode 0700 first when no folder serves and it is missing; empty
+// when no safe place exists.
 QString PrepareRemoteSocketPath();

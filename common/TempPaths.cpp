@@ -33,24 +33,6 @@ QString SystemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Why `folder` cannot be a private folder of the user's: empty when it is a real folder (no link)
-// of the user's alone, closed to everybody else, on a way no other user can change.
-QString PrivateFolderProblem(const QString& folder)
-{
-    struct stat st = {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
-        return QStringLiteral("%1 cannot be looked at (%2).").arg(folder, SystemText(errno));
-    if (S_ISLNK(st.st_mode))
-        return QStringLiteral("%1 is a link, not a folder of its own.").arg(folder);
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is not a folder.").arg(folder);
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("%1 belongs to another user.").arg(folder);
-    if ((st.st_mode & 077) != 0)
-        return QStringLiteral("%1 is open to other users.").arg(folder);
-    return TrustedPathProblem(folder + QStringLiteral("/x"));
-}
-
 // The private folder in the user's cache folder, made when missing; empty with why in *problem.
 QString CacheTempDir(QString* problem)
 {

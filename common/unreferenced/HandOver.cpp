@@ -136,38 +136,29 @@ void PutUInt32(QByteArray& bytes, quint32 value)
         bytes += char((value >> (8 * i)) & 0xFF);
 }
 
-// A folder of the socket must be a real folder of ours that nobody else may enter: empty when
-// it is, else what is wrong with it.
-QString PrivateFolderProblem(const QString& folder)
+// What keeps a folder from holding the socket, as a clause of a longer sentence (the folder
+// named, no full stop); empty when it serves.
+QString SocketFolderProblem(const QString& folder)
 {
-    struct stat info;
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
-        return folder + QStringLiteral(" does not exist");
-    if (S_ISLNK(info.st_mode))
-        return folder + QStringLiteral(" is a link");
-    if (!S_ISDIR(info.st_mode))
-        return folder + QStringLiteral(" is not a folder");
-    if (info.st_uid != ::getuid())
-        return folder + QStringLiteral(" belongs to another user");
-    if ((info.st_mode & 077) != 0)
-        return folder + QStringLiteral(" is open to other users (mode %1)")
-                            .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
-    return QString();
+    QString problem = PrivateFolderProblem(folder);
+    if (problem.endsWith(u'.'))
+        problem.chop(1);
+    return problem;
 }
 
 bool IsPrivateFolder(const QString& folder)
 {
-    return PrivateFolderProblem(folder).isEmpty();
-}
-
-QString FallbackSocketFolder()
-{
-    return QStringLiteral("/tmp/kurvex-%1").arg(::getuid());
+    return SocketFolderProblem(folder).isEmpty();
 }
 
 } // namespace
 
 // ---- services ------------------------------------------------------------------------------------
+
+QString RemoteCommandFallbackFolder()
+{
+    return QStringLiteral("/tmp/kurvex-%1").arg(::getuid());
+}
 
 QString RemoteCommandSocketPath()
 {
@@ -179,7 +170,7 @@ QString RemoteCommandSocketPath()
     const QString runtime = GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString());
     if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return IncludeTrailingPathDelimiter(runtime) + QStringLiteral("kurvex.sock");
-    const QString folder = FallbackSocketFolder();
+    const QString folder = RemoteCommandFallbackFolder();
     return IsPrivateFolder(folder) ? folder + QStringLiteral("/kurvex.sock") : QString();
 }
 
@@ -191,12 +182,12 @@ QString RuntimeFolderProblem()
             return QString();
     }
     const QString runtime = GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString());
-    return runtime.isEmpty() ? QString() : PrivateFolderProblem(runtime);
+    return runtime.isEmpty() ? QString() : SocketFolderProblem(runtime);
 }
 
 QString FallbackFolderProblem()
 {
-    return PrivateFolderProblem(FallbackSocketFolder());
+    return SocketFolderProblem(RemoteCommandFallbackFolder());
 }
 
 void SetRemoteCommandSocketPathOverride(const QString& path)

@@ -55,8 +55,9 @@ private:
 // before starting hand-overs.
 void SetRemoteWindowServices(std::shared_ptr<TRemoteWindowServices> services);
 
-// The socket path of the main window, or empty when its folder is not safely the user's own
-// (another owner, a link, open to others). Tests point it elsewhere (empty restores).
+// The socket path of the main window, or empty when its folder is not a private folder of the
+// user's (TPrivateFolder: another owner, a link, open to others, on a way others can change).
+// Tests point it elsewhere (empty restores).
 QString RemoteCommandSocketPath();
 void SetRemoteCommandSocketPathOverride(const QString& path);
 // What keeps the socket out of the user's runtime folder ($XDG_RUNTIME_DIR): "/run/x is open to
@@ -66,6 +67,8 @@ QString RuntimeFolderProblem();
 // What is wrong with /tmp/kurvex-<uid>, the socket's folder when the runtime folder is not
 // used; empty when it is the user's own and closed to others.
 QString FallbackFolderProblem();
+// That folder: /tmp/kurvex-<uid>.
+QString RemoteCommandFallbackFolder();
 
 // How long one socket operation may take before the hand-over gives up, and the longest a
 // waiting starter waits for its hand-over.

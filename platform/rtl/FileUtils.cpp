@@ -21,13 +21,6 @@
 #include <unistd.h>
 #include <vector>
 
-bool OthersMayChangeFolder(const struct stat& folder, uid_t user)
-{
-    if (folder.st_uid != 0 && folder.st_uid != user)
-        return true;
-    return (folder.st_mode & S_IWOTH) != 0 || ((folder.st_mode & S_IWGRP) != 0 && folder.st_gid != ::getegid());
-}
-
 namespace {
 
 QByteArray Native(const QString& path)

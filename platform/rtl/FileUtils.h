@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/FolderTrust.h"
 #include "platform/rtl/SafePath.h"
 
 #include <QString>
@@ -70,11 +71,6 @@ bool CopyFile(const QString& source, const QString& destination, bool overwrite)
 // Moves (renames, or copies and deletes across file systems); fails when destination exists.
 bool MoveFile(const QString& source, const QString& destination);
 
-// True when a user other than `user` and root may change the entries of the folder: it belongs
-// to someone else, or its mode lets others (or a group that is not the process's own) write it,
-// sticky or not.
-bool OthersMayChangeFolder(const struct stat& folder, uid_t user);
-
 // Why another user could choose what is read from or written to the file at `path`; empty when
 // nobody but the user and root can. The path is walked as every write walks it (WalkPath with
 // TPathTrust::Own): every folder on the way belongs to root or to the user and may be changed by
@@ -97,9 +93,10 @@ bool ForceTrustedDirectories(const QString& path, QString* problem = nullptr);
 // disk, a write error or a missing permission leaves the old file whole, removes the partial
 // one and gives false with the reason in *error. The path is walked part by part (WalkPath):
 // a link anywhere on it, the last part too, is followed only where `trust` allows it (for a
-// path the user named: not a link that neither the user nor root made in a folder that another
-// user may change), and the file is written, renamed and cleaned up through the descriptor of
-// the folder the walk judged. A new file gets the old one's permissions.
+// path the user named: only in a folder that no other user may change, or the user's or root's
+// own link in a sticky folder of root's or the user's), and the file is written, renamed and
+// cleaned up through the descriptor of the folder the walk judged. A new file gets the old
+// one's permissions.
 // A path holding something else than a regular file (a folder, a named pipe, a device) is
 // refused. Temporary files that killed saves of the same file left behind are removed.
 bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr,

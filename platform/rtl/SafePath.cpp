@@ -1,6 +1,7 @@
 #include "platform/rtl/SafePath.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/FolderTrust.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,6 +128,9 @@ struct TPathWalker
         {
         };
         QString Path;
+        // Whether another user may change it, once asked (-1 before): the answer may cost a
+        // look at the group and user databases.
+        mutable int OpenToOthers = -1;
     };
 
     TWalkOptions Options;
@@ -149,6 +153,13 @@ struct TPathWalker
     }
 
     bool Own() const { return Options.Trust != TPathTrust::Named; }
+
+    bool OthersMayChange(const TFolder& folder) const
+    {
+        if (folder.OpenToOthers < 0)
+            folder.OpenToOthers = OthersMayChangeFolder(folder.Fd, folder.Stat, Me) ? 1 : 0;
+        return folder.OpenToOthers == 1;
+    }
 
     bool Fail(const QString& path, int error)
     {
@@ -173,7 +184,7 @@ struct TPathWalker
             return;
         if (folder.Stat.st_uid != 0 && folder.Stat.st_uid != Me)
             FolderProblem = QStringLiteral("%1 belongs to another user.").arg(folder.Path);
-        else if (OthersMayChangeFolder(folder.Stat, Me) && (folder.Stat.st_mode & S_ISVTX) == 0)
+        else if (OthersMayChange(folder) && (folder.Stat.st_mode & S_ISVTX) == 0)
             FolderProblem = QStringLiteral("%1 is a folder that other users can change.").arg(folder.Path);
     }
 
@@ -182,7 +193,7 @@ struct TPathWalker
     bool JudgeFileFolder()
     {
         const TFolder& folder = Stack.back();
-        if (Own() && FolderProblem.isEmpty() && OthersMayChangeFolder(folder.Stat, Me) &&
+        if (Own() && FolderProblem.isEmpty() && OthersMayChange(folder) &&
             ((folder.Stat.st_mode & S_ISVTX) == 0 || Options.Trust != TPathTrust::OwnInSticky))
             FolderProblem = QStringLiteral("%1 is a folder that other users can change.").arg(folder.Path);
         if (!FolderProblem.isEmpty())
@@ -190,11 +201,17 @@ struct TPathWalker
         return true;
     }
 
+    // A link is taken for the user's only where nobody else chose the name it lies under. In a
+    // folder others may change, another user could have made it there, or renamed the user's
+    // own link to the name the user now names. A sticky folder of root's or the user's lets
+    // others add names but not rename or remove what the user or root made there.
     bool MayFollow(const TFolder& folder, const struct stat& link) const
     {
-        if (!OthersMayChangeFolder(folder.Stat, Me))
+        if (!OthersMayChange(folder))
             return true;
-        return !Own() && (link.st_uid == Me || link.st_uid == 0);
+        const bool stickyOfOurs =
+            (folder.Stat.st_mode & S_ISVTX) != 0 && (folder.Stat.st_uid == 0 || folder.Stat.st_uid == Me);
+        return !Own() && stickyOfOurs && (link.st_uid == Me || link.st_uid == 0);
     }
 
     bool Enter(int fd, const struct stat& st, const QString& path)

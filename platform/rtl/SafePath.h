@@ -19,7 +19,8 @@
 enum class TPathTrust {
     // A path the user named. Any folder may hold the file, a team's shared one too; a link is
     // followed when the folder it lies in cannot be changed by another user
-    // (OthersMayChangeFolder), or when it belongs to the user or root.
+    // (OthersMayChangeFolder), or when it belongs to the user or root and lies in a sticky
+    // folder of root's or the user's, where nobody else can have given it its name.
     Named,
     // A file the program chooses for itself (settings, the file-type registration, the update
     // script). Every folder on the way belongs to root or the user and may be changed by others

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -563,28 +564,73 @@ TEST(RemoteStart, SentTextInEveryEncodingDrawsAsTheSameBytesReadAsAFile)
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
 }
 
-// A runtime folder that other users may enter holds no socket of the program: its commands are
+// A runtime folder that other users may enter, or that lies in a folder others may change (who
+// could put another folder in its place), holds no socket of the program: its commands are
 // served from its own folder under /tmp instead (or are off, when another window serves there),
 // and the program says so, naming the folder and what is wrong with it. A sender that looks for
 // the socket by the same rule reaches that window.
 TEST(RemoteStart, ARuntimeFolderOpenToOthersIsSaid)
 {
-    kvtest::TRunningKurvex program;
-    program.RuntimeMode = 0755;
-    ASSERT_TRUE(program.Start({}, "offscreen")) << program.Failure().toStdString();
-    const QString runtime = QFileInfo(program.Socket()).path();
-    EXPECT_TRUE(program.WaitForStderr(runtime + QStringLiteral(" is open to other users (mode 0755)")))
-        << program.Failure().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(program.Socket()));
-    const QString fallback = QStringLiteral("/tmp/kurvex-%1/kurvex.sock").arg(::getuid());
-    if (ProcessOfSocket(fallback) == program.Pid()) {
-        EXPECT_TRUE(program.Stderr().contains(QStringLiteral("Remote commands are served on ") + fallback));
-        EXPECT_EQ(kvtest::SendRemoteCommand(fallback, 3, QByteArray()), 1);
-        int status = -1;
-        EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
-    } else {
-        EXPECT_TRUE(program.Stderr().contains(QStringLiteral("remote commands are off: ")))
-            << program.Stderr().toStdString();
+    struct Case
+    {
+        const char* what;
+        // Where the runtime folder lies in the test's folder ("" the program's own), and the mode
+        // of the folder it lies in.
+        const char* runtime;
+        mode_t parentMode;
+        mode_t mode;
+        bool accessEntry;
+        // What the program says: "<run>" stands for the runtime folder, "<parent>" for the one
+        // above it.
+        QString told;
+    };
+    const std::vector<Case> cases = {
+        {"others may enter it", "", 0, 0755, false, QStringLiteral("<run> is open to other users (mode 0755)")},
+        {"it lies in a folder open to all", "open/run", 0777, 0700, false,
+         QStringLiteral("<parent> is a folder that other users can change")},
+        {"an access list lets another user in", "run", 0700, 0700, true,
+         QStringLiteral("<run> is open to other users (an access list entry for user ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDir dir;
+        kvtest::TRunningKurvex program;
+        QStringList env;
+        QString runtime;
+        if (*c.runtime == 0) {
+            program.RuntimeMode = c.mode;
+        } else {
+            runtime = dir.File(QString::fromLatin1(c.runtime));
+            ASSERT_TRUE(QDir().mkpath(runtime));
+            ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(runtime).path()).constData(), c.parentMode), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), c.mode), 0);
+            if (c.accessEntry && !kvtest::SetAccessList(runtime, {{kvtest::TAccessEntry::UserObj, 7},
+                                                                  {kvtest::TAccessEntry::User, 5, kvtest::kOtherUser},
+                                                                  {kvtest::TAccessEntry::GroupObj, 0},
+                                                                  {kvtest::TAccessEntry::Mask, 5},
+                                                                  {kvtest::TAccessEntry::Other, 0}})) {
+                std::cout << "[  SKIPPED ] " << c.what << ": the file system keeps no access lists\n";
+                continue;
+            }
+            env << QStringLiteral("XDG_RUNTIME_DIR=") + runtime;
+        }
+        ASSERT_TRUE(program.Start({}, "offscreen", nullptr, env)) << program.Failure().toStdString();
+        if (runtime.isEmpty())
+            runtime = QFileInfo(program.Socket()).path();
+        QString told = c.told;
+        told.replace(QStringLiteral("<run>"), runtime).replace(QStringLiteral("<parent>"), QFileInfo(runtime).path());
+        EXPECT_TRUE(program.WaitForStderr(told)) << program.Failure().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(runtime + QStringLiteral("/kurvex.sock")));
+        const QString fallback = QStringLiteral("/tmp/kurvex-%1/kurvex.sock").arg(::getuid());
+        if (ProcessOfSocket(fallback) == program.Pid()) {
+            EXPECT_TRUE(program.Stderr().contains(QStringLiteral("Remote commands are served on ") + fallback));
+            EXPECT_EQ(kvtest::SendRemoteCommand(fallback, 3, QByteArray()), 1);
+            int status = -1;
+            EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
+        } else {
+            EXPECT_TRUE(program.Stderr().contains(QStringLiteral("remote commands are off: ")))
+                << program.Stderr().toStdString();
+        }
     }
 }
 

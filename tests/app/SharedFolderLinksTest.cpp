@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,5 +131,196 @@ TEST(SharedFolderLinks, AProjectFolderSwappedForALinkIsNotSavedThrough)
             EXPECT_EQ(Bytes(target + QStringLiteral("/sample.kvx")), anotherProject);
         }
         EXPECT_TRUE(QFileInfo(project).isSymLink());
+    }
+}
+
+namespace {
+
+// An access list that lets the other user change the folder, as "setfacl -m u:OTHER:rwx" gives.
+const std::vector<kvtest::TAccessEntry> kOtherMayWrite = {
+    {kvtest::TAccessEntry::UserObj, 7},
+    {kvtest::TAccessEntry::User, 7, kvtest::kOtherUser},
+    {kvtest::TAccessEntry::GroupObj, 5},
+    {kvtest::TAccessEntry::Mask, 7},
+    {kvtest::TAccessEntry::Other, 0},
+};
+
+// The effective group a process runs in, as its status in /proc tells.
+long EffectiveGroupOf(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Gid:"))
+            return line.mid(4).simplified().split(' ').value(1).toLong();
+    return -1;
+}
+
+// The other user's link `link` -> `target`, made by them; whether they could.
+bool PlantedByAnotherUser(const QString& target, const QString& link)
+{
+    const QByteArray from = QFile::encodeName(target);
+    const QByteArray at = QFile::encodeName(link);
+    return kvtest::AsAnotherUser([&] { return ::symlink(from.constData(), at.constData()) == 0 ? 0 : 1; }) == 0;
+}
+
+} // namespace
+
+// A team folder of the user's that the other user may change though its mode does not say so
+// to others: through an entry of its access list, or through its group, which is the program's
+// own group and has the other user as a member too. The other user makes "team/out" a link to
+// the user's private folder: an export there answers 0 and the user's picture stays as it was,
+// while a picture named straight in the team folder is still written.
+TEST(SharedFolderLinks, AFolderSharedThroughItsAccessListOrItsGroupIsNotTrustedWithALink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to plant a link as another user";
+    struct Case
+    {
+        const char* what;
+        mode_t mode;
+        gid_t group;
+        bool accessEntry;
+        // The program started with the team's group as its own.
+        QStringList launcher;
+    };
+    const QString setpriv = QStringLiteral("/usr/bin/setpriv");
+    const std::vector<Case> cases = {
+        {"an access list entry for the other user", 0750, 0, true, {}},
+        {"a group of two members, the program's own", 0770, 65534, false,
+         {setpriv, QStringLiteral("--regid=65534"), QStringLiteral("--keep-groups")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.launcher.isEmpty() && !QFileInfo(c.launcher.front()).isExecutable()) {
+            std::cout << "[  SKIPPED ] " << c.what << ": no setpriv to start the program in another group\n";
+            continue;
+        }
+        kvtest::TempDir dir;
+        OwnAndMode(dir.Path(), 0, 0755);
+        const QString sample = kvtest::CopySamples(dir);
+        ASSERT_FALSE(sample.isEmpty());
+        const QString privateDir = dir.File(QStringLiteral("private"));
+        ASSERT_TRUE(QDir().mkdir(privateDir));
+        OwnAndMode(privateDir, 0, 0700);
+        const QString picture = dir.Write(QStringLiteral("private/plot.png"), "the user's picture");
+        const QString team = dir.File(QStringLiteral("team"));
+        ASSERT_TRUE(QDir().mkdir(team));
+        ASSERT_EQ(::chown(QFile::encodeName(team).constData(), 0, c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), c.mode), 0);
+        if (c.accessEntry && !kvtest::SetAccessList(team, kOtherMayWrite))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        ASSERT_TRUE(PlantedByAnotherUser(privateDir, team + QStringLiteral("/out")));
+
+        kvtest::TRunningKurvex program;
+        program.Launcher = c.launcher;
+        kvtest::StartOn(program, {sample});
+        if (!c.launcher.isEmpty()) {
+            EXPECT_TRUE(EffectiveGroupOf(program.Pid()) == c.group) << "the program runs in the team's group";
+        }
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(team + QStringLiteral("/out/plot.png"))),
+                  0)
+            << program.Stderr().toStdString();
+        EXPECT_EQ(Bytes(picture), QByteArray("the user's picture"));
+        EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("plot.png")});
+
+        const QString own = team + QStringLiteral("/own.png");
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(own)), 1);
+        EXPECT_FALSE(QImage(own).isNull());
+    }
+}
+
+// The settings folder (XDG_CONFIG_HOME) is a team folder whose access list lets the other user
+// change it; they make the program's folder in it a link to the user's private folder, which
+// holds a settings file of the user's. The settings are neither read nor saved there (the start
+// says why), and closing the program writes nothing through the link.
+TEST(SharedFolderLinks, SettingsAreNotSavedThroughALinkInAFolderSharedThroughItsAccessList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to plant a link as another user";
+    kvtest::TempDir dir;
+    OwnAndMode(dir.Path(), 0, 0755);
+    const QString privateDir = dir.File(QStringLiteral("private"));
+    ASSERT_TRUE(QDir().mkdir(privateDir));
+    OwnAndMode(privateDir, 0, 0700);
+    const QByteArray usersFile = "[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n[notes]\r\nmine=1\r\n";
+    const QString settings = dir.Write(QStringLiteral("private/Kurvex.ini"), usersFile);
+    const QString team = dir.File(QStringLiteral("team"));
+    ASSERT_TRUE(QDir().mkdir(team));
+    OwnAndMode(team, 0, 0750);
+    if (!kvtest::SetAccessList(team, kOtherMayWrite))
+        GTEST_SKIP() << "the file system keeps no access lists";
+    ASSERT_TRUE(PlantedByAnotherUser(privateDir, team + QStringLiteral("/VESTRA")));
+
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({}, "offscreen", nullptr,
+                              {QStringLiteral("QT_LOGGING_RULES=*.warning=false"),
+                               QStringLiteral("XDG_CONFIG_HOME=") + team}))
+        << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    EXPECT_TRUE(program.WaitForStderr(QStringLiteral("The settings are neither read nor saved: ") + team))
+        << program.Stderr().toStdString();
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
+    int status = -1;
+    ASSERT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
+    EXPECT_EQ(Bytes(settings), usersFile);
+    EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("Kurvex.ini")});
+}
+
+// The user's own link in a shared folder, "shared/mylink -> precious", renamed by the other user
+// to "shared/teamdir" after they moved the real team folder of that name aside: in a folder open
+// to all, or in a sticky one that belongs to the other user, they chose the name it lies under.
+// An export to "shared/teamdir/plot.bmp" answers 0 and puts nothing into the user's folder; the
+// real team folder under its new name still takes the picture.
+TEST(SharedFolderLinks, TheUsersOwnLinkRenamedByAnotherUserIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to act as another user";
+    struct Case
+    {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+    };
+    for (const Case& c : {Case{"a folder open to all", 0777, 0},
+                          Case{"another user's sticky folder", 01777, kvtest::kOtherUser}}) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDir dir;
+        OwnAndMode(dir.Path(), 0, 0755);
+        const QString sample = kvtest::CopySamples(dir);
+        ASSERT_FALSE(sample.isEmpty());
+        const QString precious = dir.File(QStringLiteral("precious"));
+        ASSERT_TRUE(QDir().mkdir(precious));
+        OwnAndMode(precious, 0, 0700);
+        dir.Write(QStringLiteral("precious/notes.txt"), "the user's notes");
+        const QString shared = dir.File(QStringLiteral("shared"));
+        ASSERT_TRUE(QDir().mkdir(shared));
+        OwnAndMode(shared, c.owner, c.mode);
+        ASSERT_TRUE(QFile::link(precious, shared + QStringLiteral("/mylink")));
+        const QByteArray teamdir = QFile::encodeName(shared + QStringLiteral("/teamdir"));
+        const QByteArray aside = QFile::encodeName(shared + QStringLiteral("/teamdir.old"));
+        const QByteArray mylink = QFile::encodeName(shared + QStringLiteral("/mylink"));
+        ASSERT_EQ(kvtest::AsAnotherUser([&] {
+                      if (::mkdir(teamdir.constData(), 0777) != 0 || ::chmod(teamdir.constData(), 0777) != 0)
+                          return 1;
+                      if (::rename(teamdir.constData(), aside.constData()) != 0)
+                          return 2;
+                      return ::rename(mylink.constData(), teamdir.constData()) == 0 ? 0 : 3;
+                  }),
+                  0);
+
+        kvtest::TRunningKurvex program;
+        kvtest::StartOn(program, {sample});
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100,
+                                            kvtest::Utf16(shared + QStringLiteral("/teamdir/plot.bmp"))),
+                  0)
+            << program.Stderr().toStdString();
+        EXPECT_EQ(Entries(precious), QStringList{QStringLiteral("notes.txt")});
+        EXPECT_EQ(Bytes(precious + QStringLiteral("/notes.txt")), QByteArray("the user's notes"));
+
+        const QString real = QString::fromLocal8Bit(aside) + QStringLiteral("/plot.bmp");
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(real)), 1);
+        EXPECT_FALSE(QImage(real).isNull());
     }
 }

@@ -157,9 +157,17 @@ bool TRunningKurvex::Start(const QStringList& args, const char* platform, const 
             !given)
             env.push_back(entry);
     }
-    env.push_back("HOME=" + m_home.toStdString());
-    env.push_back("XDG_CONFIG_HOME=" + config.toStdString());
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.toStdString());
+    // A folder of the run's own, unless the test names another.
+    const auto ownUnlessGiven = [&](const char* name, const std::string& value) {
+        const bool given = std::any_of(extraEnv.begin(), extraEnv.end(), [name](const QString& e) {
+            return e.section(u'=', 0, 0) == QLatin1String(name);
+        });
+        if (!given)
+            env.push_back(std::string(name) + '=' + value);
+    };
+    ownUnlessGiven("HOME", m_home.toStdString());
+    ownUnlessGiven("XDG_CONFIG_HOME", config.toStdString());
+    ownUnlessGiven("XDG_RUNTIME_DIR", runtime.toStdString());
     env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
     for (const QString& e : extraEnv)
         env.push_back(e.toStdString());
@@ -168,9 +176,13 @@ bool TRunningKurvex::Start(const QStringList& args, const char* platform, const 
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const std::string exe =
+    const std::string program =
         (ProgramFile.isEmpty() ? BinDir() + QStringLiteral("/Kurvex") : ProgramFile).toStdString();
-    std::vector<std::string> argStrings{exe};
+    std::vector<std::string> argStrings;
+    for (const QString& part : Launcher)
+        argStrings.push_back(part.toStdString());
+    argStrings.push_back(program);
+    const std::string exe = argStrings.front();
     for (const QString& a : args)
         argStrings.push_back(a.toStdString());
     std::vector<char*> argv;

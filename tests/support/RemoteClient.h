@@ -45,7 +45,7 @@ public:
     // "xcb"). With `sameUserAs`, it shares that program's folders, as a second start of the
     // program by the same user does.
     // `extraEnv` holds further NAME=value entries; each takes the place of one this process has
-    // of that name.
+    // of that name, or of the run's own HOME, XDG_CONFIG_HOME or XDG_RUNTIME_DIR.
     bool Start(const QStringList& args, const char* platform, const TRunningKurvex* sameUserAs = nullptr,
                const QStringList& extraEnv = {});
     // Waits until the program's socket takes connections.
@@ -63,6 +63,9 @@ public:
 
     // The program file Start starts; empty: the one this build made.
     QString ProgramFile;
+    // A command the program is started through, with its arguments (a full path first), which
+    // ends by running the program in its own place: `setpriv` giving it another group, say.
+    QStringList Launcher;
     // The mode Start gives the runtime folder it makes: the user's alone, as the session
     // manager makes it, unless a test opens it to others.
     mode_t RuntimeMode = 0700;

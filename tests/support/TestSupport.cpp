@@ -26,6 +26,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <grp.h>
 #include <unistd.h>
 
@@ -286,6 +287,23 @@ int AsAnotherUser(const std::function<int()>& body)
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 121;
+}
+
+bool SetAccessList(const QString& path, const std::vector<TAccessEntry>& entries)
+{
+    QByteArray bytes;
+    const auto put = [&bytes](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += char((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const TAccessEntry& entry : entries) {
+        put(entry.Tag, 2);
+        put(entry.Perm, 2);
+        put(entry.Id, 4);
+    }
+    return ::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", bytes.constData(),
+                      size_t(bytes.size()), 0) == 0;
 }
 
 } // namespace kvtest

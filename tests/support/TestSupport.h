@@ -11,6 +11,7 @@
 #include <sys/types.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QApplication;
 class QWidget;
@@ -162,5 +163,26 @@ inline constexpr uid_t kOtherUser = 65534;
 // The child calls only plain system calls: `body` must not use Qt or the test's objects'
 // threads.
 int AsAnotherUser(const std::function<int()>& body);
+
+// One entry of a file's access list as the kernel keeps it in "system.posix_acl_access": a tag,
+// the permissions (4 read, 2 write, 1 search) and, for a named user or group, its id.
+struct TAccessEntry
+{
+    enum : unsigned short
+    {
+        UserObj = 0x01,
+        User = 0x02,
+        GroupObj = 0x04,
+        Group = 0x08,
+        Mask = 0x10,
+        Other = 0x20,
+    };
+    unsigned short Tag = 0;
+    unsigned short Perm = 0;
+    unsigned int Id = 0xFFFFFFFFu;
+};
+// Gives the file at `path` that access list (entries in the kernel's order: by tag, then id);
+// false with errno set where the file system keeps none or refuses it.
+bool SetAccessList(const QString& path, const std::vector<TAccessEntry>& entries);
 
 } // namespace kvtest

@@ -440,10 +440,11 @@ TEST(SaveFileBytes, ReplacesOnlyRegularFiles)
     EXPECT_EQ(FileBytes(made), QByteArray("2"));
 }
 
-// A link that another user could have put in a folder must not aim a save at a file of this
-// user: in any folder another user may change (theirs, or open to others, sticky or not) only
-// the user's own links and root's are followed. Links in folders only root and the user may
-// change are followed as before.
+// A link that another user could have put in a folder, or given its name there, must not aim
+// a save at a file of this user: in a folder another user may change (theirs, or open to others,
+// sticky or not) only the user's own links and root's are followed, and those only in a sticky
+// folder of root's or the user's, where nobody else can rename them. Links in folders only root
+// and the user may change are followed as before.
 TEST(SaveFileBytes, OtherUsersLinksInSharedFoldersAreRefused)
 {
     if (::geteuid() != 0)
@@ -466,7 +467,7 @@ TEST(SaveFileBytes, OtherUsersLinksInSharedFoldersAreRefused)
         {"another user's link in a shared folder without the sticky bit", 0777, 0, other, true},
         {"another user's link in a folder of theirs that only they may write", 0755, other, other, true},
         {"another user's link in a folder another group may write", 0775, 0, other, true, other},
-        {"the user's own link in a folder of another user", 0777, other, 0, false},
+        {"the user's own link in a folder of another user", 0777, other, 0, true},
         {"another user's link in a sticky folder only its owner may write", 01755, 0, other, false},
         {"another user's link in a folder only the user may write", 0755, 0, other, false},
     };

@@ -50,14 +50,17 @@ void MakeLink(const QString& target, const QString& link, uid_t owner)
 
 // A folder of the path, not only its last part, may be a link another user put there:
 // "shared/team -> private" aims a save of "shared/team/report.png" at the user's own folder.
-// Such a link is followed only where nobody else could have made it; a shared folder that is
-// no link stays usable. The program's own files (TrustedPathProblem) take the stricter view of
-// the same walk: no link at all in a folder others may change.
+// Such a link is followed only where nobody else could have made it or given it its name; a
+// shared folder that is no link stays usable. A folder counts as one others may change by its
+// mode, by an access list entry and by a group that has another member. The program's own files
+// (TrustedPathProblem) take the stricter view of the same walk: no link at all in a folder others
+// may change.
 TEST(SafePath, EveryLinkOnTheWayIsJudgedByTheFolderItLiesIn)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs the superuser to plant folders and links as another user";
     const uid_t other = kvtest::kOtherUser;
+    using kvtest::TAccessEntry;
     struct Case
     {
         const char* what;
@@ -66,14 +69,26 @@ TEST(SafePath, EveryLinkOnTheWayIsJudgedByTheFolderItLiesIn)
         uid_t linkOwner;
         bool followed; // by a save of a path the user named
         bool trusted;  // by the judgement of the program's own files
+        gid_t sharedGroup = 0;
+        std::vector<TAccessEntry> access = {};
     };
     const std::vector<Case> cases = {
         {"another user's link in a folder open to all", 0777, 0, other, false, false},
-        {"the user's own link there", 0777, 0, 0, true, false},
+        // Anyone may have renamed it to the name the user names.
+        {"the user's own link in a folder open to all", 0777, 0, 0, false, false},
         {"another user's link in a sticky folder open to all", 01777, 0, other, false, false},
-        {"root's link in a sticky folder open to all", 01777, 0, 0, true, false},
+        {"the user's own link in root's sticky folder, as in /tmp", 01777, 0, 0, true, false},
+        {"the user's own link in another user's sticky folder", 01777, other, 0, false, false},
         {"another user's link in a folder of theirs only they may write", 0755, other, other, false, false},
         {"a link in the user's own private folder", 0700, 0, 0, true, true},
+        {"another user's link in a folder only the user may change", 0755, 0, other, true, true},
+        {"another user's link in a folder whose access list lets them write", 0750, 0, other, false, false, 0,
+         {{TAccessEntry::UserObj, 7},
+          {TAccessEntry::User, 7, other},
+          {TAccessEntry::GroupObj, 5},
+          {TAccessEntry::Mask, 7},
+          {TAccessEntry::Other, 0}}},
+        {"another user's link in a folder of a group they are in", 0770, 0, other, false, false, 65534},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,6 +98,10 @@ TEST(SafePath, EveryLinkOnTheWayIsJudgedByTheFolderItLiesIn)
         const QString report = dir.Write(QStringLiteral("private/report.png"), "the user's picture");
         const QString shared = dir.File(QStringLiteral("shared"));
         MakeFolder(shared, c.sharedMode, c.sharedOwner);
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), c.sharedOwner, c.sharedGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.sharedMode), 0);
+        if (!c.access.empty() && !kvtest::SetAccessList(shared, c.access))
+            GTEST_SKIP() << "the file system keeps no access lists";
         MakeLink(privateDir, shared + QStringLiteral("/team"), c.linkOwner);
         const QString named = shared + QStringLiteral("/team/report.png");
 

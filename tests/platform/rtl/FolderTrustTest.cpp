@@ -1,0 +1,312 @@
+#include "platform/rtl/FolderTrust.h"
+
+#include "platform/rtl/SafePath.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <iostream>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using kvtest::TAccessEntry;
+
+constexpr gid_t kOtherGroup = 65534;
+
+// A user other than the one the test runs as.
+uid_t OtherUser()
+{
+    return ::geteuid() == kvtest::kOtherUser ? kvtest::kOtherUser - 1 : kvtest::kOtherUser;
+}
+
+// Whether the group has no member but root: nobody named in its list, nobody else has it as
+// primary group. Group 0 is so on a usual system; the cases that need it say when it is not.
+bool GroupOfRootAlone(gid_t gid)
+{
+    const group* entry = ::getgrgid(gid);
+    if (entry == nullptr || (entry->gr_mem != nullptr && entry->gr_mem[0] != nullptr))
+        return false;
+    bool alone = true;
+    ::setpwent();
+    while (const passwd* account = ::getpwent())
+        alone = alone && (account->pw_gid != gid || account->pw_uid == 0);
+    ::endpwent();
+    return alone;
+}
+
+// Whether the other user has the other group as primary group, as "nobody" and "nogroup" are.
+bool OtherUserInOtherGroup()
+{
+    const passwd* account = ::getpwuid(kvtest::kOtherUser);
+    return account != nullptr && account->pw_gid == kOtherGroup;
+}
+
+QString NameOfUser(uid_t uid)
+{
+    const passwd* account = ::getpwuid(uid);
+    return account != nullptr ? QString::fromLocal8Bit(account->pw_name) : QString::number(uid);
+}
+
+QString NameOfGroup(gid_t gid)
+{
+    const group* entry = ::getgrgid(gid);
+    return entry != nullptr ? QString::fromLocal8Bit(entry->gr_name) : QString::number(gid);
+}
+
+// An access list with the owner's rwx, the given named entries, the owning group's `group`, the
+// mask and nothing for others.
+std::vector<TAccessEntry> AccessList(const std::vector<TAccessEntry>& named, unsigned short group,
+                                     unsigned short mask)
+{
+    std::vector<TAccessEntry> entries{{TAccessEntry::UserObj, 7}};
+    for (const TAccessEntry& e : named)
+        if (e.Tag == TAccessEntry::User)
+            entries.push_back(e);
+    entries.push_back({TAccessEntry::GroupObj, group});
+    for (const TAccessEntry& e : named)
+        if (e.Tag == TAccessEntry::Group)
+            entries.push_back(e);
+    entries.push_back({TAccessEntry::Mask, mask});
+    entries.push_back({TAccessEntry::Other, 0});
+    return entries;
+}
+
+constexpr long kAsMade = -1;
+
+struct TFolderSetUp
+{
+    mode_t Mode = 0700;
+    long Owner = kAsMade;
+    long Group = kAsMade;
+    // None when empty.
+    std::vector<TAccessEntry> Access = {};
+};
+
+// Gives the folder its owner, group, mode and access list; false (the test skips) where the
+// file system keeps no access lists.
+bool PrepareFolder(const QString& folder, const TFolderSetUp& s)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    const uid_t owner = s.Owner == kAsMade ? ::geteuid() : uid_t(s.Owner);
+    const gid_t group = s.Group == kAsMade ? ::getegid() : gid_t(s.Group);
+    EXPECT_EQ(::chown(native.constData(), owner, group), 0);
+    EXPECT_EQ(::chmod(native.constData(), s.Mode), 0);
+    if (!s.Access.empty() && !kvtest::SetAccessList(folder, s.Access)) {
+        EXPECT_EQ(errno, EOPNOTSUPP) << "the access list was refused";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The rule every judgement of a folder rests on, asked of real folders: which mode bits, groups
+// and access list entries let another user change the folder or reach into it, and what the
+// answer says of how. Root and the user themselves never count as others.
+TEST(FolderTrust, WhoElseMayChangeOrEnterAFolder)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t me = ::geteuid();
+    const uid_t other = OtherUser();
+    const QString nobody = NameOfUser(other);
+    const QString otherGroup = NameOfGroup(kOtherGroup);
+    // Which of its other members is named depends on the order of the user database.
+    const QString otherGroupPhrase = QStringLiteral("group %1, of which ").arg(otherGroup);
+    std::vector<TAccessEntry> mineAndRoots{{TAccessEntry::User, 7, 0}};
+    if (me != 0)
+        mineAndRoots.push_back({TAccessEntry::User, 7, me});
+    struct Case
+    {
+        const char* what;
+        TFolderSetUp setUp;
+        bool changes;   // OthersMayChangeFolder
+        QString enters; // OthersAccessToFolder(..., Enter): how (its start), or "" for nobody
+        bool needsRoot = false;
+        bool needsRootsGroupAlone = false;
+    };
+    const std::vector<Case> cases = {
+        {"the owner's alone", {0700}, false, ""},
+        {"others may look in", {0755}, false, "mode 0755"},
+        {"open to all", {0777}, true, "mode 0777"},
+        {"sticky and open to all: the caller weighs the sticky bit", {01777}, true, "mode 1777"},
+        {"another user's folder, closed to all but them", {0700, other}, true, "", true},
+        {"group write, the group root's alone", {0770, kAsMade, 0}, false, "", true, true},
+        {"group write, the group has another member",
+         {0770, kAsMade, kOtherGroup},
+         true,
+         otherGroupPhrase,
+         true},
+        {"the group with another member may only look in",
+         {0750, kAsMade, kOtherGroup},
+         false,
+         otherGroupPhrase,
+         true},
+        {"an access list entry lets another user write",
+         {0700, kAsMade, kAsMade, AccessList({{TAccessEntry::User, 7, other}}, 0, 7)},
+         true,
+         QStringLiteral("an access list entry for user ") + nobody},
+        {"another user's entry limited by the mask",
+         {0700, kAsMade, kAsMade, AccessList({{TAccessEntry::User, 7, other}}, 0, 5)},
+         false,
+         QStringLiteral("an access list entry for user ") + nobody},
+        {"another user's entry with nothing left by the mask",
+         {0700, kAsMade, kAsMade, AccessList({{TAccessEntry::User, 7, other}}, 0, 0)},
+         false,
+         ""},
+        {"another user may only search the folder",
+         {0700, kAsMade, kAsMade, AccessList({{TAccessEntry::User, 1, other}}, 0, 7)},
+         false,
+         QStringLiteral("an access list entry for user ") + nobody},
+        {"entries of the user's own and of root",
+         {0700, kAsMade, kAsMade, AccessList(mineAndRoots, 0, 7)},
+         false,
+         ""},
+        {"an entry for a group with another member",
+         {0700, kAsMade, kAsMade, AccessList({{TAccessEntry::Group, 7, kOtherGroup}}, 0, 7)},
+         true,
+         QStringLiteral("an access list entry for ") + otherGroupPhrase},
+        {"an entry for a group root's alone",
+         {0700, kAsMade, 0, AccessList({{TAccessEntry::Group, 7, 0}}, 0, 7)},
+         false,
+         "",
+         true,
+         true},
+        {"the owning group with another member, its write taken by the mask",
+         {0700, kAsMade, kOtherGroup, AccessList({{TAccessEntry::User, 7, 0}}, 7, 5)},
+         false,
+         otherGroupPhrase,
+         true},
+        {"the owning group with another member, the mask leaving its write",
+         {0700, kAsMade, kOtherGroup, AccessList({{TAccessEntry::User, 5, 0}}, 7, 7)},
+         true,
+         otherGroupPhrase,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root) {
+            std::cout << "[  SKIPPED ] " << c.what << ": needs the superuser to give the folder away\n";
+            continue;
+        }
+        if (c.needsRootsGroupAlone && !GroupOfRootAlone(0)) {
+            std::cout << "[  SKIPPED ] " << c.what << ": group 0 has members besides root here\n";
+            continue;
+        }
+        if (c.enters.contains(otherGroup) && !OtherUserInOtherGroup()) {
+            std::cout << "[  SKIPPED ] " << c.what << ": " << nobody.toStdString() << " is not in group "
+                      << otherGroup.toStdString() << " here\n";
+            continue;
+        }
+        kvtest::TempDir dir;
+        const QString folder = dir.File(QStringLiteral("team"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        if (!PrepareFolder(folder, c.setUp))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat st = {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(OthersMayChangeFolder(fd, st, me), c.changes);
+        const QString how = OthersAccessToFolder(fd, st, me, TFolderAccess::Enter);
+        EXPECT_TRUE(c.enters.isEmpty() ? how.isEmpty() : how.startsWith(c.enters)) << how.toStdString();
+        ::close(fd);
+    }
+}
+
+// A private folder is a real folder of the user's that no other user may enter or change, on a
+// way nobody else can change: the temporary files and the socket go only into such a one, and
+// the reason names what is wrong.
+TEST(FolderTrust, APrivateFolderIsTheUsersAloneOnAWayNobodyElseCanChange)
+{
+    const bool root = ::geteuid() == 0;
+    const QString nobody = NameOfUser(OtherUser());
+    struct Case
+    {
+        const char* what;
+        mode_t parentMode;
+        TFolderSetUp setUp;
+        const char* made; // "folder", "link" or "" (nothing there)
+        QString told;     // after the folder's path; "" when it serves
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases = {
+        {"the user's alone", 0755, {0700}, "folder", ""},
+        {"in root's sticky folder, as in /tmp", 01777, {0700}, "folder", ""},
+        {"others may look in", 0755, {0755}, "folder", " is open to other users (mode 0755)."},
+        {"an access list lets another user search it",
+         0755,
+         {0700, kAsMade, kAsMade, AccessList({{TAccessEntry::User, 1, OtherUser()}}, 0, 7)},
+         "folder",
+         QStringLiteral(" is open to other users (an access list entry for user %1).").arg(nobody)},
+        {"its group root's alone may look in", 0755, {0750, kAsMade, 0}, "folder", "", true},
+        {"another user's", 0755, {0700, kvtest::kOtherUser}, "folder", " belongs to another user.", true},
+        {"a link to a private folder", 0755, {}, "link", " is a link, not a folder of its own."},
+        {"missing", 0755, {}, "", " does not exist."},
+        {"in a folder others may change",
+         0777,
+         {0700},
+         "folder",
+         "<parent> is a folder that other users can change."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root)
+            continue;
+        if (c.setUp.Group == 0 && !GroupOfRootAlone(0))
+            continue;
+        kvtest::TempDir dir;
+        const QString parent = dir.File(QStringLiteral("parent"));
+        const QString folder = parent + QStringLiteral("/run");
+        ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("elsewhere"))));
+        ASSERT_TRUE(QDir().mkdir(parent));
+        ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), c.parentMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.File(QStringLiteral("elsewhere"))).constData(), 0700), 0);
+        if (std::string(c.made) == "folder") {
+            ASSERT_TRUE(QDir().mkdir(folder));
+            if (!PrepareFolder(folder, c.setUp))
+                GTEST_SKIP() << "the file system keeps no access lists";
+        } else if (std::string(c.made) == "link") {
+            ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("elsewhere")), folder));
+        }
+        TPrivateFolder held;
+        QString problem;
+        const bool open = held.Open(folder, &problem);
+        QString told = c.told;
+        told = told.startsWith(u'<') ? told.replace(QStringLiteral("<parent>"), parent) : folder + told;
+        EXPECT_EQ(problem.toStdString(), c.told.isEmpty() ? std::string() : told.toStdString());
+        EXPECT_EQ(open, c.told.isEmpty());
+        EXPECT_EQ(held.IsOpen(), open);
+        EXPECT_EQ(PrivateFolderProblem(folder), problem);
+        if (open) {
+            struct stat st = {};
+            ASSERT_EQ(::fstat(held.Fd(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(held.Path(), folder);
+        }
+        // Made where it is missing, only where it could serve.
+        if (std::string(c.made).empty() || std::string(c.what) == "in a folder others may change") {
+            if (!std::string(c.made).empty()) {
+                ASSERT_TRUE(QDir().rmdir(folder));
+            }
+            const bool made = held.Make(folder, &problem);
+            EXPECT_EQ(made, c.parentMode != 0777) << problem.toStdString();
+            EXPECT_EQ(QFileInfo::exists(folder), made);
+            struct stat st = {};
+            if (made && ::stat(QFile::encodeName(folder).constData(), &st) == 0) {
+                EXPECT_EQ(st.st_mode & 07777, 0700u);
+            }
+        }
+    }
+}
