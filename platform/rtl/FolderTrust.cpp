@@ -1,5 +1,6 @@
 #include "platform/rtl/FolderTrust.h"
 
+#include "platform/rtl/FolderAt.h"
 #include "platform/rtl/SafePath.h"
 
 #include <cerrno>
@@ -320,7 +321,7 @@ bool TPrivateFolder::Judge(const QString& path, bool make, QString* problem)
     if (!WalkPath(folder, options, at, &why))
         return fail(why);
     if (!at.Exists() && make) {
-        if (::mkdirat(at.Folder(), at.Name().constData(), 0700) != 0 && errno != EEXIST)
+        if (!MakeFolderAt(at.Folder(), at.Name().constData(), 0700) && errno != EEXIST)
             return fail(QStringLiteral("%1 cannot be made (%2).").arg(folder, SystemReason(errno)));
         // Judged as anything found there is, whoever made it.
         if (!WalkPath(folder, options, at, &why))

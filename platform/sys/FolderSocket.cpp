@@ -1,5 +1,7 @@
 #include "platform/sys/FolderSocket.h"
 
+#include "platform/rtl/FolderAt.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -68,7 +70,7 @@ void TFolderSocket::Close()
         if (m_folder.IsOpen() &&
             ::fstatat(m_folder.Fd(), m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISSOCK(st.st_mode) && st.st_dev == m_dev && st.st_ino == m_ino)
-            ::unlinkat(m_folder.Fd(), m_name.constData(), 0);
+            RemoveFileAt(m_folder.Fd(), m_name.constData());
     }
     m_folder.Close();
     m_name.clear();
@@ -102,7 +104,7 @@ bool TFolderSocket::Listen(const QString& path, QString* error, const std::funct
     sockaddr_un staging;
     const bool staged = AddressIn(m_folder, stagedName, staging);
     const QByteArray& boundName = staged ? stagedName : name;
-    ::unlinkat(m_folder.Fd(), boundName.constData(), 0);
+    RemoveFileAt(m_folder.Fd(), boundName.constData());
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_fd < 0)
         return fail(SystemReason(errno));
@@ -118,11 +120,11 @@ bool TFolderSocket::Listen(const QString& path, QString* error, const std::funct
     if (made && bound)
         bound();
     if (!found || ::listen(m_fd, SOMAXCONN) != 0 ||
-        (staged && ::renameat(m_folder.Fd(), stagedName.constData(), m_folder.Fd(), name.constData()) != 0)) {
+        (staged && !RenameAt(m_folder.Fd(), stagedName.constData(), m_folder.Fd(), name.constData(), true))) {
         const QString reason =
             found || !made ? SystemReason(errno) : QStringLiteral("the socket was not made");
         if (made)
-            ::unlinkat(m_folder.Fd(), boundName.constData(), 0);
+            RemoveFileAt(m_folder.Fd(), boundName.constData());
         return fail(reason);
     }
     m_dev = st.st_dev;
