@@ -115,9 +115,7 @@ bool RenameNoReplaceAt(int fromDir, const QByteArray& from, int toDir, const QBy
 // in the last part is that name, not followed.
 bool WalkToName(const QString& path, TJudgedPath& at)
 {
-    TWalkOptions options;
-    options.FollowLast = false;
-    return WalkPath(path, options, at);
+    return WalkToEntry(path, TPathTrust::Named, at);
 }
 
 bool CopyContent(int in, int out)

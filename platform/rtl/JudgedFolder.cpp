@@ -50,10 +50,7 @@ int OpenJudgedFolder(const QString& path, TPathTrust trust, QString* problem, bo
 bool MakePrivateFolder(const QString& path, QString* problem)
 {
     TJudgedPath at;
-    TWalkOptions options;
-    options.Trust = TPathTrust::Own;
-    options.FollowLast = false;
-    if (!WalkPath(path, options, at, problem))
+    if (!WalkToEntry(path, TPathTrust::Own, at, problem))
         return false;
     if (MakeFolderAt(at.Folder(), at.Name().constData(), 0700))
         return true;
@@ -76,10 +73,7 @@ bool MakePrivateFolder(const QString& path, QString* problem)
 bool RemoveJudgedTree(const QString& path, TPathTrust trust, QString* problem)
 {
     TJudgedPath at;
-    TWalkOptions options;
-    options.Trust = trust;
-    options.FollowLast = false;
-    if (!WalkPath(path, options, at, problem))
+    if (!WalkToEntry(path, trust, at, problem))
         return false;
     if (!at.Exists()) {
         if (problem)

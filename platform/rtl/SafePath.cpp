@@ -409,13 +409,18 @@ int OpenJudgedFile(const QString& path, TPathTrust trust, int flags, mode_t mode
     return fd;
 }
 
-bool RemoveJudgedFile(const QString& path, TPathTrust trust, QString* problem)
+bool WalkToEntry(const QString& path, TPathTrust trust, TJudgedPath& out, QString* problem)
 {
-    TJudgedPath at;
     TWalkOptions options;
     options.Trust = trust;
     options.FollowLast = false;
-    if (!WalkPath(path, options, at, problem))
+    return WalkPath(path, options, out, problem);
+}
+
+bool RemoveJudgedFile(const QString& path, TPathTrust trust, QString* problem)
+{
+    TJudgedPath at;
+    if (!WalkToEntry(path, trust, at, problem))
         return false;
     if (::unlinkat(at.Folder(), at.Name().constData(), 0) != 0) {
         const int error = errno;

@@ -94,6 +94,10 @@ struct TWalkOptions
 bool WalkPath(const QString& path, const TWalkOptions& options, TJudgedPath& out, QString* problem = nullptr,
               bool* refused = nullptr);
 
+// Walks to the entry `path` names itself, a link there taken as the link (what a removal
+// removes), with the trust given; as WalkPath otherwise.
+bool WalkToEntry(const QString& path, TPathTrust trust, TJudgedPath& out, QString* problem = nullptr);
+
 // Opens (or with O_CREAT makes) the file at `path` through a judged walk; the descriptor, or -1
 // with errno set and the reason in *problem. O_NOFOLLOW and O_CLOEXEC are always added: the
 // walk already followed what may be followed.
