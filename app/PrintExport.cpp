@@ -9,6 +9,7 @@
 #include "app/ViewState.h"
 #include "app/PsetDlg.h"
 #include "common/MessageDlg.h"
+#include "common/TempPaths.h"
 #include "controls/KvTabControl.h"
 #include "draw/BlockList.h"
 #include "draw/DrawContext.h"
@@ -19,6 +20,7 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/PainterDevice.h"
 #include "platform/gfx/Printer.h"
+#include "platform/rtl/FileUtils.h"
 #include "select/Select.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -36,7 +39,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -67,6 +72,31 @@ QString DefaultExportExtension(int filterIndex)
     }
 }
 
+// What a print to a file that could not be written says, before the reason (which names the
+// file).
+QString PdfWriteFailure(const QString& reason)
+{
+    return QStringLiteral("Cannot write the PDF file:\n") + reason;
+}
+
+// The file a file printer writes in the program's own folder, before it is saved in place.
+const QString SpoolName = QStringLiteral("print.pdf");
+
+// The printed file's bytes, read back from the program's own folder through its descriptor.
+bool ReadSpooledFile(const TTempFolder& folder, QByteArray& bytes, QString* error)
+{
+    QFile file;
+    if (!OpenRegularFile(file, folder.Through() + u'/' + SpoolName, error))
+        return false;
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error != nullptr)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 // The picture of a metafile at its own size on white, for readers of plain bitmaps.
 QImage MetafileBitmap(const TMetafile& metafile)
 {
@@ -88,11 +118,11 @@ void PutMetafileOnClipboard(const TMetafile& metafile)
 
 } // namespace
 
-TPrintExport::TPrintExport(QWidget& window, TMessageSink& messages, TProject& project, TViewState& view,
-                           TMainActions& actions, TMainTimer& timer, TTabCommands& tabs, TGraphTabBar& bar,
-                           TViewPicture& picture)
-    : QObject(&window), m_window(window), m_messages(messages), m_project(project), m_view(view),
-      m_actions(actions), m_timer(timer), m_tabs(tabs), m_bar(bar), m_picture(picture)
+TPrintExport::TPrintExport(QWidget& window, TMessageSink& messages, TStatusLine& status, TProject& project,
+                           TViewState& view, TMainActions& actions, TMainTimer& timer, TTabCommands& tabs,
+                           TGraphTabBar& bar, TViewPicture& picture)
+    : QObject(&window), m_window(window), m_messages(messages), m_status(status), m_project(project),
+      m_view(view), m_actions(actions), m_timer(timer), m_tabs(tabs), m_bar(bar), m_picture(picture)
 {
 }
 
@@ -167,11 +197,30 @@ bool TPrintExport::ChoosePrintFile()
     const QString project = m_project.File.Path();
     choice.FileName = project.isEmpty() ? QStringLiteral("Kurvex.pdf")
                                         : QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
-    const QStringList chosen = ChooseFiles(&m_window, choice);
-    if (chosen.isEmpty())
-        return false;
-    printer.SetOutputFile(chosen.front());
-    return true;
+    // The file dialog does not ask before replacing: the path is judged first, as the save of
+    // the printed file will judge it, so that a path that would be refused is refused before
+    // the user is asked to replace what lies there.
+    choice.ConfirmOverwrite = false;
+    for (;;) {
+        const QStringList chosen = ChooseFiles(&m_window, choice);
+        if (chosen.isEmpty())
+            return false;
+        const QString path = chosen.front();
+        bool exists = false;
+        const QString refusal = SaveFileRefusal(path, &exists);
+        if (!refusal.isEmpty()) {
+            WriteFailed(PdfWriteFailure(refusal), false);
+            return false;
+        }
+        if (!exists ||
+            ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                           mtWarning, mbYesNo, &m_window) == mrYes) {
+            PrintFile = path;
+            return true;
+        }
+        // No: back to the dialog, on the name the user gave, as the dialog itself would do.
+        choice.FileName = path;
+    }
 }
 
 void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth)
@@ -196,8 +245,28 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
         bitmap = std::make_unique<TBitmap>();
     std::unique_ptr<TMetafileCanvas> copyCanvas;
 
+    // A file printer writes into a folder of the program's own, which no other user can change
+    // and which goes with everything in it when the run ends; the printer never opens the
+    // file the user named.
+    std::unique_ptr<TTempFolder> spool;
+    const bool toFile = !copyMode && printer.PrintsToFile();
     bool jobRunning = false;
     bool failed = false;
+    // The failure has been told with its reason already.
+    bool told = false;
+    if (toFile) {
+        // Without a file chosen there is nowhere to write.
+        failed = PrintFile.isEmpty();
+        if (!failed) {
+            spool = std::make_unique<TTempFolder>(QStringLiteral("~$print_"));
+            if (spool->Made()) {
+                printer.SetOutputFile(spool->Through() + u'/' + SpoolName);
+            } else {
+                WriteFailed(PdfWriteFailure(spool->Problem()), false);
+                failed = told = true;
+            }
+        }
+    }
     // Where the output makes no copies itself, every copy is the whole set of pages again.
     const int copies = copyMode ? 1 : printer.CopiesToDraw();
     for (int copy = 0; copy < copies && !failed; ++copy) {
@@ -258,7 +327,8 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
         QString message = QStringLiteral("Print error!!");
         if (!copyMode && !printer.PrinterName().isEmpty())
             message += QStringLiteral("\nPrinter: ") + printer.PrinterName();
-        ShowMessageDlg(message, mtError, mbOKOnly, nullptr);
+        if (!told)
+            ShowMessageDlg(message, mtError, mbOKOnly, nullptr);
         if (!copyMode)
             printer.Abort();
     } else if (copyCanvas) {
@@ -275,6 +345,21 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
         } else {
             PutMetafileOnClipboard(metafile);
         }
+    }
+    if (toFile) {
+        // The printer lets go of the spool file, which goes with its folder.
+        printer.SetOutputFile(QString());
+        if (!failed && spool && jobRunning) {
+            // The job ended well: its bytes take the place of the user's file as every save
+            // does, the path judged again part by part. A failed or aborted job never gets here.
+            QByteArray bytes;
+            QString error;
+            if (ReadSpooledFile(*spool, bytes, &error) && SaveFileBytes(PrintFile, bytes, &error))
+                SayWritten();
+            else
+                WriteFailed(PdfWriteFailure(error), false);
+        }
+        spool.reset();
     }
     if (m_picture.SizeBox().currentIndex() != sizeIndex) {
         const QSignalBlocker quiet(&m_picture.SizeBox());
@@ -354,6 +439,31 @@ QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
     return PageWithBlockList(std::move(picture), size, pass, scale, list);
 }
 
+void TPrintExport::SayWriteFailed(const QString& statusText)
+{
+    // One line: the status bar shows one, and the error output keeps one a failure.
+    const QString text = QString(statusText).replace(u'\n', u' ');
+    m_status.SetStatusText(text);
+    m_failureShown = text;
+    std::fprintf(stderr, "Kurvex: %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+void TPrintExport::SayWritten()
+{
+    // Only the failure itself goes: whatever the line has said since stays.
+    if (!m_failureShown.isEmpty() && m_status.StatusText() == m_failureShown)
+        m_status.SetStatusText(QString());
+    m_failureShown.clear();
+}
+
+void TPrintExport::WriteFailed(const QString& text, bool quiet)
+{
+    SayWriteFailed(text);
+    if (!quiet)
+        ShowMessageDlg(text, mtError, mbOKOnly, &m_window);
+}
+
 void TPrintExport::KMetaExecute(int tag)
 {
     const double scale = m_view.DrawingScale;
@@ -408,8 +518,14 @@ bool IsExportPictureName(const QString& path)
 
 bool TPrintExport::ExportImage(const QString& path, bool quiet)
 {
-    return WritePicture(path, quiet, m_view.DrawingScale, m_picture.ViewImage().Picture,
-                        m_picture.ViewImage().size());
+    QString why;
+    const bool written = WritePicture(path, quiet, m_view.DrawingScale, m_picture.ViewImage().Picture,
+                                      m_picture.ViewImage().size(), &why);
+    if (written)
+        SayWritten();
+    else
+        SayWriteFailed(why);
+    return written;
 }
 
 bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,

@@ -57,7 +57,8 @@ public:
     }
     // Whether the current printer writes a file, which then has to be named before a job.
     virtual bool PrintsToFile() const { return false; }
-    // The file the next job of a file printer writes.
+    // The file the next job of a file printer writes (empty: none). The program names one in a
+    // folder of its own and saves the finished job in place of the user's file itself.
     virtual void SetOutputFile(const QString& path) { (void)path; }
 
     // Page geometry in printer pixels.

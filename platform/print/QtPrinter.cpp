@@ -16,8 +16,7 @@ QStringList SystemPrinterNames()
 
 } // namespace
 
-TQtPrinter::TQtPrinter(const QString& pdfPath, const std::function<int(QDialog&)>* runDialog)
-    : m_pdfPath(pdfPath), m_runDialog(runDialog)
+TQtPrinter::TQtPrinter(const std::function<int(QDialog&)>* runDialog) : m_runDialog(runDialog)
 {
     MakePrinter();
 }
@@ -31,11 +30,6 @@ TQtPrinter::~TQtPrinter()
 void TQtPrinter::MakePrinter()
 {
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!m_pdfPath.isEmpty()) {
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setOutputFileName(m_pdfPath);
-        return;
-    }
     if (PrintsToFile()) {
         // The file is named before each job; until then the pages would go nowhere.
         m_printer->setOutputFormat(QPrinter::PdfFormat);
@@ -64,15 +58,13 @@ QString TQtPrinter::PrinterName() const
 
 int TQtPrinter::PrinterIndex() const
 {
-    if (m_index < 0 && m_pdfPath.isEmpty() && SystemPrinterNames().isEmpty())
+    if (m_index < 0 && SystemPrinterNames().isEmpty())
         return 0;
     return m_index;
 }
 
 bool TQtPrinter::PrintsToFile() const
 {
-    if (!m_pdfPath.isEmpty())
-        return false;
     const int systemCount = int(SystemPrinterNames().size());
     // Without any printer installed the file is the only place the pages can go.
     return m_index == systemCount || (m_index < 0 && systemCount == 0);
@@ -218,5 +210,5 @@ bool TQtPrinter::Printing() const
 
 TPrinter* KurvexMakePrinter(const std::function<int(QDialog&)>* runDialog)
 {
-    return new TQtPrinter(QString(), runDialog);
+    return new TQtPrinter(runDialog);
 }

@@ -4,16 +4,15 @@
 
 class QPrinter;
 
-// The program's printer on Qt's printing support. With an output file name it writes a PDF
-// file instead of printing (used by tests); the list's last entry does the same with a file
-// named before each job.
+// The program's printer on Qt's printing support. The list's last entry writes a PDF file
+// instead of printing, into the file named before each job (SetOutputFile); the program names
+// one of its own folder there, never the file the user chose, which it saves itself.
 class TQtPrinter : public TPrinter
 {
 public:
     // The settings dialog runs through `runDialog` when it is given and not empty, else with
     // exec().
-    explicit TQtPrinter(const QString& pdfPath = QString(),
-                        const std::function<int(QDialog&)>* runDialog = nullptr);
+    explicit TQtPrinter(const std::function<int(QDialog&)>* runDialog = nullptr);
     ~TQtPrinter() override;
 
     // The system's printers followed by the PDF entry.
@@ -50,7 +49,6 @@ public:
 private:
     void MakePrinter();
 
-    QString m_pdfPath;
     const std::function<int(QDialog&)>* m_runDialog = nullptr;
     int m_index = -1;
     std::unique_ptr<QPrinter> m_printer;
