@@ -100,10 +100,10 @@ protected:
         return said;
     }
 
-    // Until the program shows only its own windows again, its boxes are answered.
-    void CloseBoxes()
+    // Until the program shows only its own windows again, its boxes are answered; their texts.
+    QStringList CloseBoxes()
     {
-        AnswerBoxesUntil([&] {
+        return AnswerBoxesUntil([&] {
             const QStringList windows = Desktop.WindowNames(Program.Pid());
             return std::all_of(windows.begin(), windows.end(),
                                [&](const QString& name) { return OwnWindow(name); });
@@ -165,6 +165,7 @@ TEST_F(AtTheWindow, PrintingToAFileThroughAnotherUsersLinkIsRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         const qsizetype saidBefore = Program.Stderr().size();
+        const QStringList privateBefore = Entries(privateDir);
         ASSERT_TRUE(PressWhenThere(QString(), QStringLiteral("menu item"), QStringLiteral("Print...")));
         ASSERT_TRUE(PressWhenThere(QStringLiteral("Printer Setting Dialog"), QStringLiteral("push button"),
                                    QStringLiteral("Print")));
@@ -173,16 +174,15 @@ TEST_F(AtTheWindow, PrintingToAFileThroughAnotherUsersLinkIsRefused)
             return Program.Stderr().mid(saidBefore).contains(QStringLiteral("Cannot write the PDF file"));
         };
         const auto privateChanged = [&] {
-            return Entries(privateDir) != QStringList{QStringLiteral("report.pdf")} ||
-                   Bytes(report) != QByteArray("the user's report");
+            return Entries(privateDir) != privateBefore || Bytes(report) != QByteArray("the user's report");
         };
         const auto printed = [&] {
             const QByteArray bytes = Bytes(c.Chosen);
             return bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF");
         };
-        const QStringList asked =
+        QStringList asked =
             AnswerBoxesUntil([&] { return refusalSaid() || privateChanged() || (!c.Refused && printed()); });
-        CloseBoxes();
+        asked << CloseBoxes();
         const bool askedToReplace = !asked.filter(QStringLiteral("already exists")).isEmpty();
         EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("report.pdf")});
         EXPECT_EQ(Bytes(report), QByteArray("the user's report"));
