@@ -9,7 +9,6 @@
 #include "app/ViewState.h"
 #include "app/PsetDlg.h"
 #include "common/MessageDlg.h"
-#include "common/TempPaths.h"
 #include "controls/KvTabControl.h"
 #include "draw/BlockList.h"
 #include "draw/DrawContext.h"
@@ -29,7 +28,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -41,7 +39,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -77,24 +74,6 @@ QString DefaultExportExtension(int filterIndex)
 QString PdfWriteFailure(const QString& reason)
 {
     return QStringLiteral("Cannot write the PDF file:\n") + reason;
-}
-
-// The file a file printer writes in the program's own folder, before it is saved in place.
-const QString SpoolName = QStringLiteral("print.pdf");
-
-// The printed file's bytes, read back from the program's own folder through its descriptor.
-bool ReadSpooledFile(const TTempFolder& folder, QByteArray& bytes, QString* error)
-{
-    QFile file;
-    if (!OpenRegularFile(file, folder.Through() + u'/' + SpoolName, error))
-        return false;
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error != nullptr)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 // The picture of a metafile at its own size on white, for readers of plain bitmaps.
@@ -245,28 +224,11 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
         bitmap = std::make_unique<TBitmap>();
     std::unique_ptr<TMetafileCanvas> copyCanvas;
 
-    // A file printer writes into a folder of the program's own, which no other user can change
-    // and which goes with everything in it when the run ends; the printer never opens the
-    // file the user named.
-    std::unique_ptr<TTempFolder> spool;
+    // A file printer makes the file's bytes; the program saves them itself once the job has
+    // ended well. Without a file chosen there is nowhere to save them.
     const bool toFile = !copyMode && printer.PrintsToFile();
     bool jobRunning = false;
-    bool failed = false;
-    // The failure has been told with its reason already.
-    bool told = false;
-    if (toFile) {
-        // Without a file chosen there is nowhere to write.
-        failed = PrintFile.isEmpty();
-        if (!failed) {
-            spool = std::make_unique<TTempFolder>(QStringLiteral("~$print_"));
-            if (spool->Made()) {
-                printer.SetOutputFile(spool->Through() + u'/' + SpoolName);
-            } else {
-                WriteFailed(PdfWriteFailure(spool->Problem()), false);
-                failed = told = true;
-            }
-        }
-    }
+    bool failed = toFile && PrintFile.isEmpty();
     // Where the output makes no copies itself, every copy is the whole set of pages again.
     const int copies = copyMode ? 1 : printer.CopiesToDraw();
     for (int copy = 0; copy < copies && !failed; ++copy) {
@@ -322,15 +284,27 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
     }
     if (!failed && jobRunning && !copyMode)
         failed = !printer.EndDoc();
+    // What a file printer made goes no further than here unless the job ended well; a printer
+    // that made nothing of a job failed it.
+    const QByteArray document = toFile ? printer.TakeDocument() : QByteArray();
+    if (toFile && jobRunning && document.isEmpty())
+        failed = true;
     if (failed) {
         // Which printer refused matters when there are several.
         QString message = QStringLiteral("Print error!!");
         if (!copyMode && !printer.PrinterName().isEmpty())
             message += QStringLiteral("\nPrinter: ") + printer.PrinterName();
-        if (!told)
-            ShowMessageDlg(message, mtError, mbOKOnly, nullptr);
+        ShowMessageDlg(message, mtError, mbOKOnly, nullptr);
         if (!copyMode)
             printer.Abort();
+    } else if (toFile && jobRunning) {
+        // The file takes the place of the one the user named as every save does, its path
+        // judged again part by part: a failed or aborted job never gets here.
+        QString error;
+        if (SaveFileBytes(PrintFile, document, &error))
+            SayWritten();
+        else
+            WriteFailed(PdfWriteFailure(error), false);
     } else if (copyCanvas) {
         copyCanvas->Close();
         if (target) {
@@ -345,21 +319,6 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
         } else {
             PutMetafileOnClipboard(metafile);
         }
-    }
-    if (toFile) {
-        // The printer lets go of the spool file, which goes with its folder.
-        printer.SetOutputFile(QString());
-        if (!failed && spool && jobRunning) {
-            // The job ended well: its bytes take the place of the user's file as every save
-            // does, the path judged again part by part. A failed or aborted job never gets here.
-            QByteArray bytes;
-            QString error;
-            if (ReadSpooledFile(*spool, bytes, &error) && SaveFileBytes(PrintFile, bytes, &error))
-                SayWritten();
-            else
-                WriteFailed(PdfWriteFailure(error), false);
-        }
-        spool.reset();
     }
     if (m_picture.SizeBox().currentIndex() != sizeIndex) {
         const QSignalBlocker quiet(&m_picture.SizeBox());

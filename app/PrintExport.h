@@ -56,9 +56,9 @@ public:
     // cannot begin).
     QString PrintFile;
     // Prints the chosen tabs, or in copy mode draws them onto one metafile that goes into the
-    // target image (within the two maxima) or, without one, onto the clipboard. A file printer
-    // writes into a folder of the program's own; only a job that ended well is saved as
-    // PrintFile, as every save is, so a failed or aborted one leaves that file as it was.
+    // target image (within the two maxima) or, without one, onto the clipboard. What a file
+    // printer makes is saved as PrintFile, as every save is, only when the job ended well: a
+    // failed or aborted one leaves that file as it was.
     void PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth);
     // The current tab's page (and block list) onto the metafile, else onto the bitmap, at a
     // surface size in pixels; with useScreenState a metafile gets the view's own scale and

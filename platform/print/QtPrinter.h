@@ -4,9 +4,9 @@
 
 class QPrinter;
 
-// The program's printer on Qt's printing support. The list's last entry writes a PDF file
-// instead of printing, into the file named before each job (SetOutputFile); the program names
-// one of its own folder there, never the file the user chose, which it saves itself.
+// The program's printer on Qt's printing support. The list's last entry makes a PDF file instead
+// of printing: its pages are made in memory and handed over when the job has ended well
+// (TakeDocument), for the program to save as it saves every file; no file is opened here.
 class TQtPrinter : public TPrinter
 {
 public:
@@ -21,7 +21,7 @@ public:
     static inline std::function<QStringList()> SystemPrinters;
     QString PrinterName() const override;
     bool PrintsToFile() const override;
-    void SetOutputFile(const QString& path) override;
+    QByteArray TakeDocument() override;
     // Without a system printer the default is the PDF entry, and the list shows it chosen.
     int PrinterIndex() const override;
     void SetPrinterIndex(int index) override;
@@ -52,6 +52,11 @@ private:
     const std::function<int(QDialog&)>* m_runDialog = nullptr;
     int m_index = -1;
     std::unique_ptr<QPrinter> m_printer;
+    // The job of a file printer, while it runs.
+    struct TFileJob;
+    std::unique_ptr<TFileJob> m_fileJob;
+    // The file of the last job that ended well, until taken.
+    QByteArray m_document;
     std::unique_ptr<class QPainter> m_painter;
     std::unique_ptr<class TPainterDevice> m_device;
     TCanvas m_canvas;

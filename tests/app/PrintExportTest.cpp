@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -565,8 +566,15 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
     two.SetPrinterIndex(1);
     EXPECT_TRUE(two.PrintsToFile());
     EXPECT_EQ(two.PrinterName(), QStringLiteral("Print to File (PDF)"));
-    // Without a file named the job cannot begin.
-    EXPECT_FALSE(two.BeginDoc(QStringLiteral("Kurvex")));
+    // The file's job is made in memory and handed over once, when it ended well; an aborted
+    // job hands over nothing.
+    ASSERT_TRUE(two.BeginDoc(QStringLiteral("Kurvex")));
+    two.Abort();
+    EXPECT_TRUE(two.TakeDocument().isEmpty());
+    ASSERT_TRUE(two.BeginDoc(QStringLiteral("Kurvex")));
+    ASSERT_TRUE(two.EndDoc());
+    EXPECT_TRUE(two.TakeDocument().startsWith("%PDF"));
+    EXPECT_TRUE(two.TakeDocument().isEmpty());
 }
 
 // A file's bytes; "<missing>" when it cannot be read.
@@ -653,47 +661,41 @@ TEST_F(PrintToPdf, AnotherUsersLinkIsRefusedBeforeReplacingIsAsked)
               (QStringList{QStringLiteral("own.pdf"), QStringLiteral("report.pdf"), QStringLiteral("team")}));
 }
 
-// A file printer that writes a start of its pages into the file it is given as the job begins,
-// and the rest as the job ends, which may fail.
-class TSpoolPrinter : public TFakePrinter
+// A file printer that makes a start of its file as the job begins and the rest as the job ends,
+// which may fail; it hands over whatever it made, failed or not.
+class TDocumentPrinter : public TFakePrinter
 {
 public:
     bool FailEnd = false;
-    // Where the printer was told to write, as the folder's real name (the program gives it a
-    // name through the folder's descriptor).
-    QString SpoolFolder;
 
     bool PrintsToFile() const override { return true; }
-    void SetOutputFile(const QString& path) override
-    {
-        m_output = path;
-        if (!path.isEmpty())
-            SpoolFolder = QFileInfo(QFileInfo(path).path()).canonicalFilePath();
-    }
+    QByteArray TakeDocument() override { return std::exchange(m_document, QByteArray()); }
     bool BeginDoc(const QString& title) override
     {
         if (!TFakePrinter::BeginDoc(title))
             return false;
-        QFile file(m_output);
-        return file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 half a page") > 0;
+        m_document = "%PDF-1.4 half a page";
+        return true;
     }
     bool EndDoc() override
     {
         TFakePrinter::EndDoc();
-        QFile file(m_output);
-        return file.open(QIODevice::Append) && file.write(" and the rest\n%%EOF\n") > 0 && !FailEnd;
+        m_document += " and the rest\n%%EOF\n";
+        return !FailEnd;
     }
 
 private:
-    QString m_output;
+    QByteArray m_document;
 };
 
 // A print job to a file that fails, as it begins or as it ends, says "Print error!!" and leaves
-// the file the user chose as it was; what the printer wrote of it goes with the program's own
-// folder. The same job ending well replaces the file with the printed bytes.
-TEST_F(PrintExport, AFailedPrintToAFileLeavesTheFileAndNothingElse)
+// the file the user chose as it was, and nothing beside it, whatever the printer made. The same
+// job ending well replaces the file with what the printer made.
+TEST_F(PrintExport, AFailedPrintToAFileLeavesTheFileAsItWas)
 {
-    const QString report = Dir.Write(QStringLiteral("report.pdf"), "the user's report");
+    const QString folder = Dir.File(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString report = Dir.Write(QStringLiteral("reports/report.pdf"), "the user's report");
     const struct
     {
         const char* What;
@@ -702,11 +704,12 @@ TEST_F(PrintExport, AFailedPrintToAFileLeavesTheFileAndNothingElse)
         {"fails as it begins", true, false}, {"fails as it ends", false, true}, {"ends well", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        TSpoolPrinter printer;
+        TDocumentPrinter printer;
         printer.FailBegin = c.FailBegin;
         printer.FailEnd = c.FailEnd;
         SetProgramPrinter(&printer);
         DialogSeam::Reset();
+        // Print, yes to replacing the report, OK to what went wrong.
         DialogSeam::PushAnswers({mrOk, mrYes, mrOk});
         FileChooserSeam::PushAnswer({report});
         Form->Output.ActionPrintExecute();
@@ -715,9 +718,7 @@ TEST_F(PrintExport, AFailedPrintToAFileLeavesTheFileAndNothingElse)
         EXPECT_EQ(DialogSeam::ShownTexts().filter(QStringLiteral("Print error!!")).size(), failed ? 1 : 0);
         EXPECT_EQ(Bytes(report), failed ? QByteArray("the user's report")
                                         : QByteArray("%PDF-1.4 half a page and the rest\n%%EOF\n"));
-        ASSERT_FALSE(printer.SpoolFolder.isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(printer.SpoolFolder)) << printer.SpoolFolder.toStdString();
-        EXPECT_NE(QFileInfo(printer.SpoolFolder).path(), Dir.Path()) << "not beside the user's file";
+        EXPECT_EQ(Entries(folder), QStringList{QStringLiteral("report.pdf")});
     }
 }
 
