@@ -85,14 +85,23 @@ protected:
         const bool ended = kvtest::WaitUntil([&] {
             if (done())
                 return true;
-            for (const QString& button : {QStringLiteral("Yes"), QStringLiteral("OK")})
-                for (const QString& window : Desktop.WindowNames(Program.Pid())) {
-                    if (OwnWindow(window))
+            const QStringList windows = Desktop.WindowNames(Program.Pid());
+            for (const QString& window : windows) {
+                if (OwnWindow(window))
+                    continue;
+                const QStringList texts = Desktop.WindowTexts(Program.Pid(), window);
+                for (const QString& button : {QStringLiteral("Yes"), QStringLiteral("OK")}) {
+                    if (!Desktop.Press(Program.Pid(), window, QStringLiteral("push button"), button))
                         continue;
-                    const QStringList texts = Desktop.WindowTexts(Program.Pid(), window);
-                    if (Desktop.Press(Program.Pid(), window, QStringLiteral("push button"), button))
-                        said << texts.join(u' ');
+                    said << texts.join(u' ');
+                    // A pressed button clicks a moment later, and another press before that
+                    // starts the moment anew: the box is left to close first.
+                    const qsizetype open = windows.count(window);
+                    kvtest::WaitUntil(
+                        [&] { return Desktop.WindowNames(Program.Pid()).count(window) < open; });
+                    return done();
                 }
+            }
             return done();
         });
         EXPECT_TRUE(ended) << "answered: " << said.join(u'|').toStdString() << "\n"
