@@ -25,6 +25,9 @@ struct TFileChoice
     std::function<QString(int filterIndex)> TypeExtension;
     bool MultiSelect = false;
     bool Save = false;
+    // A save dialog asks itself before a file that is there is replaced, unless the caller
+    // asks after judging the path chosen.
+    bool ConfirmOverwrite = true;
 };
 
 // Shows the open or save dialog; the chosen paths, empty when cancelled.

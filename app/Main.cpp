@@ -1354,6 +1354,11 @@ void TFormMain::SetStatusText(const QString& text)
         StatusPanels[0]->repaint();
 }
 
+QString TFormMain::StatusText() const
+{
+    return StatusPanels[0]->text();
+}
+
 void TFormMain::BeginHourglass()
 {
     if (m_cursorDepth++ > 0)

@@ -243,7 +243,7 @@ public:
     void ShowReadout(const QString& x, const QString& y, const QString& r);
 
     // ---- printing, image export and the clipboard (PrintExport.h) -----------------------
-    TPrintExport Output{*this, *this, Project, View, Actions, *this, Tabs, *this, *this};
+    TPrintExport Output{*this, *this, *this, Project, View, Actions, *this, Tabs, *this, *this};
     TGraphImage& ViewImage() override { return *Image1; }
     QComboBox& SizeBox() override { return *ComboBoxSize; }
 
@@ -253,6 +253,7 @@ public:
 
     // What data reading and the project ask of the window.
     void SetStatusText(const QString& text) override;
+    QString StatusText() const override;
     // Something the start found wrong around the program (settings it cannot keep, remote
     // commands that are off): on the status bar once the command-line files are read, so that
     // their reading does not wipe it.

@@ -19,6 +19,7 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/PainterDevice.h"
 #include "platform/gfx/Printer.h"
+#include "platform/rtl/FileUtils.h"
 #include "select/Select.h"
 
 #include <QAction>
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -67,6 +69,13 @@ QString DefaultExportExtension(int filterIndex)
     }
 }
 
+// What a print to a file that could not be written says, before the reason (which names the
+// file).
+QString PdfWriteFailure(const QString& reason)
+{
+    return QStringLiteral("Cannot write the PDF file:\n") + reason;
+}
+
 // The picture of a metafile at its own size on white, for readers of plain bitmaps.
 QImage MetafileBitmap(const TMetafile& metafile)
 {
@@ -88,11 +97,11 @@ void PutMetafileOnClipboard(const TMetafile& metafile)
 
 } // namespace
 
-TPrintExport::TPrintExport(QWidget& window, TMessageSink& messages, TProject& project, TViewState& view,
-                           TMainActions& actions, TMainTimer& timer, TTabCommands& tabs, TGraphTabBar& bar,
-                           TViewPicture& picture)
-    : QObject(&window), m_window(window), m_messages(messages), m_project(project), m_view(view),
-      m_actions(actions), m_timer(timer), m_tabs(tabs), m_bar(bar), m_picture(picture)
+TPrintExport::TPrintExport(QWidget& window, TMessageSink& messages, TStatusLine& status, TProject& project,
+                           TViewState& view, TMainActions& actions, TMainTimer& timer, TTabCommands& tabs,
+                           TGraphTabBar& bar, TViewPicture& picture)
+    : QObject(&window), m_window(window), m_messages(messages), m_status(status), m_project(project),
+      m_view(view), m_actions(actions), m_timer(timer), m_tabs(tabs), m_bar(bar), m_picture(picture)
 {
 }
 
@@ -167,11 +176,30 @@ bool TPrintExport::ChoosePrintFile()
     const QString project = m_project.File.Path();
     choice.FileName = project.isEmpty() ? QStringLiteral("Kurvex.pdf")
                                         : QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
-    const QStringList chosen = ChooseFiles(&m_window, choice);
-    if (chosen.isEmpty())
-        return false;
-    printer.SetOutputFile(chosen.front());
-    return true;
+    // The file dialog does not ask before replacing: the path is judged first, as the save of
+    // the printed file will judge it, so that a path that would be refused is refused before
+    // the user is asked to replace what lies there.
+    choice.ConfirmOverwrite = false;
+    for (;;) {
+        const QStringList chosen = ChooseFiles(&m_window, choice);
+        if (chosen.isEmpty())
+            return false;
+        const QString path = chosen.front();
+        bool exists = false;
+        const QString refusal = SaveFileRefusal(path, &exists);
+        if (!refusal.isEmpty()) {
+            WriteFailed(PdfWriteFailure(refusal), false);
+            return false;
+        }
+        if (!exists ||
+            ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                           mtWarning, mbYesNo, &m_window) == mrYes) {
+            PrintFile = path;
+            return true;
+        }
+        // No: back to the dialog, on the name the user gave, as the dialog itself would do.
+        choice.FileName = path;
+    }
 }
 
 void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth)
@@ -196,8 +224,11 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
         bitmap = std::make_unique<TBitmap>();
     std::unique_ptr<TMetafileCanvas> copyCanvas;
 
+    // A file printer makes the file's bytes; the program saves them itself once the job has
+    // ended well. Without a file chosen there is nowhere to save them.
+    const bool toFile = !copyMode && printer.PrintsToFile();
     bool jobRunning = false;
-    bool failed = false;
+    bool failed = toFile && PrintFile.isEmpty();
     // Where the output makes no copies itself, every copy is the whole set of pages again.
     const int copies = copyMode ? 1 : printer.CopiesToDraw();
     for (int copy = 0; copy < copies && !failed; ++copy) {
@@ -253,6 +284,11 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
     }
     if (!failed && jobRunning && !copyMode)
         failed = !printer.EndDoc();
+    // What a file printer made goes no further than here unless the job ended well; a printer
+    // that made nothing of a job failed it.
+    const QByteArray document = toFile ? printer.TakeDocument() : QByteArray();
+    if (toFile && jobRunning && document.isEmpty())
+        failed = true;
     if (failed) {
         // Which printer refused matters when there are several.
         QString message = QStringLiteral("Print error!!");
@@ -261,6 +297,14 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
         ShowMessageDlg(message, mtError, mbOKOnly, nullptr);
         if (!copyMode)
             printer.Abort();
+    } else if (toFile && jobRunning) {
+        // The file takes the place of the one the user named as every save does, its path
+        // judged again part by part: a failed or aborted job never gets here.
+        QString error;
+        if (SaveFileBytes(PrintFile, document, &error))
+            SayWritten();
+        else
+            WriteFailed(PdfWriteFailure(error), false);
     } else if (copyCanvas) {
         copyCanvas->Close();
         if (target) {
@@ -354,6 +398,31 @@ QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
     return PageWithBlockList(std::move(picture), size, pass, scale, list);
 }
 
+void TPrintExport::SayWriteFailed(const QString& statusText)
+{
+    // One line: the status bar shows one, and the error output keeps one a failure.
+    const QString text = QString(statusText).replace(u'\n', u' ');
+    m_status.SetStatusText(text);
+    m_failureShown = text;
+    std::fprintf(stderr, "Kurvex: %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+void TPrintExport::SayWritten()
+{
+    // Only the failure itself goes: whatever the line has said since stays.
+    if (!m_failureShown.isEmpty() && m_status.StatusText() == m_failureShown)
+        m_status.SetStatusText(QString());
+    m_failureShown.clear();
+}
+
+void TPrintExport::WriteFailed(const QString& text, bool quiet)
+{
+    SayWriteFailed(text);
+    if (!quiet)
+        ShowMessageDlg(text, mtError, mbOKOnly, &m_window);
+}
+
 void TPrintExport::KMetaExecute(int tag)
 {
     const double scale = m_view.DrawingScale;
@@ -408,8 +477,14 @@ bool IsExportPictureName(const QString& path)
 
 bool TPrintExport::ExportImage(const QString& path, bool quiet)
 {
-    return WritePicture(path, quiet, m_view.DrawingScale, m_picture.ViewImage().Picture,
-                        m_picture.ViewImage().size());
+    QString why;
+    const bool written = WritePicture(path, quiet, m_view.DrawingScale, m_picture.ViewImage().Picture,
+                                      m_picture.ViewImage().size(), &why);
+    if (written)
+        SayWritten();
+    else
+        SayWriteFailed(why);
+    return written;
 }
 
 bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,

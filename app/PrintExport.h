@@ -37,9 +37,9 @@ class TPrintExport : public QObject
     Q_OBJECT
 
 public:
-    TPrintExport(QWidget& window, TMessageSink& messages, TProject& project, TViewState& view,
-                 TMainActions& actions, TMainTimer& timer, TTabCommands& tabs, TGraphTabBar& bar,
-                 TViewPicture& picture);
+    TPrintExport(QWidget& window, TMessageSink& messages, TStatusLine& status, TProject& project,
+                 TViewState& view, TMainActions& actions, TMainTimer& timer, TTabCommands& tabs,
+                 TGraphTabBar& bar, TViewPicture& picture);
     ~TPrintExport() override;
 
     // Connects the Print and Output commands and makes the print dialog on its first use.
@@ -48,10 +48,17 @@ public:
     TLazyWindow<TPrnSetDlg> PrnSetDlg;
     void ActionPrintExecute();
     // A printer that writes a file asks for its name (through the file chooser); false when
-    // the user cancelled. Other printers need nothing.
+    // the user cancelled or the file may not be written there (said as a failed export is).
+    // A file that is there is replaced only after the user's yes, asked once the path has
+    // passed the check every save makes. Other printers need nothing.
     bool ChoosePrintFile();
+    // The file the next print of a file printer writes (empty: none chosen, and such a print
+    // cannot begin).
+    QString PrintFile;
     // Prints the chosen tabs, or in copy mode draws them onto one metafile that goes into the
-    // target image (within the two maxima) or, without one, onto the clipboard.
+    // target image (within the two maxima) or, without one, onto the clipboard. What a file
+    // printer makes is saved as PrintFile, as every save is, only when the job ended well: a
+    // failed or aborted one leaves that file as it was.
     void PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth);
     // The current tab's page (and block list) onto the metafile, else onto the bitmap, at a
     // surface size in pixels; with useScreenState a metafile gets the view's own scale and
@@ -76,6 +83,11 @@ public:
     // drawing at its own scale).
     bool WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
                       QString* why = nullptr, const std::optional<TBlockListPlacement>* placed = nullptr);
+    // An export (or a print to a file) that failed: its reason goes to the status bar and to
+    // the error output, as a failed save's does, until a later one succeeds.
+    void SayWriteFailed(const QString& statusText);
+    // An export that succeeded: the status bar no longer shows an earlier one's failure.
+    void SayWritten();
     // A picture of the page (blank when null) at `size` with the block list drawn on it where
     // the page's drawing placed it.
     QImage ComposeClipBitmap(QImage picture, QSize size, double scale,
@@ -95,8 +107,15 @@ public:
     TPageListPlace LastPage;
 
 private:
+    // A failed write said with its reason: on the status bar and the error output, and in a
+    // box unless quiet.
+    void WriteFailed(const QString& text, bool quiet);
+
     QWidget& m_window;
     TMessageSink& m_messages;
+    TStatusLine& m_status;
+    // The failure SayWriteFailed put on the status bar last.
+    QString m_failureShown;
     TProject& m_project;
     TViewState& m_view;
     TMainActions& m_actions;

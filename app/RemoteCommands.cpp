@@ -214,15 +214,17 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         // A tab that does not exist is no picture to write: the tab shown is not written in
         // its place.
         if (!IsExportPictureName(path) || tab >= m_project.Tabs.Count()) {
-            // Refused before the view is touched; the sender learns it from the answer and a
-            // user at the window from the status bar.
-            m_status.SetStatusText(RemoteExportFailure(path));
+            // Refused before the view is touched; the sender learns it from the answer, a user
+            // at the window from the status bar and whoever started the program from its error
+            // output.
+            m_output.SayWriteFailed(RemoteExportFailure(path));
             m_commands.EnableDataUI();
             return false;
         }
         // The tab is chosen as the user chooses it: the graph shown goes into its own tab first.
         if (!m_project.ChooseTab(tab)) {
-            m_status.SetStatusText(QStringLiteral("Remote export: tab %1 cannot be shown while the view is busy.").arg(tab));
+            m_output.SayWriteFailed(
+                QStringLiteral("Remote export: tab %1 cannot be shown while the view is busy.").arg(tab));
             m_commands.EnableDataUI();
             return false;
         }
@@ -284,14 +286,17 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
     if (!written) {
         // A failed write says why (the system's reason names the file too).
         if (drawn && !why.isEmpty())
-            m_status.SetStatusText(QStringLiteral("Remote export failed: ") + why.section(u'\n', 1));
+            m_output.SayWriteFailed(QStringLiteral("Remote export failed: ") + why.section(u'\n', 1));
         else
-            m_status.SetStatusText(drawn || message.isEmpty() ? RemoteExportFailure(path) : message);
-    } else if (!message.isEmpty() || !leftOut.isEmpty()) {
+            m_output.SayWriteFailed(drawn || message.isEmpty() ? RemoteExportFailure(path) : message);
+    } else {
+        m_output.SayWritten();
         // A picture written short of a part of its page says what it left out, as the view
         // does for its own drawing.
-        m_status.SetStatusText(message + (message.isEmpty() || leftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
-                               leftOut);
+        if (!message.isEmpty() || !leftOut.isEmpty())
+            m_status.SetStatusText(
+                message + (message.isEmpty() || leftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
+                leftOut);
     }
     return written;
 }

@@ -24,6 +24,8 @@ class TStatusLine
 {
 public:
     virtual void SetStatusText(const QString& text) = 0;
+    // What the line shows now.
+    virtual QString StatusText() const = 0;
 
 protected:
     ~TStatusLine() = default;

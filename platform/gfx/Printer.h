@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Canvas.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -55,10 +56,12 @@ public:
         const int index = PrinterIndex();
         return index >= 0 && index < names.size() ? names[index] : QString();
     }
-    // Whether the current printer writes a file, which then has to be named before a job.
+    // Whether the current printer makes a file: the program names it before a job and saves it
+    // itself, as it saves every file, once the job has ended well.
     virtual bool PrintsToFile() const { return false; }
-    // The file the next job of a file printer writes.
-    virtual void SetOutputFile(const QString& path) { (void)path; }
+    // The file a file printer made of its last job that ended well, handed over once; empty
+    // for other printers, after a job that failed or was aborted, and once taken.
+    virtual QByteArray TakeDocument() { return {}; }
 
     // Page geometry in printer pixels.
     virtual int PixelsPerInchX() const = 0;

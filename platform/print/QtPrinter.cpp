@@ -2,8 +2,10 @@
 
 #include "platform/gfx/PainterDevice.h"
 
+#include <QBuffer>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -16,8 +18,14 @@ QStringList SystemPrinterNames()
 
 } // namespace
 
-TQtPrinter::TQtPrinter(const QString& pdfPath, const std::function<int(QDialog&)>* runDialog)
-    : m_pdfPath(pdfPath), m_runDialog(runDialog)
+// The file is made in memory: its pages go into the buffer as they are drawn.
+struct TQtPrinter::TFileJob
+{
+    QBuffer Pages;
+    std::unique_ptr<QPdfWriter> Pdf;
+};
+
+TQtPrinter::TQtPrinter(const std::function<int(QDialog&)>* runDialog) : m_runDialog(runDialog)
 {
     MakePrinter();
 }
@@ -31,13 +39,9 @@ TQtPrinter::~TQtPrinter()
 void TQtPrinter::MakePrinter()
 {
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!m_pdfPath.isEmpty()) {
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setOutputFileName(m_pdfPath);
-        return;
-    }
     if (PrintsToFile()) {
-        // The file is named before each job; until then the pages would go nowhere.
+        // The printer object keeps the file's settings and page geometry; the pages themselves
+        // are made in memory (BeginDoc), never by the printer opening a file.
         m_printer->setOutputFormat(QPrinter::PdfFormat);
         m_printer->setPageSize(QPageSize(QPageSize::A4));
         return;
@@ -64,24 +68,16 @@ QString TQtPrinter::PrinterName() const
 
 int TQtPrinter::PrinterIndex() const
 {
-    if (m_index < 0 && m_pdfPath.isEmpty() && SystemPrinterNames().isEmpty())
+    if (m_index < 0 && SystemPrinterNames().isEmpty())
         return 0;
     return m_index;
 }
 
 bool TQtPrinter::PrintsToFile() const
 {
-    if (!m_pdfPath.isEmpty())
-        return false;
     const int systemCount = int(SystemPrinterNames().size());
     // Without any printer installed the file is the only place the pages can go.
     return m_index == systemCount || (m_index < 0 && systemCount == 0);
-}
-
-void TQtPrinter::SetOutputFile(const QString& path)
-{
-    if (PrintsToFile() && !Printing())
-        m_printer->setOutputFileName(path);
 }
 
 void TQtPrinter::SetPrinterIndex(int index)
@@ -166,13 +162,25 @@ bool TQtPrinter::BeginDoc(const QString& title)
 {
     if (Printing())
         return false;
-    // A file printer with no file named has nowhere to write.
-    if (m_printer->outputFormat() == QPrinter::PdfFormat && m_printer->outputFileName().isEmpty())
-        return false;
+    m_document.clear();
     m_printer->setDocName(title);
+    QPaintDevice* target = m_printer.get();
+    if (PrintsToFile()) {
+        // In the page geometry and resolution the printer object reports.
+        auto job = std::make_unique<TFileJob>();
+        job->Pages.open(QIODevice::WriteOnly);
+        job->Pdf = std::make_unique<QPdfWriter>(&job->Pages);
+        job->Pdf->setResolution(m_printer->resolution());
+        job->Pdf->setPageLayout(m_printer->pageLayout());
+        job->Pdf->setTitle(title);
+        job->Pdf->setCreator(title);
+        target = job->Pdf.get();
+        m_fileJob = std::move(job);
+    }
     m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(m_printer.get())) {
+    if (!m_painter->begin(target)) {
         m_painter.reset();
+        m_fileJob.reset();
         return false;
     }
     m_device = std::make_unique<TPainterDevice>(m_painter.get());
@@ -185,7 +193,7 @@ bool TQtPrinter::NewPage()
     if (!Printing())
         return false;
     m_canvas.Refresh();
-    return m_printer->newPage();
+    return m_fileJob ? m_fileJob->Pdf->newPage() : m_printer->newPage();
 }
 
 bool TQtPrinter::EndDoc()
@@ -196,6 +204,11 @@ bool TQtPrinter::EndDoc()
     m_device.reset();
     const bool ended = m_painter->end();
     m_painter.reset();
+    if (m_fileJob) {
+        if (ended)
+            m_document = m_fileJob->Pages.data();
+        m_fileJob.reset();
+    }
     return ended;
 }
 
@@ -203,12 +216,21 @@ void TQtPrinter::Abort()
 {
     if (!Printing())
         return;
-    m_printer->abort();
+    if (!m_fileJob)
+        m_printer->abort();
     m_canvas.SetDevice(nullptr);
     m_device.reset();
     if (m_painter->isActive())
         m_painter->end();
     m_painter.reset();
+    // What the job made of the file goes with it.
+    m_fileJob.reset();
+    m_document.clear();
+}
+
+QByteArray TQtPrinter::TakeDocument()
+{
+    return std::exchange(m_document, QByteArray());
 }
 
 bool TQtPrinter::Printing() const
@@ -218,5 +240,5 @@ bool TQtPrinter::Printing() const
 
 TPrinter* KurvexMakePrinter(const std::function<int(QDialog&)>* runDialog)
 {
-    return new TQtPrinter(QString(), runDialog);
+    return new TQtPrinter(runDialog);
 }

@@ -4,16 +4,15 @@
 
 class QPrinter;
 
-// The program's printer on Qt's printing support. With an output file name it writes a PDF
-// file instead of printing (used by tests); the list's last entry does the same with a file
-// named before each job.
+// The program's printer on Qt's printing support. The list's last entry makes a PDF file instead
+// of printing: its pages are made in memory and handed over when the job has ended well
+// (TakeDocument), for the program to save as it saves every file; no file is opened here.
 class TQtPrinter : public TPrinter
 {
 public:
     // The settings dialog runs through `runDialog` when it is given and not empty, else with
     // exec().
-    explicit TQtPrinter(const QString& pdfPath = QString(),
-                        const std::function<int(QDialog&)>* runDialog = nullptr);
+    explicit TQtPrinter(const std::function<int(QDialog&)>* runDialog = nullptr);
     ~TQtPrinter() override;
 
     // The system's printers followed by the PDF entry.
@@ -22,7 +21,7 @@ public:
     static inline std::function<QStringList()> SystemPrinters;
     QString PrinterName() const override;
     bool PrintsToFile() const override;
-    void SetOutputFile(const QString& path) override;
+    QByteArray TakeDocument() override;
     // Without a system printer the default is the PDF entry, and the list shows it chosen.
     int PrinterIndex() const override;
     void SetPrinterIndex(int index) override;
@@ -50,10 +49,14 @@ public:
 private:
     void MakePrinter();
 
-    QString m_pdfPath;
     const std::function<int(QDialog&)>* m_runDialog = nullptr;
     int m_index = -1;
     std::unique_ptr<QPrinter> m_printer;
+    // The job of a file printer, while it runs.
+    struct TFileJob;
+    std::unique_ptr<TFileJob> m_fileJob;
+    // The file of the last job that ended well, until taken.
+    QByteArray m_document;
     std::unique_ptr<class QPainter> m_painter;
     std::unique_ptr<class TPainterDevice> m_device;
     TCanvas m_canvas;

@@ -642,11 +642,21 @@ bool SetEnvironmentVariable(const QString& name, const QString& value)
     return qputenv(key.constData(), value.toLocal8Bit());
 }
 
-bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error, TPathTrust trust)
+namespace {
+
+// The reason of a failed save as the user reads it, naming the file.
+QString SaveFailure(const QString& what, const QString& fileName, const QString& reason)
 {
-    auto fail = [&](const QString& what, const QString& reason) {
+    return QStringLiteral("%1 \"%2\". %3").arg(what, fileName, reason);
+}
+
+// The judgement of a save before anything is written: the path walked part by part, and what
+// the walk ends on fit to be replaced. False with the reason in *error.
+bool JudgeSaveTarget(const QString& fileName, TPathTrust trust, TJudgedPath& at, QString* error)
+{
+    auto fail = [&](const QString& reason) {
         if (error)
-            *error = QStringLiteral("%1 \"%2\". %3").arg(what, fileName, reason);
+            *error = SaveFailure(QStringLiteral("Cannot write file"), fileName, reason);
         return false;
     };
     if (fileName.isEmpty()) {
@@ -654,29 +664,55 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
             *error = QStringLiteral("No file name.");
         return false;
     }
-    // Every folder on the way is judged as it is reached, and everything below happens in the
-    // folder the walk ends in, through its descriptor: a folder swapped for a link after this
+    // Every folder on the way is judged as it is reached, and everything after this happens in
+    // the folder the walk ends in, through its descriptor: a folder swapped for a link after this
     // point cannot send the save anywhere else.
-    TJudgedPath at;
     TWalkOptions options;
     options.Trust = trust;
     QString problem;
     bool refused = false;
     if (!WalkPath(fileName, options, at, &problem, &refused))
-        return fail(QStringLiteral("Cannot write file"), refused ? problem : SystemReason(errno));
+        return fail(refused ? problem : SystemReason(errno));
+    const bool exists = at.Exists();
+    const struct stat& old = at.Stat();
+    // A link to nothing: there is no file to replace, and the link is not replaced by one.
+    if (!exists && at.ThroughLink())
+        return fail(SystemReason(ENOENT));
+    if (exists && !S_ISREG(old.st_mode))
+        return fail(NotRegularReason(old.st_mode));
+    // A file the user made read-only stays as it is, although the folder would allow the rename.
+    if (exists && ::faccessat(at.Folder(), at.Name().constData(), W_OK, 0) != 0)
+        return fail(SystemReason(errno));
+    return true;
+}
+
+} // namespace
+
+QString SaveFileRefusal(const QString& fileName, bool* exists, TPathTrust trust)
+{
+    TJudgedPath at;
+    QString error;
+    const bool fit = JudgeSaveTarget(fileName, trust, at, &error);
+    if (exists)
+        *exists = fit && at.Exists();
+    return fit ? QString() : error;
+}
+
+bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error, TPathTrust trust)
+{
+    auto fail = [&](const QString& what, const QString& reason) {
+        if (error)
+            *error = SaveFailure(what, fileName, reason);
+        return false;
+    };
+    TJudgedPath at;
+    if (!JudgeSaveTarget(fileName, trust, at, error))
+        return false;
     RunAfterWalkHook();
     const int folder = at.Folder();
     const QByteArray& name = at.Name();
     const bool exists = at.Exists();
     const struct stat& old = at.Stat();
-    // A link to nothing: there is no file to replace, and the link is not replaced by one.
-    if (!exists && at.ThroughLink())
-        return fail(QStringLiteral("Cannot write file"), SystemReason(ENOENT));
-    if (exists && !S_ISREG(old.st_mode))
-        return fail(QStringLiteral("Cannot write file"), NotRegularReason(old.st_mode));
-    // A file the user made read-only stays as it is, although the folder would allow the rename.
-    if (exists && ::faccessat(folder, name.constData(), W_OK, 0) != 0)
-        return fail(QStringLiteral("Cannot write file"), SystemReason(errno));
 
     RemoveStaleTemps(folder, name);
     QByteArray temp;

@@ -101,6 +101,13 @@ bool ForceTrustedDirectories(const QString& path, QString* problem = nullptr);
 // refused. Temporary files that killed saves of the same file left behind are removed.
 bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr,
                    TPathTrust trust = TPathTrust::Named);
+// Why SaveFileBytes would refuse to write the file, judged by the same walk and checks before
+// a byte is written (the reason as SaveFileBytes gives it); empty when it would write. *exists
+// tells whether a file is there that the save would replace (where a link is followed, the file
+// it names). A caller that asks the user before replacing a file asks after this, so that a
+// path that will be refused is never offered for replacing.
+QString SaveFileRefusal(const QString& fileName, bool* exists = nullptr,
+                        TPathTrust trust = TPathTrust::Named);
 // Tests only: the user whom the link rule above checks links against (-1: the process's own),
 // so that a test without the superuser's rights can see another user's link refused.
 void SetLinkFollowerUidForTests(long uid);

@@ -73,6 +73,79 @@ QString Name(const QDBusConnection& bus, const TAccessible& at)
     return reply.arguments().first().value<QDBusVariant>().variant().toString();
 }
 
+// The program running as `pid` as the accessibility registry lists it (none while it has not
+// shown itself there).
+std::vector<TAccessible> Programs(const QDBusConnection& bus, pid_t pid)
+{
+    std::vector<TAccessible> programs;
+    const TAccessible registry{QStringLiteral("org.a11y.atspi.Registry"),
+                               QStringLiteral("/org/a11y/atspi/accessible/root")};
+    for (const TAccessible& program : Children(bus, registry)) {
+        const QDBusMessage owner =
+            Call(bus, {QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")},
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
+                 {program.Service});
+        if (!owner.arguments().isEmpty() && owner.arguments().first().toUInt() == static_cast<uint>(pid))
+            programs.push_back(program);
+    }
+    return programs;
+}
+
+// Whether the part is on the screen now (a window the program made and hid is still listed).
+bool Showing(const QDBusConnection& bus, const TAccessible& at)
+{
+    // The state set is two 32-bit words of bits; "showing" is bit 25.
+    constexpr int ShowingBit = 25;
+    const QDBusMessage reply =
+        Call(bus, at, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QList<uint> words;
+    const QDBusArgument set = reply.arguments().first().value<QDBusArgument>();
+    set >> words;
+    return !words.isEmpty() && (words.first() & (1u << ShowingBit)) != 0;
+}
+
+// The program's windows on the screen named `window` (every one when it is empty).
+std::vector<TAccessible> Windows(const QDBusConnection& bus, pid_t pid, const QString& window)
+{
+    std::vector<TAccessible> windows;
+    for (const TAccessible& program : Programs(bus, pid))
+        for (const TAccessible& top : Children(bus, program))
+            if ((window.isEmpty() || Name(bus, top) == window) && Showing(bus, top))
+                windows.push_back(top);
+    return windows;
+}
+
+// Every part of `role` under `at` (named `name` unless that is empty), depth first in the
+// order the window holds them. The rows of tables, lists and trees are not gone through: the
+// parts looked for are buttons, menu items, labels and fields, and a long list would take a
+// call over the bus for each row.
+void FindParts(const QDBusConnection& bus, const TAccessible& at, const QString& role, const QString& name,
+               std::vector<TAccessible>& found, int depth = 0)
+{
+    if (depth > 16)
+        return;
+    for (const TAccessible& child : Children(bus, at)) {
+        const QString childRole = RoleName(bus, child);
+        if (childRole == role && (name.isEmpty() || Name(bus, child) == name))
+            found.push_back(child);
+        if (childRole == QLatin1String("table") || childRole == QLatin1String("tree table") ||
+            childRole == QLatin1String("tree") || childRole == QLatin1String("list"))
+            continue;
+        FindParts(bus, child, role, name, found, depth + 1);
+    }
+}
+
+std::vector<TAccessible> FindParts(const QDBusConnection& bus, pid_t pid, const QString& window,
+                                   const QString& role, const QString& name)
+{
+    std::vector<TAccessible> found;
+    for (const TAccessible& top : Windows(bus, pid, window))
+        FindParts(bus, top, role, name, found);
+    return found;
+}
+
 // Ends a process and every process it started in its group (the bus starts the accessibility
 // bus and its registry).
 void EndGroup(QProcess& process)
@@ -232,15 +305,7 @@ QStringList TDesktopSession::StatusBarTexts(pid_t pid)
     if (!m_access)
         return texts;
     const QDBusConnection& bus = *m_access;
-    const TAccessible registry{QStringLiteral("org.a11y.atspi.Registry"),
-                               QStringLiteral("/org/a11y/atspi/accessible/root")};
-    for (const TAccessible& program : Children(bus, registry)) {
-        const QDBusMessage owner =
-            Call(bus, {QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus")},
-                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
-                 {program.Service});
-        if (owner.arguments().isEmpty() || owner.arguments().first().toUInt() != static_cast<uint>(pid))
-            continue;
+    for (const TAccessible& program : Programs(bus, pid)) {
         // The status bar is a part of the main window; menus and tool windows hold none.
         std::vector<TAccessible> open{program};
         while (!open.empty()) {
@@ -260,6 +325,62 @@ QStringList TDesktopSession::StatusBarTexts(pid_t pid)
         }
     }
     return texts;
+}
+
+QStringList TDesktopSession::WindowNames(pid_t pid)
+{
+    QStringList names;
+    if (m_access)
+        for (const TAccessible& window : Windows(*m_access, pid, QString()))
+            names << Name(*m_access, window);
+    return names;
+}
+
+QStringList TDesktopSession::WindowTexts(pid_t pid, const QString& window)
+{
+    QStringList texts;
+    if (m_access)
+        for (const TAccessible& label : FindParts(*m_access, pid, window, QStringLiteral("label"), QString()))
+            texts << Name(*m_access, label);
+    return texts;
+}
+
+bool TDesktopSession::Press(pid_t pid, const QString& window, const QString& role, const QString& name)
+{
+    if (!m_access)
+        return false;
+    const QDBusConnection& bus = *m_access;
+    const std::vector<TAccessible> parts = FindParts(bus, pid, window, role, name);
+    if (parts.empty())
+        return false;
+    const TAccessible& part = parts.front();
+    const QString actions = QStringLiteral("org.a11y.atspi.Action");
+    for (int index = 0; index < 8; ++index) {
+        const QDBusMessage action = Call(bus, part, actions, QStringLiteral("GetName"), {index});
+        if (action.type() != QDBusMessage::ReplyMessage || action.arguments().isEmpty())
+            return false;
+        if (action.arguments().first().toString().compare(QLatin1String("Press"), Qt::CaseInsensitive) != 0)
+            continue;
+        QDBusMessage press =
+            QDBusMessage::createMethodCall(part.Service, part.Path, actions, QStringLiteral("DoAction"));
+        press.setArguments({index});
+        return bus.send(press);
+    }
+    return false;
+}
+
+bool TDesktopSession::SetText(pid_t pid, const QString& window, const QString& name, const QString& text)
+{
+    if (!m_access)
+        return false;
+    const QDBusConnection& bus = *m_access;
+    const std::vector<TAccessible> fields = FindParts(bus, pid, window, QStringLiteral("text"), name);
+    if (fields.empty())
+        return false;
+    const QDBusMessage reply = Call(bus, fields.front(), QStringLiteral("org.a11y.atspi.EditableText"),
+                                    QStringLiteral("SetTextContents"), {text});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
 }
 
 } // namespace kvtest

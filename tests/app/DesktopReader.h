@@ -38,6 +38,22 @@ public:
     // empty while the program has not shown itself on the accessibility bus.
     QStringList StatusBarTexts(pid_t pid);
 
+    // Acting on the program's windows as an assistive tool does, for a user who works the
+    // program by it. `window` is the caption of one of its windows (the main window, a dialog,
+    // a message box), or empty for any; a part is found by its role ("push button",
+    // "menu item") and its name (a caption without its mnemonic marker).
+    //
+    // The names of the program's windows on the screen now.
+    QStringList WindowNames(pid_t pid);
+    // The texts of a window's labels (the message of a box).
+    QStringList WindowTexts(pid_t pid, const QString& window);
+    // Presses the part (clicks a button, chooses a menu item); false while there is none. The
+    // press is sent without waiting for its answer: one that opens a modal window is answered
+    // only once that window has closed.
+    bool Press(pid_t pid, const QString& window, const QString& role, const QString& name);
+    // Puts `text` in place of the text of the text field named `name`; false while there is none.
+    bool SetText(pid_t pid, const QString& window, const QString& name, const QString& text);
+
 private:
     bool StartDisplay();
     bool StartBus();

@@ -5,11 +5,59 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kvtest {
+
+// The user's private folder and a folder every user may add to (sticky, as /tmp) beside it, in
+// `dir`; in the shared folder another user has put links of their own.
+struct TSharedWithLinks
+{
+    QString Private; // the user's alone (0700)
+    QString Shared;  // open to all, sticky
+};
+
+// Makes the two folders in `dir` (which others may then enter) and has another user make each
+// link (a name in the shared folder, and where it leads). False, with `why` said, when this
+// process cannot act as another user (not the superuser): the test then skips.
+inline bool MakeSharedWithLinks(const TempDir& dir, const std::vector<std::pair<QString, QString>>& links,
+                                TSharedWithLinks& made, QString& why)
+{
+    made.Private = dir.File(QStringLiteral("private"));
+    made.Shared = dir.File(QStringLiteral("shared"));
+    if (!QDir().mkpath(made.Private) || !QDir().mkpath(made.Shared) ||
+        ::chmod(QFile::encodeName(dir.Path()).constData(), 0755) != 0 ||
+        ::chmod(QFile::encodeName(made.Private).constData(), 0700) != 0 ||
+        ::chmod(QFile::encodeName(made.Shared).constData(), 01777) != 0) {
+        why = QStringLiteral("the folders could not be made");
+        return false;
+    }
+    // Encoded here: the other user's process calls the system alone.
+    std::vector<std::pair<QByteArray, QByteArray>> native;
+    for (const auto& [name, target] : links)
+        native.emplace_back(QFile::encodeName(made.Shared + u'/' + name), QFile::encodeName(target));
+    const int planted = AsAnotherUser([&] {
+        for (const auto& [link, target] : native)
+            if (::symlink(target.constData(), link.constData()) != 0)
+                return 1;
+        return 0;
+    });
+    if (planted < 0)
+        why = QStringLiteral("another user's part needs the superuser's rights");
+    else if (planted != 0)
+        why = QStringLiteral("another user could not make the links");
+    return planted == 0;
+}
 
 // Starts the program on args, offscreen and without Qt's warnings, and waits until it serves
 // its socket.

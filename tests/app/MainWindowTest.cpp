@@ -37,6 +37,7 @@
 
 #include <QAction>
 #include <QBackingStore>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QScrollArea>
@@ -58,6 +59,7 @@
 #include <QTimer>
 #include <QListWidget>
 #include <QApplication>
+#include <QBuffer>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -67,6 +69,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -101,9 +104,9 @@ const QByteArray CsvAxes = "[FormFile]\r\nType=1\r\n[Axis]\r\nCount=7\r\n"
                            "5=1,,x,1,0,15,0,0,0,0,0,0,0,0\r\n"
                            "6=2,,y,1,0,15,0,0,0,0,0,1,0,0\r\n";
 
-// A printer that writes a picture file: its pages are drawn on a bitmap of the page's size in
-// printer pixels, and the job's last page goes to the file chosen for it. The program prints on
-// it as on the PDF file printer, through the same canvas calls.
+// A printer that makes a picture file: its pages are drawn on a bitmap of the page's size in
+// printer pixels, and the job's last page is the file, which the program saves where the user
+// chose. The program prints on it as on the PDF file printer, through the same canvas calls.
 class TPictureFilePrinter : public TPrinter
 {
 public:
@@ -121,7 +124,7 @@ public:
     int Copies() const override { return 1; }
     bool ShowPropertiesDialog(QWidget*) override { return true; }
     bool PrintsToFile() const override { return true; }
-    void SetOutputFile(const QString& path) override { m_path = path; }
+    QByteArray TakeDocument() override { return std::exchange(m_document, QByteArray()); }
     int PixelsPerInchX() const override { return m_ppi; }
     int PageWidth() const override { return m_width; }
     int PageHeight() const override { return m_height; }
@@ -135,9 +138,10 @@ public:
     }
     bool EndDoc() override
     {
-        const bool written = m_page && !m_path.isEmpty() && m_page->Image().save(m_path, "PNG");
+        QBuffer file(&m_document);
+        const bool made = m_page && file.open(QIODevice::WriteOnly) && m_page->Image().save(&file, "PNG");
         m_page.reset();
-        return written;
+        return made;
     }
     void Abort() override { m_page.reset(); }
     bool Printing() const override { return m_page != nullptr; }
@@ -145,7 +149,7 @@ public:
 
 private:
     int m_ppi, m_width, m_height;
-    QString m_path;
+    QByteArray m_document;
     std::unique_ptr<TBitmap> m_page;
 };
 

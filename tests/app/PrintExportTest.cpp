@@ -12,6 +12,7 @@
 #include "platform/print/QtPrinter.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "tests/app/HostileRun.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -564,8 +566,160 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
     two.SetPrinterIndex(1);
     EXPECT_TRUE(two.PrintsToFile());
     EXPECT_EQ(two.PrinterName(), QStringLiteral("Print to File (PDF)"));
-    // Without a file named the job cannot begin.
-    EXPECT_FALSE(two.BeginDoc(QStringLiteral("Kurvex")));
+    // The file's job is made in memory and handed over once, when it ended well; an aborted
+    // job hands over nothing.
+    ASSERT_TRUE(two.BeginDoc(QStringLiteral("Kurvex")));
+    two.Abort();
+    EXPECT_TRUE(two.TakeDocument().isEmpty());
+    ASSERT_TRUE(two.BeginDoc(QStringLiteral("Kurvex")));
+    ASSERT_TRUE(two.EndDoc());
+    EXPECT_TRUE(two.TakeDocument().startsWith("%PDF"));
+    EXPECT_TRUE(two.TakeDocument().isEmpty());
+}
+
+// A file's bytes; "<missing>" when it cannot be read.
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Another user's links in a shared sticky folder (as /tmp): one in place of a folder on the way,
+// leading into the user's private folder, and one onto the user's report there. Printing to a
+// file through either is refused as an export is, with its reason in a box, on the status bar
+// and on the error output, before the user is asked to replace anything; the private folder
+// keeps what it held. A report of the user's own in the shared folder is offered for replacing:
+// No leaves it (back at the file dialog, here cancelled), Yes puts the printed page there.
+TEST_F(PrintToPdf, AnotherUsersLinkIsRefusedBeforeReplacingIsAsked)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to act as another user";
+    kvtest::TSharedWithLinks folders;
+    QString why;
+    const QString privateDir = Dir.File(QStringLiteral("private"));
+    ASSERT_TRUE(kvtest::MakeSharedWithLinks(
+        Dir,
+        {{QStringLiteral("team"), privateDir},
+         {QStringLiteral("report.pdf"), privateDir + QStringLiteral("/report.pdf")}},
+        folders, why))
+        << why.toStdString();
+    const QString report = Dir.Write(QStringLiteral("private/report.pdf"), "the user's report");
+    const struct
+    {
+        const char* What;
+        QString Chosen;
+        QString Link;
+    } refused[] = {
+        {"a folder on the way", folders.Shared + QStringLiteral("/team/new.pdf"),
+         folders.Shared + QStringLiteral("/team")},
+        {"the file itself", folders.Shared + QStringLiteral("/report.pdf"),
+         folders.Shared + QStringLiteral("/report.pdf")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.What);
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        // The print dialog's Print, and a yes to whatever is asked after.
+        DialogSeam::PushAnswers({mrOk, mrYes, mrYes});
+        FileChooserSeam::PushAnswer({c.Chosen});
+        Form->Output.ActionPrintExecute();
+        const QString said = QStringLiteral("Cannot write the PDF file:\nCannot write file \"") + c.Chosen +
+                             QStringLiteral("\". ") + c.Link + QStringLiteral(" is a link in ") +
+                             folders.Shared + QStringLiteral(", a folder that other users can change.");
+        // The print dialog, then the refusal: nothing asked in between.
+        EXPECT_EQ(DialogSeam::ShownTexts(), (QStringList{QString(), said}));
+        EXPECT_EQ(Form->StatusPanels[0]->text(), QString(said).replace(u'\n', u' '));
+        EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("report.pdf")});
+        EXPECT_EQ(Bytes(report), QByteArray("the user's report"));
+    }
+
+    const QString own = Dir.Write(QStringLiteral("shared/own.pdf"), "the user's own");
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "yes" : "no");
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        DialogSeam::PushAnswers({mrOk, answer});
+        FileChooserSeam::PushAnswer({own});
+        Form->Output.ActionPrintExecute();
+        ASSERT_EQ(DialogSeam::Shown().size(), 2u) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        EXPECT_EQ(DialogSeam::Shown()[1].Text,
+                  own + QStringLiteral(" already exists.\nDo you want to replace it?"));
+        // No: the dialog again, on the same name.
+        ASSERT_EQ(FileChooserSeam::Asked().size(), answer == mrYes ? 1u : 2u);
+        EXPECT_EQ(FileChooserSeam::Asked().back().FileName,
+                  answer == mrYes ? QStringLiteral("sample.pdf") : own);
+        EXPECT_EQ(Bytes(own).startsWith("%PDF"), answer == mrYes);
+    }
+    // Whatever the printing library made on its way is gone with it: only the page came out.
+    EXPECT_EQ(Entries(folders.Shared),
+              (QStringList{QStringLiteral("own.pdf"), QStringLiteral("report.pdf"), QStringLiteral("team")}));
+}
+
+// A file printer that makes a start of its file as the job begins and the rest as the job ends,
+// which may fail; it hands over whatever it made, failed or not.
+class TDocumentPrinter : public TFakePrinter
+{
+public:
+    bool FailEnd = false;
+
+    bool PrintsToFile() const override { return true; }
+    QByteArray TakeDocument() override { return std::exchange(m_document, QByteArray()); }
+    bool BeginDoc(const QString& title) override
+    {
+        if (!TFakePrinter::BeginDoc(title))
+            return false;
+        m_document = "%PDF-1.4 half a page";
+        return true;
+    }
+    bool EndDoc() override
+    {
+        TFakePrinter::EndDoc();
+        m_document += " and the rest\n%%EOF\n";
+        return !FailEnd;
+    }
+
+private:
+    QByteArray m_document;
+};
+
+// A print job to a file that fails, as it begins or as it ends, says "Print error!!" and leaves
+// the file the user chose as it was, and nothing beside it, whatever the printer made. The same
+// job ending well replaces the file with what the printer made.
+TEST_F(PrintExport, AFailedPrintToAFileLeavesTheFileAsItWas)
+{
+    const QString folder = Dir.File(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString report = Dir.Write(QStringLiteral("reports/report.pdf"), "the user's report");
+    const struct
+    {
+        const char* What;
+        bool FailBegin, FailEnd;
+    } cases[] = {
+        {"fails as it begins", true, false}, {"fails as it ends", false, true}, {"ends well", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDocumentPrinter printer;
+        printer.FailBegin = c.FailBegin;
+        printer.FailEnd = c.FailEnd;
+        SetProgramPrinter(&printer);
+        DialogSeam::Reset();
+        // Print, yes to replacing the report, OK to what went wrong.
+        DialogSeam::PushAnswers({mrOk, mrYes, mrOk});
+        FileChooserSeam::PushAnswer({report});
+        Form->Output.ActionPrintExecute();
+        SetProgramPrinter(&Fake);
+        const bool failed = c.FailBegin || c.FailEnd;
+        EXPECT_EQ(DialogSeam::ShownTexts().filter(QStringLiteral("Print error!!")).size(), failed ? 1 : 0);
+        EXPECT_EQ(Bytes(report), failed ? QByteArray("the user's report")
+                                        : QByteArray("%PDF-1.4 half a page and the rest\n%%EOF\n"));
+        EXPECT_EQ(Entries(folder), QStringList{QStringLiteral("report.pdf")});
+    }
 }
 
 TEST_F(PrintExport, ExportByExtension)
@@ -793,26 +947,6 @@ TEST_F(PrintExport, SaveDialogRemembersNameAndType)
     Form->Output.KMetaExecute(5);
     EXPECT_TRUE(Form->Timer1->isActive());
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
-}
-
-// The real printer writes the sample page to a PDF file.
-TEST_F(PrintExport, RealPrinterWritesAPdfPage)
-{
-    const QString pdf = Dir.File(QStringLiteral("page.pdf"));
-    {
-        TQtPrinter printer(pdf);
-        SetProgramPrinter(&printer);
-        DialogSeam::PushAnswer(mrOk);
-        Form->Output.ActionPrintExecute();
-        SetProgramPrinter(&Fake);
-        EXPECT_TRUE(DialogSeam::ShownTexts().filter(QStringLiteral("error")).isEmpty());
-    }
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
-    EXPECT_GT(bytes.size(), 2000);
 }
 
 } // namespace

@@ -38,6 +38,7 @@ struct TFakeStatus : TStatusLine
 {
     QStringList Texts;
     void SetStatusText(const QString& text) override { Texts.append(text); }
+    QString StatusText() const override { return Texts.isEmpty() ? QString() : Texts.back(); }
 };
 
 struct TFakeView : TGraphRedraw

@@ -223,7 +223,7 @@ const QSet<QString> PathMembers = {QStringLiteral("mkdir"),
 const QSet<QString> WriterTypes = {QStringLiteral("ofstream"),      QStringLiteral("fstream"),
                                    QStringLiteral("QSaveFile"),     QStringLiteral("QTemporaryFile"),
                                    QStringLiteral("QTemporaryDir"), QStringLiteral("QLockFile"),
-                                   QStringLiteral("QDirIterator"),  QStringLiteral("QPdfWriter")};
+                                   QStringLiteral("QDirIterator")};
 const QSet<QString> FilesystemCalls = {QStringLiteral("remove"),
                                        QStringLiteral("remove_all"),
                                        QStringLiteral("rename"),
@@ -265,11 +265,22 @@ QString Offence(const TSource& s, qsizetype at, const QString& name, const QHash
 
     if (WriterTypes.contains(name) && !q.Member)
         return name + QStringLiteral(" writes by path");
-    if (name == u"QImageWriter") {
-        qsizetype open = code.indexOf(u'(', at);
-        const QStringList args = open < 0 ? QStringList() : Arguments(s, open);
+    // Writers made on a path or on a device (a buffer in memory): only the first kind writes. A
+    // writer is made where the type is followed by its arguments, by a name and its arguments,
+    // or (make_unique<T>) by ">" and its arguments; elsewhere the type is only named.
+    if (name == u"QImageWriter" || name == u"QPdfWriter") {
+        qsizetype open = after;
+        if (open < code.size() && (IsWordChar(code[open]) || code[open] == u'>')) {
+            open += code[open] == u'>' ? 1 : 0;
+            while (open < code.size() && IsWordChar(code[open]))
+                ++open;
+            while (open < code.size() && code[open].isSpace())
+                ++open;
+        }
+        const QStringList args =
+            open < code.size() && code[open] == u'(' ? Arguments(s, open) : QStringList();
         if (!args.isEmpty() && !args.first().startsWith(u'&'))
-            return QStringLiteral("QImageWriter writes by path");
+            return name + QStringLiteral(" writes by path");
         return {};
     }
     if (!call)
@@ -374,6 +385,8 @@ TEST(OneDoor, TheScanTellsWritersFromLookAlikes)
         {"QDir().mkpath(p);", true},
         {"QStringList l = QDir(p).entryList();", true},
         {"printer->setOutputFileName(path);", true},
+        {"QPdfWriter pdf(path);", true},
+        {"auto pdf = std::make_unique<QPdfWriter>(path);", true},
         {"process.setStandardOutputFile(log);", true},
         {"image.save(path, \"PNG\");", true},
         {"std::filesystem::remove_all(p);", true},
@@ -394,6 +407,8 @@ TEST(OneDoor, TheScanTellsWritersFromLookAlikes)
         {"painter.save(); painter->save();", false},
         {"process.setStandardOutputFile(QProcess::nullDevice());", false},
         {"QImageWriter writer(&buffer, \"bmp\");", false},
+        {"auto pdf = std::make_unique<QPdfWriter>(&pages);", false},
+        {"std::unique_ptr<QPdfWriter> Pdf;\nFill(path);", false},
         {"#include <QTemporaryFile>", false},
         {"m_tabs.remove(index); hash.remove(key);", false},
     };

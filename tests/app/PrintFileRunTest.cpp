@@ -1,0 +1,268 @@
+// Printing to a PDF file and exporting pictures as a user does it at the program's window: the
+// program started as `main` starts it, on a display of the test's own, its menus, dialogs and
+// boxes worked over the accessibility bus as an assistive tool works them for its user, and what
+// it did judged by the files on disk, its status bar and its error output.
+#include "platform/gfx/Printer.h"
+#include "tests/app/DesktopReader.h"
+#include "tests/app/HostileRun.h"
+#include "tests/support/RemoteClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <algorithm>
+#include <functional>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A desktop of the test's own with the program on it, started on `project` without printers of
+// the system: the PDF file is the printer.
+class AtTheWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Desktop.Start()) {
+            if (!Desktop.Missing().isEmpty())
+                GTEST_SKIP() << "no " << Desktop.Missing().toStdString() << " on this machine";
+            FAIL() << Desktop.Failure().toStdString();
+        }
+    }
+
+    void Start(const QString& project)
+    {
+        QStringList env = Desktop.Environment();
+        env << QStringLiteral("QT_LOGGING_RULES=*.warning=false");
+        ASSERT_TRUE(Program.Start({project}, "xcb", nullptr, env)) << Program.Failure().toStdString();
+        ASSERT_TRUE(Program.WaitForSocket()) << Program.Failure().toStdString();
+        // The windows the program shows of itself (the main window, tool windows): no boxes.
+        ASSERT_TRUE(kvtest::WaitUntil([&] {
+            m_ownWindows = Desktop.WindowNames(Program.Pid());
+            return !m_ownWindows.isEmpty();
+        })) << "the program never showed itself on the accessibility bus";
+    }
+
+    // Presses a part once it is there; false when it never came.
+    bool PressWhenThere(const QString& window, const QString& role, const QString& name)
+    {
+        return kvtest::WaitUntil([&] { return Desktop.Press(Program.Pid(), window, role, name); });
+    }
+
+    // Names `path` in the file dialog captioned `title` once it is open, and saves.
+    void NameInFileDialog(const QString& title, const QString& path)
+    {
+        ASSERT_TRUE(kvtest::WaitUntil([&] {
+            return Desktop.SetText(Program.Pid(), title, QStringLiteral("File name:"), path);
+        })) << "no file dialog \""
+            << title.toStdString() << "\": " << Desktop.WindowNames(Program.Pid()).join(u'|').toStdString();
+        ASSERT_TRUE(PressWhenThere(title, QStringLiteral("push button"), QStringLiteral("Save")));
+    }
+
+    // Until `done` holds, answers each box the program shows as its user does: yes to a
+    // question, OK to a message; the texts of the boxes answered.
+    QStringList AnswerBoxesUntil(const std::function<bool()>& done)
+    {
+        QStringList said;
+        const bool ended = kvtest::WaitUntil([&] {
+            if (done())
+                return true;
+            const QStringList windows = Desktop.WindowNames(Program.Pid());
+            for (const QString& window : windows) {
+                if (OwnWindow(window))
+                    continue;
+                const QStringList texts = Desktop.WindowTexts(Program.Pid(), window);
+                for (const QString& button : {QStringLiteral("Yes"), QStringLiteral("OK")}) {
+                    if (!Desktop.Press(Program.Pid(), window, QStringLiteral("push button"), button))
+                        continue;
+                    said << texts.join(u' ');
+                    // A pressed button clicks a moment later, and another press before that
+                    // starts the moment anew: the box is left to close first.
+                    const qsizetype open = windows.count(window);
+                    kvtest::WaitUntil(
+                        [&] { return Desktop.WindowNames(Program.Pid()).count(window) < open; });
+                    return done();
+                }
+            }
+            return done();
+        });
+        EXPECT_TRUE(ended) << "answered: " << said.join(u'|').toStdString() << "\n"
+                           << Program.Stderr().toStdString();
+        return said;
+    }
+
+    // Until the program shows only its own windows again, its boxes are answered; their texts.
+    QStringList CloseBoxes()
+    {
+        return AnswerBoxesUntil([&] {
+            const QStringList windows = Desktop.WindowNames(Program.Pid());
+            return std::all_of(windows.begin(), windows.end(),
+                               [&](const QString& name) { return OwnWindow(name); });
+        });
+    }
+
+    kvtest::TDesktopSession Desktop;
+    kvtest::TRunningKurvex Program;
+
+private:
+    // The main window (its caption names the project once one is open) or a tool window.
+    bool OwnWindow(const QString& name) const
+    {
+        return name.startsWith(QLatin1String("Kurvex")) || m_ownWindows.contains(name);
+    }
+
+    QStringList m_ownWindows;
+};
+
+// At a desktop without printers the user prints the sample's page to a file (File > Print...,
+// Print, a name in the file dialog) while another user has put links in a folder open to all:
+// `team` leading into the user's private folder, `report.pdf` onto the user's report there.
+// Through either link the program refuses and says why (without first asking to replace the
+// report); nothing new lands in the private folder and the report keeps its bytes. A file of the
+// user's own in the shared folder is asked about, replaced at the user's yes, and holds the page
+// as a PDF.
+TEST_F(AtTheWindow, PrintingToAFileThroughAnotherUsersLinkIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to act as another user";
+    kvtest::TempDir dir;
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    const QString privateDir = dir.File(QStringLiteral("private"));
+    kvtest::TSharedWithLinks folders;
+    QString why;
+    ASSERT_TRUE(kvtest::MakeSharedWithLinks(
+        dir,
+        {{QStringLiteral("team"), privateDir},
+         {QStringLiteral("report.pdf"), privateDir + QStringLiteral("/report.pdf")}},
+        folders, why))
+        << why.toStdString();
+    const QString report = dir.Write(QStringLiteral("private/report.pdf"), "the user's report");
+    const QString own = dir.Write(QStringLiteral("shared/own.pdf"), "the user's own");
+    Start(sample);
+    if (HasFatalFailure())
+        return;
+
+    const struct
+    {
+        const char* What;
+        QString Chosen;
+        bool Refused;
+    } cases[] = {
+        {"another user's folder link", folders.Shared + QStringLiteral("/team/new.pdf"), true},
+        {"another user's file link onto the report", folders.Shared + QStringLiteral("/report.pdf"), true},
+        {"the user's own file", own, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const qsizetype saidBefore = Program.Stderr().size();
+        const QStringList privateBefore = Entries(privateDir);
+        ASSERT_TRUE(PressWhenThere(QString(), QStringLiteral("menu item"), QStringLiteral("Print...")));
+        ASSERT_TRUE(PressWhenThere(QStringLiteral("Printer Setting Dialog"), QStringLiteral("push button"),
+                                   QStringLiteral("Print")));
+        NameInFileDialog(PdfPrinterName, c.Chosen);
+        const auto refusalSaid = [&] {
+            return Program.Stderr().mid(saidBefore).contains(QStringLiteral("Cannot write the PDF file"));
+        };
+        const auto privateChanged = [&] {
+            return Entries(privateDir) != privateBefore || Bytes(report) != QByteArray("the user's report");
+        };
+        const auto printed = [&] {
+            const QByteArray bytes = Bytes(c.Chosen);
+            return bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF");
+        };
+        QStringList asked =
+            AnswerBoxesUntil([&] { return refusalSaid() || privateChanged() || (!c.Refused && printed()); });
+        asked << CloseBoxes();
+        const bool askedToReplace = !asked.filter(QStringLiteral("already exists")).isEmpty();
+        EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("report.pdf")});
+        EXPECT_EQ(Bytes(report), QByteArray("the user's report"));
+        if (c.Refused) {
+            EXPECT_TRUE(refusalSaid()) << Program.Stderr().toStdString();
+            EXPECT_TRUE(
+                Program.Stderr().mid(saidBefore).contains(QStringLiteral(" is a link in ") + folders.Shared))
+                << Program.Stderr().toStdString();
+            EXPECT_FALSE(askedToReplace) << asked.join(u'|').toStdString();
+        } else {
+            EXPECT_TRUE(askedToReplace) << asked.join(u'|').toStdString();
+            EXPECT_TRUE(printed()) << Bytes(c.Chosen).left(40).toStdString();
+        }
+    }
+    EXPECT_EQ(Entries(folders.Shared),
+              (QStringList{QStringLiteral("own.pdf"), QStringLiteral("report.pdf"), QStringLiteral("team")}));
+}
+
+// Exports from the menu (File > Output > File Output...) and from another process (command
+// 1100) say why one failed on the error output and the status bar, and one that succeeds after
+// it, whichever way, takes the failure off the status bar.
+TEST_F(AtTheWindow, AnExportSaysItsFailureUntilOneSucceeds)
+{
+    kvtest::TempDir dir;
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    Start(sample);
+    if (HasFatalFailure())
+        return;
+    const auto statusShows = [&](const QString& text) {
+        const QStringList panels = Desktop.StatusBarTexts(Program.Pid());
+        return !panels.isEmpty() && panels.first().contains(text);
+    };
+    const auto statusClear = [&](const QString& text) {
+        const QStringList panels = Desktop.StatusBarTexts(Program.Pid());
+        return !panels.isEmpty() && !panels.first().contains(text);
+    };
+    const auto menuExport = [&](const QString& path) {
+        ASSERT_TRUE(PressWhenThere(QString(), QStringLiteral("menu item"), QStringLiteral("File Output...")));
+        NameInFileDialog(QStringLiteral("File Output"), path);
+    };
+
+    // Another process's export into a folder that is not there fails, and says so.
+    const QString nowhere = dir.File(QStringLiteral("not there/remote.png"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(Program.Socket(), 1100, kvtest::Utf16(nowhere)), 0);
+    EXPECT_TRUE(Program.WaitForStderr(QStringLiteral("Remote export failed: Cannot write file \"") + nowhere))
+        << Program.Stderr().toStdString();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return statusShows(nowhere); }));
+    // The user's export from the menu succeeds: the failure is no longer shown.
+    const QString fromMenu = dir.File(QStringLiteral("menu.png"));
+    menuExport(fromMenu);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return !QImage(fromMenu).isNull(); }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return statusClear(nowhere); }))
+        << Desktop.StatusBarTexts(Program.Pid()).join(u'|').toStdString();
+
+    // The user's export into a folder that is not there: the box says why, and so do the error
+    // output and the status bar.
+    const QString menuNowhere = dir.File(QStringLiteral("not there/menu.png"));
+    menuExport(menuNowhere);
+    const QStringList boxes = AnswerBoxesUntil([&] {
+        return Program.Stderr().contains(
+            QStringLiteral("Cannot write the picture file: Cannot write file \"") + menuNowhere);
+    });
+    CloseBoxes();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return statusShows(menuNowhere); }));
+    // Another process's export succeeds: the failure goes.
+    const QString remote = dir.File(QStringLiteral("remote.png"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(Program.Socket(), 1100, kvtest::Utf16(remote)), 1);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return statusClear(menuNowhere); }))
+        << Desktop.StatusBarTexts(Program.Pid()).join(u'|').toStdString();
+    EXPECT_FALSE(QImage(remote).isNull());
+}
+
+} // namespace
