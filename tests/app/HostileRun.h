@@ -19,6 +19,20 @@
 
 namespace kvtest {
 
+// A file's bytes; "<missing>" when it cannot be read.
+inline QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every entry of a folder, hidden ones too, by name.
+inline QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
 // The user's private folder and a folder every user may add to (sticky, as /tmp) beside it, in
 // `dir`; in the shared folder another user has put links of their own.
 struct TSharedWithLinks

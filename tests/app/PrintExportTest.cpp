@@ -577,18 +577,8 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
     EXPECT_TRUE(two.TakeDocument().isEmpty());
 }
 
-// A file's bytes; "<missing>" when it cannot be read.
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
+using kvtest::Bytes;
+using kvtest::Entries;
 
 // Another user's links in a shared sticky folder (as /tmp): one in place of a folder on the way,
 // leading into the user's private folder, and one onto the user's report there. Printing to a

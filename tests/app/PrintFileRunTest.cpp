@@ -22,17 +22,8 @@
 
 namespace {
 
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
+using kvtest::Bytes;
+using kvtest::Entries;
 
 // A desktop of the test's own with the program on it, started on `project` without printers of
 // the system: the PDF file is the printer.

@@ -18,18 +18,8 @@
 
 namespace {
 
-QByteArray Bytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
-QStringList Entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
+using kvtest::Bytes;
+using kvtest::Entries;
 
 void OwnAndMode(const QString& path, uid_t owner, mode_t mode)
 {
