@@ -141,11 +141,6 @@ bool CopyContent(int in, int out)
     }
 }
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The reason a path that holds something else than a regular file is refused.
 QString NotRegularReason(mode_t mode)
 {

@@ -36,11 +36,6 @@ struct TAccessEntry
     quint32 Id = 0;
 };
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 quint32 LittleEndian(const char* bytes, int size)
 {
     quint32 value = 0;

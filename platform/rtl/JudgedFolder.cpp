@@ -14,11 +14,6 @@ namespace {
 // followed down without end.
 constexpr int MostDepth = 64;
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Walks to the folder at `path` as the folder of a file in it: the walk's end is the folder
 // itself, judged as a file's own folder, and the entry named after it is never looked into.
 bool WalkToFolder(const QString& path, TPathTrust trust, TJudgedPath& at, QString* problem, bool* refused)

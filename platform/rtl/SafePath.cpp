@@ -23,11 +23,6 @@ constexpr int MaxLinkHops = 40;
 long FollowerUidOverride = -1;
 std::function<void()> AfterWalkHook;
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString Joined(const QString& folder, const QByteArray& name)
 {
     return (folder.endsWith(u'/') ? folder : folder + u'/') + QFile::decodeName(name);
@@ -65,6 +60,11 @@ std::deque<QByteArray> PartsOf(const QByteArray& path)
 }
 
 } // namespace
+
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 uid_t LinkFollowerUid()
 {

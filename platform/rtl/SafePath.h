@@ -85,6 +85,9 @@ struct TWalkOptions
     bool StopAtMissing = false;
 };
 
+// The system's words for an error number, for the reasons the door gives.
+QString SystemReason(int error);
+
 // Walks `path` (made absolute against the current folder) and judges every part. False with
 // errno set and the reason in *problem, a sentence that names the path: "<path> is a link in
 // <folder>, a folder that other users can change.", "<folder> belongs to another user.",

@@ -1,6 +1,7 @@
 #include "platform/sys/FolderSocket.h"
 
 #include "platform/rtl/FolderAt.h"
+#include "platform/rtl/SafePath.h"
 
 #include <QFile>
 
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool SameFile(const struct stat& a, const struct stat& b)
 {
