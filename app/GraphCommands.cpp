@@ -126,7 +126,7 @@ int TGraphCommands::AxisRowForMenuTag(int tag) const
 void TGraphCommands::KEditAxisClick(int tag)
 {
     const int row = AxisRowForMenuTag(tag);
-    TStringGridModel& axes = *m_project.Model().StrGridAxis;
+    const TStringGridModel& axes = *m_project.Model().StrGridAxis;
     if (row < 0 || row >= axes.RowCount())
         return;
     m_project.Model().SetCurrentRow(TGraphTable::Axis, row);

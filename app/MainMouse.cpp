@@ -364,7 +364,7 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
                               : m_main.Project.DrawOption.Title2Enabled) = false;
         paintWhite();
     } else if (IsTagPick(code)) {
-        TStringGridModel& grid = *m_main.Project.Model().StrGridBlock;
+        const TStringGridModel& grid = *m_main.Project.Model().StrGridBlock;
         const int b = PickTagRow(code);
         if (b >= grid.RowCount())
             return;

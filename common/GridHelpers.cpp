@@ -315,8 +315,10 @@ void LinesToGrid(TStringGridView& grid, const std::vector<QStringList>& lines, b
                  bool withFixedCols, bool growLines, bool growFields, bool transposed, bool atCurrentCell,
                  bool keepSize)
 {
+    if (grid.WritableTable() == nullptr)
+        return;
     const TGridCoord current = grid.Current();
-    LinesToTable(grid.Table(), lines, withFixedRows, withFixedCols, growLines, growFields, transposed,
+    LinesToTable(*grid.WritableTable(), lines, withFixedRows, withFixedCols, growLines, growFields, transposed,
                  keepSize, atCurrentCell ? &current : nullptr);
 }
 

@@ -189,7 +189,9 @@ QString UnescapeCellLineBreaks(const QString& field)
 void LoadGridCells(const TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow,
                    bool restoreCurrent, bool fitColumns)
 {
-    LoadGridCells(ini, grid.Table(), GridSection(grid, section), firstRow, fitColumns);
+    if (grid.WritableTable() == nullptr)
+        return;
+    LoadGridCells(ini, *grid.WritableTable(), GridSection(grid, section), firstRow, fitColumns);
     if (restoreCurrent && grid.RowCount() > firstRow)
         ShowGridRow(grid, ini.ReadInteger(GridSection(grid, section), QStringLiteral("Current"), firstRow));
 }
@@ -244,14 +246,15 @@ int LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString&
 void SaveGridCells(TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow, int columnLimit,
                    bool trim)
 {
-    SaveGridCells(ini, grid.Table(), GridSection(grid, section), firstRow, columnLimit, trim, grid.Row());
+    // The grid shows what it saves: its own cells are trimmed as they go.
+    if (trim && grid.WritableTable() != nullptr)
+        TrimGridCells(*grid.WritableTable());
+    SaveGridCells(ini, grid.Table(), GridSection(grid, section), firstRow, columnLimit, false, grid.Row());
 }
 
-void SaveGridCells(TMemIniFile& ini, TStringGridModel& grid, const QString& sec, int firstRow,
+void SaveGridCells(TMemIniFile& ini, const TStringGridModel& grid, const QString& sec, int firstRow,
                    int columnLimit, bool trim, int currentRow)
 {
-    if (trim)
-        TrimGridCells(grid);
     if (columnLimit < 0)
         columnLimit = grid.ColCount();
     ini.WriteInteger(sec, kCount, grid.RowCount());
@@ -260,8 +263,10 @@ void SaveGridCells(TMemIniFile& ini, TStringGridModel& grid, const QString& sec,
     for (int r = std::max(firstRow, 0); r < grid.RowCount(); ++r) {
         cells.Clear();
         const int n = std::min(grid.ColCount(), columnLimit);
-        for (int c = 0; c < n; ++c)
-            cells.Add(EscapeCellLineBreaks(grid.Cells(c, r)));
+        for (int c = 0; c < n; ++c) {
+            const bool trimmed = trim && c >= grid.FixedCols() && r >= grid.FixedRows();
+            cells.Add(EscapeCellLineBreaks(trimmed ? TrimmedCell(grid.Cells(c, r)) : grid.Cells(c, r)));
+        }
         ini.WriteString(sec, QString::number(r), cells.CommaText());
     }
 }
@@ -298,20 +303,26 @@ void ShowGridRow(TStringGridView& grid, int row)
     }
 }
 
-void TrimGridCells(TStringGridModel& grid)
+QString TrimmedCell(const QString& text)
 {
     const auto isBlank = [](QChar c) { return c.unicode() <= 32; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return begin > 0 || end < text.size() ? text.mid(begin, end - begin) : text;
+}
+
+void TrimGridCells(TStringGridModel& grid)
+{
     for (int c = grid.FixedCols(); c < grid.ColCount(); ++c) {
         for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
             const QString& text = grid.Cells(c, r);
-            qsizetype begin = 0;
-            qsizetype end = text.size();
-            while (begin < end && isBlank(text[begin]))
-                ++begin;
-            while (end > begin && isBlank(text[end - 1]))
-                --end;
-            if (begin > 0 || end < text.size())
-                grid.SetCells(c, r, text.mid(begin, end - begin));
+            const QString trimmed = TrimmedCell(text);
+            if (trimmed.size() != text.size())
+                grid.SetCells(c, r, trimmed);
         }
     }
 }

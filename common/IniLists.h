@@ -58,6 +58,8 @@ void ShowGridRow(TStringGrid& grid, int row);
 void ShowCurrentRow(TStringGrid& grid, int row, TRowReveal reveal);
 // Every scrollable cell loses its leading and trailing characters of codes 0 to 32.
 void TrimGridCells(TStringGridModel& grid);
+// A cell's text without the blanks and control characters at its ends.
+QString TrimmedCell(const QString& text);
 // The same on a table (the section is given). Loading answers the stored current row when it
 // is one of the table's scrollable rows, else -1; saving stores the current row it is given.
 // The cells of `storedColumns` keep every "\n" as stored, not as a line break: texts whose "\n"
@@ -65,7 +67,7 @@ void TrimGridCells(TStringGridModel& grid);
 // file name written on Windows, "pics\north.png").
 int LoadGridCells(const TMemIniFile& ini, TStringGridModel& table, const QString& section, int firstRow,
                   bool fitColumns, const std::vector<int>& storedColumns = {});
-void SaveGridCells(TMemIniFile& ini, TStringGridModel& table, const QString& section, int firstRow,
+void SaveGridCells(TMemIniFile& ini, const TStringGridModel& table, const QString& section, int firstRow,
                    int columnLimit, bool trim, int currentRow);
 // The same on a view without a window (not disabled).
 void ShowGridRow(TStringGridView& grid, int row);

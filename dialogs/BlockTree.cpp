@@ -181,7 +181,7 @@ TBlockTreeFolder::TBlockTreeFolder(TLevel level, QString text) : Text(std::move(
 
 // ---- the model ---------------------------------------------------------------------------------
 
-TBlockTreeModel::TBlockTreeModel(TStringGridModel& rows, QObject* parent)
+TBlockTreeModel::TBlockTreeModel(const TStringGridModel& rows, QObject* parent)
     : QAbstractItemModel(parent), m_table(&rows)
 {
     m_rowNodes.resize(static_cast<size_t>(rows.RowCount()), nullptr);

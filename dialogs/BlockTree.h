@@ -114,7 +114,7 @@ public:
     static constexpr int ImageRole = Qt::UserRole + 1;
     static constexpr int ColumnCount = 5;
 
-    explicit TBlockTreeModel(TStringGridModel& rows, QObject* parent = nullptr);
+    explicit TBlockTreeModel(const TStringGridModel& rows, QObject* parent = nullptr);
     ~TBlockTreeModel() override;
 
     int RootCount() const { return static_cast<int>(m_roots.size()); }
@@ -191,7 +191,7 @@ private:
     // The text a row gives the node of its level.
     QString RowText(TBlockTreeNode::TLevel level, int row) const;
 
-    TStringGridModel* m_table;
+    const TStringGridModel* m_table;
     std::vector<TBlockTreeNode*> m_roots;
     // The node of every table row by its index (null for none).
     std::vector<TBlockTreeNode*> m_rowNodes;

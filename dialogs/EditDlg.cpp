@@ -42,7 +42,7 @@ const std::array<QString, EditPageCount> PageCaptions = {
 TEditDlgServices::TEditDlgServices() = default;
 TEditDlgServices::~TEditDlgServices() = default;
 
-TStringGridModel* TEditDlgServices::Grid(int page)
+const TStringGridModel* TEditDlgServices::Grid(int page)
 {
     if (page >= epText && page <= epImage)
         return Legend ? &Legend->Grid(static_cast<TLegendKind>(page - epText)) : nullptr;
@@ -201,7 +201,7 @@ int TEditDlgServices::LayoutPanelCount()
     return StrToIntDef(Trim(pos.Cells(TDrawFormatRow::type, Model->CurrentRow(TGraphTable::Pos))), 1);
 }
 
-TFont* TEditDlgServices::TextRowFont(TStringGridModel& grid, int row)
+TFont* TEditDlgServices::TextRowFont(const TStringGridModel& grid, int row)
 {
     // The annotation model gives every text row a font, making one for a row without.
     if (Legend && &grid == Legend->StrGridText)

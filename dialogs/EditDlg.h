@@ -67,7 +67,7 @@ public:
     void ToolButtonFwdNextClick(int step);
     void accept() override;
 
-    TStringGridModel* EditGrid = nullptr;
+    const TStringGridModel* EditGrid = nullptr;
     QStringList RowCopy;
     bool Changed = false;
     TFont TextFont;

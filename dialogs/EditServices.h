@@ -41,7 +41,7 @@ public:
     TGraphModel* Model = nullptr;
     TAnnotations* Legend = nullptr;
     // The table of a page; null when there is none (the page then loads and writes nothing).
-    virtual TStringGridModel* Grid(int page);
+    virtual const TStringGridModel* Grid(int page);
     // The row of a page's table the editor edits: the document's current row of that table (0
     // for a page of no document).
     virtual int CurrentRow(int page);
@@ -65,7 +65,7 @@ public:
     // model's notice of a changed block row, which the selection window follows.
     virtual void RepaintBlockNode();
     // The font object of a text row; null for a row that carries none.
-    virtual TFont* TextRowFont(TStringGridModel& grid, int row);
+    virtual TFont* TextRowFont(const TStringGridModel& grid, int row);
 
 private:
     std::unique_ptr<TDrawOption> m_drawOption;

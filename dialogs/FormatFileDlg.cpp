@@ -396,8 +396,8 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
     case DataFileTypes::Comma:
     case DataFileTypes::Tab:
     case DataFileTypes::Space:
-        FillTextPreview(f, *StrGrid1, TextPreviewRows);
-        FillFlagsRow(f, *StrGrid1);
+        FillTextPreview(f, *StrGrid1->WritableTable(), TextPreviewRows);
+        FillFlagsRow(f, *StrGrid1->WritableTable());
         break;
     case DataFileTypes::Book:
         CheckBoxVisibleOnly->setVisible(true);
@@ -408,7 +408,7 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
             RebuildSheetTabs();
             TabControl1Change();
         }
-        FillFlagsRow(f, *StrGrid1);
+        FillFlagsRow(f, *StrGrid1->WritableTable());
         break;
     case DataFileTypes::Binary: {
         PageControl1->setCurrentWidget(TabSheet3);
@@ -606,7 +606,7 @@ void TFormatFileDlg::BinaryPreview()
     // A layout with a cell that is no code cannot be decoded; OK will say so.
     if (!ParseValueTypeCodes(texts, codes))
         return;
-    FillBinaryPreview(*m_previewStream, JvSpinEditDummyLine->value(), codes, ConfirmMode(), *StrGrid2);
+    FillBinaryPreview(*m_previewStream, JvSpinEditDummyLine->value(), codes, ConfirmMode(), *StrGrid2->WritableTable());
     StrGrid2->InvalidateGrid();
 }
 

@@ -269,7 +269,7 @@ void TSelectWindow::ShowModelTables()
         // Named copies: a lambda may not capture the names of a structured binding everywhere.
         TKvStrGrid* const grid = entry.first;
         const TGraphTable table = entry.second;
-        grid->SetTable(&Model.Table(table));
+        grid->ShowTable(Model.Table(table));
         grid->SetRow(Model.CurrentRow(table));
         // The row the user goes to is the model's current row (the layout row, the one drawn).
         grid->OnCurrentCellChosen = [this, table](TStringGrid* sender) {
@@ -463,6 +463,7 @@ void TSelectWindow::BuildBlockPage()
     StrGridBlock->OnClick = [this](TStringGrid*) { StrGridBlockClick(); };
     // Moved rows leave the undo rows addressing other blocks.
     StrGridBlock->OnRowMoved = [this](TStringGrid*, int, int) { ClearUndo(); };
+    StrGridBlock->RowMover = [this](int from, int to) { Model.MoveBlockRow(from, to); };
     layout->addWidget(StrGridBlock, 1);
 
     PanelTree = new QWidget(page);
@@ -1506,7 +1507,7 @@ void TSelectWindow::ApplyTreeOrder()
     std::unordered_map<const TBlockTreeNode*, int> order;
     int index = 0;
     TreeModel->ForEach([&](TBlockTreeNode* n) { order.emplace(n, index++); });
-    TStringGridModel& g = *StrGridBlock;
+    const TStringGridModel& g = *Model.StrGridBlock;
     // Each row ranks where its node stands in the tree; rows the tree does not show go last.
     std::vector<int> ranks(static_cast<size_t>(g.RowCount()), index);
     for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
@@ -1515,7 +1516,7 @@ void TSelectWindow::ApplyTreeOrder()
             ranks[static_cast<size_t>(r)] = it->second;
     }
     StrGridBlock->BeginUpdate();
-    SortGridRows(g, TBlockRow::FileName, false, false, true, -1, -1, -1, &ranks);
+    Model.OrderBlockRows(ranks);
     StrGridBlock->EndUpdate();
     ClearUndo();
     // The files are read again in the tree's order.

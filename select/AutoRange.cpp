@@ -8,6 +8,7 @@
 #include "scale/AxisRecord.h"
 #include "scale/NiceRange.h"
 #include "scale/rows/AxisRows.h"
+#include "select/DocumentEdit.h"
 #include "select/Select.h"
 
 #include <algorithm>
@@ -109,17 +110,20 @@ bool AutoRangeAxis(TGraphModel& model, int axisRow, int intervals, bool linked, 
                    QString* message, const TDrawAxis* linkedY)
 {
     // The working form says why a row outside the table cannot be ranged.
-    TStringGridModel& axes = *model.StrGridAxis;
+    const TStringGridModel& axes = *model.StrGridAxis;
     const bool inTable = axisRow >= 0 && axisRow < axes.RowCount();
     TWorkingAxisRow work{inTable ? axes.Rows(axisRow) : TStringList(), {}, model.Evaluator()};
     if (!AutoRangeAxis(model, work, axisRow, intervals, linked, linkedSubCount, message, linkedY)) {
         return false;
     }
-    WriteAxisChoice(axes, axisRow, work.Chosen);
+    TDocumentEdit edit = TDocumentEdit::CellTexts(QStringLiteral("automatic range"), axes);
+    AddAxisChoice(edit, axes, axisRow, work.Chosen);
+    if (!edit.Cells.empty())
+        model.Edit(edit);
     return true;
 }
 
-void WriteAxisChoice(TStringGridModel& axes, int axisRow, const TAxisRowChoice& chosen)
+void AddAxisChoice(TDocumentEdit& edit, const TStringGridModel& axes, int axisRow, const TAxisRowChoice& chosen)
 {
     if (axisRow < 0 || axisRow >= axes.RowCount()) {
         return;
@@ -128,7 +132,7 @@ void WriteAxisChoice(TStringGridModel& axes, int axisRow, const TAxisRowChoice& 
     WriteChosenCells(chosen, row);
     for (const int col : {TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch, TAxisRow::SubCount}) {
         if (col < row.Count() && axes.Cells(col, axisRow) != row.Strings(col)) {
-            axes.SetCells(col, axisRow, row.Strings(col));
+            edit.SetDrawn(col, axisRow, row.Strings(col));
         }
     }
 }

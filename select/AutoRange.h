@@ -4,6 +4,7 @@
 
 class TGraphModel;
 class TStringGridModel;
+struct TDocumentEdit;
 struct TAxisRowChoice;
 struct TDrawAxis;
 struct TWorkingAxisRow;
@@ -38,6 +39,6 @@ bool AutoRangeAxis(TGraphModel& model, int axisRow, int intervals, bool linked, 
 bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& row, int axisRow, int intervals, bool linked,
                    int linkedSubCount, QString* message = nullptr, const TDrawAxis* linkedY = nullptr);
 
-// Writes a choice into an axis-table row: the cells whose text changes (ends, pitch,
-// sub-divisions). A row outside the table is left alone.
-void WriteAxisChoice(TStringGridModel& axes, int axisRow, const TAxisRowChoice& chosen);
+// Adds a choice for an axis-table row to an edit of that table: the cells whose text changes
+// (ends, pitch, sub-divisions), as cells the drawing sets. A row outside the table adds nothing.
+void AddAxisChoice(TDocumentEdit& edit, const TStringGridModel& axes, int axisRow, const TAxisRowChoice& chosen);

@@ -20,7 +20,7 @@ QString DocumentEditRefusal(const TDocumentEdit& edit)
     return QString();
 }
 
-bool HandCellTexts(TStringGridModel& table, const QString& name, const std::vector<TGridCoord>& cells,
+bool HandCellTexts(const TStringGridModel& table, const QString& name, const std::vector<TGridCoord>& cells,
                    const QStringList& texts, const std::function<bool(const TDocumentEdit&)>& edit)
 {
     TDocumentEdit given = TDocumentEdit::CellTexts(name, table);
@@ -41,7 +41,9 @@ bool ApplyDocumentEdit(const TDocumentEdit& edit)
         const QString& text = edit.Texts[static_cast<qsizetype>(i)];
         if (edit.Table->Cells(cell.X, cell.Y) == text)
             continue;
-        edit.Table->SetCells(cell.X, cell.Y, text);
+        // The one place a document's cell is written: its owner handed the table out read-only
+        // and runs this as its command.
+        const_cast<TStringGridModel*>(edit.Table)->SetCells(cell.X, cell.Y, text);
         const bool drawn = std::find(edit.Drawn.begin(), edit.Drawn.end(), static_cast<int>(i)) != edit.Drawn.end();
         changed = changed || !drawn;
     }

@@ -19,8 +19,9 @@ struct TDocumentEdit
 {
     // What the change is, in words: the report's name for it.
     QString Name;
-    // Cells: the table, the cells and their texts.
-    TStringGridModel* Table = nullptr;
+    // Cells: the table, the cells and their texts. The table is named as everyone holds it,
+    // read-only; the command writes it.
+    const TStringGridModel* Table = nullptr;
     std::vector<TGridCoord> Cells;
     QStringList Texts;
     // An operation: makes the change, true when the document differs now.
@@ -52,7 +53,7 @@ struct TDocumentEdit
         return Operation(name, [] { return true; });
     }
     // Cells of one table collected one by one, written in one go.
-    static TDocumentEdit CellTexts(const QString& name, TStringGridModel& table)
+    static TDocumentEdit CellTexts(const QString& name, const TStringGridModel& table)
     {
         TDocumentEdit edit;
         edit.Name = name;
@@ -84,7 +85,7 @@ bool ApplyDocumentEdit(const TDocumentEdit& edit);
 // Texts a grid was given for cells of `table` (typed, pasted, cut, filled, undone), sent to the
 // document's command `edit` as one cell edit named `name`. True unless refused: whether a text
 // differed is the command's to judge.
-bool HandCellTexts(TStringGridModel& table, const QString& name, const std::vector<TGridCoord>& cells,
+bool HandCellTexts(const TStringGridModel& table, const QString& name, const std::vector<TGridCoord>& cells,
                    const QStringList& texts, const std::function<bool(const TDocumentEdit&)>& edit);
 // The cells an accepted cell edit covers, as one rectangle (for the repaint of what changed).
 TGridRect DocumentEditBounds(const TDocumentEdit& edit);

@@ -29,40 +29,41 @@ QString AxisRowTag(int row)
 
 TGraphModel::TGraphModel(ProjectServices* project, MainWindowServices* main)
     : StrGridAxis(new TStringGridModel), StrGridBlock(new TStringGridModel), StrGridPos(new TStringGridModel),
-      m_project(project), m_main(main), m_ownAxis(StrGridAxis), m_ownBlock(StrGridBlock), m_ownPos(StrGridPos)
+      m_project(project), m_main(main), m_axis(const_cast<TStringGridModel*>(StrGridAxis)),
+      m_block(const_cast<TStringGridModel*>(StrGridBlock)), m_pos(const_cast<TStringGridModel*>(StrGridPos))
 {
     for (const TGraphTable t : {TGraphTable::Axis, TGraphTable::Block, TGraphTable::Pos})
         m_current[static_cast<size_t>(t)] = std::make_unique<TTableRowCursor>(Table(t));
-    m_layoutMoves = std::make_unique<TTableRowMoves>(*StrGridPos, [this](int from, int to) { LayoutRowMoved(from, to); });
+    m_layoutMoves = std::make_unique<TTableRowMoves>(*m_pos, [this](int from, int to) { LayoutRowMoved(from, to); });
     SetupGrids();
 }
 
 TGraphModel::~TGraphModel()
 {
     // The rows own their data tables (taking one frees it); the tree nodes belong to the tree.
-    for (int r = 1; r < StrGridBlock->RowCount(); ++r)
+    for (int r = 1; r < m_block->RowCount(); ++r)
         TakeBlockTable(r);
 }
 
 void TGraphModel::SetupGrids()
 {
-    StrGridAxis->SetColCount(TAxisRow::ColCount);
-    StrGridAxis->SetFixedRows(0);
-    StrGridAxis->SetFixedCols(TAxisRow::FixedCols);
+    m_axis->SetColCount(TAxisRow::ColCount);
+    m_axis->SetFixedRows(0);
+    m_axis->SetFixedCols(TAxisRow::FixedCols);
     InitAxisGrid();
 
-    StrGridBlock->SetColCount(TBlockRow::ColCount);
-    StrGridBlock->SetFixedRows(0);
-    StrGridBlock->SetFixedCols(TBlockRow::FixedCols);
-    StrGridBlock->SetRowCount(1);
-    SetRowCommaText(*StrGridBlock, TBlockRow::TemplateRow, DefaultBlockTemplate);
+    m_block->SetColCount(TBlockRow::ColCount);
+    m_block->SetFixedRows(0);
+    m_block->SetFixedCols(TBlockRow::FixedCols);
+    m_block->SetRowCount(1);
+    SetRowCommaText(*m_block, TBlockRow::TemplateRow, DefaultBlockTemplate);
 
-    StrGridPos->SetColCount(TDrawFormatRow::ColCount);
-    StrGridPos->SetFixedCols(0);
-    StrGridPos->SetRowCount(2);
-    StrGridPos->SetFixedRows(TDrawFormatRow::FixedRows);
+    m_pos->SetColCount(TDrawFormatRow::ColCount);
+    m_pos->SetFixedCols(0);
+    m_pos->SetRowCount(2);
+    m_pos->SetFixedRows(TDrawFormatRow::FixedRows);
     for (int c = 0; c < TDrawFormatRow::ColCount; ++c)
-        StrGridPos->SetCells(c, 0, DrawFormatColumnNames[static_cast<size_t>(c)]);
+        m_pos->SetCells(c, 0, DrawFormatColumnNames[static_cast<size_t>(c)]);
 }
 
 int TGraphModel::CurrentRow(TGraphTable table) const
@@ -89,17 +90,22 @@ void TGraphModel::SetCurrentRow(TGraphTable table, int row, TRowReveal reveal)
         move();
 }
 
-TStringGridModel& TGraphModel::Table(TGraphTable table) const
+const TStringGridModel& TGraphModel::Table(TGraphTable table) const
+{
+    return Writable(table);
+}
+
+TStringGridModel& TGraphModel::Writable(TGraphTable table) const
 {
     switch (table) {
     case TGraphTable::Axis:
-        return *StrGridAxis;
+        return *m_axis;
     case TGraphTable::Pos:
-        return *StrGridPos;
+        return *m_pos;
     case TGraphTable::Block:
         break;
     }
-    return *StrGridBlock;
+    return *m_block;
 }
 
 void TGraphModel::TellBlockRowsRenumbered() const
@@ -154,7 +160,7 @@ int TGraphModel::AxisField(TAxisId axis) const
 
 void TGraphModel::InitAxisRow(int row, const QString& title)
 {
-    TStringGridModel& g = *StrGridAxis;
+    TStringGridModel& g = *m_axis;
     g.SetCells(TAxisRow::Tag, row, AxisRowTag(row));
     g.SetCells(TAxisRow::AxisMark, row, QString());
     g.SetCells(TAxisRow::Title, row, title);
@@ -169,7 +175,7 @@ void TGraphModel::InitAxisRow(int row, const QString& title)
 
 void TGraphModel::InitAxisGrid()
 {
-    StrGridAxis->SetRowCount(TAxisRow::EquationRows);
+    m_axis->SetRowCount(TAxisRow::EquationRows);
     ClearAxisAssignment(RowX);
     ClearAxisAssignment(RowZ);
     for (int i = 0; i < PanelCount; ++i) {
@@ -180,7 +186,7 @@ void TGraphModel::InitAxisGrid()
     // happens to put there, with no marker to show it; such an axis starts over unassigned.
     for (int i = 0; i < AxisIdCount; ++i) {
         int& field = AxisField(static_cast<TAxisId>(i));
-        if (field >= StrGridAxis->RowCount())
+        if (field >= m_axis->RowCount())
             field = -1;
     }
     for (int i = 0; i < TAxisRow::EquationRows; ++i)
@@ -191,7 +197,7 @@ void TGraphModel::InitAxisGrid()
 
 void TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
 {
-    TStringGridModel& g = *StrGridAxis;
+    TStringGridModel& g = *m_axis;
     const int n = g.RowCount();
     g.SetRowCount(n + 1);
     if (g.RowCount() != n + 1)
@@ -236,7 +242,7 @@ void TGraphModel::ReadAxisSection(TStringList& list) const
 std::vector<QStringList> TGraphModel::AxisRows() const
 {
     std::vector<QStringList> rows;
-    const TStringGridModel& g = *StrGridAxis;
+    const TStringGridModel& g = *m_axis;
     rows.reserve(static_cast<size_t>(g.RowCount()));
     for (int r = 0; r < g.RowCount(); ++r)
         rows.push_back(g.RowCells(r));
@@ -245,7 +251,7 @@ std::vector<QStringList> TGraphModel::AxisRows() const
 
 void TGraphModel::SetAxisRows(const std::vector<QStringList>& rows)
 {
-    TStringGridModel& g = *StrGridAxis;
+    TStringGridModel& g = *m_axis;
     g.SetRowCount(std::max(static_cast<int>(rows.size()), TAxisRow::EquationRows));
     for (int r = 0; r < g.RowCount(); ++r) {
         const QStringList* cells =
@@ -257,10 +263,10 @@ void TGraphModel::SetAxisRows(const std::vector<QStringList>& rows)
 
 void TGraphModel::ClearAxisAssignment(int& field)
 {
-    if (field < 0 || field >= StrGridAxis->RowCount())
+    if (field < 0 || field >= m_axis->RowCount())
         return;
     Run(QStringLiteral("clear axis assignment"), [&] {
-        StrGridAxis->SetCells(TAxisRow::AxisMark, field, QString());
+        m_axis->SetCells(TAxisRow::AxisMark, field, QString());
         field = -1;
         return true;
     });
@@ -269,8 +275,8 @@ void TGraphModel::ClearAxisAssignment(int& field)
 void TGraphModel::AssignAxis(int row, int& field, const QString& marker)
 {
     // The axis given to the row that feeds it already changes nothing.
-    if (row >= 0 && row == field && row < StrGridAxis->RowCount() &&
-        StrGridAxis->Cells(TAxisRow::AxisMark, row) == marker)
+    if (row >= 0 && row == field && row < m_axis->RowCount() &&
+        m_axis->Cells(TAxisRow::AxisMark, row) == marker)
         return;
     Run(QStringLiteral("assign axis"), [&] {
         // The row leaves the axis it fed.
@@ -290,7 +296,7 @@ void TGraphModel::AssignAxis(int row, int& field, const QString& marker)
                 }
             }
         }
-        TStringGridModel& g = *StrGridAxis;
+        TStringGridModel& g = *m_axis;
         if (row >= g.RowCount() || row < 0)
             row = -1;
         const int before = field;
@@ -380,7 +386,7 @@ QString TGraphModel::ExpandedEquation(int index) const
     s.replace(QStringLiteral("%x"), u',' + QString::number(RowX) + u',', Qt::CaseInsensitive);
     // From the highest row down, so "%12" is replaced before "%1", which is its prefix. A
     // replacement holds no "%", so replaced text never forms a new token.
-    for (int r = StrGridAxis->RowCount() - 1; r >= 0 && s.contains(u'%'); --r)
+    for (int r = m_axis->RowCount() - 1; r >= 0 && s.contains(u'%'); --r)
         s.replace(u'%' + AxisRowTag(r), u',' + QString::number(r) + u',', Qt::CaseInsensitive);
     return s;
 }
@@ -400,7 +406,7 @@ void TGraphModel::CommitUserEquation(int index, const QString& text)
         }
         UserEqu[static_cast<size_t>(index)] = text;
         const auto recalc = [this](int equation) {
-            for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+            for (int r = 1; r < m_block->RowCount(); ++r) {
                 if (TDoubleTbl* table = BlockTable(r))
                     table->Recalc(equation);
             }
@@ -459,7 +465,7 @@ QString TGraphModel::WhyEquationFails(int index) const
     if (expanded.isEmpty())
         return QString();
     QString why;
-    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+    for (int r = 1; r < m_block->RowCount(); ++r) {
         TDoubleTbl* table = BlockTable(r);
         if (table == nullptr || table->GetRowCount() == 0 || index >= table->ColCount)
             continue;
@@ -480,9 +486,9 @@ QString TGraphModel::WhyEquationFails(int index) const
 
 void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
 {
-    if (row < 0 || row >= StrGridAxis->RowCount())
+    if (row < 0 || row >= m_axis->RowCount())
         return;
-    TStringGridModel& g = *StrGridAxis;
+    TStringGridModel& g = *m_axis;
     int flags = StrToIntDef(g.Cells(TAxisRow::AutoFlags, row), 0);
     flags &= ~(TAxisAuto::Min | TAxisAuto::Max);
     const double pitch = StrToValue(g.Cells(TAxisRow::Pitch, row), 0.0, Evaluator());
@@ -504,10 +510,10 @@ void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
 
 int TGraphModel::AxisRowCount() const
 {
-    return StrGridAxis->RowCount();
+    return m_axis->RowCount();
 }
 
 QString TGraphModel::AxisCell(int col, int row) const
 {
-    return StrGridAxis->Cells(col, row);
+    return m_axis->Cells(col, row);
 }

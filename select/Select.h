@@ -60,10 +60,11 @@ public:
     TGraphModel(const TGraphModel&) = delete;
     TGraphModel& operator=(const TGraphModel&) = delete;
 
-    // The three tables, the model's own for its whole life.
-    TStringGridModel* const StrGridAxis;
-    TStringGridModel* const StrGridBlock;
-    TStringGridModel* const StrGridPos;
+    // The three tables, the model's own for its whole life. Everyone reads them; only the
+    // model's own edits, which run as the project's command, write them.
+    const TStringGridModel* const StrGridAxis;
+    const TStringGridModel* const StrGridBlock;
+    const TStringGridModel* const StrGridPos;
     // The current row of a table, which the project stores with it; that of the layout table
     // is the layout drawn. It goes along with its row as rows come, go and move.
     int CurrentRow(TGraphTable table) const;
@@ -79,7 +80,7 @@ public:
     std::array<int, PanelCount> RowR{-1, -1, -1, -1, -1};
     int RowZ = -1;
     // The table of a page.
-    TStringGridModel& Table(TGraphTable table) const;
+    const TStringGridModel& Table(TGraphTable table) const;
     // The field of an axis.
     int& AxisField(TAxisId axis);
     int AxisField(TAxisId axis) const;
@@ -307,6 +308,12 @@ public:
     // drawing order follows the rows until the files are read again. The project keeps the
     // order of its files, not that of the blocks, so it is not modified.
     void ExchangeBlockRows(int row1, int row2);
+    // A block row dragged to another place (the template row takes no part): no change of the
+    // project either.
+    void MoveBlockRow(int fromRow, int toRow);
+    // The block rows in the order of their ranks (one a row; rows of equal rank by their file
+    // names), as the block tree orders them. No change of the project either.
+    void OrderBlockRows(const std::vector<int>& ranks);
     // What follows cells of one of the model's tables written through the project's command
     // (scale values kept as plain numbers, repaints, the paper); nothing for another table.
     void CellsWritten(const TStringGridModel& table, const TGridRect& cells);
@@ -354,8 +361,13 @@ public:
     bool ApplySettingHis(TSettingHis& his, bool blocks, bool writeScales);
 
 private:
+    // The suite's fixtures write the tables directly (tests/support/ModelFixture.h).
+    friend struct TGraphModelFixtures;
     ProjectServices* const m_project;
     MainWindowServices* const m_main;
+    // The tables as the model writes them.
+    const std::unique_ptr<TStringGridModel> m_axis, m_block, m_pos;
+    TStringGridModel& Writable(TGraphTable table) const;
     void SetupGrids();
     // Runs a change of the model as the project's one command: `apply` makes it and answers
     // whether the document differs now. Without a bound project it is simply made.
@@ -373,7 +385,6 @@ private:
     const QString& TemplateCommaText() const;
     mutable std::vector<QString> m_templateCells;
     mutable QString m_templateText;
-    std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
     std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
     // The layout table's row moves, whoever made them: the tabs follow. The command that
     // moved the row marks the project.

@@ -99,29 +99,29 @@ TDoubleTbl* TGraphModel::BlockTable(int row) const
         return nullptr;
     // A block row holds nothing but its table, so the object's type is compared exactly rather
     // than searched for: a page of many small blocks asks for every block's table several times.
-    TRowObject* held = StrGridBlock->RowObject(row);
+    TRowObject* held = m_block->RowObject(row);
     return held != nullptr && typeid(*held) == typeid(TDoubleTbl) ? static_cast<TDoubleTbl*>(held) : nullptr;
 }
 
 void TGraphModel::SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table)
 {
-    if (row < 1 || row >= StrGridBlock->RowCount())
+    if (row < 1 || row >= m_block->RowCount())
         return;
     // The table is the row's object: the former one goes.
-    StrGridBlock->SetRowObject(row, std::move(table));
+    m_block->SetRowObject(row, std::move(table));
 }
 
 std::unique_ptr<TDoubleTbl> TGraphModel::TakeBlockTable(int row)
 {
     if (BlockTable(row) == nullptr)
         return nullptr;
-    return std::unique_ptr<TDoubleTbl>(static_cast<TDoubleTbl*>(StrGridBlock->TakeRowObject(row).release()));
+    return std::unique_ptr<TDoubleTbl>(static_cast<TDoubleTbl*>(m_block->TakeRowObject(row).release()));
 }
 
 int TGraphModel::FindBlock(const QString& key) const
 {
     // A file may bring a new block on every line: the grid's index keeps this from a scan.
-    return StrGridBlock->FindInColumn(TBlockRow::defaultName, key, 1);
+    return m_block->FindInColumn(TBlockRow::defaultName, key, 1);
 }
 
 void TGraphModel::OrderLoadedFiles(const QStringList& fileNames)
@@ -149,7 +149,7 @@ void TGraphModel::OrderLoadedFiles(const QStringList& fileNames)
 
 int TGraphModel::BlockRowCount() const
 {
-    return StrGridBlock->RowCount();
+    return m_block->RowCount();
 }
 
 TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& fileName,
@@ -168,7 +168,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     key.remove(u'\n').remove(u'\r').remove(u'\t');
     display = EscapeBlockName(display);
 
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     const int found = FindBlock(key);
     if (found > 0) {
         TDoubleTbl* table = BlockTable(found);
@@ -216,7 +216,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
 
 const QString& TGraphModel::TemplateCommaText() const
 {
-    const TStringGridModel& g = *StrGridBlock;
+    const TStringGridModel& g = *m_block;
     bool same = static_cast<int>(m_templateCells.size()) == g.ColCount();
     for (int c = 0; same && c < g.ColCount(); ++c)
         same = m_templateCells[static_cast<std::size_t>(c)] == g.Cells(c, TBlockRow::TemplateRow);
@@ -233,7 +233,7 @@ void TGraphModel::BeginKeptRead(const QString& wholeFile)
 {
     EndKeptRead(false);
     m_kept.Active = true;
-    m_kept.FirstNewRow = StrGridBlock->RowCount();
+    m_kept.FirstNewRow = m_block->RowCount();
     m_kept.WholeFile = wholeFile;
 }
 
@@ -241,7 +241,7 @@ bool TGraphModel::EndKeptRead(bool failed, bool noRowRestores)
 {
     if (!m_kept.Active)
         return failed;
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     bool rows = false;
     for (const int row : m_kept.Handed) {
         const TDoubleTbl* table = row < g.RowCount() ? BlockTable(row) : nullptr;
@@ -272,7 +272,7 @@ bool TGraphModel::EndKeptRead(bool failed, bool noRowRestores)
 
 void TGraphModel::PurgeBlocks(int firstRow)
 {
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     firstRow = std::max(firstRow, 1);
     TellBlockRowsRenumbered();
     // A read may leave thousands of empty blocks: they go in one pass over the table, not one
@@ -338,7 +338,7 @@ void TGraphModel::RemoveLoadedFileOf(const QString& fileName)
 
 bool TGraphModel::HasBlocksOfFile(const QString& fileName) const
 {
-    const TStringGridModel& g = *StrGridBlock;
+    const TStringGridModel& g = *m_block;
     for (int r = 1; r < g.RowCount(); ++r)
         if (g.Cells(TBlockRow::FileName, r) == fileName)
             return true;
@@ -347,7 +347,7 @@ bool TGraphModel::HasBlocksOfFile(const QString& fileName) const
 
 void TGraphModel::EmptyBlocks(int firstRow)
 {
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     for (int row = std::max(firstRow, 1); row < g.RowCount(); ++row) {
         const TDoubleTbl* table = BlockTable(row);
         if (table == nullptr || table->GetRowCount() == 0)
@@ -373,7 +373,7 @@ void TGraphModel::DeleteRow(TGraphTable table, int row, TDeleteCommand command)
 
 void TGraphModel::DeleteAxisRow(int row)
 {
-    TStringGridModel& g = *StrGridAxis;
+    TStringGridModel& g = *m_axis;
     // The equation rows are columns 0 to 4 of every data table; they are never deleted.
     if (row < TAxisRow::EquationRows || row >= g.RowCount())
         return;
@@ -401,7 +401,7 @@ void TGraphModel::DeleteAxisRow(int row)
 
 void TGraphModel::DeleteBlockRow(int row, TDeleteCommand command)
 {
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     if (row < 1 || row >= g.RowCount())
         return;
     Run(QStringLiteral("delete block row"), [&] {
@@ -436,7 +436,7 @@ void TGraphModel::DeleteBlockRow(int row, TDeleteCommand command)
 
 void TGraphModel::DeleteLayoutRow(int row)
 {
-    TStringGridModel& g = *StrGridPos;
+    TStringGridModel& g = *m_pos;
     // Every graph is drawn in some layout: the last one stays, so that the caption row never
     // becomes the table's only row (and the layout of every tab).
     if (row < TDrawFormatRow::FixedRows || row >= g.RowCount() || g.RowCount() <= TDrawFormatRow::FixedRows + 1)
@@ -457,7 +457,7 @@ void TGraphModel::DeleteLayoutRow(int row)
 
 void TGraphModel::ClearBlocks()
 {
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     TellBlockRowsRenumbered();
     g.SetFixedRows(0);
     // The rows go in one resize: one a time resized the grid and its scroll bars once a block.
@@ -470,13 +470,13 @@ void TGraphModel::ClearBlocks()
 
 void TGraphModel::ResetBlockTemplate(TMemIniFile& ini)
 {
-    if (StrGridBlock->RowCount() > 1)
+    if (m_block->RowCount() > 1)
         ClearBlocks();
-    SetRowCommaText(*StrGridBlock, TBlockRow::TemplateRow,
+    SetRowCommaText(*m_block, TBlockRow::TemplateRow,
                     ini.ReadString(HistorySection, TemplateKey, DefaultBlockTemplate));
 }
 
 void TGraphModel::WriteBlockTemplate(TMemIniFile& ini)
 {
-    ini.WriteString(HistorySection, TemplateKey, RowCommaText(*StrGridBlock, TBlockRow::TemplateRow));
+    ini.WriteString(HistorySection, TemplateKey, RowCommaText(*m_block, TBlockRow::TemplateRow));
 }

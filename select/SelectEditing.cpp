@@ -1,6 +1,7 @@
 #include "select/Select.h"
 
 #include "common/GridHelpers.h"
+#include "common/GridSort.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FormatSettings.h"
@@ -40,7 +41,7 @@ int BlockFlagsOf(const TStringGridModel& g, int row)
 
 bool TGraphModel::SetBlockSwitch(int row, bool on)
 {
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     if (row < 0 || row >= g.RowCount())
         return false;
     // A block that draws nothing would only look broken when "on". A flags cell that is not a
@@ -59,26 +60,53 @@ bool TGraphModel::SetBlockSwitch(int row, bool on)
 
 void TGraphModel::ExchangeBlockRows(int row1, int row2)
 {
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     if (row1 < 1 || row2 < 1 || row1 >= g.RowCount() || row2 >= g.RowCount() || row1 == row2)
         return;
-    g.ExchangeRows(row1, row2);
-    TellBlockRowsRenumbered();
     // The blocks come in the order their files give them whenever the files are read: the
     // project keeps only the order of its files (OrderLoadedFiles), so a block moved among the
     // blocks is no change of it. The tabs' switch lists are read as sets and do not mind.
+    Run(QStringLiteral("exchange block rows"), [&] {
+        g.ExchangeRows(row1, row2);
+        TellBlockRowsRenumbered();
+        return false;
+    });
+}
+
+void TGraphModel::MoveBlockRow(int fromRow, int toRow)
+{
+    TStringGridModel& g = *m_block;
+    if (fromRow < 1 || toRow < 1 || fromRow >= g.RowCount() || toRow >= g.RowCount() || fromRow == toRow)
+        return;
+    Run(QStringLiteral("move block row"), [&] {
+        g.MoveRow(fromRow, toRow);
+        TellBlockRowsRenumbered();
+        return false;
+    });
+}
+
+void TGraphModel::OrderBlockRows(const std::vector<int>& ranks)
+{
+    if (ranks.size() != static_cast<size_t>(m_block->RowCount()))
+        return;
+    // As with a block moved by hand, the order of the blocks is none of the project's.
+    Run(QStringLiteral("order block rows"), [&] {
+        SortGridRows(*m_block, TBlockRow::FileName, false, false, true, -1, -1, -1, &ranks);
+        TellBlockRowsRenumbered();
+        return false;
+    });
 }
 
 void TGraphModel::CellsWritten(const TStringGridModel& written, const TGridRect& cells)
 {
     TGraphTable table = TGraphTable::Axis;
-    if (&written == StrGridBlock)
+    if (&written == m_block.get())
         table = TGraphTable::Block;
-    else if (&written == StrGridPos)
+    else if (&written == m_pos.get())
         table = TGraphTable::Pos;
-    else if (&written != StrGridAxis)
+    else if (&written != m_axis.get())
         return;
-    TStringGridModel& g = Table(table);
+    TStringGridModel& g = Writable(table);
     const int top = std::max(cells.Top, g.FixedRows());
     const int bottom = std::min(cells.Bottom, g.RowCount() - 1);
     if (table == TGraphTable::Axis) {
@@ -110,14 +138,14 @@ void TGraphModel::CellsWritten(const TStringGridModel& written, const TGridRect&
 void TGraphModel::ToggleRow(TGraphTable table, int row)
 {
     if (table == TGraphTable::Block)
-        SetBlockSwitch(row, !IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row)));
+        SetBlockSwitch(row, !IsBlockOn(m_block->Cells(TBlockRow::sw, row)));
     else if (table == TGraphTable::Axis)
         ClearAxisOfRow(row);
 }
 
 TBlockRowTexts TGraphModel::ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt)
 {
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     TBlockRowTexts before;
     if (fromRow < 1 || toRow < 1 || fromRow >= g.RowCount() || toRow >= g.RowCount())
         return before;
@@ -169,7 +197,7 @@ TBlockRowTexts TGraphModel::ApplyRowDrag(int fromRow, int toRow, int col, bool c
 
 void TGraphModel::ExchangeBlockRowTexts(TBlockRowTexts& rows)
 {
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     Run(QStringLiteral("exchange block row texts"), [&] {
         bool changed = false;
         for (int i = 0; i < rows.Rows.size(); ++i) {
@@ -199,13 +227,13 @@ void TGraphModel::ExchangeBlockRowTexts(TBlockRowTexts& rows)
 
 QStringList TGraphModel::CopyRowTexts(TGraphTable table, int row) const
 {
-    const TStringGridModel& g = Table(table);
+    const TStringGridModel& g = Writable(table);
     return row >= 0 && row < g.RowCount() ? g.RowCells(row) : QStringList();
 }
 
 bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)
 {
-    TStringGridModel& g = Table(table);
+    TStringGridModel& g = Writable(table);
     if (!IsDataRow(g, row))
         return false;
     const auto take = [&](int c) {
@@ -242,7 +270,7 @@ bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)
 
 bool TGraphModel::InsertRowAfter(TGraphTable table, int row)
 {
-    TStringGridModel& g = Table(table);
+    TStringGridModel& g = Writable(table);
     const int r = row;
     const bool axis = table == TGraphTable::Axis;
     // A block row stands for one read block (its key, its data table): a copy would be a second
@@ -281,7 +309,7 @@ bool TGraphModel::InsertRowAfter(TGraphTable table, int row)
 
 void TGraphModel::PasteTable(TGraphTable table, const QString& text)
 {
-    TStringGridModel& g = Table(table);
+    TStringGridModel& g = Writable(table);
     Run(QStringLiteral("paste table"), [&] {
         const bool blocks = table == TGraphTable::Block;
         TTableTextRules rules;
@@ -330,7 +358,7 @@ void TGraphModel::PasteTable(TGraphTable table, const QString& text)
 
 void TGraphModel::FinishBlockProperty(int row, bool asDefault)
 {
-    TStringGridModel& g = *StrGridBlock;
+    TStringGridModel& g = *m_block;
     if (row < 0 || row >= g.RowCount())
         return;
     if (g.Cells(TBlockRow::BlockName, row).trimmed().isEmpty())

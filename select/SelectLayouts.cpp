@@ -23,7 +23,7 @@ const std::array<std::array<const char*, TDrawFormatRow::ColCount>, BuiltInLayou
 
 void TGraphModel::SetDefaultDrawFormats()
 {
-    TStringGridModel& g = *StrGridPos;
+    TStringGridModel& g = *m_pos;
     if (TMemIniFile* settings = m_project != nullptr ? m_project->SettingsIniFile() : nullptr) {
         const int current =
             LoadGridCells(*settings, g, QStringLiteral("Draw Format"), TDrawFormatRow::FixedRows, false);
@@ -48,7 +48,7 @@ void TGraphModel::SetDefaultDrawFormats()
 
 TPaperSize TGraphModel::PaperSize(int row) const
 {
-    const TStringGridModel& g = *StrGridPos;
+    const TStringGridModel& g = *m_pos;
     return PaperSizeOf(g.Cells(TDrawFormatRow::size, row), g.Cells(TDrawFormatRow::width, row),
                        g.Cells(TDrawFormatRow::height, row));
 }
@@ -87,7 +87,7 @@ int MovedRowIndex(int row, int from, int to)
 
 void TGraphModel::MoveLayoutRow(int fromRow, int toRow)
 {
-    TStringGridModel& g = *StrGridPos;
+    TStringGridModel& g = *m_pos;
     const auto layout = [&](int row) { return row >= TDrawFormatRow::FixedRows && row < g.RowCount(); };
     if (!layout(fromRow) || !layout(toRow) || fromRow == toRow)
         return;

@@ -100,12 +100,12 @@ void TGraphModel::WriteSelection(TMemIniFile& ini)
     if (ini.ValueExists(AxisSettingSection, LegacyUserEquKey))
         ini.DeleteKey(AxisSettingSection, LegacyUserEquKey);
 
-    SaveGridCells(ini, *StrGridAxis, AxisSection, 0, -1, false, CurrentRow(TGraphTable::Axis));
-    SaveGridCells(ini, *StrGridPos, DrawFormatSection, TDrawFormatRow::FixedRows, -1, false,
+    SaveGridCells(ini, *m_axis, AxisSection, 0, -1, false, CurrentRow(TGraphTable::Axis));
+    SaveGridCells(ini, *m_pos, DrawFormatSection, TDrawFormatRow::FixedRows, -1, false,
                   CurrentRow(TGraphTable::Pos));
 
     // Blocks that are not loaded keep their records for the next time they are registered.
-    const TStringGridModel& g = *StrGridBlock;
+    const TStringGridModel& g = *m_block;
     ini.WriteString(HistorySection, g.Cells(TBlockRow::defaultName, TBlockRow::TemplateRow),
                     RowCommaText(g, TBlockRow::TemplateRow));
     for (int r = TBlockRow::TemplateRow + 1; r < g.RowCount(); ++r) {
@@ -133,7 +133,7 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     // An undo kept for the rows of the project before belongs to rows that go.
     TellBlockRowsRenumbered();
 
-    TStringGridModel& axes = *StrGridAxis;
+    TStringGridModel& axes = *m_axis;
     // The rows that came from a file are upgraded by that file's version: the rows a new
     // project keeps were built for this program and are never in hours.
     if (loadAxisTable) {
@@ -165,7 +165,7 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
            ini.ValueExists(AxisSection, QString::number(storedAxisRows)))
         ++storedAxisRows;
 
-    TStringGridModel& pos = *StrGridPos;
+    TStringGridModel& pos = *m_pos;
     ClearRows(pos, TDrawFormatRow::FixedRows);
     if (const int current = LoadGridCells(ini, pos, DrawFormatSection, TDrawFormatRow::FixedRows, false);
         current >= 0)
@@ -235,9 +235,9 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
         AssignAxis(AxisField(axis), axis);
 
     // Blocks still registered give back their tables and nodes before the table is emptied.
-    if (StrGridBlock->RowCount() > 1)
+    if (m_block->RowCount() > 1)
         ClearBlocks();
-    StrGridBlock->SetRowCount(1);
+    m_block->SetRowCount(1);
     ResetBlockTemplate(ini);
 
     ApplyPaperSize();

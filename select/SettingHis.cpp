@@ -293,19 +293,19 @@ TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const Q
 void TGraphModel::CaptureSettingHis(TSettingHis& his, bool showXAxis) const
 {
     his.ScaleX.Row = RowX >= 0 && !showXAxis ? RowX + HiddenAxisMarker : RowX;
-    ReadAxisScaleFromGrid(his.ScaleX, *StrGridAxis, Evaluator());
+    ReadAxisScaleFromGrid(his.ScaleX, *m_axis, Evaluator());
     his.DrawFormat = CurrentRow(TGraphTable::Pos);
     for (size_t k = 0; k < PanelCount; ++k) {
         his.ScaleY[k].Row = RowY[k];
-        ReadAxisScaleFromGrid(his.ScaleY[k], *StrGridAxis, Evaluator());
+        ReadAxisScaleFromGrid(his.ScaleY[k], *m_axis, Evaluator());
         his.ScaleR[k].Row = RowR[k];
-        ReadAxisScaleFromGrid(his.ScaleR[k], *StrGridAxis, Evaluator());
+        ReadAxisScaleFromGrid(his.ScaleR[k], *m_axis, Evaluator());
     }
     TStringList on;
     TStringList off;
-    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-        const QString& key = StrGridBlock->Cells(TBlockRow::defaultName, r);
-        if (IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, r)))
+    for (int r = 1; r < m_block->RowCount(); ++r) {
+        const QString& key = m_block->Cells(TBlockRow::defaultName, r);
+        if (IsBlockOn(m_block->Cells(TBlockRow::sw, r)))
             on.Add(key);
         else
             off.Add(key);
@@ -321,16 +321,16 @@ bool TGraphModel::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScale
     const auto assign = [&](const TAxisScaleRec& rec, TAxisId axis) {
         AssignAxis(rec.Row < 0 ? -1 : rec.Row % HiddenAxisMarker, axis);
         if (writeScales)
-            WriteAxisScaleToGrid(rec, *StrGridAxis);
+            WriteAxisScaleToGrid(rec, *m_axis);
     };
     assign(his.ScaleX, TAxisId::X);
     // A row beyond the table becomes the last layout, one above the first (a hand-edited file)
     // the first: the header is no layout, and the rest of the snapshot still applies.
-    if (his.DrawFormat >= StrGridPos->RowCount())
-        his.DrawFormat = StrGridPos->RowCount() - 1;
-    if (his.DrawFormat < StrGridPos->FixedRows() && StrGridPos->FixedRows() < StrGridPos->RowCount())
-        his.DrawFormat = StrGridPos->FixedRows();
-    if (his.DrawFormat >= StrGridPos->FixedRows())
+    if (his.DrawFormat >= m_pos->RowCount())
+        his.DrawFormat = m_pos->RowCount() - 1;
+    if (his.DrawFormat < m_pos->FixedRows() && m_pos->FixedRows() < m_pos->RowCount())
+        his.DrawFormat = m_pos->FixedRows();
+    if (his.DrawFormat >= m_pos->FixedRows())
         SetCurrentRow(TGraphTable::Pos, his.DrawFormat);
     for (int k = 0; k < PanelCount; ++k) {
         assign(his.ScaleY[static_cast<size_t>(k)], static_cast<TAxisId>(static_cast<int>(TAxisId::Y1) + k));
@@ -349,8 +349,8 @@ bool TGraphModel::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScale
         };
         // Through the one switch of the model: the tree's check follows, and a block that
         // draws nothing stays off whatever the tab recorded.
-        for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-            const QString key = StrGridBlock->Cells(TBlockRow::defaultName, r);
+        for (int r = 1; r < m_block->RowCount(); ++r) {
+            const QString key = m_block->Cells(TBlockRow::defaultName, r);
             if (holds(on, key))
                 SetBlockSwitch(r, true);
             else if (holds(off, key))

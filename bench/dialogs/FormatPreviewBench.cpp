@@ -93,7 +93,7 @@ void BM_TextPreview(benchmark::State& state)
     for (auto _ : state) {
         TStringGridView grid;
         SetupGrid(grid);
-        FillTextPreview(format, grid, 30);
+        FillTextPreview(format, *grid.WritableTable(), 30);
         benchmark::DoNotOptimize(grid.ColCount());
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/gfx/Images.h"
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +48,7 @@ QString EnvPath(const char* name, const char* fallback)
 void SetUpPage(TGraphModel& model)
 {
     model.SetDefaultDrawFormats();
-    TStringGridModel& pos = *model.StrGridPos;
+    TStringGridModel& pos = kvtest::Writable(model, TGraphTable::Pos);
     model.SetCurrentRow(TGraphTable::Pos, 1);
     pos.SetCells(TDrawFormatRow::type, 1, QStringLiteral("2"));
     pos.SetCells(TDrawFormatRow::dy1, 1, QStringLiteral("65"));
@@ -56,8 +57,8 @@ void SetUpPage(TGraphModel& model)
     model.AssignAxis(5, TAxisId::Y1);
     model.AssignAxis(6, TAxisId::Y2);
     for (int row = 1; row < model.StrGridBlock->RowCount(); ++row) {
-        model.StrGridBlock->SetCells(TBlockRow::dSW, row, QStringLiteral("2")); // line
-        model.StrGridBlock->SetCells(TBlockRow::color, row, QStringLiteral("12582912"));
+        kvtest::Writable(model, TGraphTable::Block).SetCells(TBlockRow::dSW, row, QStringLiteral("2")); // line
+        kvtest::Writable(model, TGraphTable::Block).SetCells(TBlockRow::color, row, QStringLiteral("12582912"));
     }
 }
 

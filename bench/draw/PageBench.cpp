@@ -5,6 +5,7 @@
 #include "platform/gfx/Images.h"
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QGuiApplication>
 
@@ -36,7 +37,7 @@ std::unique_ptr<TGraphModel> TwoPanelModel()
     for (int c = 0; c < 3; ++c)
         model->AddAxisColumn(QStringLiteral("c%1").arg(c + 1), c, 0);
     model->SetDefaultDrawFormats();
-    TStringGridModel& pos = *model->StrGridPos;
+    TStringGridModel& pos = kvtest::Writable(*model, TGraphTable::Pos);
     model->SetCurrentRow(TGraphTable::Pos, 1);
     pos.SetCells(TDrawFormatRow::type, 1, QStringLiteral("2"));
     model->AssignAxis(5, TAxisId::X);
@@ -68,7 +69,7 @@ void DrawPage(benchmark::State& state, TGraphModel& model, int width, int height
 std::unique_ptr<TGraphModel> PageModel()
 {
     auto model = TwoPanelModel();
-    TStringGridModel& pos = *model->StrGridPos;
+    TStringGridModel& pos = kvtest::Writable(*model, TGraphTable::Pos);
     pos.SetCells(TDrawFormatRow::dy1, 1, QStringLiteral("80"));
     pos.SetCells(TDrawFormatRow::dy2, 1, QStringLiteral("80"));
     std::uint32_t seed = 2718;
@@ -87,8 +88,8 @@ std::unique_ptr<TGraphModel> PageModel()
         }
         table->Recalc(-1);
         const int row = model->FindBlock(QStringLiteral("f(b%1)").arg(b));
-        model->StrGridBlock->SetCells(TBlockRow::dSW, row, QStringLiteral("6")); // line, listed
-        model->StrGridBlock->SetCells(TBlockRow::color, row, QString::number(0x0000C0 << (8 * b)));
+        kvtest::Writable(*model, TGraphTable::Block).SetCells(TBlockRow::dSW, row, QStringLiteral("6")); // line, listed
+        kvtest::Writable(*model, TGraphTable::Block).SetCells(TBlockRow::color, row, QString::number(0x0000C0 << (8 * b)));
     }
     return model;
 }
@@ -127,7 +128,7 @@ void LoggerPage(benchmark::State& state, int rows)
     }
     table->Recalc(-1);
     const int row = model->FindBlock(QStringLiteral("f(b)"));
-    model->StrGridBlock->SetCells(TBlockRow::dSW, row,
+    kvtest::Writable(*model, TGraphTable::Block).SetCells(TBlockRow::dSW, row,
                                   state.range(0) ? QStringLiteral("7") : QStringLiteral("6"));
     DrawPage(state, *model, 793, 1121, 21000.0);
 }
@@ -171,7 +172,7 @@ void SmallBlocksPage(benchmark::State& state, int rows)
     }
     const QString flags = state.range(0) ? QStringLiteral("7") : QStringLiteral("5");
     for (int row = 1; row < model->StrGridBlock->RowCount(); ++row)
-        model->StrGridBlock->SetCells(TBlockRow::dSW, row, flags);
+        kvtest::Writable(*model, TGraphTable::Block).SetCells(TBlockRow::dSW, row, flags);
     DrawPage(state, *model, 793, 1121, 21000.0);
 }
 

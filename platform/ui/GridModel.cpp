@@ -270,14 +270,14 @@ TStringGridModel::~TStringGridModel()
         l->TableGoing();
 }
 
-void TStringGridModel::AddListener(TTableListener* listener)
+void TStringGridModel::AddListener(TTableListener* listener) const
 {
     if (listener != nullptr &&
         std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         m_listeners.push_back(listener);
 }
 
-void TStringGridModel::RemoveListener(TTableListener* listener)
+void TStringGridModel::RemoveListener(TTableListener* listener) const
 {
     m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }
@@ -804,7 +804,7 @@ void TStringGridModel::DeleteColumn(int col)
     SetColCount(m_colCount - 1);
 }
 
-TTableRowMoves::TTableRowMoves(TStringGridModel& table, TMoved moved) : m_table(&table), m_moved(std::move(moved))
+TTableRowMoves::TTableRowMoves(const TStringGridModel& table, TMoved moved) : m_table(&table), m_moved(std::move(moved))
 {
     m_table->AddListener(this);
 }
@@ -815,7 +815,7 @@ TTableRowMoves::~TTableRowMoves()
         m_table->RemoveListener(this);
 }
 
-TTableRowCursor::TTableRowCursor(TStringGridModel& table) : m_table(&table)
+TTableRowCursor::TTableRowCursor(const TStringGridModel& table) : m_table(&table)
 {
     m_table->AddListener(this);
     Clamp();

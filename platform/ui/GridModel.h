@@ -156,8 +156,9 @@ public:
     TStringGridModel(const TStringGridModel&) = delete;
     TStringGridModel& operator=(const TStringGridModel&) = delete;
 
-    void AddListener(TTableListener* listener);
-    void RemoveListener(TTableListener* listener);
+    // Hearing of a table's changes changes nothing in it: a read-only table has listeners too.
+    void AddListener(TTableListener* listener) const;
+    void RemoveListener(TTableListener* listener) const;
 
     int RowCount() const { return m_rowCount; }
     // A value not above FixedRows becomes FixedRows + 1. Rows are added or dropped at the end;
@@ -281,7 +282,7 @@ private:
     // is set (then one entry a row), so tables of plain text do not pay for them.
     TTextIdBlock m_cells;
     std::vector<std::unique_ptr<TRowObject>> m_rowObjects;
-    std::vector<TTableListener*> m_listeners;
+    mutable std::vector<TTableListener*> m_listeners;
     int m_rowCount = 5;
     int m_colCount = 5;
     int m_fixedRows = 1;
@@ -297,7 +298,7 @@ private:
 class TTableRowCursor : public TTableListener
 {
 public:
-    explicit TTableRowCursor(TStringGridModel& table);
+    explicit TTableRowCursor(const TStringGridModel& table);
     ~TTableRowCursor() override;
     TTableRowCursor(const TTableRowCursor&) = delete;
     TTableRowCursor& operator=(const TTableRowCursor&) = delete;
@@ -326,7 +327,7 @@ public:
 
 private:
     void Clamp();
-    TStringGridModel* m_table;
+    const TStringGridModel* m_table;
     int m_row = 1;
 };
 
@@ -336,7 +337,7 @@ class TTableRowMoves : public TTableListener
 {
 public:
     using TMoved = std::function<void(int fromIndex, int toIndex)>;
-    TTableRowMoves(TStringGridModel& table, TMoved moved);
+    TTableRowMoves(const TStringGridModel& table, TMoved moved);
     ~TTableRowMoves() override;
     TTableRowMoves(const TTableRowMoves&) = delete;
     TTableRowMoves& operator=(const TTableRowMoves&) = delete;
@@ -358,6 +359,6 @@ public:
     void TableGoing() override { m_table = nullptr; }
 
 private:
-    TStringGridModel* m_table;
+    const TStringGridModel* m_table;
     TMoved m_moved;
 };

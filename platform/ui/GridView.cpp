@@ -6,7 +6,7 @@
 
 TStringGridView::TStringGridView() : m_own(std::make_unique<TStringGridModel>())
 {
-    Attach(m_own.get());
+    Attach(m_own.get(), m_own.get());
 }
 
 TStringGridView::~TStringGridView()
@@ -17,17 +17,29 @@ TStringGridView::~TStringGridView()
 
 void TStringGridView::SetTable(TStringGridModel* table)
 {
-    if (table != nullptr && table == m_table)
+    if (table != nullptr && table == m_table && table == m_writable)
         return;
+    Replace(table, table);
+}
+
+void TStringGridView::ShowTable(const TStringGridModel& table)
+{
+    if (&table == m_table && m_writable == nullptr)
+        return;
+    Replace(&table, nullptr);
+}
+
+void TStringGridView::Replace(const TStringGridModel* table, TStringGridModel* writable)
+{
     const int oldCols = ColCount();
     const int oldRows = RowCount();
     m_table->RemoveListener(this);
     std::unique_ptr<TStringGridModel> old = std::move(m_own);
     if (table == nullptr) {
         m_own = std::make_unique<TStringGridModel>();
-        table = m_own.get();
+        table = writable = m_own.get();
     }
-    Attach(table);
+    Attach(table, writable);
     // A table of the view's own that it no longer shows goes only now: it reports nothing.
     old.reset();
     SizeChanged(oldCols, oldRows);
@@ -35,9 +47,10 @@ void TStringGridView::SetTable(TStringGridModel* table)
     InvalidateGrid();
 }
 
-void TStringGridView::Attach(TStringGridModel* table)
+void TStringGridView::Attach(const TStringGridModel* table, TStringGridModel* writable)
 {
     m_table = table;
+    m_writable = writable;
     m_table->AddListener(this);
     m_colWidths.resize(static_cast<size_t>(ColCount()), m_defaultColWidth);
     m_rowHeights.assign(static_cast<size_t>(RowCount()), m_defaultRowHeight);
@@ -55,7 +68,7 @@ TStringList TStringGridView::Rows(int row) const
 
 void TStringGridView::SetRows(int row, const TStringList& list)
 {
-    m_table->SetRows(row, list);
+    Write([&](TStringGridModel& t) { t.SetRows(row, list); });
 }
 
 TStringList TStringGridView::Cols(int col) const
@@ -65,7 +78,7 @@ TStringList TStringGridView::Cols(int col) const
 
 void TStringGridView::SetCols(int col, const TStringList& list)
 {
-    m_table->SetCols(col, list);
+    Write([&](TStringGridModel& t) { t.SetCols(col, list); });
 }
 
 // ---- the table's reports ----------------------------------------------------------------------
@@ -192,7 +205,7 @@ void TStringGridView::TableGoing()
     const int oldCols = ColCount();
     const int oldRows = RowCount();
     m_own = std::make_unique<TStringGridModel>();
-    Attach(m_own.get());
+    Attach(m_own.get(), m_own.get());
     SizeChanged(oldCols, oldRows);
     TopLeftChanged();
     InvalidateGrid();

@@ -31,43 +31,55 @@ public:
     TStringGridView(const TStringGridView&) = delete;
     TStringGridView& operator=(const TStringGridView&) = delete;
 
-    // The table shown; nullptr shows a new empty table of the view's own. Widths of the
-    // columns both tables have stay; the current cell goes to the first scrollable cell.
+    // The table shown, which the view may write; nullptr shows a new empty table of the view's
+    // own. Widths of the columns both tables have stay; the current cell goes to the first
+    // scrollable cell.
     void SetTable(TStringGridModel* table);
-    TStringGridModel& Table() { return *m_table; }
+    // A table shown that only its owner writes (a document's table, written through the
+    // document's command): the view reads it, and its own writes do nothing.
+    void ShowTable(const TStringGridModel& table);
     const TStringGridModel& Table() const { return *m_table; }
+    // The table shown when the view may write it; null while it shows a read-only table.
+    TStringGridModel* WritableTable() { return m_writable; }
     // Whether the view shows a table of its own.
     bool OwnsTable() const { return m_table == m_own.get(); }
-    // A view stands for its table wherever a table is asked for (the helpers that only read and
-    // write cells), so a grid that is its own storage is passed as it is.
-    operator TStringGridModel&() { return *m_table; }
+    // A view stands for its table wherever a table is read (the helpers that read cells), so a
+    // grid that is its own storage is passed as it is.
     operator const TStringGridModel&() const { return *m_table; }
 
-    // ---- the table's cells, as the table has them ----
+    // ---- the table's cells, as the table has them; writes reach only a table the view may
+    // write ----
 
     int RowCount() const { return m_table->RowCount(); }
-    virtual void SetRowCount(int value) { m_table->SetRowCount(value); }
+    virtual void SetRowCount(int value) { Write([&](TStringGridModel& t) { t.SetRowCount(value); }); }
     int ColCount() const { return m_table->ColCount(); }
-    virtual void SetColCount(int value) { m_table->SetColCount(value); }
+    virtual void SetColCount(int value) { Write([&](TStringGridModel& t) { t.SetColCount(value); }); }
     int FixedRows() const { return m_table->FixedRows(); }
-    virtual void SetFixedRows(int value) { m_table->SetFixedRows(value); }
+    virtual void SetFixedRows(int value) { Write([&](TStringGridModel& t) { t.SetFixedRows(value); }); }
     int FixedCols() const { return m_table->FixedCols(); }
-    virtual void SetFixedCols(int value) { m_table->SetFixedCols(value); }
+    virtual void SetFixedCols(int value) { Write([&](TStringGridModel& t) { t.SetFixedCols(value); }); }
     const QString& Cells(int col, int row) const { return m_table->Cells(col, row); }
-    void SetCells(int col, int row, const QString& text) { m_table->SetCells(col, row, text); }
+    void SetCells(int col, int row, const QString& text)
+    {
+        Write([&](TStringGridModel& t) { t.SetCells(col, row, text); });
+    }
     TRowObject* RowObject(int row) const { return m_table->RowObject(row); }
     template <class T> T* RowObject(int row) const { return m_table->RowObject<T>(row); }
     void SetRowObject(int row, std::unique_ptr<TRowObject> object)
     {
-        m_table->SetRowObject(row, std::move(object));
+        if (m_writable != nullptr)
+            m_writable->SetRowObject(row, std::move(object));
     }
-    std::unique_ptr<TRowObject> TakeRowObject(int row) { return m_table->TakeRowObject(row); }
+    std::unique_ptr<TRowObject> TakeRowObject(int row)
+    {
+        return m_writable != nullptr ? m_writable->TakeRowObject(row) : nullptr;
+    }
     TStringList Rows(int row) const;
     void SetRows(int row, const TStringList& list);
     TStringList Cols(int col) const;
     void SetCols(int col, const TStringList& list);
     QStringList RowCells(int row) const { return m_table->RowCells(row); }
-    void ClearRowCells(int row) { m_table->ClearRowCells(row); }
+    void ClearRowCells(int row) { Write([&](TStringGridModel& t) { t.ClearRowCells(row); }); }
     int FindInColumn(int col, const QString& text, int fromRow = 0) const
     {
         return m_table->FindInColumn(col, text, fromRow);
@@ -79,22 +91,28 @@ public:
         if (RowMover)
             RowMover(fromIndex, toIndex);
         else
-            m_table->MoveRow(fromIndex, toIndex);
+            Write([&](TStringGridModel& t) { t.MoveRow(fromIndex, toIndex); });
     }
     std::function<void(int fromIndex, int toIndex)> RowMover;
-    virtual void MoveColumn(int fromIndex, int toIndex) { m_table->MoveColumn(fromIndex, toIndex); }
-    virtual void DeleteRow(int row) { m_table->DeleteRow(row); }
-    virtual void DeleteColumn(int col) { m_table->DeleteColumn(col); }
+    virtual void MoveColumn(int fromIndex, int toIndex)
+    {
+        Write([&](TStringGridModel& t) { t.MoveColumn(fromIndex, toIndex); });
+    }
+    virtual void DeleteRow(int row) { Write([&](TStringGridModel& t) { t.DeleteRow(row); }); }
+    virtual void DeleteColumn(int col) { Write([&](TStringGridModel& t) { t.DeleteColumn(col); }); }
     int DeleteRows(int firstRow, const std::function<bool(int row)>& drop)
     {
-        return m_table->DeleteRows(firstRow, drop);
+        return m_writable != nullptr ? m_writable->DeleteRows(firstRow, drop) : 0;
     }
-    void ExchangeRows(int row1, int row2, int fromCol = 0) { m_table->ExchangeRows(row1, row2, fromCol); }
+    void ExchangeRows(int row1, int row2, int fromCol = 0)
+    {
+        Write([&](TStringGridModel& t) { t.ExchangeRows(row1, row2, fromCol); });
+    }
     bool PermuteRows(const std::vector<int>& order, int fromCol = 0)
     {
-        return m_table->PermuteRows(order, fromCol);
+        return m_writable != nullptr && m_writable->PermuteRows(order, fromCol);
     }
-    bool InsertBlankRow(int row) { return m_table->InsertBlankRow(row); }
+    bool InsertBlankRow(int row) { return m_writable != nullptr && m_writable->InsertBlankRow(row); }
 
     // ---- what the view keeps of its own ----
 
@@ -202,7 +220,6 @@ protected:
     int RowExtent(int row) const { return m_rowHeights[static_cast<size_t>(row)] + m_gridLineWidth; }
 
 private:
-    void Attach(TStringGridModel* table);
     void ClampCurrentAndSelection();
     void ClampTopLeft();
     int VisibleCount(bool vertical) const;
@@ -210,8 +227,19 @@ private:
     // went to, without asking SelectCell: the row is the same, only its place changed.
     void CurrentRowWentTo(int row);
 
+    // A change of the table shown, made when the view may write it.
+    template <class F> void Write(F&& change)
+    {
+        if (m_writable != nullptr)
+            change(*m_writable);
+    }
+    void Attach(const TStringGridModel* table, TStringGridModel* writable);
+    void Replace(const TStringGridModel* table, TStringGridModel* writable);
+
     std::unique_ptr<TStringGridModel> m_own;
-    TStringGridModel* m_table = nullptr;
+    const TStringGridModel* m_table = nullptr;
+    // m_table when the view may write it, else null.
+    TStringGridModel* m_writable = nullptr;
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;
     int m_defaultColWidth = 64;

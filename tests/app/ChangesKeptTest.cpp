@@ -23,6 +23,7 @@
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FormatSettings.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -306,7 +307,7 @@ TEST_F(ChangesKept, TheGridsPasteFillAndUndo)
         TSelectWindow& select = *SelectWindow;
         TLegendWindow& legend = *AnnotationWindow;
         TGraphModel& model = main.Project.Model();
-        TStringGridModel& blocks = *model.StrGridBlock;
+        TStringGridModel& blocks = kvtest::Writable(model, TGraphTable::Block);
         const TStringGridModel& texts = *main.Project.Annotations().StrGridText;
         ASSERT_EQ(blocks.RowCount(), 3) << "two blocks";
         ASSERT_GE(texts.RowCount(), 3);
@@ -1125,7 +1126,7 @@ TEST_F(ChangesKept, DateLimitsKeepTheirCenturyInTheAxisEditor)
             TGraphModel& model = main.Project.Model();
             const int x = model.RowX;
             ASSERT_GE(x, 0);
-            TStringGridModel& axes = *model.StrGridAxis;
+            TStringGridModel& axes = kvtest::Writable(model, TGraphTable::Axis);
             axes.SetCells(TAxisRow::AutoFlags, x, QStringLiteral("0"));
             axes.SetCells(TAxisRow::Max, x, QStringLiteral("10970"));
             axes.SetCells(TAxisRow::Min, x, QStringLiteral("10959"));

@@ -7,6 +7,7 @@
 #include "select/DrawOption.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/ProjectPage.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,9 @@ TEST_F(CommandsMakeTheirChange, EachCommandMarksOnceWhatItChangedAndNothingElse)
     const std::unique_ptr<TProject> project = Open(QStringLiteral("sensors.kvx"));
     TGraphModel& model = project->Model();
     TAnnotations& notes = project->Annotations();
-    TStringGridModel& axes = *model.StrGridAxis;
-    TStringGridModel& blocks = *model.StrGridBlock;
-    TStringGridModel& layouts = *model.StrGridPos;
+    TStringGridModel& axes = kvtest::Writable(model, TGraphTable::Axis);
+    TStringGridModel& blocks = kvtest::Writable(model, TGraphTable::Block);
+    TStringGridModel& layouts = kvtest::Writable(model, TGraphTable::Pos);
     TStringGridModel& texts = *notes.StrGridText;
     ASSERT_GE(axes.RowCount(), TAxisRow::EquationRows + 3);
     ASSERT_GE(blocks.RowCount(), 3);

@@ -5,6 +5,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
 #include "tests/app/ProjectPage.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST_F(DocumentEdit, TheCommandChecksWritesMarksAndTellsOnce)
     const std::unique_ptr<TProject> project = Open(QStringLiteral("sensors.kvx"));
     TTellingHost host;
     project->SetHost(&host);
-    TStringGridModel& blocks = *project->Model().StrGridBlock;
+    TStringGridModel& blocks = kvtest::Writable(project->Model(), TGraphTable::Block);
     TStringGridModel& texts = *project->Annotations().StrGridText;
     ASSERT_GE(blocks.RowCount(), 2);
     ASSERT_GE(texts.RowCount(), 2);

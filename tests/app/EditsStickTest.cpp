@@ -13,6 +13,7 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QDockWidget>
 #include <QFontDialog>
@@ -157,7 +158,7 @@ TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
             kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
                                               QStringLiteral("&X Axis")});
         ASSERT_NE(item, nullptr);
-        TStringGridModel& axes = *main.Project.Model().StrGridAxis;
+        TStringGridModel& axes = kvtest::Writable(main.Project.Model(), TGraphTable::Axis);
         const int row = main.Project.Model().RowX;
         ASSERT_GE(row, 6);
         const QString max = axes.Cells(TAxisRow::Max, row);

@@ -5,6 +5,7 @@
 #include "select/Legend.h"
 #include "select/SettingHis.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QAction>
 
@@ -122,10 +123,10 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         Model->AssignAxis(5, TAxisId::X);
         Model->AssignAxis(t.Y1, TAxisId::Y1);
         Model->AssignAxis(t.R1, Model->RowR[0], QStringLiteral("R1"));
-        Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QString::fromLatin1(t.Factor));
+        kvtest::Writable(*Model, TGraphTable::Axis).SetCells(TAxisRow::Factor, 5, QString::fromLatin1(t.Factor));
         // A fixed maximum: the drawing ranges automatic ones afresh.
-        Model->StrGridAxis->SetCells(TAxisRow::AutoFlags, t.Y1, QStringLiteral("0"));
-        Model->StrGridAxis->SetCells(TAxisRow::Max, t.Y1, QString::fromLatin1(t.Max));
+        kvtest::Writable(*Model, TGraphTable::Axis).SetCells(TAxisRow::AutoFlags, t.Y1, QStringLiteral("0"));
+        kvtest::Writable(*Model, TGraphTable::Axis).SetCells(TAxisRow::Max, t.Y1, QString::fromLatin1(t.Max));
         Model->SetCurrentRow(TGraphTable::Pos, t.Layout);
         Form->Project.DrawOption.Title1 = QString::fromLatin1(t.Title);
         Form->Project.DrawOption.Title2 = QString::fromLatin1(t.Title) + u'2';

@@ -12,6 +12,7 @@
 #include "select/GraphTables.h"
 #include "select/Legend.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -316,7 +317,7 @@ namespace {
 TEST_F(MainMouse, ShiftClickOnATagClearsItsBlocksTagBit)
 {
     OpenCsv();
-    TStringGridModel& blocks = *Model->StrGridBlock;
+    TStringGridModel& blocks = kvtest::Writable(*Model, TGraphTable::Block);
     const int flags = StrToIntDef(blocks.Cells(TBlockRow::dSW, 1), 0) | TBlockFlags::bfTag;
     blocks.SetCells(TBlockRow::dSW, 1, QString::number(flags));
     blocks.SetCells(TBlockRow::TagName, 1, QStringLiteral("Tagged"));

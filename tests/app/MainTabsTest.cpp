@@ -5,6 +5,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/SettingHis.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,10 +163,10 @@ TEST_F(MainTabs, AltKeepsTheBlockSwitchesAndInvertsTheScaleChoice)
 {
     OpenCsv();
     Model->AssignAxis(5, TAxisId::X);
-    Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QStringLiteral("2"));
+    kvtest::Writable(*Model, TGraphTable::Axis).SetCells(TAxisRow::Factor, 5, QStringLiteral("2"));
     Form->Tabs.ActionInsertTabExecute(1);
-    Model->StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
-    Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QStringLiteral("3"));
+    kvtest::Writable(*Model, TGraphTable::Block).SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
+    kvtest::Writable(*Model, TGraphTable::Axis).SetCells(TAxisRow::Factor, 5, QStringLiteral("3"));
     ASSERT_TRUE(Form->Actions.ActionScaleTab->isChecked());
 
     ClickTab(0);
@@ -278,7 +279,7 @@ TEST_F(MainTabs, TabChangeKeepsABlockThatDrawsNothingOff)
     ASSERT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("on"));
     Form->Tabs.ActionInsertTabExecute(1);
     Model->SetBlockSwitch(1, false);
-    Model->StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("0"));
+    kvtest::Writable(*Model, TGraphTable::Block).SetCells(TBlockRow::dSW, 1, QStringLiteral("0"));
     ClickTab(0);
     EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("off"));
 }

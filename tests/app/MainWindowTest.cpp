@@ -30,6 +30,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
 #include "tests/support/ZipWriter.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -395,12 +396,12 @@ TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
     model.InitAxisGrid();
     model.AddAxisColumn(QStringLiteral("time"), 0, 0);
     model.AddAxisColumn(QStringLiteral("volt"), 1, 0);
-    model.StrGridAxis->SetCells(TAxisRow::Max, 6, QStringLiteral("12.5"));
+    kvtest::Writable(model, TGraphTable::Axis).SetCells(TAxisRow::Max, 6, QStringLiteral("12.5"));
     model.AssignAxis(5, TAxisId::X);
     model.AssignAxis(6, TAxisId::Y2);
-    model.StrGridPos->SetCells(TDrawFormatRow::Title, 2, QStringLiteral("Mine"));
+    kvtest::Writable(model, TGraphTable::Pos).SetCells(TDrawFormatRow::Title, 2, QStringLiteral("Mine"));
     model.RegisterBlock(QStringLiteral("run1"), QStringLiteral("run1"), QString(), QString(), true);
-    model.StrGridBlock->SetCells(TBlockRow::TagName, 1, QStringLiteral("first run"));
+    kvtest::Writable(model, TGraphTable::Block).SetCells(TBlockRow::TagName, 1, QStringLiteral("first run"));
     const std::vector<QStringList> axisRows = model.AxisRows();
     ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(false));
 

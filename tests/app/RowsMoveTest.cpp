@@ -11,6 +11,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QDockWidget>
 #include <QTest>
@@ -66,7 +67,7 @@ TEST_F(ProgramRun, BlockRowsKeepTheirDataAndTreeNodesWhereverTheyMove)
     Run([&](TFormMain&) {
         TSelectWindow& select = *SelectWindow;
         TGraphModel& model = select.Model;
-        TStringGridModel& grid = *model.StrGridBlock;
+        TStringGridModel& grid = kvtest::Writable(model, TGraphTable::Block);
         ASSERT_EQ(grid.RowCount(), 5);
         std::map<QString, const TDoubleTbl*> tables;
         for (int r = 1; r < grid.RowCount(); ++r) {

@@ -6,6 +6,7 @@
 #include "dialogs/SelectWindow.h"
 #include "select/Select.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST_F(ProgramRun, RowKeysOfTheSelectionWindowCopyPasteUndoAndDelete)
 
         // Put back by hand; then a Ctrl-drag from South onto North copies South's style, and
         // Ctrl+Z takes it back, a second Ctrl+Z does it again.
-        SetRowCommaText(*model.StrGridBlock, 2, southBefore);
+        SetRowCommaText(kvtest::Writable(model, TGraphTable::Block), 2, southBefore);
         const QString northBefore = RowCommaText(*model.StrGridBlock, 1);
         window.KeyState = [] { return Qt::ControlModifier; };
         QWidget* view = blocks.viewport();

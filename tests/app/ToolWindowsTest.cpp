@@ -13,6 +13,7 @@
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -205,8 +206,8 @@ TEST(ParameterEditor, EachWindowEditsItsOwnDocument)
         bool asDefault = false;
         return tools.Select.EditRow(epAxis, asDefault);
     };
-    TStringGridModel& firstAxes = *first.Project.Model().StrGridAxis;
-    TStringGridModel& secondAxes = *second.Project.Model().StrGridAxis;
+    TStringGridModel& firstAxes = kvtest::Writable(first.Project.Model(), TGraphTable::Axis);
+    TStringGridModel& secondAxes = kvtest::Writable(second.Project.Model(), TGraphTable::Axis);
     first.Project.Model().SetCurrentRow(TGraphTable::Axis, 0);
     second.Project.Model().SetCurrentRow(TGraphTable::Axis, 0);
     const QString secondBefore = secondAxes.Cells(TAxisRow::Title, 0);

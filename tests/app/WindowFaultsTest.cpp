@@ -17,6 +17,7 @@
 #include "data/DoubleTbl.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -178,7 +179,7 @@ TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
         ASSERT_NE(item, nullptr);
         const int row = main.Project.Model().RowX;
         ASSERT_GE(row, 0);
-        TStringGridModel& axes = *main.Project.Model().StrGridAxis;
+        TStringGridModel& axes = kvtest::Writable(main.Project.Model(), TGraphTable::Axis);
         ASSERT_EQ(axes.Cells(TAxisRow::Kind, row), QStringLiteral("2"));
 
         auto type = [](QLineEdit* edit, const QString& text) {

@@ -11,6 +11,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST_F(GraphCommandsPartner, AnAxisItemOpensTheEditorOnItsRowOrTheNextLowerOne)
     EXPECT_TRUE(Tools.Calls.empty());
 
     TGraphModel& model = Project.Model();
-    model.StrGridAxis->SetRowCount(4);
+    kvtest::Writable(model, TGraphTable::Axis).SetRowCount(4);
     model.RowY[0] = 2;
     ASSERT_EQ(Actions.AxisItems[2]->text(), QStringLiteral("Y&2 Axis"));
     Actions.AxisItems[2]->trigger();

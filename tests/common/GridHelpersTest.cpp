@@ -79,7 +79,7 @@ TEST(ReadDelimitedTable, RowsAndFields)
 TEST(GridToLines, RangesTrimmingAndQuoting)
 {
     TStringGridView g;
-    Fill(g, 4, 4);
+    Fill(*g.WritableTable(), 4, 4);
     TStringList lines;
     GridToLines(g, lines, false, false, false, false);
     ASSERT_EQ(lines.Count(), 3);
@@ -121,7 +121,7 @@ TEST(GridToLines, ClipboardTextEndsEveryLineWithCrLf)
 {
     kvtest::EnsureApp();
     TStringGridView g;
-    Fill(g, 3, 3);
+    Fill(*g.WritableTable(), 3, 3);
     CopyGridToClipboard(g, false, false, false, false);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1:1\t2:1\r\n1:2\t2:2\r\n"));
 }
@@ -199,7 +199,7 @@ TEST(LinesToGrid, GrowsAndDropsAsAsked)
     };
     for (const Case& c : cases) {
         TStringGridView g;
-        Fill(g, c.rows, c.cols);
+        Fill(*g.WritableTable(), c.rows, c.cols);
         g.FocusCell(3, 2, true);
         PasteTextToGrid(g, c.text, false, false, QStringLiteral("\t"), c.growLines, c.growFields, false,
                         c.atCurrent, c.keepSize);
@@ -213,7 +213,7 @@ TEST(LinesToGrid, GrowsAndDropsAsAsked)
 TEST(LinesToGrid, SpreadsheetLineBreaksBecomeEscapes)
 {
     TStringGridView g;
-    Fill(g, 3, 4);
+    Fill(*g.WritableTable(), 3, 4);
     PasteTextToGrid(g, QStringLiteral("a\t\"two\nlines\"\r\nb\tc\r\n"), false, false, QStringLiteral("\t"),
                     true, false, false, false, false);
     EXPECT_EQ(g.Cells(2, 1), QStringLiteral("two\\nlines"));
@@ -225,7 +225,7 @@ TEST(LinesToGrid, SpreadsheetLineBreaksBecomeEscapes)
 TEST(LinesToGrid, LineFeedTextPastesOneRowPerLine)
 {
     TStringGridView g;
-    Fill(g, 2, 4);
+    Fill(*g.WritableTable(), 2, 4);
     PasteTextToGrid(g, QStringLiteral("1\t2\n3\t4\n5\t6\n"), false, false, QStringLiteral("\t"), true, false,
                     false, false, false);
     EXPECT_EQ(g.RowCount(), 4);
@@ -263,7 +263,7 @@ TEST(LinesToGrid, CopyPasteRoundTripGivesTheSameCells)
 TEST(LinesToGrid, TransposedWritesColumns)
 {
     TStringGridView g;
-    Fill(g, 5, 5);
+    Fill(*g.WritableTable(), 5, 5);
     PasteTextToGrid(g, QStringLiteral("a\tb\r\nc\r\n"), false, false, QStringLiteral("\t"), true, false, true,
                     false, false);
     EXPECT_EQ(g.ColCount(), 3);

@@ -78,11 +78,11 @@ TEST(SortGridRows, IgnoreCaseFallsBackToTheNextKey)
 TEST(SortGridRows, CurrentRowHeightsAndFixedColumnsTravelAsAsked)
 {
     TStringGridView g;
-    LoadKeys(g, {"3", "1", "2"});
+    LoadKeys(*g.WritableTable(), {"3", "1", "2"});
     g.SetRowHeights(1, 40);
-    TagRow(g, 1, 33);
+    TagRow(*g.WritableTable(), 1, 33);
     g.FocusCell(2, 1, true);
-    SortGridRows(g, 1, false, false, false);
+    SortGridRows(*g.WritableTable(), 1, false, false, false);
     EXPECT_EQ(g.Row(), 3);
     EXPECT_EQ(g.Cells(1, g.Row()), QStringLiteral("3"));
     EXPECT_EQ(g.RowHeights(3), 40);
@@ -90,8 +90,8 @@ TEST(SortGridRows, CurrentRowHeightsAndFixedColumnsTravelAsAsked)
     EXPECT_EQ(RowTag(g, 3), 33);
     EXPECT_EQ(g.Cells(0, 3), QStringLiteral("h3"));
 
-    LoadKeys(g, {"3", "1", "2"});
-    SortGridRows(g, 1, false, false, true);
+    LoadKeys(*g.WritableTable(), {"3", "1", "2"});
+    SortGridRows(*g.WritableTable(), 1, false, false, true);
     EXPECT_EQ(Column(g, 0), (QStringList{"h2", "h3", "h1"})) << "with the fixed columns";
 }
 

@@ -110,7 +110,7 @@ TEST(GridCells, SaveWritesCountCurrentAndRowsFromFirst)
     EXPECT_EQ(grid->Cells(1, 2), u"pad"_qs);
     // Fixed cells are not trimmed.
     grid->SetCells(0, 1, u" x "_qs);
-    TrimGridCells(*grid);
+    TrimGridCells(*grid->WritableTable());
     EXPECT_EQ(grid->Cells(0, 1), u" x "_qs);
 }
 

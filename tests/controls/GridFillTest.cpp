@@ -145,7 +145,7 @@ TEST_F(GridFill, SeriesContinueTheBase)
     for (const TSeriesCase& c : cases) {
         for (int r = 0; r < grid.RowCount(); ++r)
             grid.ClearRowCells(r);
-        EXPECT_EQ(RunSeries(grid, c), c.expected) << c.name;
+        EXPECT_EQ(RunSeries(*grid.WritableTable(), c), c.expected) << c.name;
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(GridFill, EachBaseColumnHasItsOwnSeries)
     grid.SetCells(2, 1, QStringLiteral("No1"));
     grid.SetCells(2, 2, QStringLiteral("No3"));
     grid.SetCells(4, 3, QStringLiteral("untouched"));
-    FillSeriesRange(grid, 0, TGridRect{1, 1, 2, 2}, TGridRect{1, 1, 2, 4});
+    FillSeriesRange(*grid.WritableTable(), 0, TGridRect{1, 1, 2, 2}, TGridRect{1, 1, 2, 4});
     EXPECT_EQ(grid.Cells(1, 3), QStringLiteral("3"));
     EXPECT_EQ(grid.Cells(1, 4), QStringLiteral("4"));
     EXPECT_EQ(grid.Cells(2, 3), QStringLiteral("No5"));
@@ -169,16 +169,16 @@ TEST_F(GridFill, ARangeBackOnTheBaseOrBeyondTheGridIsHarmless)
     grid.SetCells(1, 1, QStringLiteral("1"));
     grid.SetCells(1, 2, QStringLiteral("2"));
     grid.SetCells(1, 3, QStringLiteral("keep"));
-    FillSeriesRange(grid, 0, TGridRect{1, 1, 1, 2}, TGridRect{1, 1, 1, 2});
+    FillSeriesRange(*grid.WritableTable(), 0, TGridRect{1, 1, 1, 2}, TGridRect{1, 1, 1, 2});
     EXPECT_EQ(grid.Cells(1, 3), QStringLiteral("keep"));
 
     // Down past the last row writes what fits.
-    FillSeriesRange(grid, 0, TGridRect{1, 1, 1, 2}, TGridRect{1, 1, 1, 500});
+    FillSeriesRange(*grid.WritableTable(), 0, TGridRect{1, 1, 1, 2}, TGridRect{1, 1, 1, 500});
     EXPECT_EQ(grid.Cells(1, 39), QStringLiteral("39"));
 
     // A date stepped off the calendar leaves the cell empty instead of failing.
     grid.SetCells(2, 1, QStringLiteral("9999/12/31"));
-    FillSeriesRange(grid, ssCtrl, TGridRect{2, 1, 2, 1}, TGridRect{2, 1, 2, 2});
+    FillSeriesRange(*grid.WritableTable(), ssCtrl, TGridRect{2, 1, 2, 1}, TGridRect{2, 1, 2, 2});
     EXPECT_EQ(grid.Cells(2, 2), QString());
 }
 

@@ -132,7 +132,7 @@ protected:
             grid->SetCells(0, i + 1, QStringLiteral("f%1").arg(i));
             grid->SetCells(1, i + 1, keys[i]);
             grid->SetCells(2, i + 1, QStringLiteral("v%1").arg(i));
-            kvtest::TagRow(*grid, i + 1, 10 + i);
+            kvtest::TagRow(*grid->WritableTable(), i + 1, 10 + i);
         }
     }
     QStringList Column(int col) const

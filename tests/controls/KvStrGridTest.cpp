@@ -54,7 +54,7 @@ TEST_F(KvGrid, DeleteRowKeepsOneDataRowAndShrinksAtTheEnd)
 
     Fill(6, 3);
     const int alive = kvtest::TTagRow::Alive();
-    kvtest::TagRow(g, 5, 5);
+    kvtest::TagRow(*g.WritableTable(), 5, 5);
     g.DeleteRow(5);
     EXPECT_EQ(g.RowCount(), 5);
     EXPECT_EQ(kvtest::TTagRow::Alive(), alive) << "the row's object went with it";
@@ -74,7 +74,7 @@ TEST_F(KvGrid, DeleteRowKeepsOneDataRowAndShrinksAtTheEnd)
 TEST_F(KvGrid, InsertRowAndColumnOpenEmptyLinesAndMoveThere)
 {
     Fill(5, 4);
-    kvtest::TagRow(g, 4, 9);
+    kvtest::TagRow(*g.WritableTable(), 4, 9);
     g.InsertRow(2);
     EXPECT_EQ(g.RowCount(), 6);
     EXPECT_EQ(g.Row(), 2);
@@ -124,8 +124,8 @@ TEST_F(KvGrid, SortColumnFollowsColumnMovesAndDeletes)
 TEST_F(KvGrid, ExchangeRowsSwapsCellsObjectsAndHeights)
 {
     Fill(5, 4);
-    kvtest::TagRow(g, 1, 1);
-    kvtest::TagRow(g, 3, 3);
+    kvtest::TagRow(*g.WritableTable(), 1, 1);
+    kvtest::TagRow(*g.WritableTable(), 3, 3);
     g.SetRowHeights(1, 40);
     g.ExchangeRows(1, 3, false);
     EXPECT_EQ(g.Cells(2, 3), QStringLiteral("2:1"));
@@ -141,7 +141,7 @@ TEST_F(KvGrid, ClearEmptiesEveryCellButKeepsCounts)
 {
     Fill(4, 3);
     const int alive = kvtest::TTagRow::Alive();
-    kvtest::TagRow(g, 0, 3);
+    kvtest::TagRow(*g.WritableTable(), 0, 3);
     g.Clear();
     EXPECT_EQ(g.RowCount(), 4);
     EXPECT_TRUE(g.Cells(0, 0).isEmpty());

@@ -146,7 +146,7 @@ TEST_F(GridWidget, AnOwnersGridHandsTheEditorsTextOverAndWritesNothing)
 TEST_F(GridWidget, AnOwnersGridHandsItsPasteCutFillAndUndoOver)
 {
     grid->SetOptions(grid->Options() | goEditing);
-    TStringGridModel& table = grid->Table();
+    TStringGridModel& table = *grid->WritableTable();
     QStringList names;
     bool accepting = true;
     grid->OnEditCells = [&](TStringGrid*, const TKvStrGrid::TCellTexts& edit) {

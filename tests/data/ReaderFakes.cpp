@@ -6,6 +6,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 namespace kvtest {
 
@@ -38,8 +39,8 @@ void TReaderModel::SetAxisKeys(const std::vector<std::pair<QString, QString>>& k
     for (const auto& [first, last] : keys) {
         AddAxisColumn(QString(), 0, 0);
         const int row = StrGridAxis->RowCount() - 1;
-        StrGridAxis->SetCells(TAxisRow::SourceCol, row, first);
-        StrGridAxis->SetCells(TAxisRow::SourceEnd, row, last);
+        kvtest::Writable(*this, TGraphTable::Axis).SetCells(TAxisRow::SourceCol, row, first);
+        kvtest::Writable(*this, TGraphTable::Axis).SetCells(TAxisRow::SourceEnd, row, last);
     }
 }
 

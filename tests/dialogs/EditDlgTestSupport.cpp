@@ -28,7 +28,7 @@ bool TFakeEditServices::ChooseFont(TFont& font)
     return true;
 }
 
-TFont* TFakeEditServices::TextRowFont(TStringGridModel&, int row)
+TFont* TFakeEditServices::TextRowFont(const TStringGridModel&, int row)
 {
     return row >= 0 && row < static_cast<int>(TextFonts.size()) ? TextFonts[static_cast<size_t>(row)].get()
                                                                   : nullptr;

@@ -34,7 +34,7 @@ public:
     bool ChooseFont(TFont& font) override;
     QString DataDir() override { return DataFolder; }
     int LayoutPanelCount() override { return Panels; }
-    TFont* TextRowFont(TStringGridModel& grid, int row) override;
+    TFont* TextRowFont(const TStringGridModel& grid, int row) override;
     TEvaluateEquation Evaluator() override { return Evaluate; }
     int CurrentRow(int page) override { return Rows.Row(Grid(page)); }
     void SetCurrentRow(int page, int row) override { Rows.SetRow(Grid(page), row); }

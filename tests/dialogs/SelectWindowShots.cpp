@@ -7,6 +7,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +40,15 @@ TEST(Screenshot, SelectWindowPagesAndTree)
     const TColor colours[] = {RGBColor(200, 0, 0), RGBColor(0, 0, 200), RGBColor(0, 140, 0), RGBColor(160, 0, 160)};
     const char* flags[] = {"16391", "7", "5", "1048583"};
     for (int r = 1; r <= 4; ++r) {
-        m.StrGridBlock->SetCells(TBlockRow::color, r, QString::number(colours[r - 1]));
-        m.StrGridBlock->SetCells(TBlockRow::dSW, r, QLatin1String(flags[r - 1]));
-        m.StrGridBlock->SetCells(TBlockRow::Mk, r, QString::number(r * 2));
-        m.StrGridBlock->SetCells(TBlockRow::Curve, r, QString::number(r == 2 ? 9 : 0));
+        kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::color, r, QString::number(colours[r - 1]));
+        kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::dSW, r, QLatin1String(flags[r - 1]));
+        kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::Mk, r, QString::number(r * 2));
+        kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::Curve, r, QString::number(r == 2 ? 9 : 0));
     }
-    m.StrGridBlock->SetCells(TBlockRow::sw, 3, QStringLiteral("off"));
-    m.StrGridBlock->SetCells(TBlockRow::Rcolor, 4, QString::number(RGBColor(255, 128, 0)));
-    m.StrGridBlock->SetCells(TBlockRow::RMarkCode, 4, QStringLiteral("3120040"));
-    m.StrGridBlock->SetCells(TBlockRow::RLineCode, 4, QStringLiteral("100040150"));
+    kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::sw, 3, QStringLiteral("off"));
+    kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::Rcolor, 4, QString::number(RGBColor(255, 128, 0)));
+    kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::RMarkCode, 4, QStringLiteral("3120040"));
+    kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::RLineCode, 4, QStringLiteral("100040150"));
 
     TSelectWindow w(m, nullptr);
     w.DrawingScale = [] { return 0.12; };

@@ -12,6 +12,7 @@
 #include "select/SettingHis.h"
 #include "tests/select/SelectFakes.h"
 #include "tests/support/RowObjects.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST_F(SelectWindowTest, LayoutKeysAreRestoredAndStored)
 
 TEST_F(SelectWindowTest, ActivationFollowsPageAndLayoutPanels)
 {
-    M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("3"));
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::type, 1, QStringLiteral("3"));
     M.SetCurrentRow(TGraphTable::Pos, 1);
     ShowPage(2);
     EXPECT_EQ(W->HelpContext(), 203);
@@ -158,12 +159,12 @@ TEST_F(SelectWindowTest, ActivationFollowsPageAndLayoutPanels)
         EXPECT_EQ(W->AxisItems[r]->isEnabled(), k <= 3);
         EXPECT_EQ(W->AxisLabels[y]->isEnabled(), k <= 3);
     }
-    M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("5"));
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::type, 1, QStringLiteral("5"));
     ShowPage(0);
     EXPECT_EQ(W->HelpContext(), 201);
     EXPECT_TRUE(W->AxisItems[static_cast<size_t>(TAxisId::R5)]->isEnabled());
     // A type that is not a number counts as one panel.
-    M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("x"));
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::type, 1, QStringLiteral("x"));
     W->FormActivate();
     EXPECT_FALSE(W->AxisItems[static_cast<size_t>(TAxisId::Y2)]->isEnabled());
     EXPECT_TRUE(W->AxisItems[static_cast<size_t>(TAxisId::Y1)]->isEnabled());
@@ -174,8 +175,8 @@ TEST_F(SelectWindowTest, ActivationFollowsPageAndLayoutPanels)
 TEST_F(SelectWindowTest, AReadProjectEnablesTheAxesOfItsLayout)
 {
     M.SetDefaultDrawFormats();
-    M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("1"));
-    M.StrGridPos->SetCells(TDrawFormatRow::type, 2, QStringLiteral("3"));
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::type, 1, QStringLiteral("1"));
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::type, 2, QStringLiteral("3"));
     M.SetCurrentRow(TGraphTable::Pos, 1);
     W->FormActivate();
     ASSERT_FALSE(W->AxisLabels[static_cast<size_t>(TAxisId::Y2)]->isEnabled());
@@ -244,7 +245,7 @@ TEST_F(SelectWindowTest, TabSwitchesReachTheTreeAndKeepEmptyBlocksOff)
     M.SetBlockSwitch(2, false);
     ASSERT_EQ(W->NodeImage(file->Child(0)), 0);
     // Block b no longer draws marks or a line.
-    M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("4"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, 2, QStringLiteral("4"));
 
     M.ApplySettingHis(his, true, false);
     EXPECT_EQ(Block(TBlockRow::sw, 1), "on");
@@ -314,8 +315,8 @@ TEST_F(SelectWindowTest, ClickOnSwitchToggles)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        M.StrGridBlock->SetCells(TBlockRow::sw, c.row, QLatin1String(c.before));
-        M.StrGridBlock->SetCells(TBlockRow::dSW, c.row, QLatin1String(c.flags));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, c.row, QLatin1String(c.before));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, c.row, QLatin1String(c.flags));
         S.Main.ModifiedMarks = 0;
         Click(W->StrGridBlock, 0, c.row);
         EXPECT_EQ(Block(TBlockRow::sw, c.row), QLatin1String(c.after));
@@ -328,11 +329,11 @@ TEST_F(SelectWindowTest, DragCopiesSwitchOverTheRange)
     AddBlocks(QStringLiteral("f"), QString(),
               {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")});
     ShowPage(1);
-    M.StrGridBlock->SetCells(TBlockRow::sw, 5, QStringLiteral("on"));
-    M.StrGridBlock->SetCells(TBlockRow::sw, 2, QStringLiteral("off"));
-    M.StrGridBlock->SetCells(TBlockRow::sw, 3, QStringLiteral("off"));
-    M.StrGridBlock->SetCells(TBlockRow::dSW, 4, QStringLiteral("4")); // draws nothing
-    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 5, QStringLiteral("on"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 2, QStringLiteral("off"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 3, QStringLiteral("off"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, 4, QStringLiteral("4")); // draws nothing
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
     Drag(W->StrGridBlock, 4, 5, 4, 2);
     EXPECT_EQ(Block(TBlockRow::sw, 2), "on");
     EXPECT_EQ(Block(TBlockRow::sw, 3), "on");
@@ -345,7 +346,7 @@ TEST_F(SelectWindowTest, DragsThatChangeNothing)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     ShowPage(1);
-    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
     const auto rows = [&] {
         QStringList all;
         for (int r = 0; r < M.StrGridBlock->RowCount(); ++r)
@@ -370,8 +371,8 @@ TEST_F(SelectWindowTest, StyleCopyUndoAndRedo)
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     ShowPage(1);
     for (int c = 3; c < TBlockRow::ColCount; ++c)
-        M.StrGridBlock->SetCells(c, 2, QStringLiteral("s%1").arg(c));
-    M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("3"));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(c, 2, QStringLiteral("s%1").arg(c));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, 2, QStringLiteral("3"));
     const QString row3 = RowCommaText(*M.StrGridBlock, 3);
     const QStringList cells3 = kvtest::RowCells(*M.StrGridBlock, 3, 0, TBlockRow::ColCount - 1);
     const TDoubleTbl* table3 = M.BlockTable(3);
@@ -403,8 +404,8 @@ TEST_F(SelectWindowTest, StyleCopyUndoAndRedo)
 
     // With Alt a single column; a key column copies nothing but still takes the undo rows.
     Keys = Qt::ControlModifier | Qt::AltModifier;
-    M.StrGridBlock->SetCells(TBlockRow::Rcolor, 1, QStringLiteral("r1"));
-    M.StrGridBlock->SetCells(TBlockRow::LnW, 1, QStringLiteral("w1"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::Rcolor, 1, QStringLiteral("r1"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::LnW, 1, QStringLiteral("w1"));
     Drag(W->StrGridBlock, 4, 1, 16, 3);
     EXPECT_EQ(Block(TBlockRow::Rcolor, 2), "r1");
     EXPECT_EQ(Block(TBlockRow::Rcolor, 3), "r1");
@@ -433,7 +434,7 @@ TEST_F(SelectWindowTest, SingleColumnCopies)
                  {TBlockRow::FileName, false}, {TBlockRow::SheetName, false}, {TBlockRow::SourceName, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.col);
-        M.StrGridBlock->SetCells(c.col, 1, QStringLiteral("x1"));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(c.col, 1, QStringLiteral("x1"));
         QStringList expected = kvtest::RowCells(*M.StrGridBlock, 2, 0, TBlockRow::ColCount - 1);
         if (c.copied)
             expected[c.col] = QStringLiteral("x1");
@@ -533,7 +534,7 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
     W->PopupMenu1Popup();
     EXPECT_FALSE(W->KPaste->isEnabled()) << "nothing copied yet";
     for (int c = 3; c < TBlockRow::ColCount; ++c)
-        M.StrGridBlock->SetCells(c, 1, QStringLiteral("s%1").arg(c));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(c, 1, QStringLiteral("s%1").arg(c));
     M.SetCurrentRow(TGraphTable::Block, 1);
     Key(W->StrGridBlock, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(W->CopyPage(), 1);
@@ -568,7 +569,7 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
     // Axis rows: the scale columns, not the label, marker, title or source.
     ShowPage(0);
     for (int c = 0; c < TAxisRow::ColCount; ++c)
-        M.StrGridAxis->SetCells(c, 5, QStringLiteral("a%1").arg(c));
+        kvtest::Writable(M, TGraphTable::Axis).SetCells(c, 5, QStringLiteral("a%1").arg(c));
     M.SetCurrentRow(TGraphTable::Axis, 5);
     W->KCopy->trigger();
     M.SetCurrentRow(TGraphTable::Axis, 6);
@@ -580,9 +581,9 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
 
     // Layout rows: every text, never an object.
     ShowPage(2);
-    M.StrGridPos->SetRowCount(3);
-    M.StrGridPos->SetCells(0, 1, QStringLiteral("one"));
-    kvtest::TagRow(*M.StrGridPos, 1, 7);
+    kvtest::Writable(M, TGraphTable::Pos).SetRowCount(3);
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(0, 1, QStringLiteral("one"));
+    kvtest::TagRow(kvtest::Writable(M, TGraphTable::Pos), 1, 7);
     M.SetCurrentRow(TGraphTable::Pos, 1);
     W->KCopy->trigger();
     M.SetCurrentRow(TGraphTable::Pos, 2);
@@ -628,9 +629,9 @@ TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
 
     // Layouts: a copy titled "New" after the current row.
     ShowPage(2);
-    M.StrGridPos->SetRowCount(3);
-    M.StrGridPos->SetCells(TDrawFormatRow::Title, 2, QStringLiteral("last"));
-    M.StrGridPos->SetCells(TDrawFormatRow::type, 2, QStringLiteral("2"));
+    kvtest::Writable(M, TGraphTable::Pos).SetRowCount(3);
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::Title, 2, QStringLiteral("last"));
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::type, 2, QStringLiteral("2"));
     M.SetCurrentRow(TGraphTable::Pos, 2);
     S.Main.ModifiedMarks = 0;
     W->KNew->trigger();
@@ -640,8 +641,8 @@ TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
     EXPECT_EQ(M.CurrentRow(TGraphTable::Pos), 3);
     EXPECT_GT(S.Main.ModifiedMarks, 0);
     // A copy between rows: the rows after it move down with their objects; the copy has none.
-    kvtest::TagRow(*M.StrGridPos, 1, 1);
-    kvtest::TagRow(*M.StrGridPos, 2, 2);
+    kvtest::TagRow(kvtest::Writable(M, TGraphTable::Pos), 1, 1);
+    kvtest::TagRow(kvtest::Writable(M, TGraphTable::Pos), 2, 2);
     M.SetCurrentRow(TGraphTable::Pos, 1);
     W->KNew->trigger();
     ASSERT_EQ(M.StrGridPos->RowCount(), 5);
@@ -834,17 +835,17 @@ TEST_F(BlockTableDrawing, CurveNameStyleSampleAndGreyNames)
     W->BackgroundColor = [] { return RGBColor(0, 255, 0); };
     W->DrawingScale = [] { return 0.1; };
     // Row 1: marks and line in red, not listed and no tag; row 2: marks only, selected.
-    M.StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("3"));
-    M.StrGridBlock->SetCells(TBlockRow::color, 1, QString::number(RGBColor(255, 0, 0)));
-    M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("1"));
-    M.StrGridBlock->SetCells(TBlockRow::color, 2, QString::number(RGBColor(255, 0, 0)));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, 1, QStringLiteral("3"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::color, 1, QString::number(RGBColor(255, 0, 0)));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, 2, QStringLiteral("1"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::color, 2, QString::number(RGBColor(255, 0, 0)));
     M.SetCurrentRow(TGraphTable::Block, 2);
     Paint();
     EXPECT_GT(Count(TBlockRow::Curve, 1, Reddish), 5) << "the curve name in the block's colour";
     EXPECT_EQ(Count(TBlockRow::Curve, 2, Reddish), 0) << "no line, no curve name";
     EXPECT_GT(Count(TBlockRow::BlockName, 1, Silvery), 5) << "a name not listed is grey";
     EXPECT_EQ(Count(TBlockRow::BlockName, 1, Dark), 0);
-    M.StrGridBlock->SetCells(TBlockRow::dSW, 1, QString::number(3 | TBlockFlags::bfListed));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, 1, QString::number(3 | TBlockFlags::bfListed));
     Paint();
     EXPECT_GT(Count(TBlockRow::BlockName, 1, Dark), 5) << "a listed name is in the text colour";
     // The sample stands on the graph's background, in the selected row too, with the red
@@ -874,11 +875,11 @@ TEST_F(BlockTableDrawing, SwitchBoxIsCheckedOnlyForExactlyOn)
     const QImage on = Image.copy(W->StrGridBlock->CellRect(0, 1).ToQRect());
     for (const char* text : {"On", "off", "erase", ""}) {
         SCOPED_TRACE(text);
-        M.StrGridBlock->SetCells(TBlockRow::sw, 1, QLatin1String(text));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 1, QLatin1String(text));
         Paint();
         EXPECT_NE(Image.copy(W->StrGridBlock->CellRect(0, 1).ToQRect()), on);
     }
-    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("on"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 1, QStringLiteral("on"));
     Paint();
     EXPECT_EQ(Image.copy(W->StrGridBlock->CellRect(0, 1).ToQRect()), on);
 }
@@ -895,7 +896,7 @@ TEST_F(BlockTableDrawing, SelectedRowAndBlankColumns)
     W->BackgroundColor = [] { return RGBColor(0, 255, 0); };
     W->DrawingScale = [] { return 0.1; };
     for (int row : {1, 2})
-        M.StrGridBlock->SetCells(TBlockRow::dSW, row, QStringLiteral("3"));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, row, QStringLiteral("3"));
     M.SetCurrentRow(TGraphTable::Block, 2);
     Paint();
     const QColor highlight = ColorToQColor(clHighlight);
@@ -964,18 +965,18 @@ TEST_F(SelectWindowTest, PropertyFinishesTheEditedRow)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a^b")});
     ShowPage(1);
-    M.StrGridBlock->SetCells(TBlockRow::BlockName, 1, QString());
-    M.StrGridBlock->SetCells(TBlockRow::TagName, 1, QStringLiteral(" "));
-    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
-    M.StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("0x"));
-    M.StrGridBlock->SetCells(TBlockRow::MkSz, 1, QStringLiteral("77"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::BlockName, 1, QString());
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::TagName, 1, QStringLiteral(" "));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, 1, QStringLiteral("0x"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::MkSz, 1, QStringLiteral("77"));
     M.SetCurrentRow(TGraphTable::Block, 1);
     int pages = 0;
     W->EditRow = [&](int page, bool& asDefault) {
         ++pages;
         EXPECT_EQ(page, 1);
         EXPECT_FALSE(S.Main.TimerEnabled) << "the timer rests while the editor is open";
-        M.StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("3"));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, 1, QStringLiteral("3"));
         asDefault = true;
         return true;
     };
@@ -994,7 +995,7 @@ TEST_F(SelectWindowTest, PropertyFinishesTheEditedRow)
     ShowPage(2);
     M.SetDefaultDrawFormats();
     M.SetCurrentRow(TGraphTable::Pos, 1);
-    M.StrGridPos->SetCells(TDrawFormatRow::size, 1, QStringLiteral("1"));
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::size, 1, QStringLiteral("1"));
     S.Main.PaperWidth = 0;
     W->EditRow = [](int, bool&) { return true; };
     W->PropertyClick();
@@ -1067,7 +1068,7 @@ TEST_F(SelectWindowTest, AxisLabelsDropOnRows)
 {
     S.AddDataColumns(4);
     M.SetDefaultDrawFormats();
-    M.StrGridPos->SetCells(TDrawFormatRow::type, M.CurrentRow(TGraphTable::Pos), u"2"_qs);
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::type, M.CurrentRow(TGraphTable::Pos), u"2"_qs);
     ShowPage(0);
     W->FormActivate();
     std::vector<int> dragged;
@@ -1115,7 +1116,7 @@ TEST_F(SelectWindowTest, LayoutClicksApplyThePaperAndMovesReachTheTabs)
 {
     M.SetDefaultDrawFormats();
     // A4 across.
-    M.StrGridPos->SetCells(TDrawFormatRow::size, 3, u"1"_qs);
+    kvtest::Writable(M, TGraphTable::Pos).SetCells(TDrawFormatRow::size, 3, u"1"_qs);
     ShowPage(2);
     Click(W->StrGridPos, 0, 3);
     EXPECT_EQ(M.CurrentRow(TGraphTable::Pos), 3);
@@ -1144,11 +1145,11 @@ TEST_F(SelectWindowTest, LayoutClicksApplyThePaperAndMovesReachTheTabs)
 TEST_F(SelectWindowTest, TreeGroupsFilesSheetsAndBlocks)
 {
     AddBlocks(QStringLiteral("book"), QStringLiteral("S1"), {QStringLiteral("a"), QStringLiteral("b")});
-    M.StrGridBlock->SetCells(TBlockRow::sw, 2, QStringLiteral("off"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 2, QStringLiteral("off"));
     // The next block is read switched off.
-    M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("off"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 0, QStringLiteral("off"));
     AddBlocks(QStringLiteral("book"), QStringLiteral("S2"), {QStringLiteral("NULL_STRING")});
-    M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("on"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 0, QStringLiteral("on"));
     AddBlocks(QStringLiteral("plain"), QString(), {QString()});
     QTreeView& t = *W->TreeView1;
     ASSERT_EQ(W->TreeModel->RootCount(), 2);
@@ -1169,7 +1170,7 @@ TEST_F(SelectWindowTest, TreeGroupsFilesSheetsAndBlocks)
     EXPECT_FALSE(W->NodeExpanded(book->Child(1)));
 
     // "On" in another case is off for the table, the tree and the renderer alike.
-    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("On"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 1, QStringLiteral("On"));
     W->UpdateNodeImage(nullptr, 1);
     EXPECT_EQ(W->NodeImage(book->Child(0)->Child(0)), 0);
     EXPECT_TRUE(W->ApplyTreeExpansion(book->Child(0)));
@@ -1182,7 +1183,7 @@ TEST_F(SelectWindowTest, TreeGroupsFilesSheetsAndBlocks)
     EXPECT_EQ(W->NodeImage(book), 1);
     EXPECT_EQ(RowCommaText(*M.StrGridBlock, 1) + RowCommaText(*M.StrGridBlock, 2), before);
     // On a sheet node its blocks follow; one that draws nothing stays off.
-    M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("4"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, 2, QStringLiteral("4"));
     W->ToggleNodeSwitch(book->Child(0));
     EXPECT_EQ(Block(TBlockRow::sw, 1), "on");
     EXPECT_EQ(Block(TBlockRow::sw, 2), "off");
@@ -1206,13 +1207,13 @@ TEST_F(SelectWindowTest, FileNodeOpensWhenABlockIsOn)
         SCOPED_TRACE(std::string(c.first) + "/" + c.second);
         M.ClearBlocks();
         Open(nullptr);
-        M.StrGridBlock->SetCells(TBlockRow::sw, 0, QLatin1String(c.first));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 0, QLatin1String(c.first));
         const int first = M.BlockRowCount();
         M.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"a"_qs, true)->AddRow({1.0});
-        M.StrGridBlock->SetCells(TBlockRow::sw, 0, QLatin1String(c.second));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 0, QLatin1String(c.second));
         M.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"b"_qs, true)->AddRow({1.0});
         M.PurgeBlocks(first);
-        M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("on"));
+        kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 0, QStringLiteral("on"));
         ASSERT_EQ(W->TreeModel->RootCount(), 1);
         ASSERT_EQ(W->TreeModel->Root(0)->ChildCount(), 2);
         EXPECT_EQ(Block(TBlockRow::sw, 1), QLatin1String(c.first));
@@ -1285,7 +1286,7 @@ TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
 TEST_F(SelectWindowTest, TreeNodesShowTheirSwitchAsACheckBox)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
-    M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("off"));
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::sw, 0, QStringLiteral("off"));
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("c")});
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
@@ -1504,8 +1505,8 @@ TEST_F(SelectWindowTest, TreeHintsShowCutNamesOverTheirCells)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
     const QString longName = u"a block name far wider than its column"_qs;
-    M.StrGridBlock->SetCells(TBlockRow::BlockName, 1, longName);
-    M.StrGridBlock->SetCells(TBlockRow::TagName, 1, u"t"_qs);
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::BlockName, 1, longName);
+    kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::TagName, 1, u"t"_qs);
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
     QTreeView& t = *W->TreeView1;

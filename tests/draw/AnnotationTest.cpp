@@ -20,6 +20,7 @@
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/TextLayoutCheck.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -503,7 +504,7 @@ using ZoomDrawing = AnnotationPage;
 TEST_F(ZoomDrawing, ZoomedRowDrawsTheRequestAndWritesBackOnlyAutomaticEnds)
 {
     const int x = Model.RowX, y = Model.RowY[0];
-    TStringGridModel& axes = *Model.StrGridAxis;
+    TStringGridModel& axes = kvtest::Writable(Model, TGraphTable::Axis);
     struct TCase
     {
         const char* name;
@@ -552,7 +553,7 @@ TEST_F(ZoomDrawing, KeepsTheLastLayoutAndALogarithmicRangeInValues)
     ASSERT_TRUE(Draw(Canvas));
     const TDrawAxis x = Pass.AxisX;
     // A layout edited since the last full drawing waits for the next one.
-    Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, u"50"_qs);
+    kvtest::Writable(Model, TGraphTable::Pos).SetCells(TDrawFormatRow::dx, 1, u"50"_qs);
     ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowX, 10, 90}));
     EXPECT_EQ(Pass.AxisX.PixelLength, x.PixelLength);
     ASSERT_TRUE(Draw(Canvas));
@@ -560,7 +561,7 @@ TEST_F(ZoomDrawing, KeepsTheLastLayoutAndALogarithmicRangeInValues)
 
     // Y logarithmic: 1..401 gives decades 0..3; zooming only the minimum to 10 keeps the
     // maximum at 1000, which the record holds as decade 3.
-    Model.StrGridAxis->SetCells(TAxisRow::Kind, Model.RowY[0], QString::number(akLog));
+    kvtest::Writable(Model, TGraphTable::Axis).SetCells(TAxisRow::Kind, Model.RowY[0], QString::number(akLog));
     ASSERT_TRUE(Draw(Canvas));
     ASSERT_DOUBLE_EQ(Pass.AxisY[0].Max, 3);
     ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowY[0], 10, 1e20}));

@@ -14,6 +14,7 @@
 #include "tests/draw/DrawAndApply.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +224,7 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
 
     // A page that cannot be drawn leaves the titles' rectangles of the last drawing.
     Pass.ScreenCanvas = &Canvas;
-    Page.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
+    kvtest::Writable(Page.Model, TGraphTable::Pos).SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
     rects.TitleRect[1] = TRect(5, 6, 7, 8);
     const TDrawResult failed = DrawGraph(Pass, Canvas, Page.View, 0.1, QPoint(0, 0));
     EXPECT_FALSE(failed.Drawn);

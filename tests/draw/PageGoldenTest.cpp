@@ -20,6 +20,7 @@
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/TextLayoutCheck.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -588,9 +589,9 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
         page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Kind, QString::number(c.XKind));
         page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QString::number(c.YKind));
         if (c.XLength > 0)
-            page.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QString::number(c.XLength));
+            kvtest::Writable(page.Model, TGraphTable::Pos).SetCells(TDrawFormatRow::dx, 1, QString::number(c.XLength));
         if (c.YLength > 0)
-            page.Model.StrGridPos->SetCells(DrawFormatAxisLengthCol[0], 1, QString::number(c.YLength));
+            kvtest::Writable(page.Model, TGraphTable::Pos).SetCells(DrawFormatAxisLengthCol[0], 1, QString::number(c.YLength));
         if (c.Invalid > 0)
             page.View.InvalidValueCheck = c.Invalid;
         const TFont font = Option.ScaleFont;
@@ -710,7 +711,7 @@ TEST_F(PageGolden, AnXStepTooShortToMeasureStillDrawsThePage)
     page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
     page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
     // One millimetre of X axis over 0..1000 in steps of 1: a step of 0.1 page unit.
-    page.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QStringLiteral("1"));
+    kvtest::Writable(page.Model, TGraphTable::Pos).SetCells(TDrawFormatRow::dx, 1, QStringLiteral("1"));
     page.SetAxis(TPageModel::AxisRow(1), TAxisRow::AutoFlags, QStringLiteral("0"));
     page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Min, QStringLiteral("0"));
     page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Max, QStringLiteral("1000"));
@@ -732,7 +733,7 @@ TEST_F(PageGolden, APanelCountOutsideOneToFiveIsLimitedToThePanelsThatExist)
                                                                            {QStringLiteral("0"), 1},
                                                                            {QStringLiteral("-3"), 1},
                                                                            {QStringLiteral("5"), 5}}) {
-        page.Model.StrGridPos->SetCells(TDrawFormatRow::type, 1, cell);
+        kvtest::Writable(page.Model, TGraphTable::Pos).SetCells(TDrawFormatRow::type, 1, cell);
         Device.Clear();
         EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0)))
             << cell.toStdString();

@@ -11,6 +11,7 @@
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -82,7 +83,7 @@ void SetLayout(drawtest::TPageModel& model, const TPagePlan& page)
         model.Model.SetCurrentRow(TGraphTable::Pos, page.BuiltInLayout);
         return;
     }
-    TStringGridModel& g = *model.Model.StrGridPos;
+    TStringGridModel& g = kvtest::Writable(model.Model, TGraphTable::Pos);
     const int row = 1;
     const int w = page.PaperMm.width();
     const int h = page.PaperMm.height();

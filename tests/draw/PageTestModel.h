@@ -4,6 +4,7 @@
 #include "draw/Series.h"
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QString>
 
@@ -50,9 +51,9 @@ public:
         table->Recalc(-1);
         return Model.FindBlock(QStringLiteral("f(") + name + u')');
     }
-    void SetBlock(int row, int col, const QString& text) { Model.StrGridBlock->SetCells(col, row, text); }
+    void SetBlock(int row, int col, const QString& text) { kvtest::Writable(Model, TGraphTable::Block).SetCells(col, row, text); }
     void SetBlock(int row, int col, int value) { SetBlock(row, col, QString::number(value)); }
-    void SetAxis(int row, int col, const QString& text) { Model.StrGridAxis->SetCells(col, row, text); }
+    void SetAxis(int row, int col, const QString& text) { kvtest::Writable(Model, TGraphTable::Axis).SetCells(col, row, text); }
 };
 
 } // namespace drawtest

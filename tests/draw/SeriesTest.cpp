@@ -14,6 +14,7 @@
 #include "tests/draw/PageTestModel.h"
 #include "tests/platform/gfx/GfxTestHelpers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -643,7 +644,7 @@ TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
     EXPECT_GT(inked, 0);
 
     // A layout cell that is not an integer ends the drawing, says so, and restores the context.
-    m.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
+    kvtest::Writable(m.Model, TGraphTable::Pos).SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
     EXPECT_FALSE(drawtest::DrawAndApply(m.Model, Pass, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(Pass.DrawCanvas, &Bitmap.Canvas());

@@ -11,6 +11,7 @@
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -507,7 +508,7 @@ TEST_F(TextLayoutPage, EveryTextStaysOnASmallSheet)
         drawtest::TPageModel page(3);
         const QStringList narrow = c.Layout.split(u',');
         for (int col = 0; col < narrow.size(); ++col)
-            page.Model.StrGridPos->SetCells(col, 1, narrow[col]);
+            kvtest::Writable(page.Model, TGraphTable::Pos).SetCells(col, 1, narrow[col]);
         std::vector<std::vector<double>> rows;
         for (int i = 0; i <= 48; ++i)
             rows.push_back({c.Start + i * c.Step, 10 + 5 * std::sin(i / 4.0), 60 + 20 * std::cos(i / 5.0)});

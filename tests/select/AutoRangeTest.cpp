@@ -7,6 +7,7 @@
 #include "select/AutoRange.h"
 #include "scale/rows/AxisRows.h"
 #include "select/Select.h"
+#include "tests/support/ModelFixture.h"
 
 #include <utility>
 #include <vector>
@@ -40,11 +41,11 @@ public:
         }
         table->Recalc(-1);
         const int row = Model.FindBlock(QStringLiteral("f(") + name + u')');
-        Model.StrGridBlock->SetCells(TBlockRow::sw, row, sw);
+        kvtest::Writable(Model, TGraphTable::Block).SetCells(TBlockRow::sw, row, sw);
         return row;
     }
 
-    void SetAxis(int row, int col, const QString& text) { Model.StrGridAxis->SetCells(col, row, text); }
+    void SetAxis(int row, int col, const QString& text) { kvtest::Writable(Model, TGraphTable::Axis).SetCells(col, row, text); }
     QString Axis(int row, int col) const { return Model.StrGridAxis->Cells(col, row); }
     TStringList Row(int row) const { return Model.StrGridAxis->Rows(row); }
 };
@@ -67,7 +68,7 @@ TEST(AutoRangeAxis, TakesTheExtremesOfSwitchedOnBlocksOnly)
     m.AddBlock(QStringLiteral("d"), QStringLiteral(" "), 0, {-100, 100});
     // Hidden from every panel, but switched on: it still widens the axis.
     const int hidden = m.AddBlock(QStringLiteral("e"), QStringLiteral("on"), 0, {0, 1});
-    m.Model.StrGridBlock->SetCells(TBlockRow::dSW, hidden, QStringLiteral("16376"));
+    kvtest::Writable(m.Model, TGraphTable::Block).SetCells(TBlockRow::dSW, hidden, QStringLiteral("16376"));
 
     ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, false, 0));
     EXPECT_EQ(m.Axis(5, TAxisRow::Min), QStringLiteral("-2"));

@@ -4,6 +4,7 @@
 #include "platform/ui/GridModel.h"
 #include "tests/data/DataFakes.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ TEST(AxisTable, InitAxisRowWritesTheDefaults)
 {
     TModelScope s;
     s.AddDataColumns(3);
-    s.Model.StrGridAxis->SetCells(TAxisRow::AxisMark, 7, u"Y2"_qs);
-    s.Model.StrGridAxis->SetCells(TAxisRow::Max, 7, u"99"_qs);
+    kvtest::Writable(s.Model, TGraphTable::Axis).SetCells(TAxisRow::AxisMark, 7, u"Y2"_qs);
+    kvtest::Writable(s.Model, TGraphTable::Axis).SetCells(TAxisRow::Max, 7, u"99"_qs);
     s.Model.InitAxisRow(7, u"T"_qs);
     EXPECT_EQ(RowCells(*s.Model.StrGridAxis, 7, 0, 13),
               QStringList({u"3"_qs, QString(), u"T"_qs, u"1"_qs, u"0"_qs, u"15"_qs, u"0"_qs, u"0"_qs, u"0"_qs,
@@ -360,7 +361,7 @@ TEST(AxisRange, ZoomedRangeRoundsToSubDivisions)
         SCOPED_TRACE(c.name);
         TModelScope s;
         s.AddDataColumns(1);
-        TStringGridModel& g = *s.Model.StrGridAxis;
+        TStringGridModel& g = kvtest::Writable(s.Model, TGraphTable::Axis);
         g.SetCells(TAxisRow::Pitch, 5, QString::fromLatin1(c.pitch));
         g.SetCells(TAxisRow::SubCount, 5, QString::fromLatin1(c.sub));
         g.SetCells(TAxisRow::AutoFlags, 5, QString::fromLatin1(c.flags));

@@ -4,6 +4,7 @@
 #include "platform/ui/GridModel.h"
 #include "tests/select/SelectFakes.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST(BlockRegistration, SameKeyAgainKeepsTheRowAndRenewsTheTableOnlyWhenFresh)
     TDoubleTbl* a = Register(m, u"f"_qs, u"a"_qs);
     Fill(a);
     Register(m, u"f"_qs, u"b"_qs);
-    m.StrGridBlock->SetCells(TBlockRow::Mk, 1, u"5"_qs);
+    kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::Mk, 1, u"5"_qs);
     EXPECT_EQ(Register(m, u"f"_qs, u"a"_qs, false), a);
     EXPECT_EQ(a->GetRowCount(), 1);
     // A new read: an empty table for the same row, its style and place kept.
@@ -135,11 +136,11 @@ TEST(BlockRegistration, UnboundProjectGivesTheTemplate)
 {
     TModelScope s;
     s.Main.Project.reset();
-    s.Model.StrGridBlock->SetCells(TBlockRow::MkSz, 0, u"77"_qs);
+    kvtest::Writable(s.Model, TGraphTable::Block).SetCells(TBlockRow::MkSz, 0, u"77"_qs);
     Register(s.Model, u"f"_qs, QString());
     EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 1), u"77"_qs);
     // The template as it stands when each block comes, not as it stood for the first.
-    s.Model.StrGridBlock->SetCells(TBlockRow::MkSz, 0, u"88"_qs);
+    kvtest::Writable(s.Model, TGraphTable::Block).SetCells(TBlockRow::MkSz, 0, u"88"_qs);
     Register(s.Model, u"f"_qs, u"b"_qs);
     EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 2), u"88"_qs);
     EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 1), u"77"_qs);
@@ -193,7 +194,7 @@ TEST(BlockPurge, DropsEmptyAndErasedRowsOfThisReadOnly)
     Fill(Register(m, u"f"_qs, u"a"_qs));
     Register(m, u"f"_qs, u"empty"_qs);
     Fill(Register(m, u"f"_qs, u"gone"_qs));
-    m.StrGridBlock->SetCells(TBlockRow::sw, 4, u"erase"_qs);
+    kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::sw, 4, u"erase"_qs);
     Fill(Register(m, u"f"_qs, u"b"_qs));
     int addedFrom = -1;
     m.Hooks.BlocksAdded = [&](int row) { addedFrom = row; };
@@ -231,7 +232,7 @@ TEST(BlockPurge, ManyEmptyBlocksGoInOnePassAndTheRestStandInOrder)
         if (!none && i % 3 == 0) {
             Fill(table);
             if (i % 7 == 0)
-                m.StrGridBlock->SetCells(TBlockRow::sw, m.BlockRowCount() - 1, u"erase"_qs);
+                kvtest::Writable(m, TGraphTable::Block).SetCells(TBlockRow::sw, m.BlockRowCount() - 1, u"erase"_qs);
             else
                 kept.push_back({file + u'(' + name + u')', table});
         }

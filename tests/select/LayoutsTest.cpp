@@ -1,6 +1,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(DrawFormats, ApplyPaperSizeOfTheCurrentLayout)
         SCOPED_TRACE(c.size);
         TModelScope s;
         s.Model.SetDefaultDrawFormats();
-        TStringGridModel& g = *s.Model.StrGridPos;
+        TStringGridModel& g = kvtest::Writable(s.Model, TGraphTable::Pos);
         s.Model.SetCurrentRow(TGraphTable::Pos, 2);
         g.SetCells(TDrawFormatRow::size, 2, QString::fromLatin1(c.size));
         g.SetCells(TDrawFormatRow::width, 2, QString::fromLatin1(c.width));

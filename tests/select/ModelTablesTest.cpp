@@ -22,9 +22,9 @@ TEST(ModelTables, ViewsShowTheModelsOwnTables)
     TDoubleTbl* table = m.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"a"_qs, true);
 
     TStringGridView axis, block, pos;
-    axis.SetTable(m.StrGridAxis);
-    block.SetTable(m.StrGridBlock);
-    pos.SetTable(m.StrGridPos);
+    axis.ShowTable(*m.StrGridAxis);
+    block.ShowTable(*m.StrGridBlock);
+    pos.ShowTable(*m.StrGridPos);
     pos.SetRow(m.CurrentRow(TGraphTable::Pos));
     EXPECT_EQ(&axis.Table(), m.StrGridAxis);
     EXPECT_FALSE(axis.OwnsTable());
@@ -49,9 +49,17 @@ TEST(ModelTables, ViewsShowTheModelsOwnTables)
     EXPECT_EQ(m.CurrentRow(TGraphTable::Pos), 2) << "the layout shown goes to the one before";
     EXPECT_EQ(pos.Row(), 2) << "the view's current row went with its row";
 
-    // And the view's are the model's.
+    // A view only shows the document's table: what it is told to write goes nowhere, so a
+    // window cannot change the document past its command.
+    const QString sw = m.StrGridBlock->Cells(TBlockRow::sw, 1);
     block.SetCells(TBlockRow::sw, 1, u"off"_qs);
-    EXPECT_EQ(m.StrGridBlock->Cells(TBlockRow::sw, 1), u"off"_qs);
+    block.SetRowCount(1);
+    block.ExchangeRows(0, 1);
+    block.MoveRow(1, 0);
+    EXPECT_EQ(block.WritableTable(), nullptr);
+    EXPECT_EQ(m.StrGridBlock->Cells(TBlockRow::sw, 1), sw);
+    EXPECT_EQ(m.StrGridBlock->RowCount(), 2);
+    EXPECT_EQ(m.StrGridBlock->Cells(TBlockRow::defaultName, 1), u"f(a)"_qs);
 
     // Views that go leave the tables, their objects and current rows as they were.
     const int rows = m.StrGridPos->RowCount();

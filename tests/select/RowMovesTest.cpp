@@ -4,6 +4,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(RowMoves, ALayoutMoveIsToldOnceAndMarksOnce)
     EXPECT_EQ(told, (TMoves{{1, 3}}));
     EXPECT_EQ(s.Main.ModifiedMarks, 1);
     // A view's drag moves the table itself.
-    s.Model.StrGridPos->MoveRow(4, 2);
+    kvtest::Writable(s.Model, TGraphTable::Pos).MoveRow(4, 2);
     EXPECT_EQ(told, (TMoves{{1, 3}, {4, 2}}));
     EXPECT_EQ(s.Main.ModifiedMarks, 2);
     // Refused moves are no moves.

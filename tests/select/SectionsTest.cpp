@@ -3,6 +3,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,15 @@ TEST(SelectionSections, RoundTripKeepsTablesAxesEquationsAndPage)
     a.AddDataColumns(4);
     // A title's line break typed as "\n" and one that reached the cell as CR LF both come back as
     // the "\n" the page breaks its lines at.
-    a.Model.StrGridAxis->SetCells(TAxisRow::Title, 6, u"two\\nlines"_qs);
-    a.Model.StrGridAxis->SetCells(TAxisRow::Title, 8, u"x^2@\r\ny"_qs);
-    a.Model.StrGridAxis->SetCells(TAxisRow::Max, 7, u"12.5"_qs);
+    kvtest::Writable(a.Model, TGraphTable::Axis).SetCells(TAxisRow::Title, 6, u"two\\nlines"_qs);
+    kvtest::Writable(a.Model, TGraphTable::Axis).SetCells(TAxisRow::Title, 8, u"x^2@\r\ny"_qs);
+    kvtest::Writable(a.Model, TGraphTable::Axis).SetCells(TAxisRow::Max, 7, u"12.5"_qs);
     a.Model.AssignAxis(5, TAxisId::X);
     a.Model.AssignAxis(8, TAxisId::Y2);
     a.Model.AssignAxis(6, TAxisId::R1);
     a.Model.UserEqu = {u"%1*2"_qs, u""_qs, u"%x+1"_qs, u""_qs, u"sin(%2)"_qs};
     a.Model.SetDefaultDrawFormats();
-    a.Model.StrGridPos->SetCells(TDrawFormatRow::Title, 2, u"Mine"_qs);
+    kvtest::Writable(a.Model, TGraphTable::Pos).SetCells(TDrawFormatRow::Title, 2, u"Mine"_qs);
     a.Model.SetCurrentRow(TGraphTable::Pos, 2);
     a.Model.StoredPage = 2;
     TMemIniFile ini;
@@ -142,7 +143,7 @@ TEST(SelectionSections, TimeAxisRangeFromHoursToDaysBefore311)
         SCOPED_TRACE(c.version != nullptr ? c.version : "none");
         TModelScope s;
         s.AddDataColumns(1);
-        TStringGridModel& g = *s.Model.StrGridAxis;
+        TStringGridModel& g = kvtest::Writable(s.Model, TGraphTable::Axis);
         g.SetCells(TAxisRow::Kind, 5, u"2"_qs);
         g.SetCells(TAxisRow::Max, 5, QString::fromLatin1(c.max));
         g.SetCells(TAxisRow::Min, 5, u"0"_qs);
@@ -156,7 +157,7 @@ TEST(SelectionSections, TimeAxisRangeFromHoursToDaysBefore311)
                                                            : QString::fromLatin1(c.version));
         if (c.load) {
             s.Model.WriteSelection(ini);
-            s.Model.StrGridAxis->SetCells(TAxisRow::Max, 5, u"x"_qs);
+            kvtest::Writable(s.Model, TGraphTable::Axis).SetCells(TAxisRow::Max, 5, u"x"_qs);
         }
         s.Model.ReadSelection(ini, c.load);
         EXPECT_EQ(kvtest::RowCells(g, 5, TAxisRow::Max, TAxisRow::Pitch),
@@ -296,9 +297,9 @@ TEST(SelectionSections, BlockRecordsOnlyForBlocksThatDifferFromTheTemplate)
         // Registration leaves a blank in the cells the template's text does not reach; the
         // comparison is exact, so these are made equal to the template's first.
         for (int col : {TBlockRow::TagAngle, TBlockRow::Rcolor, TBlockRow::RMarkCode, TBlockRow::RLineCode})
-            s.Model.StrGridBlock->SetCells(col, 1, s.Model.StrGridBlock->Cells(col, 0));
+            kvtest::Writable(s.Model, TGraphTable::Block).SetCells(col, 1, kvtest::Writable(s.Model, TGraphTable::Block).Cells(col, 0));
         if (c.col >= 0)
-            s.Model.StrGridBlock->SetCells(c.col, 1, QString::fromLatin1(c.value));
+            kvtest::Writable(s.Model, TGraphTable::Block).SetCells(c.col, 1, QString::fromLatin1(c.value));
         TMemIniFile ini;
         ini.WriteString(u"Block History"_qs, QString::fromLatin1(c.key), u"stale"_qs);
         ini.WriteString(u"Block History"_qs, u"notloaded"_qs, u"off"_qs);
@@ -319,8 +320,8 @@ TEST(SelectionSections, StoredBlockStyleComesBackWhenTheBlockIsRegisteredAgain)
     TModelScope a;
     a.AddDataColumns(1);
     a.Model.RegisterBlock(u"run1"_qs, u"run1"_qs, QString(), QString(), true);
-    a.Model.StrGridBlock->SetCells(TBlockRow::TagName, 1, u"first run"_qs);
-    a.Model.StrGridBlock->SetCells(TBlockRow::color, 0, u"255"_qs);
+    kvtest::Writable(a.Model, TGraphTable::Block).SetCells(TBlockRow::TagName, 1, u"first run"_qs);
+    kvtest::Writable(a.Model, TGraphTable::Block).SetCells(TBlockRow::color, 0, u"255"_qs);
     a.Model.WriteSelection(*a.Main.Project);
 
     TModelScope b;
@@ -344,9 +345,9 @@ TEST(SelectionSections, ABlockNamedLikeACommentOrAHeaderKeepsItsStyle)
         TModelScope a;
         a.AddDataColumns(1);
         a.Model.RegisterBlock(name, name, QString(), QString(), true);
-        a.Model.StrGridBlock->SetCells(TBlockRow::TagName, 1, u"kept"_qs);
+        kvtest::Writable(a.Model, TGraphTable::Block).SetCells(TBlockRow::TagName, 1, u"kept"_qs);
         // The row's comma text then ends with "]", as a header line does.
-        a.Model.StrGridBlock->SetCells(TBlockRow::SourceName, 1, u"sheet]"_qs);
+        kvtest::Writable(a.Model, TGraphTable::Block).SetCells(TBlockRow::SourceName, 1, u"sheet]"_qs);
         a.Model.WriteSelection(*a.Main.Project);
         EXPECT_EQ(a.Main.Project->WriteFault(), QString());
 
@@ -373,7 +374,7 @@ TEST(SelectionSections, SaveDropsLegacyKeysAndKeepsStaleRowsUnread)
     auto ini = IniFromText(u"[Kurvex]\nVersion=3.11\n[Select Form]\nHistoryCount=3\n"
                            "[Axis Setting]\nUserEqu=%1\nOther=keep\n"_qs);
     s.Model.WriteSelection(*ini);
-    s.Model.StrGridAxis->SetRowCount(7);
+    kvtest::Writable(s.Model, TGraphTable::Axis).SetRowCount(7);
     s.Model.WriteSelection(*ini);
     EXPECT_FALSE(ini->ValueExists(u"Axis Setting"_qs, u"UserEqu"_qs));
     EXPECT_FALSE(ini->ValueExists(u"Select Form"_qs, u"HistoryCount"_qs));
@@ -407,7 +408,7 @@ TEST(SelectionSections, EquationRowsAreAlwaysThere)
         SCOPED_TRACE(c.name);
         TModelScope s;
         s.AddDataColumns(3);
-        s.Model.StrGridAxis->SetCells(TAxisRow::Title, 3, u"before"_qs);
+        kvtest::Writable(s.Model, TGraphTable::Axis).SetCells(TAxisRow::Title, 3, u"before"_qs);
         s.Model.ReadSelection(*IniFromText(u"[Kurvex]\nVersion=3.11\n[Axis Setting]\nRowX=0\nRowY1=2\nRowY2=6\n"_qs +
                                            QString::fromLatin1(c.axis)),
                               true);
@@ -433,10 +434,10 @@ TEST(SelectionSections, ShortStoredRowsClearThePreviousCells)
     s.AddDataColumns(2);
     s.Model.SetDefaultDrawFormats();
     for (int r = 0; r < s.Model.AxisRowCount(); ++r)
-        s.Model.StrGridAxis->SetCells(TAxisRow::MeanCount, r, u"77"_qs);
+        kvtest::Writable(s.Model, TGraphTable::Axis).SetCells(TAxisRow::MeanCount, r, u"77"_qs);
     for (int r = 1; r < s.Model.StrGridPos->RowCount(); ++r) {
-        s.Model.StrGridPos->SetCells(TDrawFormatRow::dy4, r, u"33"_qs);
-        s.Model.StrGridPos->SetCells(TDrawFormatRow::width, r, u"99"_qs);
+        kvtest::Writable(s.Model, TGraphTable::Pos).SetCells(TDrawFormatRow::dy4, r, u"33"_qs);
+        kvtest::Writable(s.Model, TGraphTable::Pos).SetCells(TDrawFormatRow::width, r, u"99"_qs);
     }
     s.Model.ReadSelection(*IniFromText(u"[Kurvex]\nVersion=3.11\n[Axis]\nCount=6\n"
                                        "0=A,,a\n1=B,,b\n2=C,,c\n3=D,,d\n4=E,,e\n5=1,,data,1,0,15\n"

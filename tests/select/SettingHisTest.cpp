@@ -4,6 +4,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/SettingHis.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,8 +115,8 @@ TEST(SettingHis, ExpressionCellsComputeWithTheModelsEvaluator)
     TEvaluateEquation twelve = AnswersTwelve;
     s.Model.SetEvaluator(&twelve);
     s.Model.AssignAxis(5, TAxisId::X);
-    s.Model.StrGridAxis->SetCells(TAxisRow::Factor, 5, u"1+1"_qs);
-    s.Model.StrGridAxis->SetCells(TAxisRow::Max, 5, u"2*3"_qs);
+    kvtest::Writable(s.Model, TGraphTable::Axis).SetCells(TAxisRow::Factor, 5, u"1+1"_qs);
+    kvtest::Writable(s.Model, TGraphTable::Axis).SetCells(TAxisRow::Max, 5, u"2*3"_qs);
     TSettingHis his;
     s.Model.CaptureSettingHis(his, true);
     EXPECT_EQ(his.ScaleX.Factor, 12);
@@ -277,10 +278,10 @@ TEST(SettingHis, ApplyClampsTheLayoutAndSwitchesBlocksByKey)
     TModelScope s;
     s.AddDataColumns(2);
     s.Model.SetDefaultDrawFormats();
-    s.Model.StrGridPos->SetRowCount(7);
+    kvtest::Writable(s.Model, TGraphTable::Pos).SetRowCount(7);
     for (const char* name : {"a", "b", "c"})
         s.Model.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString::fromLatin1(name), true);
-    TStringGridModel& blocks = *s.Model.StrGridBlock;
+    TStringGridModel& blocks = kvtest::Writable(s.Model, TGraphTable::Block);
     ASSERT_EQ(blocks.RowCount(), 4);
     blocks.SetCells(TBlockRow::sw, 1, u"On"_qs);
     blocks.SetCells(TBlockRow::sw, 2, u"on"_qs);
@@ -332,7 +333,7 @@ TEST(SettingHis, ScalesGoIntoTheAxisTableOnlyWhenAsked)
     TSettingHis his;
     his.ScaleX = {5, 2, 1, 0, 50, -50, 10, 2, 0, 3};
     his.DrawFormat = 1;
-    TStringGridModel& axis = *s.Model.StrGridAxis;
+    TStringGridModel& axis = kvtest::Writable(s.Model, TGraphTable::Axis);
     const QString before = axis.Cells(TAxisRow::Max, 5);
     s.Model.ApplySettingHis(his, false, false);
     EXPECT_EQ(axis.Cells(TAxisRow::Max, 5), before);

@@ -51,7 +51,7 @@ public:
     double DrawingScale() override { return 0.1; }
     QString DataDir() override { return QDir::tempPath(); }
     int LayoutPanelCount() override { return 2; }
-    TFont* TextRowFont(TStringGridModel&, int) override { return &Font; }
+    TFont* TextRowFont(const TStringGridModel&, int) override { return &Font; }
     int CurrentRow(int page) override { return Rows.Row(Grid(page)); }
     void SetCurrentRow(int page, int row) override { Rows.SetRow(Grid(page), row); }
 

@@ -18,6 +18,14 @@ using kvtest::TTagRow;
 
 // A grid of 10 rows x 6 columns with one fixed row and column, every cell named after its
 // position and every row carrying an object tagged 100 + its row number.
+TStringGridModel& Storage(TStringGridModel& table)
+{
+    return table;
+}
+TStringGridModel& Storage(TStringGridView& view)
+{
+    return *view.WritableTable();
+}
 template <class TGrid> void FillNamed(TGrid& g)
 {
     g.SetColCount(6);
@@ -25,7 +33,7 @@ template <class TGrid> void FillNamed(TGrid& g)
     for (int r = 0; r < g.RowCount(); ++r) {
         for (int c = 0; c < g.ColCount(); ++c)
             g.SetCells(c, r, QStringLiteral("%1:%2").arg(c).arg(r));
-        TagRow(g, r, 100 + r);
+        TagRow(Storage(g), r, 100 + r);
     }
 }
 
@@ -212,7 +220,7 @@ TEST(GridModel, RowObjectsTravelWithTheirRowsAndAreFreedOnce)
             TStringGridView g;
             FillNamed(g);
             g.SetRowHeights(2, 40);
-            c.op(g);
+            c.op(*g.WritableTable());
             ASSERT_EQ(g.RowCount(), static_cast<int>(c.from.size()));
             int kept = 0;
             for (int r = 0; r < g.RowCount(); ++r) {

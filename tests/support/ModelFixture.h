@@ -1,0 +1,22 @@
+#pragma once
+
+#include "select/Select.h"
+
+// Tests build their fixtures straight into a model's tables, as a read of a project or of a
+// data file would. Everyone else holds the tables read-only and changes them through the
+// model's edits, which run as the project's command; this is the suite's own way past that
+// (a check in the suite holds that no product file uses it).
+struct TGraphModelFixtures
+{
+    static TStringGridModel& Table(const TGraphModel& model, TGraphTable table) { return model.Writable(table); }
+};
+
+namespace kvtest {
+
+// A model's table as a fixture writes it.
+inline TStringGridModel& Writable(const TGraphModel& model, TGraphTable table)
+{
+    return TGraphModelFixtures::Table(model, table);
+}
+
+} // namespace kvtest
