@@ -361,18 +361,30 @@ void TGraphModel::FinishBlockProperty(int row, bool asDefault)
     TStringGridModel& g = *m_block;
     if (row < 0 || row >= g.RowCount())
         return;
-    if (g.Cells(TBlockRow::BlockName, row).trimmed().isEmpty())
-        g.SetCells(TBlockRow::BlockName, row, EscapeBlockName(g.Cells(TBlockRow::defaultName, row)));
-    if (g.Cells(TBlockRow::TagName, row).trimmed().isEmpty())
-        g.SetCells(TBlockRow::TagName, row, g.Cells(TBlockRow::BlockName, row));
-    SetBlockSwitch(row, true);
-    if (!asDefault || row == TBlockRow::TemplateRow)
-        return;
-    const int t = TBlockRow::TemplateRow;
-    g.SetCells(TBlockRow::sw, t, g.Cells(TBlockRow::sw, row));
-    g.SetCells(TBlockRow::dSW, t, QString::number(BlockFlagsOf(g, row)));
-    for (int c : {TBlockRow::TagOrigin, TBlockRow::TagAngle, TBlockRow::color, TBlockRow::Mk, TBlockRow::Ln,
-                  TBlockRow::Curve, TBlockRow::MkSz, TBlockRow::LnW, TBlockRow::MkW, TBlockRow::LnP,
-                  TBlockRow::Rcolor, TBlockRow::RMarkCode, TBlockRow::RLineCode})
-        g.SetCells(c, t, g.Cells(c, row));
+    // The names filled in and the template row are saved with the project ("Block History"):
+    // a change of either is a change of the document.
+    Run(QStringLiteral("finish block property"), [&] {
+        bool changed = false;
+        const auto set = [&](int col, int r, const QString& text) {
+            if (g.Cells(col, r) == text)
+                return;
+            g.SetCells(col, r, text);
+            changed = true;
+        };
+        if (g.Cells(TBlockRow::BlockName, row).trimmed().isEmpty())
+            set(TBlockRow::BlockName, row, EscapeBlockName(g.Cells(TBlockRow::defaultName, row)));
+        if (g.Cells(TBlockRow::TagName, row).trimmed().isEmpty())
+            set(TBlockRow::TagName, row, g.Cells(TBlockRow::BlockName, row));
+        SetBlockSwitch(row, true);
+        if (!asDefault || row == TBlockRow::TemplateRow)
+            return changed;
+        const int t = TBlockRow::TemplateRow;
+        set(TBlockRow::sw, t, g.Cells(TBlockRow::sw, row));
+        set(TBlockRow::dSW, t, QString::number(BlockFlagsOf(g, row)));
+        for (int c : {TBlockRow::TagOrigin, TBlockRow::TagAngle, TBlockRow::color, TBlockRow::Mk, TBlockRow::Ln,
+                      TBlockRow::Curve, TBlockRow::MkSz, TBlockRow::LnW, TBlockRow::MkW, TBlockRow::LnP,
+                      TBlockRow::Rcolor, TBlockRow::RMarkCode, TBlockRow::RLineCode})
+            set(c, t, g.Cells(c, row));
+        return changed;
+    });
 }
