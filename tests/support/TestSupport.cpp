@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -98,6 +99,30 @@ QString SourceDir()
 {
     const QByteArray env = qgetenv("KURVEX_SOURCE_DIR");
     return env.isEmpty() ? DefaultSourceDir() : QString::fromLocal8Bit(env);
+}
+
+QStringList ProductFolders()
+{
+    return {QStringLiteral("app"),      QStringLiteral("assoc"),    QStringLiteral("common"),
+            QStringLiteral("controls"), QStringLiteral("data"),     QStringLiteral("dialogs"),
+            QStringLiteral("draw"),     QStringLiteral("encoding"), QStringLiteral("fit"),
+            QStringLiteral("model"),    QStringLiteral("platform"), QStringLiteral("scale"),
+            QStringLiteral("select"),   QStringLiteral("sheet"),    QStringLiteral("unlha"),
+            QStringLiteral("update"),   QStringLiteral("zantor")};
+}
+
+QStringList ProductSources()
+{
+    const QString root = SourceDir();
+    QStringList sources;
+    for (const QString& folder : ProductFolders()) {
+        QDirIterator it(root + u'/' + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            sources << it.next().mid(root.size() + 1);
+    }
+    sources.sort();
+    return sources;
 }
 
 QString BinDir()

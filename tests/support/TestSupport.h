@@ -39,6 +39,10 @@ bool WaitForFocusIn(QWidget* window, int ceilingMs = CeilingMs);
 
 // The source tree this build was made from (samples, scripts and fixtures are read there).
 QString SourceDir();
+// The folders of the program and its libraries, under SourceDir().
+QStringList ProductFolders();
+// Every .cpp and .h of those folders, by its path below SourceDir() ("select/Select.h").
+QStringList ProductSources();
 
 // Folder of the built program and its run-time libraries.
 QString BinDir();

@@ -6,7 +6,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -17,16 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-// The folders of the program and its libraries.
-const QStringList ProductFolders = {
-    QStringLiteral("app"),      QStringLiteral("assoc"),    QStringLiteral("common"),
-    QStringLiteral("controls"), QStringLiteral("data"),     QStringLiteral("dialogs"),
-    QStringLiteral("draw"),     QStringLiteral("encoding"), QStringLiteral("fit"),
-    QStringLiteral("model"),    QStringLiteral("platform"), QStringLiteral("scale"),
-    QStringLiteral("select"),   QStringLiteral("sheet"),    QStringLiteral("unlha"),
-    QStringLiteral("update"),   QStringLiteral("zantor"),
-};
 
 // Programs run while the program is built, never shipped with it: they write the build's own
 // generated files.
@@ -424,19 +413,13 @@ TEST(OneDoor, EveryWriterOfTheProductGoesThroughTheDoor)
     const QString root = kvtest::SourceDir();
     QStringList offenders;
     int scanned = 0;
-    for (const QString& folder : ProductFolders) {
-        QDirIterator it(root + u'/' + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = path.mid(root.size() + 1);
-            if (BuildTools.contains(relative) || Door.contains(relative))
-                continue;
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-            offenders << Offenders(relative, QString::fromUtf8(file.readAll()));
-            ++scanned;
-        }
+    for (const QString& relative : kvtest::ProductSources()) {
+        if (BuildTools.contains(relative) || Door.contains(relative))
+            continue;
+        QFile file(root + u'/' + relative);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
+        offenders << Offenders(relative, QString::fromUtf8(file.readAll()));
+        ++scanned;
     }
     // The whole product was there to be read: a wrong source folder would pass on nothing.
     EXPECT_GT(scanned, 300) << root.toStdString();
