@@ -128,7 +128,7 @@ void TDataWatch::Timer1Timer()
                      ReadFlags::Force | ReadFlags::NoMissingReport | ReadFlags::Watched, false);
         const int after = m_project.File.DataFiles.IndexOf(reference);
         if (after >= 0 && after < static_cast<int>(m_project.File.DataFileAges.size()) && age != -1)
-            m_project.File.DataFileAges[static_cast<size_t>(after)] = age;
+            m_project.SetDataFileAge(after, age);
         if (watch.Failed()) {
             m_project.File.Watched[reference] = {now, true};
             trouble = WatchTroubleText(reference, watch.Reason());

@@ -8,6 +8,7 @@
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "select/DocumentEdit.h"
 #include "select/Legend.h"
 #include "select/SettingHis.h"
 
@@ -40,9 +41,14 @@ void JoinLegendModel(TFormMain& main)
             break;
         }
         if (kind != TLegendKind::Arrow) {
+            // Where the row was drawn goes into its rectangle cells as the page drawing puts it
+            // there: through the document's command, as cells the drawing sets.
             TStringList list = grid.Rows(row);
             WriteRectCells(list, rect.Left, rect.Top, rect.Right, rect.Bottom, 0);
-            grid.SetRows(row, list);
+            TDocumentEdit placed = TDocumentEdit::CellTexts(QStringLiteral("annotation place drawn"), grid);
+            for (int col = TLegendTextRow::RectTop; col < TLegendTextRow::RectTop + 4 && col < grid.ColCount(); ++col)
+                placed.SetDrawn(col, row, col < list.Count() ? list.Strings(col) : QString());
+            legend.Edit(placed);
         }
         main.Image1->update();
     };

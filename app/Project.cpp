@@ -717,10 +717,13 @@ void TProject::RemoveLoadedDataFile(int index)
 {
     if (index < 0 || index >= File.DataFiles.Count())
         return;
-    File.Watched.erase(File.DataFiles[index]);
-    File.DataFiles.Delete(index);
-    if (index < static_cast<int>(File.DataFileAges.size()))
-        File.DataFileAges.erase(File.DataFileAges.begin() + index);
+    Edit(TDocumentEdit::Operation(QStringLiteral("data file removed"), [&] {
+        File.Watched.erase(File.DataFiles[index]);
+        File.DataFiles.Delete(index);
+        if (index < static_cast<int>(File.DataFileAges.size()))
+            File.DataFileAges.erase(File.DataFileAges.begin() + index);
+        return true;
+    }));
 }
 
 void TProject::ExchangeLoadedDataFiles(int i, int j)
@@ -728,11 +731,24 @@ void TProject::ExchangeLoadedDataFiles(int i, int j)
     const int n = File.DataFiles.Count();
     if (i < 0 || j < 0 || i >= n || j >= n || i == j)
         return;
-    File.DataFiles.Exchange(i, j);
-    // Each file keeps its own stamp.
-    auto& ages = File.DataFileAges;
-    if (i < static_cast<int>(ages.size()) && j < static_cast<int>(ages.size()))
-        std::swap(ages[static_cast<size_t>(i)], ages[static_cast<size_t>(j)]);
+    Edit(TDocumentEdit::Operation(QStringLiteral("data files exchanged"), [&] {
+        File.DataFiles.Exchange(i, j);
+        // Each file keeps its own stamp.
+        auto& ages = File.DataFileAges;
+        if (i < static_cast<int>(ages.size()) && j < static_cast<int>(ages.size()))
+            std::swap(ages[static_cast<size_t>(i)], ages[static_cast<size_t>(j)]);
+        return true;
+    }));
+}
+
+void TProject::SetTitle1(const QString& title)
+{
+    Edit(TDocumentEdit::Operation(QStringLiteral("title from data"), [&] {
+        if (DrawOption.Title1 == title)
+            return false;
+        DrawOption.Title1 = title;
+        return true;
+    }));
 }
 
 QStringList TProject::LoadedDataFiles() const

@@ -252,7 +252,9 @@ public:
     TDataFileFormat* DataFileFormat() override { return &File.Format; }
     void RemoveLoadedDataFile(int index) override;
     bool Title1Auto() const override { return DrawOption.Title1Auto; }
-    void SetTitle1(const QString& title) override { DrawOption.Title1 = title; }
+    // The title a read takes from its data (the upper title set to follow the data): a change
+    // of the project when it differs.
+    void SetTitle1(const QString& title) override;
     void SetStatusText(const QString& text) override;
     void SetSplashPath(const QString& path) override;
     void BeginHourglass() override;
@@ -276,22 +278,14 @@ public:
     void SetTimerEnabled(bool enabled) override;
 
     // ---- DataFileServices ----------------------------------------------------------------
-    TStringList& DataFiles() override { return File.DataFiles; }
-    std::vector<std::int32_t>& DataFileAges() override { return File.DataFileAges; }
+    const TStringList& DataFiles() const override { return File.DataFiles; }
+    const std::vector<std::int32_t>& DataFileAges() const override { return File.DataFileAges; }
     TStringList& DataFileHistory() override { return File.DataFileHistory; }
     void DataFileReading(const QString& reference, const TFileSignature& signature) override
     {
         File.Watched[reference] = {signature, false};
     }
-    void AddDataFile(const std::function<void()>& add) override
-    {
-        Edit(TDocumentEdit::Operation(QStringLiteral("data file added"), [&] {
-            add();
-            return true;
-        }));
-    }
     bool ProjectModified() const override { return Modified(); }
-    void DiscardProjectChanges() override { DiscardChanges(); }
     void ForgetDataFile(int index) override { RemoveLoadedDataFile(index); }
 
     // ---- AxisTableServices: the model's axis table
@@ -299,6 +293,17 @@ public:
     void AddAxisColumn(const QString& title, int a, int b) override;
     std::vector<QStringList> AxisRows() const override;
     void SetAxisRows(const std::vector<QStringList>& rows) override;
+
+protected:
+    // DataFileServices: the loaded-file lists as its steps change them, each step made through
+    // Edit, and a failed read's changes let go.
+    TStringList& LoadedFiles() override { return File.DataFiles; }
+    std::vector<std::int32_t>& LoadedAges() override { return File.DataFileAges; }
+    void ChangeDataFiles(const QString& name, const std::function<bool()>& change) override
+    {
+        Edit(TDocumentEdit::Operation(name, change));
+    }
+    void LetGoChanges() override { DiscardChanges(); }
 
 private:
     void FollowOwnRows();

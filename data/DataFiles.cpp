@@ -55,13 +55,40 @@ bool SplitReference(const QString& reference, QString& archive, QString& path)
 
 void DataFileServices::ForgetDataFile(int index)
 {
-    TStringList& files = DataFiles();
-    if (index < 0 || index >= files.Count())
+    if (index < 0 || index >= DataFiles().Count())
         return;
-    files.Delete(index);
-    std::vector<std::int32_t>& ages = DataFileAges();
-    if (index < static_cast<int>(ages.size()))
-        ages.erase(ages.begin() + index);
+    ChangeDataFiles(QStringLiteral("data file forgotten"), [&] {
+        LoadedFiles().Delete(index);
+        std::vector<std::int32_t>& ages = LoadedAges();
+        if (index < static_cast<int>(ages.size()))
+            ages.erase(ages.begin() + index);
+        return true;
+    });
+}
+
+void DataFileServices::AddDataFile(const QString& reference, std::int32_t stamp)
+{
+    ChangeDataFiles(QStringLiteral("data file added"), [&] {
+        TStringList& files = LoadedFiles();
+        std::vector<std::int32_t>& ages = LoadedAges();
+        files.Add(reference);
+        ages.resize(static_cast<std::size_t>(files.Count()) - 1, 0);
+        ages.push_back(stamp);
+        return true;
+    });
+}
+
+void DataFileServices::SetDataFileAge(int index, std::int32_t stamp)
+{
+    if (index < 0 || index >= DataFiles().Count())
+        return;
+    ChangeDataFiles(QStringLiteral("data file stamp"), [&] {
+        std::vector<std::int32_t>& ages = LoadedAges();
+        if (index >= static_cast<int>(ages.size()))
+            ages.resize(static_cast<std::size_t>(index) + 1, 0);
+        ages[static_cast<std::size_t>(index)] = stamp;
+        return false;
+    });
 }
 
 void SetSourceRead(TSourceRead read)
@@ -200,14 +227,56 @@ QString FormatTypeText(TDataFileType type)
 
 } // namespace
 
+DataFileServices::TEntryBefore DataFileServices::EntryBefore(const TDataFileFormat& format, const QString& path,
+                                                             const QString& archive) const
+{
+    TEntryBefore before;
+    before.Entry = FindLoadedEntry(format, DataFiles(), path, archive);
+    if (before.Entry >= 0) {
+        before.Reference = DataFiles()[before.Entry];
+        if (before.Entry < static_cast<int>(DataFileAges().size()))
+            before.Age = DataFileAges()[static_cast<std::size_t>(before.Entry)];
+    }
+    before.Modified = ProjectModified();
+    return before;
+}
+
+void DataFileServices::PutBackFailedRead(const TDataFileFormat& format, const QString& path, const QString& archive,
+                                         const TEntryBefore& before)
+{
+    const int entry = FindLoadedEntry(format, DataFiles(), path, archive);
+    if (before.Entry < 0) {
+        ForgetDataFile(entry);
+    } else {
+        ChangeDataFiles(QStringLiteral("failed read put back"), [&] {
+            TStringList& files = LoadedFiles();
+            std::vector<std::int32_t>& ages = LoadedAges();
+            int at = entry;
+            bool changed = false;
+            if (at < 0) {
+                at = std::min(before.Entry, files.Count());
+                files.Insert(at, before.Reference);
+                if (at <= static_cast<int>(ages.size()))
+                    ages.insert(ages.begin() + at, before.Age);
+                changed = true;
+            }
+            if (at < static_cast<int>(ages.size()))
+                ages[static_cast<std::size_t>(at)] = before.Age;
+            return changed;
+        });
+    }
+    if (!before.Modified)
+        LetGoChanges();
+}
+
 int RegisterDataFile(const TReadContext& context, const QString& path, const QString& archive)
 {
     TDataFileFormat* project = context.Format();
     if (context.Files == nullptr || project == nullptr)
         return -1;
     TDataFileFormat& format = *project;
-    TStringList& files = context.Files->DataFiles();
-    std::vector<std::int32_t>& ages = context.Files->DataFileAges();
+    const TStringList& files = context.Files->DataFiles();
+    const std::vector<std::int32_t>& ages = context.Files->DataFileAges();
 
     const QString measured = archive.isEmpty() ? path : archive;
     std::int32_t stamp = FileAge(measured);
@@ -215,11 +284,10 @@ int RegisterDataFile(const TReadContext& context, const QString& path, const QSt
         stamp = 0;
 
     if (const int i = FindLoadedEntry(format, files, path, archive); i >= 0) {
-        if (i >= static_cast<int>(ages.size()))
-            ages.resize(static_cast<std::size_t>(i) + 1, 0);
-        if (ages[static_cast<std::size_t>(i)] < stamp) {
+        const std::int32_t age = i < static_cast<int>(ages.size()) ? ages[static_cast<std::size_t>(i)] : 0;
+        if (age < stamp) {
             ClearFormatLines(format);
-            ages[static_cast<std::size_t>(i)] = stamp;
+            context.Files->SetDataFileAge(i, stamp);
             return i;
         }
         return -1;
@@ -228,11 +296,7 @@ int RegisterDataFile(const TReadContext& context, const QString& path, const QSt
     QString reference = StoredPathReference(format.DataDir, measured);
     if (!archive.isEmpty())
         reference += u'|' + path;
-    context.Files->AddDataFile([&] {
-        files.Add(reference);
-        ages.resize(static_cast<std::size_t>(files.Count()) - 1, 0);
-        ages.push_back(stamp);
-    });
+    context.Files->AddDataFile(reference, stamp);
     return files.Count() - 1;
 }
 
@@ -306,34 +370,11 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
     const TFileSignature signature = FileSignature(archive.isEmpty() ? path : archive);
     // What a read that fails puts back: the file's entry and stamp as they were (none when it
     // had none) and the project's modified mark.
-    const int entryBefore = FindLoadedEntry(format, services->DataFiles(), path, archive);
-    const QString referenceBefore = entryBefore >= 0 ? services->DataFiles()[entryBefore] : QString();
-    const std::int32_t ageBefore =
-        entryBefore >= 0 && entryBefore < static_cast<int>(services->DataFileAges().size())
-            ? services->DataFileAges()[static_cast<std::size_t>(entryBefore)]
-            : 0;
-    const bool modifiedBefore = services->ProjectModified();
+    const DataFileServices::TEntryBefore before = services->EntryBefore(format, path, archive);
     // The extraction puts the extracted copy's path in `path`; the entry goes by the member.
     const QString entryName = path;
     const auto putBack = [&] {
-        TStringList& files = services->DataFiles();
-        std::vector<std::int32_t>& ages = services->DataFileAges();
-        const int entry = FindLoadedEntry(format, files, entryName, archive);
-        if (entryBefore < 0) {
-            services->ForgetDataFile(entry);
-        } else {
-            int at = entry;
-            if (at < 0) {
-                at = std::min(entryBefore, files.Count());
-                files.Insert(at, referenceBefore);
-                if (at <= static_cast<int>(ages.size()))
-                    ages.insert(ages.begin() + at, ageBefore);
-            }
-            if (at < static_cast<int>(ages.size()))
-                ages[static_cast<std::size_t>(at)] = ageBefore;
-        }
-        if (!modifiedBefore)
-            services->DiscardProjectChanges();
+        services->PutBackFailedRead(format, entryName, archive, before);
         context.NoteFailed();
     };
     const int index = RegisterDataFile(context, path, archive);

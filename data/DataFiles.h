@@ -33,20 +33,35 @@ class DataFileServices
 {
 public:
     virtual ~DataFileServices() = default;
-    // References relative to the data folder and their packed file dates, entry for entry.
-    virtual TStringList& DataFiles() = 0;
-    virtual std::vector<std::int32_t>& DataFileAges() = 0;
+    // References relative to the data folder and their packed file dates, entry for entry. They
+    // are saved with the project: a read changes them only through the steps below, each made
+    // through the project's command.
+    virtual const TStringList& DataFiles() const = 0;
+    virtual const std::vector<std::int32_t>& DataFileAges() const = 0;
     // Recent data files, newest first.
     virtual TStringList& DataFileHistory() = 0;
-    // Joins a data file to the loaded files (`add` makes the change), which are saved with the
-    // project: a change of it, made through the project's command.
-    virtual void AddDataFile(const std::function<void()>& add) = 0;
-    // Whether the project is modified, and its changes let go again (a read that failed
-    // leaves an unmodified project as it found it).
-    virtual bool ProjectModified() const { return false; }
-    virtual void DiscardProjectChanges() {}
+    // Joins a data file to the loaded files: a change of the project.
+    void AddDataFile(const QString& reference, std::int32_t stamp);
+    // The stamp of entry `index` after the file was read again. The project keeps it to know
+    // when the file changes; a newer stamp is no change the user made.
+    void SetDataFileAge(int index, std::int32_t stamp);
     // Drops entry `index` of the loaded data files and their age stamps.
     virtual void ForgetDataFile(int index);
+    // Whether the project is modified.
+    virtual bool ProjectModified() const { return false; }
+    // A read's file entry as it stood before the read, and the project's mark.
+    struct TEntryBefore
+    {
+        int Entry = -1;
+        QString Reference;
+        std::int32_t Age = 0;
+        bool Modified = false;
+    };
+    TEntryBefore EntryBefore(const TDataFileFormat& format, const QString& path, const QString& archive) const;
+    // A read that failed puts back what it changed: its file's entry and stamp as they were (none
+    // when it had none), and the project unmodified when it was so before.
+    void PutBackFailedRead(const TDataFileFormat& format, const QString& path, const QString& archive,
+                           const TEntryBefore& before);
     virtual bool IsProjectFile(const QString& path, bool quiet) = 0;
     // Why a file that bears a project's name cannot be opened as one (too big, or over the
     // bounds of a project), to be said after its path; empty for any other file. Such a file
@@ -61,6 +76,16 @@ public:
     {
         (void)reference, (void)signature;
     }
+
+protected:
+    // The lists as the steps change them.
+    virtual TStringList& LoadedFiles() = 0;
+    virtual std::vector<std::int32_t>& LoadedAges() = 0;
+    // Runs one step as the project's command: `change` makes it and answers whether the project
+    // differs now.
+    virtual void ChangeDataFiles(const QString& name, const std::function<bool()>& change) { change(); }
+    // The project's changes are let go (a failed read found it unmodified).
+    virtual void LetGoChanges() {}
 };
 
 // Read flags, threaded from one ReadDataFile call to the next.

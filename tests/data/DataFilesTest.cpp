@@ -46,13 +46,16 @@ public:
 
     double InvalidValueCheck() const override { return DefaultInvalidValueCheck; }
     TDataFileFormat* DataFileFormat() override { return &Record; }
-    TStringList& DataFiles() override { return Files; }
-    std::vector<std::int32_t>& DataFileAges() override { return Ages; }
+    const TStringList& DataFiles() const override { return Files; }
+    const std::vector<std::int32_t>& DataFileAges() const override { return Ages; }
     TStringList& DataFileHistory() override { return History; }
-    void AddDataFile(const std::function<void()>& add) override
+    TStringList& LoadedFiles() override { return Files; }
+    std::vector<std::int32_t>& LoadedAges() override { return Ages; }
+    // Each change of the project's lists is one the user can save.
+    void ChangeDataFiles(const QString&, const std::function<bool()>& change) override
     {
-        add();
-        ++SaveEnabled;
+        if (change())
+            ++SaveEnabled;
     }
     bool IsProjectFile(const QString& path, bool quiet) override
     {

@@ -39,16 +39,17 @@ public:
     std::vector<std::int32_t> Ages;
     bool Modified = false;
 
-    TStringList& DataFiles() override { return Files; }
-    std::vector<std::int32_t>& DataFileAges() override { return Ages; }
+    const TStringList& DataFiles() const override { return Files; }
+    const std::vector<std::int32_t>& DataFileAges() const override { return Ages; }
     TStringList& DataFileHistory() override { return History; }
-    void AddDataFile(const std::function<void()>& add) override
+    TStringList& LoadedFiles() override { return Files; }
+    std::vector<std::int32_t>& LoadedAges() override { return Ages; }
+    void ChangeDataFiles(const QString&, const std::function<bool()>& change) override
     {
-        add();
-        Modified = true;
+        Modified = change() || Modified;
     }
+    void LetGoChanges() override { Modified = false; }
     bool ProjectModified() const override { return Modified; }
-    void DiscardProjectChanges() override { Modified = false; }
     bool IsProjectFile(const QString&, bool) override { return false; }
     bool Edit(const TDocumentEdit& edit) override
     {
