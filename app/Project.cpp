@@ -285,23 +285,31 @@ void TProject::ApplyTab(TSettingHis& his, bool blocks, bool altHeld)
 {
     if (his.IsEmpty())
         return;
-    SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
-    // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
-    m_model.ApplySettingHis(his, blocks, Checked(TMainCheck::ScaleEveryTab) != altHeld);
-    File.BlockLeft = his.BlockLeft;
-    File.BlockTop = his.BlockTop;
-    if (his.ShowBlock >= 0)
-        SetChecked(TMainCheck::BlockShow, his.ShowBlock != 0);
-    // An on-list the tab does not hold leaves the annotations' switches as they are.
-    for (const auto& [kind, list] : {std::pair{TLegendKind::Text, his.LegendOnText},
-                                     std::pair{TLegendKind::Arrow, his.LegendOnArrow},
-                                     std::pair{TLegendKind::File, his.LegendOnFile}}) {
-        if (!list.isEmpty())
-            m_annotations.ApplyLegendOnList(kind, list);
-    }
-    DrawOption.Title1 = his.TitleU;
-    DrawOption.Title2 = his.TitleL;
-    SetSplitRatio(std::clamp(his.splitRatio, 0, 100));
+    // One step of the command: the tables' part and the annotations' switches are edits of
+    // their own inside it; the block list's place and the titles saved with the project are
+    // its own part.
+    Edit(TDocumentEdit::Operation(QStringLiteral("tab applied"), [&] {
+        SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
+        // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
+        m_model.ApplySettingHis(his, blocks, Checked(TMainCheck::ScaleEveryTab) != altHeld);
+        const bool changed = File.BlockLeft != his.BlockLeft || File.BlockTop != his.BlockTop ||
+                             DrawOption.Title1 != his.TitleU || DrawOption.Title2 != his.TitleL;
+        File.BlockLeft = his.BlockLeft;
+        File.BlockTop = his.BlockTop;
+        if (his.ShowBlock >= 0)
+            SetChecked(TMainCheck::BlockShow, his.ShowBlock != 0);
+        // An on-list the tab does not hold leaves the annotations' switches as they are.
+        for (const auto& [kind, list] : {std::pair{TLegendKind::Text, his.LegendOnText},
+                                         std::pair{TLegendKind::Arrow, his.LegendOnArrow},
+                                         std::pair{TLegendKind::File, his.LegendOnFile}}) {
+            if (!list.isEmpty())
+                m_annotations.ApplyLegendOnList(kind, list);
+        }
+        DrawOption.Title1 = his.TitleU;
+        DrawOption.Title2 = his.TitleL;
+        SetSplitRatio(std::clamp(his.splitRatio, 0, 100));
+        return changed;
+    }));
 }
 
 void TProject::CaptureCurrentTab()

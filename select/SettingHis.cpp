@@ -318,45 +318,55 @@ bool TGraphModel::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScale
 {
     if (his.IsEmpty())
         return false;
-    const auto assign = [&](const TAxisScaleRec& rec, TAxisId axis) {
-        AssignAxis(rec.Row < 0 ? -1 : rec.Row % HiddenAxisMarker, axis);
-        if (writeScales)
+    // One step of the project's command: the axis set, the layout and the switches are edits
+    // of their own inside it, and scales written into the table are a change of it too.
+    Run(QStringLiteral("tab applied"), [&] {
+        bool scalesChanged = false;
+        const auto assign = [&](const TAxisScaleRec& rec, TAxisId axis) {
+            const int row = rec.Row < 0 ? -1 : rec.Row % HiddenAxisMarker;
+            AssignAxis(row, axis);
+            if (!writeScales)
+                return;
+            const QStringList before = m_axis->RowCells(row);
             WriteAxisScaleToGrid(rec, *m_axis);
-    };
-    assign(his.ScaleX, TAxisId::X);
-    // A row beyond the table becomes the last layout, one above the first (a hand-edited file)
-    // the first: the header is no layout, and the rest of the snapshot still applies.
-    if (his.DrawFormat >= m_pos->RowCount())
-        his.DrawFormat = m_pos->RowCount() - 1;
-    if (his.DrawFormat < m_pos->FixedRows() && m_pos->FixedRows() < m_pos->RowCount())
-        his.DrawFormat = m_pos->FixedRows();
-    if (his.DrawFormat >= m_pos->FixedRows())
-        SetCurrentRow(TGraphTable::Pos, his.DrawFormat);
-    for (int k = 0; k < PanelCount; ++k) {
-        assign(his.ScaleY[static_cast<size_t>(k)], static_cast<TAxisId>(static_cast<int>(TAxisId::Y1) + k));
-        assign(his.ScaleR[static_cast<size_t>(k)], static_cast<TAxisId>(static_cast<int>(TAxisId::R1) + k));
-    }
-    if (blocks) {
-        TStringList on;
-        TStringList off;
-        on.SetCommaText(his.onList);
-        off.SetCommaText(his.offList);
-        const auto holds = [](const TStringList& list, const QString& key) {
-            for (int i = 0; i < list.Count(); ++i)
-                if (list[i].compare(key, Qt::CaseInsensitive) == 0)
-                    return true;
-            return false;
+            scalesChanged = scalesChanged || m_axis->RowCells(row) != before;
         };
-        // Through the one switch of the model: the tree's check follows, and a block that
-        // draws nothing stays off whatever the tab recorded.
-        for (int r = 1; r < m_block->RowCount(); ++r) {
-            const QString key = m_block->Cells(TBlockRow::defaultName, r);
-            if (holds(on, key))
-                SetBlockSwitch(r, true);
-            else if (holds(off, key))
-                SetBlockSwitch(r, false);
+        assign(his.ScaleX, TAxisId::X);
+        // A row beyond the table becomes the last layout, one above the first (a hand-edited
+        // file) the first: the header is no layout, and the rest of the snapshot still applies.
+        if (his.DrawFormat >= m_pos->RowCount())
+            his.DrawFormat = m_pos->RowCount() - 1;
+        if (his.DrawFormat < m_pos->FixedRows() && m_pos->FixedRows() < m_pos->RowCount())
+            his.DrawFormat = m_pos->FixedRows();
+        if (his.DrawFormat >= m_pos->FixedRows())
+            SetCurrentRow(TGraphTable::Pos, his.DrawFormat);
+        for (int k = 0; k < PanelCount; ++k) {
+            assign(his.ScaleY[static_cast<size_t>(k)], static_cast<TAxisId>(static_cast<int>(TAxisId::Y1) + k));
+            assign(his.ScaleR[static_cast<size_t>(k)], static_cast<TAxisId>(static_cast<int>(TAxisId::R1) + k));
         }
-    }
+        if (blocks) {
+            TStringList on;
+            TStringList off;
+            on.SetCommaText(his.onList);
+            off.SetCommaText(his.offList);
+            const auto holds = [](const TStringList& list, const QString& key) {
+                for (int i = 0; i < list.Count(); ++i)
+                    if (list[i].compare(key, Qt::CaseInsensitive) == 0)
+                        return true;
+                return false;
+            };
+            // Through the one switch of the model: the tree's check follows, and a block that
+            // draws nothing stays off whatever the tab recorded.
+            for (int r = 1; r < m_block->RowCount(); ++r) {
+                const QString key = m_block->Cells(TBlockRow::defaultName, r);
+                if (holds(on, key))
+                    SetBlockSwitch(r, true);
+                else if (holds(off, key))
+                    SetBlockSwitch(r, false);
+            }
+        }
+        return scalesChanged;
+    });
     if (Hooks.SelectionRead)
         Hooks.SelectionRead();
     return true;
