@@ -2,6 +2,7 @@
 #include "controls/KvTabControl.h"
 #include "draw/Series.h"
 #include "platform/ui/GridModel.h"
+#include "select/DocumentEdit.h"
 #include "select/Legend.h"
 #include "select/SettingHis.h"
 #include "tests/app/MainFixture.h"
@@ -180,3 +181,42 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
 }
 
 } // namespace
+
+// A text switched on in the annotation window is drawn at once, and where it stands goes into
+// its row's rectangle cells through the document's command, as the page drawing puts it there:
+// the same cells a whole drawing of the page gives, and no change of the user's.
+TEST_F(MainLegend, ATextSwitchedOnTakesThePlaceAWholeDrawingGivesIt)
+{
+    OpenCsv();
+    Model->AssignAxis(5, TAxisId::X);
+    Model->AssignAxis(6, TAxisId::Y1);
+    ASSERT_TRUE(Legend->AddLegendText(3000, 4000));
+    Form->ActionDrawExecute(true);
+    const auto rect = [this] {
+        QStringList cells;
+        for (int col = TLegendTextRow::RectTop; col < TLegendTextRow::RectTop + 4; ++col)
+            cells << Legend->StrGridText->Cells(col, 1);
+        return cells;
+    };
+    const QStringList drawn = rect();
+    ASSERT_FALSE(drawn.join(QString()).isEmpty()) << "the drawing gives the text its place";
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
+    ASSERT_FALSE(Form->Project.Modified());
+
+    // The places a drawing writes are emptied, as a file that kept none would have them; the
+    // window's drawing of the one row puts them back.
+    TDocumentEdit none = TDocumentEdit::CellTexts(u"places lost"_qs, *Legend->StrGridText);
+    for (int col = TLegendTextRow::RectTop; col < TLegendTextRow::RectTop + 4; ++col)
+        none.SetDrawn(col, 1, QString());
+    Legend->Edit(none);
+    ASSERT_TRUE(rect().join(QString()).isEmpty());
+    int edits = 0;
+    Legend->Hooks.Edit = [this, &edits](const TDocumentEdit& edit) {
+        ++edits;
+        return Form->Project.Edit(edit);
+    };
+    Legend->Hooks.DrawRow(TLegendKind::Text, 1);
+    EXPECT_EQ(rect(), drawn);
+    EXPECT_EQ(edits, 1) << "the place goes through the command";
+    EXPECT_FALSE(Form->Project.Modified()) << "a place drawn is no change of the user's";
+}
