@@ -495,17 +495,22 @@ void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
     const int sub = StrToIntDef(g.Cells(TAxisRow::SubCount, row), 0);
     const double unit = pitch != 0.0 && sub > 0 ? pitch / sub : 0.0;
     const double limit = *m_limit;
-    if (newMin < limit) {
-        if (unit != 0.0)
-            newMin = std::floor(newMin / unit) * unit;
-        g.SetCells(TAxisRow::Min, row, FloatToStr(newMin));
-    }
-    if (newMax < limit) {
-        if (unit != 0.0)
-            newMax = std::ceil(newMax / unit) * unit;
-        g.SetCells(TAxisRow::Max, row, FloatToStr(newMax));
-    }
-    g.SetCells(TAxisRow::AutoFlags, row, QString::number(flags));
+    // A range the user zoomed to is stored with the project.
+    Run(QStringLiteral("axis range stored"), [&] {
+        const QStringList before = g.RowCells(row);
+        if (newMin < limit) {
+            if (unit != 0.0)
+                newMin = std::floor(newMin / unit) * unit;
+            g.SetCells(TAxisRow::Min, row, FloatToStr(newMin));
+        }
+        if (newMax < limit) {
+            if (unit != 0.0)
+                newMax = std::ceil(newMax / unit) * unit;
+            g.SetCells(TAxisRow::Max, row, FloatToStr(newMax));
+        }
+        g.SetCells(TAxisRow::AutoFlags, row, QString::number(flags));
+        return g.RowCells(row) != before;
+    });
 }
 
 int TGraphModel::AxisRowCount() const
