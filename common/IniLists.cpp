@@ -2,6 +2,7 @@
 
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/StringGrid.h"
 
@@ -265,7 +266,7 @@ void SaveGridCells(TMemIniFile& ini, const TStringGridModel& grid, const QString
         const int n = std::min(grid.ColCount(), columnLimit);
         for (int c = 0; c < n; ++c) {
             const bool trimmed = trim && c >= grid.FixedCols() && r >= grid.FixedRows();
-            cells.Add(EscapeCellLineBreaks(trimmed ? TrimmedCell(grid.Cells(c, r)) : grid.Cells(c, r)));
+            cells.Add(EscapeCellLineBreaks(trimmed ? Trim(grid.Cells(c, r)) : grid.Cells(c, r)));
         }
         ini.WriteString(sec, QString::number(r), cells.CommaText());
     }
@@ -303,24 +304,12 @@ void ShowGridRow(TStringGridView& grid, int row)
     }
 }
 
-QString TrimmedCell(const QString& text)
-{
-    const auto isBlank = [](QChar c) { return c.unicode() <= 32; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return begin > 0 || end < text.size() ? text.mid(begin, end - begin) : text;
-}
-
 void TrimGridCells(TStringGridModel& grid)
 {
     for (int c = grid.FixedCols(); c < grid.ColCount(); ++c) {
         for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
             const QString& text = grid.Cells(c, r);
-            const QString trimmed = TrimmedCell(text);
+            const QString trimmed = Trim(text);
             if (trimmed.size() != text.size())
                 grid.SetCells(c, r, trimmed);
         }

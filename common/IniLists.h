@@ -58,8 +58,6 @@ void ShowGridRow(TStringGrid& grid, int row);
 void ShowCurrentRow(TStringGrid& grid, int row, TRowReveal reveal);
 // Every scrollable cell loses its leading and trailing characters of codes 0 to 32.
 void TrimGridCells(TStringGridModel& grid);
-// A cell's text without the blanks and control characters at its ends.
-QString TrimmedCell(const QString& text);
 // The same on a table (the section is given). Loading answers the stored current row when it
 // is one of the table's scrollable rows, else -1; saving stores the current row it is given.
 // The cells of `storedColumns` keep every "\n" as stored, not as a line break: texts whose "\n"
