@@ -312,8 +312,9 @@ TEST_F(PrintExport, TabChoiceAndJobs)
 }
 
 // The sample with a second tab that differs from the first in everything a tab keeps of its
-// own: another Y axis (pressure instead of temperature), one panel instead of two, the South
-// station switched off, the X scale's texts hidden and another title.
+// own: another Y axis (pressure instead of temperature) with a fixed range of its own, which
+// "scale every tab" (on in the sample) takes, one panel instead of two, the South station
+// switched off, the X scale's texts hidden and another title.
 void WriteTwoTabSample(const QString& path)
 {
     QFile file(path);
@@ -328,7 +329,7 @@ void WriteTwoTabSample(const QString& path)
     ASSERT_TRUE(text.contains(end));
     const QStringList second{
         QStringLiteral("History1=Pressure,10006,1,9,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,eos"),
-        QStringLiteral("Scale1=1,0,15,45415.25,45412.75,0.25,6,2,0,1,0,15,0,0,0,0,0,0"),
+        QStringLiteral("Scale1=1,0,15,45415.25,45412.75,0.25,6,2,0,1,0,0,1016,1004,2,4,0,0"),
         QStringLiteral("TitleU1=Pressure at the north station"),
         QStringLiteral("TitleL1="),
         QStringLiteral("onList1=weather(North)"),
@@ -340,10 +341,11 @@ void WriteTwoTabSample(const QString& path)
     file.write(text.toUtf8());
 }
 
-// Everything of the document and its switches that showing a tab sets, as text: the three
-// tables with their current rows, the axis set, the annotations' rows, the drawing switches,
-// the titles, the block list's place, the split ratio; and the modified mark with File > Save.
-QStringList LiveState(TFormMain& form)
+// Everything of the document and its switches that showing a tab sets, one line each: the
+// three tables with their current rows, the axis set, the annotations' switches, the drawing
+// switches, the titles, the block list's place, the split ratio; and the modified mark with
+// File > Save.
+std::string LiveState(TFormMain& form)
 {
     TProject& project = form.Project;
     const TGraphModel& model = project.Model();
@@ -371,7 +373,7 @@ QStringList LiveState(TFormMain& form)
                      .arg(project.Tabs.Current())
                      .arg(project.Modified())
                      .arg(form.Actions.ActionSaveKVX->isEnabled()));
-    return state;
+    return state.join(u'\n').toStdString();
 }
 
 // The print dialog as its user works it: it opens, "All Tabs" is chosen and Print pressed.
@@ -412,8 +414,8 @@ TEST_F(PrintTabs, EveryTabIsPrintedFromItsSnapshotAndTheGraphStaysAsItWas)
     ASSERT_EQ(Form->Project.Tabs.Count(), 2);
     ASSERT_EQ(Form->Project.Tabs.Current(), 0);
     ASSERT_TRUE(Form->View.GraphValid);
-    const QStringList before = LiveState(*Form);
-    ASSERT_TRUE(before.contains(QStringLiteral("tab 0 modified 0 save 0")));
+    const std::string before = LiveState(*Form);
+    ASSERT_NE(before.find("tab 0 modified 0 save 0"), std::string::npos) << before;
 
     PrintAllTabsFromTheDialog(*Form);
     EXPECT_EQ(Fake.JobLog(), (QStringList{QStringLiteral("Begin Kurvex"), QStringLiteral("NewPage"),
@@ -702,6 +704,32 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
     ASSERT_TRUE(two.EndDoc());
     EXPECT_TRUE(two.TakeDocument().startsWith("%PDF"));
     EXPECT_TRUE(two.TakeDocument().isEmpty());
+}
+
+class PrintTabsToPdf : public PrintToPdf
+{
+protected:
+    void PrepareSample(const QString& path) override { WriteTwoTabSample(path); }
+};
+
+// Every tab printed into a PDF file through the print dialog: a page for each tab, and the
+// graph shown, its tables and switches, and the project's mark stay as they were.
+TEST_F(PrintTabsToPdf, EveryTabGetsItsPageAndTheProjectStaysUnmarked)
+{
+    ASSERT_EQ(Form->Project.Tabs.Count(), 2);
+    const std::string before = LiveState(*Form);
+    ASSERT_NE(before.find("tab 0 modified 0 save 0"), std::string::npos) << before;
+    const QString pdf = Dir.File(QStringLiteral("tabs.pdf"));
+    FileChooserSeam::PushAnswer({pdf});
+    PrintAllTabsFromTheDialog(*Form);
+    EXPECT_EQ(Errors(), 0) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 2) << "a page for each tab";
+    EXPECT_EQ(LiveState(*Form), before);
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 using kvtest::Bytes;
