@@ -202,6 +202,9 @@ bool TPrintExport::ChoosePrintFile()
 
 void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth)
 {
+    // An equation still being typed goes into the graph before the other tabs' copies are
+    // made of it: every page prints it as it stands in the box.
+    m_project.Model().TakePendingEdits();
     TPrinter& printer = ProgramPrinter();
     const bool sameSheet = PrnSetDlg->JvCheckBoxSamePage->isChecked() || copyMode;
     const int sizeIndex = m_picture.SizeBox().currentIndex();
@@ -376,8 +379,8 @@ bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
     if (LastPage.BlockList && ListDrawn)
         ListDrawn(LastPage);
     // Printing and export write the chosen ranges back as a drawing on the view does; the
-    // view's rectangles and tags stay those of the view. The ranges of another tab's page go
-    // with its copy.
+    // view's rectangles and tags stay those of the view. Another tab's ranges are that tab's,
+    // not the graph's: they stay out of it.
     if (!m_printedTab)
         ApplyDrawResult(result, m_project.Model(), view, &m_view.HitRects);
     if (!result.Drawn && !result.Message.isEmpty())
