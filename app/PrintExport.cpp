@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QWidget>
@@ -112,7 +113,9 @@ void TPrintExport::Build()
     // Made when printing is first asked for: the first picture does not need it.
     PrnSetDlg.Make = [this] {
         auto dialog = std::make_unique<TPrnSetDlg>(&m_window);
-        dialog->PaperCode = [this] { return CurrentPaperCode(m_project.Model()); };
+        dialog->PaperCode = [this] {
+            return CurrentPaperCode(m_printedTab ? *m_printedTab->Model : m_project.Model());
+        };
         dialog->CheckBoxBW->setChecked(m_project.Checked(TMainCheck::SoftGrayScale));
         // The box is the switch itself: the user ticking it toggles the switch, a change kept
         // with the project; the box only follows when the switch changes otherwise.
@@ -127,11 +130,6 @@ void TPrintExport::Build()
         return dialog;
     };
     PrinterDialogRunner = [](QDialog& dialog) { return ExecModalDialog(dialog); };
-    ApplyTabForPrint = [this](int index) {
-        if (TSettingHis* his = m_tabs.TabSetting(index))
-            m_tabs.ApplyTab(*his, true);
-    };
-    ReapplyCurrentTab = [this] { m_tabs.TabControl1Change(); };
     connect(m_actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     for (QAction* action :
          {m_actions.ActionCopy2ClipMeta, m_actions.ActionCopy2ClipBMP, m_actions.ActionFileOutput})
@@ -204,6 +202,9 @@ bool TPrintExport::ChoosePrintFile()
 
 void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth)
 {
+    // An equation still being typed goes into the graph before the other tabs' copies are
+    // made of it: every page prints it as it stands in the box.
+    m_project.Model().TakePendingEdits();
     TPrinter& printer = ProgramPrinter();
     const bool sameSheet = PrnSetDlg->JvCheckBoxSamePage->isChecked() || copyMode;
     const int sizeIndex = m_picture.SizeBox().currentIndex();
@@ -239,9 +240,16 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
                               (mode == 0 && i == m_bar.TabBar().TabIndex());
             if (!take)
                 continue;
+            // Another tab is drawn from its snapshot, on copies: the graph the user edits stays
+            // as it is (nothing written, nothing marked). The current tab is the graph itself.
+            std::unique_ptr<TProject::TTabDrawing> tab;
+            if (mode != 0 && i != m_bar.TabBar().TabIndex()) {
+                if (const TSettingHis* his = m_tabs.TabSetting(i))
+                    tab = m_project.TabDrawing(*his, m_tabs.AltHeld(), m_picture.CurrentGraphView());
+            }
+            m_printedTab = tab.get();
+            const auto printed = qScopeGuard([this] { m_printedTab = nullptr; });
             if (mode != 0) {
-                if (ApplyTabForPrint)
-                    ApplyTabForPrint(i);
                 if (!sameSheet && jobRunning && PrnSetDlg->PaperChanged()) {
                     jobRunning = false;
                     if (!printer.EndDoc()) {
@@ -324,8 +332,6 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
         const QSignalBlocker quiet(&m_picture.SizeBox());
         m_picture.SizeBox().setCurrentIndex(sizeIndex);
     }
-    if (mode != 0 && ReapplyCurrentTab)
-        ReapplyCurrentTab();
 }
 
 void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale,
@@ -360,21 +366,23 @@ bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     // An equation still being typed is printed as it stands in the box.
     m_project.Model().TakePendingEdits();
-    const TGraphView view = m_picture.CurrentGraphView();
+    const TGraphView view = m_printedTab ? m_printedTab->View : m_picture.CurrentGraphView();
     // It starts from the view's last drawing, which a relative scale and a zoom build on; the
-    // view keeps the axes of its own picture.
-    TDrawPass pass = ViewPass(m_view, m_project.DrawOption);
+    // view keeps the axes of its own picture. Another tab's page is drawn whole: the view's
+    // zoom is the current tab's.
+    TDrawPass pass = ViewPass(m_view, m_printedTab ? m_printedTab->Option : m_project.DrawOption);
+    const TZoomRequest zoom =
+        m_printedTab ? TZoomRequest{} : TZoomRequest{m_view.AxisRowForZoom, m_view.ZoomMin, m_view.ZoomMax};
     // The block list goes on the page where the graph is: where this drawing placed it, at the
     // scale and origin the graph was drawn with.
-    const TDrawResult result =
-        DrawPage(pass, canvas, view,
-                 TPageRequest{scale, origin, TZoomRequest{m_view.AxisRowForZoom, m_view.ZoomMin, m_view.ZoomMax}},
-                 &LastPage);
+    const TDrawResult result = DrawPage(pass, canvas, view, TPageRequest{scale, origin, zoom}, &LastPage);
     if (LastPage.BlockList && ListDrawn)
         ListDrawn(LastPage);
     // Printing and export write the chosen ranges back as a drawing on the view does; the
-    // view's rectangles and tags stay those of the view.
-    ApplyDrawResult(result, m_project.Model(), view, &m_view.HitRects);
+    // view's rectangles and tags stay those of the view. Another tab's ranges are that tab's,
+    // not the graph's: they stay out of it.
+    if (!m_printedTab)
+        ApplyDrawResult(result, m_project.Model(), view, &m_view.HitRects);
     if (!result.Drawn && !result.Message.isEmpty())
         m_messages.Tell(
             TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Project.h"
 #include "app/PsetDlg.h"
 #include "app/WindowServices.h"
 #include "common/LazyWindow.h"
@@ -22,7 +23,6 @@ class TBitmap;
 class TCanvas;
 class QWidget;
 class TMessageSink;
-class TProject;
 class TTabCommands;
 struct TMainActions;
 struct TViewState;
@@ -66,7 +66,9 @@ public:
     void RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale, int width,
                           int height, int originX, int originY);
     // The page, with the block list where its drawing placed it, drawn on a printer, picture
-    // or clipboard canvas; a page that cannot be drawn says why in a message box.
+    // or clipboard canvas; a page that cannot be drawn says why in a message box. While tabs
+    // other than the current one are printed, the page is the tab's being printed, drawn from
+    // its snapshot.
     bool DrawPageOn(TCanvas& canvas, double scale, QPoint origin);
     // The Output commands: 0 metafile to the clipboard, 1 bitmap to the clipboard, 2 and more
     // the save dialog and ExportImage.
@@ -95,10 +97,6 @@ public:
     // The last export's file name (without folder) and type, for the next export of the run.
     QString ExportFileName;
     int ExportFilterIndex = 1;
-    // Hooks of the tabs: a tab's snapshot applied without a redraw, the current tab applied
-    // again with one.
-    std::function<void(int index)> ApplyTabForPrint;
-    std::function<void()> ReapplyCurrentTab;
     // Told each time a page goes out with its block list: where the list went, at which scale
     // and page origin (page units) of the canvas.
     std::function<void(const TPageListPlace& list)> ListDrawn;
@@ -110,6 +108,10 @@ private:
     // A failed write said with its reason: on the status bar and the error output, and in a
     // box unless quiet.
     void WriteFailed(const QString& text, bool quiet);
+
+    // The tab being printed, drawn from its snapshot (and its layout's paper set up), while a
+    // print of tabs draws one that is not the current tab; null: the graph as it stands.
+    const TProject::TTabDrawing* m_printedTab = nullptr;
 
     QWidget& m_window;
     TMessageSink& m_messages;

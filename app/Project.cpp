@@ -312,6 +312,41 @@ void TProject::ApplyTab(TSettingHis& his, bool blocks, bool altHeld)
     }));
 }
 
+std::unique_ptr<TProject::TTabDrawing> TProject::TabDrawing(const TSettingHis& his, bool altHeld,
+                                                            TGraphView view) const
+{
+    if (his.IsEmpty())
+        return nullptr;
+    auto drawing = std::make_unique<TTabDrawing>();
+    drawing->Model = m_model.DrawingCopy();
+    // What ApplyTab puts into the graph goes into the copies instead; applying may clamp the
+    // snapshot's layout row, so it works on a snapshot of its own and the tab's stays as kept.
+    TSettingHis tab = his;
+    drawing->Model->ApplySettingHis(tab, true, Checked(TMainCheck::ScaleEveryTab) != altHeld);
+    drawing->Option = DrawOption;
+    drawing->Option.Title1 = his.TitleU;
+    drawing->Option.Title2 = his.TitleL;
+    view.Model = drawing->Model.get();
+    view.ShowXAxisTexts = his.ScaleX.Row < HiddenAxisMarker;
+    view.SplitRatio = std::clamp(his.splitRatio, 0, 100);
+    const bool blockShown = his.ShowBlock >= 0 ? his.ShowBlock != 0 : Checked(TMainCheck::BlockShow);
+    view.BlockListAt.reset();
+    if (blockShown)
+        view.BlockListAt = QPoint(his.BlockLeft, his.BlockTop);
+    view.LegendOn = {};
+    for (const auto& [kind, list] : {std::pair{TLegendKind::Text, his.LegendOnText},
+                                     std::pair{TLegendKind::Arrow, his.LegendOnArrow},
+                                     std::pair{TLegendKind::File, his.LegendOnFile}}) {
+        TStringList on;
+        on.SetCommaText(list);
+        QStringList& taken = view.LegendOn[static_cast<size_t>(kind)];
+        for (int i = 0; i < on.Count(); ++i)
+            taken.append(on[i]);
+    }
+    drawing->View = view;
+    return drawing;
+}
+
 void TProject::CaptureCurrentTab()
 {
     if (TSettingHis* his = Tabs.Setting(Tabs.Current()))

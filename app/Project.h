@@ -171,6 +171,19 @@ public:
     // with altHeld, the choice of putting its scales into the axis table is reversed. A
     // snapshot without an X row changes nothing.
     void ApplyTab(TSettingHis& his, bool blocks, bool altHeld);
+    // A tab's page as its snapshot says, without touching the graph: the copy of the graph
+    // model the snapshot was applied to, the drawing options with the tab's titles, and a view
+    // (made from `view`, a view of this project) with the tab's axis texts, split ratio, block
+    // list and annotation switches, which reads the copy. With altHeld the choice of taking the
+    // snapshot's scales is reversed, as applying it does. Null for a snapshot without an X row,
+    // which applies nothing.
+    struct TTabDrawing
+    {
+        std::unique_ptr<TGraphModel> Model;
+        TDrawOption Option;
+        TGraphView View;
+    };
+    std::unique_ptr<TTabDrawing> TabDrawing(const TSettingHis& his, bool altHeld, TGraphView view) const;
     // The current tab's snapshot brought up to date with the graph.
     void CaptureCurrentTab();
     // The current tab's snapshot into the graph, as choosing the tab puts it, and drawn.

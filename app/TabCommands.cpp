@@ -125,11 +125,6 @@ TSettingHis* TTabCommands::TabSetting(int index) const
     return m_project.Tabs.Setting(index);
 }
 
-void TTabCommands::ApplyTab(TSettingHis& his, bool blocks)
-{
-    m_project.ApplyTab(his, blocks, AltHeld());
-}
-
 void TTabCommands::TabControl1Changing(bool& allowChange)
 {
     // While another operation shows a cursor of its own (a drag, a zoom) the live graph is in

@@ -39,8 +39,6 @@ public:
 
     // The snapshot of tab `index`; null outside the tabs.
     TSettingHis* TabSetting(int index) const;
-    // A snapshot back into the project's graph, with the keys held now; not drawn.
-    void ApplyTab(TSettingHis& his, bool blocks);
     // Whether Alt is held at this moment.
     bool AltHeld() const { return KeyModifiers().testFlag(Qt::AltModifier); }
     void TabControl1Changing(bool& allowChange);

@@ -39,9 +39,11 @@ int IntCellDef(const QStringList& cells, int col, int fallback)
     return IntCell(cells, col, value) ? value : fallback;
 }
 
-bool IsOn(const TStringGridModel& grid, int row)
+// A row's switch: the one the view takes for it (a tab's own on-list), else the row's cell.
+bool IsOn(const TGraphView& view, TLegendKind kind, const TStringGridModel& grid, int row)
 {
-    return grid.Cells(0, row) == On;
+    const QStringList& taken = view.LegendOn[static_cast<size_t>(kind)];
+    return (row < taken.size() ? taken[row] : grid.Cells(0, row)) == On;
 }
 
 void NoteBadRow(TDrawPass& pass, const char* kind, int row)
@@ -352,7 +354,7 @@ void DrawArrowRows(TDrawPass& pass, const TGraphView& view)
         return;
     const TStringGridModel& grid = *view.Legend->StrGridArrow;
     for (int r = 1; r < grid.RowCount(); ++r) {
-        if (IsOn(grid, r) && !DrawArrowRow(pass, grid.RowCells(r)))
+        if (IsOn(view, TLegendKind::Arrow, grid, r) && !DrawArrowRow(pass, grid.RowCells(r)))
             NoteBadRow(pass, "arrow", r);
     }
 }
@@ -367,8 +369,8 @@ void DrawTextRows(TDrawPass& pass, const TGraphView& view, std::vector<TAnnotati
     for (int r = 1; r < grid.RowCount(); ++r) {
         TRect rect;
         const bool drawn =
-            IsOn(grid, r) && DrawTextRow(pass, grid.RowCells(r), legend.TextFontOrDefault(r), rect);
-        if (IsOn(grid, r) && !drawn)
+            IsOn(view, TLegendKind::Text, grid, r) && DrawTextRow(pass, grid.RowCells(r), legend.TextFontOrDefault(r), rect);
+        if (IsOn(view, TLegendKind::Text, grid, r) && !drawn)
             NoteBadRow(pass, "text", r);
         if (drawn)
             pass.LastTextRect = rect;
@@ -388,7 +390,7 @@ void DrawImageRows(TDrawPass& pass, const TGraphView& view, bool atLast, std::ve
         if ((IntCellDef(cells, TLegendFileRow::AtLast, 1) != 0) != atLast)
             continue;
         TRect rect;
-        if (IsOn(grid, r)) {
+        if (IsOn(view, TLegendKind::File, grid, r)) {
             rect = DrawImageRow(pass, cells, view.DataDir, view.ScreenPixelsPerInch, &view.Legend->Images);
             if (!rect.IsEmpty())
                 pass.LastTextRect = rect;

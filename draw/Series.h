@@ -52,6 +52,11 @@ struct TGraphView
     // Where the block list's box stands on the page (page units) when the list is drawn over
     // the page after it ("Show &Block List"); none: no list. The titles keep clear of it.
     std::optional<QPoint> BlockListAt;
+    // The annotation rows' switches this drawing takes instead of the rows' own, per kind (text,
+    // arrow, image) one entry a row from the header row on, as a graph tab keeps them: a tab
+    // drawn without switching the document's rows. A row beyond a list (an empty list: every
+    // row) reads its own switch.
+    std::array<QStringList, 3> LegendOn;
 };
 
 // One block row as the series drawers read it.

@@ -359,6 +359,12 @@ public:
     // row beyond the table becomes the last, in the snapshot too) and, with blocks, the switches
     // of the blocks the lists name. An empty snapshot applies nothing and answers false.
     bool ApplySettingHis(TSettingHis& his, bool blocks, bool writeScales);
+    // A model of no project holding copies of this one's tables, current rows, axis set and
+    // equations, whose block rows borrow this model's data tables: another tab's snapshot
+    // applied to it draws that tab's page (a print of several tabs) while this model, the one
+    // the user edits, stays exactly as it is. Made for one drawing: it must not outlive this
+    // model's data tables.
+    std::unique_ptr<TGraphModel> DrawingCopy() const;
 
 private:
     // The suite's fixtures write the tables directly (tests/support/ModelFixture.h).

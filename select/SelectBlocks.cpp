@@ -93,6 +93,19 @@ QString RowCommaText(const TStringGridModel& grid, int row)
     return grid.Rows(row).CommaText();
 }
 
+namespace {
+
+// A block row of a drawing copy: the data table stays the row's of the model copied, which
+// owns it; the copy only reads it.
+class TBorrowedBlockTable final : public TRowObject
+{
+public:
+    explicit TBorrowedBlockTable(TDoubleTbl* table) : Table(table) {}
+    TDoubleTbl* const Table;
+};
+
+} // namespace
+
 TDoubleTbl* TGraphModel::BlockTable(int row) const
 {
     if (row < 1)
@@ -100,7 +113,45 @@ TDoubleTbl* TGraphModel::BlockTable(int row) const
     // A block row holds nothing but its table, so the object's type is compared exactly rather
     // than searched for: a page of many small blocks asks for every block's table several times.
     TRowObject* held = m_block->RowObject(row);
-    return held != nullptr && typeid(*held) == typeid(TDoubleTbl) ? static_cast<TDoubleTbl*>(held) : nullptr;
+    if (held == nullptr)
+        return nullptr;
+    if (typeid(*held) == typeid(TDoubleTbl))
+        return static_cast<TDoubleTbl*>(held);
+    if (typeid(*held) == typeid(TBorrowedBlockTable))
+        return static_cast<TBorrowedBlockTable*>(held)->Table;
+    return nullptr;
+}
+
+std::unique_ptr<TGraphModel> TGraphModel::DrawingCopy() const
+{
+    // No project and no window: what is done to the copy marks nothing and tells nobody.
+    auto copy = std::make_unique<TGraphModel>();
+    for (const TGraphTable t : {TGraphTable::Axis, TGraphTable::Block, TGraphTable::Pos}) {
+        const TStringGridModel& from = Table(t);
+        TStringGridModel& to = copy->Writable(t);
+        to.SetColCount(from.ColCount());
+        to.SetFixedCols(from.FixedCols());
+        to.SetRowCount(from.RowCount());
+        to.SetFixedRows(from.FixedRows());
+        to.SetRowCount(from.RowCount());
+        for (int r = 0; r < from.RowCount(); ++r)
+            for (int c = 0; c < from.ColCount(); ++c)
+                to.SetCells(c, r, from.Cells(c, r));
+    }
+    for (int r = 1; r < m_block->RowCount(); ++r)
+        if (TDoubleTbl* table = BlockTable(r))
+            copy->m_block->SetRowObject(r, std::make_unique<TBorrowedBlockTable>(table));
+    for (const TGraphTable t : {TGraphTable::Axis, TGraphTable::Block, TGraphTable::Pos})
+        copy->SetCurrentRow(t, CurrentRow(t), TRowReveal::Restored);
+    copy->RowX = RowX;
+    copy->RowY = RowY;
+    copy->RowR = RowR;
+    copy->RowZ = RowZ;
+    copy->UserEqu = UserEqu;
+    copy->StoredPage = StoredPage;
+    copy->m_limit = m_limit;
+    copy->m_evaluator = m_evaluator;
+    return copy;
 }
 
 void TGraphModel::SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table)
@@ -113,7 +164,9 @@ void TGraphModel::SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table)
 
 std::unique_ptr<TDoubleTbl> TGraphModel::TakeBlockTable(int row)
 {
-    if (BlockTable(row) == nullptr)
+    // Only a table the row owns is handed out; a borrowed one stays its owner's.
+    TRowObject* held = row >= 1 ? m_block->RowObject(row) : nullptr;
+    if (held == nullptr || typeid(*held) != typeid(TDoubleTbl))
         return nullptr;
     return std::unique_ptr<TDoubleTbl>(static_cast<TDoubleTbl*>(m_block->TakeRowObject(row).release()));
 }

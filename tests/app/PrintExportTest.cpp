@@ -9,11 +9,14 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/Printer.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "platform/ui/GridModel.h"
 #include "platform/print/QtPrinter.h"
 #include "select/Legend.h"
+#include "model/PageTable.h"
 #include "select/Select.h"
 #include "tests/app/HostileRun.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +35,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QLabel>
@@ -156,6 +161,7 @@ protected:
         for (const char* name : {"sample.kvx", "weather.csv"})
             QFile::copy(samples + u'/' + QString::fromLatin1(name),
                         Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name)));
+        PrepareSample(Dir.File(QStringLiteral("samples/sample.kvx")));
         Program.LoadEquations();
         Form = Program.NewForm();
         Models = std::make_unique<kvtest::ProgramModels>(*Form);
@@ -175,26 +181,25 @@ protected:
         Form.reset();
         SetProgramPrinter(nullptr);
     }
+    // A fixture's own project in place of the sample, before the window opens it.
+    virtual void PrepareSample(const QString& /*path*/) {}
     // The printer the program prints on; the fake unless a test's fixture says otherwise.
     TPrinter* Printer = &Fake;
-    // Three tabs whose page layouts have the given paper codes; applying a tab makes its code
-    // the current one.
-    void ThreeTabs(std::vector<int> codes)
+    // Three tabs whose page layouts have the given paper codes: the first is the current tab,
+    // whose layout is the graph's; the others keep theirs in their snapshots.
+    void ThreeTabs(const std::vector<int>& codes)
     {
-        Codes = std::move(codes);
-        while (Form->TabControl1->TabCount() < int(Codes.size()))
-            Form->TabControl1->InsertTab(Form->TabControl1->TabCount(),
-                                         QString::number(Form->TabControl1->TabCount() + 1));
-        Form->Output.ApplyTabForPrint = [this](int index) {
-            Applied.append(index);
-            CurrentCode = Codes[index];
-        };
-        Form->Output.ReapplyCurrentTab = [this] {
-            ++Reapplied;
-            CurrentCode = Codes[Form->TabControl1->TabIndex()];
-        };
-        Form->Output.PrnSetDlg->PaperCode = [this] { return CurrentCode; };
-        CurrentCode = Codes[Form->TabControl1->TabIndex()];
+        while (Form->Project.Tabs.Count() < 3)
+            Form->Tabs.ActionInsertTabExecute(1);
+        ASSERT_TRUE(Form->Project.ChooseTab(0));
+        TGraphModel& model = Form->Project.Model();
+        const int first = model.CurrentRow(TGraphTable::Pos);
+        for (int i = 0; i < 3; ++i) {
+            kvtest::Writable(model, TGraphTable::Pos)
+                .SetCells(TDrawFormatRow::size, first + i, QString::number(codes[size_t(i)]));
+            if (i > 0)
+                Form->Project.Tabs.Setting(i)->DrawFormat = first + i;
+        }
     }
 
     struct TBlockCall
@@ -209,10 +214,6 @@ protected:
     std::unique_ptr<kvtest::ProgramModels> Models;
     std::unique_ptr<TFormMain> Form;
     std::vector<TBlockCall> BlockCalls;
-    std::vector<int> Codes;
-    QList<int> Applied;
-    int Reapplied = 0;
-    int CurrentCode = 0;
 };
 
 TEST_F(PrintExport, SampleIsDrawn)
@@ -271,9 +272,12 @@ TEST_F(PrintExport, MetafilePageCountsFromThePapersEdge)
     EXPECT_DOUBLE_EQ(BlockCalls.back().Scale, 600 / 2540.0);
 }
 
+// Each tab's page goes on paper of its own layout: a job per run of one paper, unless every
+// page shares one sheet. The graph shown keeps its layout throughout.
 TEST_F(PrintExport, TabChoiceAndJobs)
 {
     ThreeTabs({0, 0, 1});
+    const int layout = Form->Project.Model().CurrentRow(TGraphTable::Pos);
     Form->Output.PrnSetDlg->SetTabItems({"1", "2", "3"});
     const struct
     {
@@ -282,22 +286,19 @@ TEST_F(PrintExport, TabChoiceAndJobs)
         std::vector<int> Ticked;
         bool SamePage;
         QStringList Jobs;
-        QList<int> Applied;
     } cases[] = {
-        {"selected, none ticked", 1, {}, false, {}, {}},
+        {"selected, none ticked", 1, {}, false, {}},
         {"all, separate sheets: a job per run of one paper",
          2,
          {},
          false,
-         {"Begin Kurvex", "NewPage", "End", "Begin Kurvex", "End"},
-         {0, 1, 2}},
-        {"all on one sheet", 2, {}, true, {"Begin Kurvex", "End"}, {0, 1, 2}},
-        {"selected, two of one paper", 1, {0, 1}, false, {"Begin Kurvex", "NewPage", "End"}, {0, 1}},
+         {"Begin Kurvex", "NewPage", "End", "Begin Kurvex", "End"}},
+        {"all on one sheet", 2, {}, true, {"Begin Kurvex", "End"}},
+        {"selected, two of one paper", 1, {0, 1}, false, {"Begin Kurvex", "NewPage", "End"}},
+        {"selected, the last alone", 1, {2}, false, {"Begin Kurvex", "End"}},
     };
     for (const auto& c : cases) {
         Fake.Log.clear();
-        Applied.clear();
-        Reapplied = 0;
         Form->Output.PrnSetDlg->SetTabsMode(c.Mode);
         Form->Output.PrnSetDlg->JvCheckBoxSamePage->setChecked(c.SamePage);
         for (int i = 0; i < 3; ++i)
@@ -305,10 +306,138 @@ TEST_F(PrintExport, TabChoiceAndJobs)
                                                          c.Ticked.end());
         Form->Output.PrintTabPages(false, nullptr, 0, 0);
         EXPECT_EQ(Fake.JobLog(), c.Jobs) << c.Name;
-        EXPECT_EQ(Applied, c.Applied) << c.Name;
-        // The current tab is shown again afterwards, also when nothing was printed.
-        EXPECT_EQ(Reapplied, 1) << c.Name;
+        EXPECT_EQ(Form->Project.Model().CurrentRow(TGraphTable::Pos), layout) << c.Name;
+        EXPECT_EQ(Form->Project.Tabs.Current(), 0) << c.Name;
     }
+}
+
+// The sample with a second tab that differs from the first in everything a tab keeps of its
+// own: another Y axis (pressure instead of temperature) with a fixed range of its own, which
+// "scale every tab" (on in the sample) takes, one panel instead of two, the South station
+// switched off, the X scale's texts hidden and another title.
+void WriteTwoTabSample(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const QString eol = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString one = QStringLiteral("HistoryCount=1") + eol;
+    ASSERT_TRUE(text.contains(one));
+    text.replace(one, QStringLiteral("HistoryCount=2") + eol);
+    const QString end = QStringLiteral("ShowBlock0=1") + eol;
+    ASSERT_TRUE(text.contains(end));
+    const QStringList second{
+        QStringLiteral("History1=Pressure,10006,1,9,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,eos"),
+        QStringLiteral("Scale1=1,0,15,45415.25,45412.75,0.25,6,2,0,1,0,0,1016,1004,2,4,0,0"),
+        QStringLiteral("TitleU1=Pressure at the north station"),
+        QStringLiteral("TitleL1="),
+        QStringLiteral("onList1=weather(North)"),
+        QStringLiteral("offList1=weather(South)"),
+        QStringLiteral("splitRatio1=0"),
+        QStringLiteral("ShowBlock1=1")};
+    text.replace(end, end + second.join(eol) + eol);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+// Everything of the document and its switches that showing a tab sets, one line each: the
+// three tables with their current rows, the axis set, the annotations' switches, the drawing
+// switches, the titles, the block list's place, the split ratio; and the modified mark with
+// File > Save.
+std::string LiveState(TFormMain& form)
+{
+    TProject& project = form.Project;
+    const TGraphModel& model = project.Model();
+    QStringList state;
+    for (const TGraphTable t : {TGraphTable::Axis, TGraphTable::Block, TGraphTable::Pos}) {
+        const TStringGridModel& grid = model.Table(t);
+        state.append(QStringLiteral("table %1 current %2").arg(int(t)).arg(model.CurrentRow(t)));
+        for (int r = 0; r < grid.RowCount(); ++r)
+            state.append(grid.Rows(r).CommaText());
+    }
+    QStringList axes{QString::number(model.RowX), QString::number(model.RowZ)};
+    for (size_t k = 0; k < PanelCount; ++k)
+        axes << QString::number(model.RowY[k]) << QString::number(model.RowR[k]);
+    state.append(QStringLiteral("axes ") + axes.join(u','));
+    for (const TLegendKind kind : {TLegendKind::Text, TLegendKind::Arrow, TLegendKind::File})
+        state.append(QStringLiteral("annotations ") + project.Annotations().LegendOnList(kind));
+    for (const TMainCheck check : {TMainCheck::ShowXAxis, TMainCheck::BlockShow})
+        state.append(QStringLiteral("check %1 %2").arg(int(check)).arg(project.Checked(check)));
+    state.append(QStringLiteral("titles ") + project.DrawOption.Title1 + u'|' + project.DrawOption.Title2);
+    state.append(QStringLiteral("block list %1,%2 split %3")
+                     .arg(project.File.BlockLeft)
+                     .arg(project.File.BlockTop)
+                     .arg(project.File.SplitRatio));
+    state.append(QStringLiteral("tab %1 modified %2 save %3")
+                     .arg(project.Tabs.Current())
+                     .arg(project.Modified())
+                     .arg(form.Actions.ActionSaveKVX->isEnabled()));
+    return state.join(u'\n').toStdString();
+}
+
+// The print dialog as its user works it: it opens, "All Tabs" is chosen and Print pressed.
+void PrintAllTabsFromTheDialog(TFormMain& form)
+{
+    TPrnSetDlg& dialog = *form.Output.PrnSetDlg;
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        const auto modes = dialog.RadioGroupTabs->findChildren<QRadioButton*>();
+        if (modes.size() == 3)
+            modes[2]->click();
+        dialog.OKBtn->click();
+    });
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    form.Output.ActionPrintExecute();
+}
+
+// The texts a recorded page drew, in order.
+QStringList PageTexts(const QStringList& lines)
+{
+    QStringList texts;
+    for (const QString& line : lines)
+        if (line.startsWith(u"TextOut"))
+            texts.append(line);
+    return texts;
+}
+
+class PrintTabs : public PrintExport
+{
+protected:
+    void PrepareSample(const QString& path) override { WriteTwoTabSample(path); }
+};
+
+// Printing every tab draws each from its own snapshot, page for page what printing it as the
+// current tab draws, and leaves the graph the user sees and edits as it was: not a cell, a
+// current row, a switch or a title changed, and the project not marked.
+TEST_F(PrintTabs, EveryTabIsPrintedFromItsSnapshotAndTheGraphStaysAsItWas)
+{
+    ASSERT_EQ(Form->Project.Tabs.Count(), 2);
+    ASSERT_EQ(Form->Project.Tabs.Current(), 0);
+    ASSERT_TRUE(Form->View.GraphValid);
+    const std::string before = LiveState(*Form);
+    ASSERT_NE(before.find("tab 0 modified 0 save 0"), std::string::npos) << before;
+
+    PrintAllTabsFromTheDialog(*Form);
+    EXPECT_EQ(Fake.JobLog(), (QStringList{QStringLiteral("Begin Kurvex"), QStringLiteral("NewPage"),
+                                          QStringLiteral("End")}));
+    EXPECT_EQ(LiveState(*Form), before);
+    const QStringList both = PageTexts(Fake.Device.Lines());
+
+    // Each tab printed as the current one, as the user gets it by choosing the tab first.
+    QStringList alone[2];
+    for (const int tab : {0, 1}) {
+        ASSERT_TRUE(Form->Project.ChooseTab(tab));
+        Fake.Device.Clear();
+        Fake.Log.clear();
+        DialogSeam::PushAnswer(mrOk);
+        Form->Output.ActionPrintExecute();
+        ASSERT_EQ(Fake.JobLog(), (QStringList{QStringLiteral("Begin Kurvex"), QStringLiteral("End")}));
+        alone[tab] = PageTexts(Fake.Device.Lines());
+    }
+    EXPECT_TRUE(alone[0].join(u'\n').contains(QStringLiteral("Weather stations North and South")));
+    EXPECT_TRUE(alone[1].join(u'\n').contains(QStringLiteral("Pressure at the north station")));
+    EXPECT_NE(alone[0], alone[1]);
+    EXPECT_EQ(both, alone[0] + alone[1]);
 }
 
 TEST_F(PrintExport, PrintCommandRefillsTheTabListOnlyWhenTheTabsChanged)
@@ -575,6 +704,32 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
     ASSERT_TRUE(two.EndDoc());
     EXPECT_TRUE(two.TakeDocument().startsWith("%PDF"));
     EXPECT_TRUE(two.TakeDocument().isEmpty());
+}
+
+class PrintTabsToPdf : public PrintToPdf
+{
+protected:
+    void PrepareSample(const QString& path) override { WriteTwoTabSample(path); }
+};
+
+// Every tab printed into a PDF file through the print dialog: a page for each tab, and the
+// graph shown, its tables and switches, and the project's mark stay as they were.
+TEST_F(PrintTabsToPdf, EveryTabGetsItsPageAndTheProjectStaysUnmarked)
+{
+    ASSERT_EQ(Form->Project.Tabs.Count(), 2);
+    const std::string before = LiveState(*Form);
+    ASSERT_NE(before.find("tab 0 modified 0 save 0"), std::string::npos) << before;
+    const QString pdf = Dir.File(QStringLiteral("tabs.pdf"));
+    FileChooserSeam::PushAnswer({pdf});
+    PrintAllTabsFromTheDialog(*Form);
+    EXPECT_EQ(Errors(), 0) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 2) << "a page for each tab";
+    EXPECT_EQ(LiveState(*Form), before);
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 using kvtest::Bytes;

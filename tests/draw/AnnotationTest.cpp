@@ -302,6 +302,91 @@ TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
     EXPECT_TRUE(RowRect(*Legend.StrGridText, 1).IsEmpty());
 }
 
+// A graph tab keeps its own annotation switches: a drawing of the tab takes them in place of
+// the rows' cells, row by row as far as the tab's list goes, and the rows keep their own.
+TEST_F(AnnotationPage, ATabsOwnSwitchesTakeThePlaceOfTheRowsAndLeaveThemAsTheyAre)
+{
+    WriteImage(Dir.File(u"pic.png"_qs), 30, 30);
+    const QStringList text = Cells({"", "", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "0"});
+    const auto textRow = [&](const char* sw, const char* words) {
+        QStringList cells = text;
+        cells[0] = QString::fromLatin1(sw);
+        cells[1] = QString::fromLatin1(words);
+        return cells;
+    };
+    SetRow(*Legend.StrGridText, 1, textRow("on", "Shown"));
+    SetRow(*Legend.StrGridText, 2, textRow("off", "Hidden"));
+    SetRow(*Legend.StrGridText, 3, textRow("on", "Beyond"));
+    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
+    SetRow(*Legend.StrGridFile, 1, Cells({"on", "pic.png", "6", "500", "500", "1", "1"}));
+    const auto switches = [this] {
+        QStringList sw;
+        for (const TStringGridModel* grid : {Legend.StrGridText, Legend.StrGridArrow, Legend.StrGridFile})
+            for (int r = 1; r < grid->RowCount(); ++r)
+                sw.append(grid->Cells(0, r));
+        return sw;
+    };
+    const QStringList own = switches();
+
+    TRecordingDevice printer(QSize(4000, 6000), 600);
+    TCanvas canvas(&printer);
+    const auto page = [&](const QStringList& texts, const QStringList& arrows) {
+        TGraphView tab = View;
+        tab.LegendOn[size_t(TLegendKind::Text)] = texts;
+        tab.LegendOn[size_t(TLegendKind::Arrow)] = arrows;
+        printer.Clear();
+        EXPECT_TRUE(DrawGraph(Pass, canvas, tab, 0.1, QPoint(0, 0)).Drawn);
+        return printer.Lines();
+    };
+    const QStringList rows = page({}, {});
+    const QString texts = page(Cells({"sw", "off", "on"}), {}).join(u'\n');
+    EXPECT_FALSE(texts.contains(u"\"Shown\""_qs)) << "switched off by the tab";
+    EXPECT_TRUE(texts.contains(u"\"Hidden\""_qs)) << "switched on by the tab";
+    EXPECT_TRUE(texts.contains(u"\"Beyond\""_qs)) << "beyond the tab's list: the row's own switch";
+    EXPECT_EQ(texts.count(u"DrawImage"_qs), 1) << "no list for images: the rows' own switches";
+    const QStringList arrowOff = page({}, Cells({"sw", "off"}));
+    EXPECT_EQ(page({}, Cells({"sw", "on"})), rows) << "the same switch as the row's";
+    EXPECT_LT(arrowOff.size(), rows.size()) << "the arrow the tab switched off";
+    EXPECT_EQ(switches(), own);
+}
+
+// A drawing copy of the model draws the same page from the same data tables, which it only
+// borrows: what is changed in the copy stays there, and the model's tables outlive the copy.
+TEST_F(AnnotationPage, ADrawingCopyDrawsTheSamePageAndItsChangesStayInIt)
+{
+    ASSERT_TRUE(Draw(Canvas));
+    const QStringList original = Device.Lines();
+    const auto cells = [](const TGraphModel& model) {
+        QStringList all;
+        for (const TGraphTable t : {TGraphTable::Axis, TGraphTable::Block, TGraphTable::Pos})
+            for (int r = 0; r < model.Table(t).RowCount(); ++r)
+                all.append(model.Table(t).Rows(r).CommaText());
+        return all;
+    };
+    const QStringList before = cells(Model);
+    {
+        const std::unique_ptr<TGraphModel> copy = Model.DrawingCopy();
+        EXPECT_EQ(cells(*copy), before);
+        EXPECT_EQ(copy->BlockTable(1), Model.BlockTable(1));
+        EXPECT_EQ(copy->CurrentRow(TGraphTable::Pos), Model.CurrentRow(TGraphTable::Pos));
+        TGraphView view = View;
+        view.Model = copy.get();
+        Device.Clear();
+        ASSERT_TRUE(DrawGraph(Pass, Canvas, view, 0.1, QPoint(0, 0)).Drawn);
+        EXPECT_EQ(Device.Lines(), original);
+
+        // Another axis and the block switched off, in the copy alone.
+        copy->AssignAxis(5, TAxisId::Y1);
+        copy->SetBlockSwitch(1, false);
+        EXPECT_EQ(copy->StrGridBlock->Cells(TBlockRow::sw, 1), u"off"_qs);
+        EXPECT_EQ(cells(Model), before);
+        EXPECT_EQ(Model.RowY[0], 6);
+    }
+    Device.Clear();
+    ASSERT_TRUE(Draw(Canvas));
+    EXPECT_EQ(Device.Lines(), original) << "the model's data table is still its own";
+}
+
 // An image row's picture is read from its file once and kept with the annotations; the file is
 // read again when it changes on disk, so an edited picture shows at the next drawing.
 TEST_F(AnnotationPage, AnImageIsReadOnceAndAgainWhenItsFileChanges)
