@@ -95,7 +95,7 @@ void TAnnotationPlacement::SelectAnnotationRow(TPickCode code)
 {
     const TLegendKind kind = KindOfPick(code);
     ShowAnnotationPage(kind);
-    TStringGridModel& grid = m_project.Annotations().Grid(kind);
+    const TStringGridModel& grid = m_project.Annotations().Grid(kind);
     if (PickRow(code) < grid.RowCount())
         m_project.Annotations().SetCurrentRow(kind, PickRow(code));
 }

@@ -21,7 +21,7 @@ void JoinLegendModel(TFormMain& main)
     hooks.DrawRow = [&main, &legend](TLegendKind kind, int row) {
         if (main.Image1->Picture.isNull())
             return;
-        TStringGridModel& grid = legend.Grid(kind);
+        const TStringGridModel& grid = legend.Grid(kind);
         const QStringList cells = grid.RowCells(row);
         TPainterDevice device(&main.Image1->Picture);
         TCanvas canvas(&device);

@@ -6,6 +6,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "select/DocumentEdit.h"
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 
@@ -185,7 +186,7 @@ bool StoreElementMove(TPickCode code, const TRect& r, int dx, int dy, TDrawOptio
     const bool image = IsImagePick(code);
     if (!legend || code <= pkNothing || (!image && code >= pkArrowStart))
         return false;
-    TStringGridModel& grid = image ? *legend->StrGridFile : *legend->StrGridText;
+    const TStringGridModel& grid = image ? *legend->StrGridFile : *legend->StrGridText;
     const int row = PickRow(code);
     if (row < 1 || row >= grid.RowCount())
         return false;
@@ -196,7 +197,14 @@ bool StoreElementMove(TPickCode code, const TRect& r, int dx, int dy, TDrawOptio
     // Texts and images share the columns of their anchor.
     AddToCell(cells, TLegendTextRow::X1, dx);
     AddToCell(cells, TLegendTextRow::Y1, dy);
-    grid.SetRows(row, cells);
+    // The row's new place goes through the annotations' command, every cell that moved.
+    TDocumentEdit moved = TDocumentEdit::CellTexts(QStringLiteral("annotation moved"), grid);
+    for (int col = 0; col < grid.ColCount(); ++col) {
+        if (cells.Strings(col) != grid.Cells(col, row))
+            moved.Set(col, row, cells.Strings(col));
+    }
+    if (!moved.Cells.empty())
+        legend->Edit(moved);
     return true;
 }
 

@@ -83,7 +83,7 @@ protected:
     virtual std::vector<std::int32_t>& LoadedAges() = 0;
     // Runs one step as the project's command: `change` makes it and answers whether the project
     // differs now.
-    virtual void ChangeDataFiles(const QString& name, const std::function<bool()>& change) { change(); }
+    virtual void ChangeDataFiles(const QString& /*name*/, const std::function<bool()>& change) { change(); }
     // The project's changes are let go (a failed read found it unmodified).
     virtual void LetGoChanges() {}
 };

@@ -57,7 +57,7 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
     for (size_t i = 0; i < Grids.size(); ++i) {
         TKvStrGrid& grid = *Grids[i];
         const auto kind = static_cast<TLegendKind>(i);
-        grid.SetTable(&Model.Grid(kind));
+        grid.ShowTable(Model.Grid(kind));
         grid.SetRow(Model.CurrentRow(kind));
         // The row the user goes to is the annotations' current row, which the project stores.
         grid.OnCurrentCellChosen = [this, kind](TStringGrid* sender) {

@@ -92,7 +92,7 @@ void ApplyDrawResult(const TDrawResult& result, TGraphModel& model, const TGraph
         *view.TagList = result.Tags;
     if (view.Legend) {
         for (const bool images : {false, true}) {
-            TStringGridModel& grid = images ? *view.Legend->StrGridFile : *view.Legend->StrGridText;
+            const TStringGridModel& grid = images ? *view.Legend->StrGridFile : *view.Legend->StrGridText;
             TDocumentEdit rects = TDocumentEdit::CellTexts(QStringLiteral("annotation places drawn"), grid);
             CollectAnnotationRects(result, grid, images, rects);
             if (!rects.Cells.empty())

@@ -66,21 +66,21 @@ QString LegendScaleText(double scale)
 }
 
 TAnnotations::TAnnotations()
-    : StrGridText(new TStringGridModel), StrGridArrow(new TStringGridModel),
-      StrGridFile(new TStringGridModel), m_ownText(StrGridText), m_ownArrow(StrGridArrow),
-      m_ownFile(StrGridFile)
+    : StrGridText(new TStringGridModel), StrGridArrow(new TStringGridModel), StrGridFile(new TStringGridModel),
+      m_text(const_cast<TStringGridModel*>(StrGridText)), m_arrow(const_cast<TStringGridModel*>(StrGridArrow)),
+      m_file(const_cast<TStringGridModel*>(StrGridFile))
 {
     for (const TLegendKind k : {TLegendKind::Text, TLegendKind::Arrow, TLegendKind::File}) {
         m_current[static_cast<size_t>(k)] = std::make_unique<TTableRowCursor>(Grid(k));
         m_rowMoves[static_cast<size_t>(k)] =
             std::make_unique<TTableRowMoves>(Grid(k), [this, k](int from, int to) { LegendRowMoved(k, from, to); });
     }
-    SetupGrid(*StrGridText, TLegendTextRow::ColCount,
+    SetupGrid(*m_text, TLegendTextRow::ColCount,
               {"sw", "Text", "Pos", "X1", "Y1", "Frame", "Space", "Width", "", "", "", "", "Angle", "BackSW",
                "color"});
-    SetupGrid(*StrGridArrow, TLegendArrowRow::ColCount,
+    SetupGrid(*m_arrow, TLegendArrowRow::ColCount,
               {"sw", "X0", "Y0", "X1", "Y1", "Type0", "Type1", "Width", "color"});
-    SetupGrid(*StrGridFile, TLegendFileRow::ColCount,
+    SetupGrid(*m_file, TLegendFileRow::ColCount,
               {"sw", "path", "Pos", "X1", "Y1", "scale", "", "", "top", "left", "bottom", "right"});
     // The writer and the copy command need a font for every text row, also before any read.
     TextFont(1);
@@ -88,7 +88,7 @@ TAnnotations::TAnnotations()
 
 TAnnotations::~TAnnotations()
 {
-    for (int r = 1; r < StrGridText->RowCount(); ++r)
+    for (int r = 1; r < m_text->RowCount(); ++r)
         ReleaseFont(r);
 }
 
@@ -104,17 +104,22 @@ void TAnnotations::SetupGrid(TStringGridModel& grid, int colCount,
         grid.SetCells(c++, 0, QString::fromLatin1(heading));
 }
 
-TStringGridModel& TAnnotations::Grid(TLegendKind kind) const
+const TStringGridModel& TAnnotations::Grid(TLegendKind kind) const
+{
+    return Writable(kind);
+}
+
+TStringGridModel& TAnnotations::Writable(TLegendKind kind) const
 {
     switch (kind) {
     case TLegendKind::Arrow:
-        return *StrGridArrow;
+        return *m_arrow;
     case TLegendKind::File:
-        return *StrGridFile;
+        return *m_file;
     case TLegendKind::Text:
         break;
     }
-    return *StrGridText;
+    return *m_text;
 }
 
 int TAnnotations::CurrentRow(TLegendKind kind) const
@@ -143,17 +148,17 @@ void TAnnotations::RestoreCurrentRow(TLegendKind kind, int row)
 
 TFont& TAnnotations::TextFont(int row)
 {
-    if (row < 1 || row >= StrGridText->RowCount()) {
+    if (row < 1 || row >= m_text->RowCount()) {
         // A row outside the table keeps no object: a default font that nothing keeps.
         static TFont outside;
         outside = TFont();
         return outside;
     }
-    TFont* font = FontOf(*StrGridText, row);
+    TFont* font = FontOf(*m_text, row);
     if (font == nullptr) {
         auto made = std::make_unique<TTextRowFont>();
         font = &made->Font;
-        StrGridText->SetRowObject(row, std::move(made));
+        m_text->SetRowObject(row, std::move(made));
     }
     return *font;
 }
@@ -161,13 +166,13 @@ TFont& TAnnotations::TextFont(int row)
 const TFont& TAnnotations::TextFontOrDefault(int row) const
 {
     static const TFont fallback;
-    const TFont* font = row >= 1 && row < StrGridText->RowCount() ? FontOf(*StrGridText, row) : nullptr;
+    const TFont* font = row >= 1 && row < m_text->RowCount() ? FontOf(*m_text, row) : nullptr;
     return font ? *font : fallback;
 }
 
 void TAnnotations::ReleaseFont(int row)
 {
-    StrGridText->SetRowObject(row, nullptr);
+    m_text->SetRowObject(row, nullptr);
 }
 
 TFont* TextRowFont(const TStringGridModel& grid, int row)
@@ -177,7 +182,7 @@ TFont* TextRowFont(const TStringGridModel& grid, int row)
 
 int TAnnotations::NewRow(TLegendKind kind)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (grid.RowCount() > 2 || !grid.Cells(LegendIdentifyingCol(kind), 1).isEmpty())
         grid.SetRowCount(grid.RowCount() + 1);
     const int row = grid.RowCount() - 1;
@@ -195,7 +200,7 @@ bool TAnnotations::AddLegendText(int x, int y)
     // The row and its editing are one change: a cancelled addition leaves no trace, the
     // modified mark included.
     return Edit(TDocumentEdit::Operation(QStringLiteral("annotation added"), [&] {
-        TStringGridModel& g = *StrGridText;
+        TStringGridModel& g = *m_text;
         const int row = NewRow(TLegendKind::Text);
         g.SetCells(TLegendTextRow::X1, row, QString::number(x));
         g.SetCells(TLegendTextRow::Y1, row, QString::number(y));
@@ -221,7 +226,7 @@ bool TAnnotations::AddLegendArrow(int x0, int y0, int x1, int y1)
     // The row and its editing are one change: a cancelled addition leaves no trace, the
     // modified mark included.
     return Edit(TDocumentEdit::Operation(QStringLiteral("annotation added"), [&] {
-        TStringGridModel& g = *StrGridArrow;
+        TStringGridModel& g = *m_arrow;
         const int row = NewRow(TLegendKind::Arrow);
         g.SetCells(TLegendArrowRow::X0, row, QString::number(x0));
         g.SetCells(TLegendArrowRow::Y0, row, QString::number(y0));
@@ -244,7 +249,7 @@ bool TAnnotations::AddLegendFile(int x, int y, const QString& path)
     // The row and its editing are one change: a cancelled addition leaves no trace, the
     // modified mark included.
     return Edit(TDocumentEdit::Operation(QStringLiteral("annotation added"), [&] {
-        TStringGridModel& g = *StrGridFile;
+        TStringGridModel& g = *m_file;
         const int row = NewRow(TLegendKind::File);
         g.SetCells(TLegendFileRow::path, row, path);
         g.SetCells(TLegendFileRow::X1, row, QString::number(x));
@@ -276,7 +281,7 @@ bool TAnnotations::EditNewLegendRow(TLegendKind kind, int row)
 
 void TAnnotations::DeleteLegendRow(TLegendKind kind, int row)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (row < 1 || row >= grid.RowCount())
         return;
     Erase(kind, row);
@@ -293,9 +298,9 @@ void TAnnotations::DeleteLegendRow(TLegendKind kind, int row)
 
 void TAnnotations::ClearLegends()
 {
-    for (int r = 1; r < StrGridText->RowCount(); ++r)
+    for (int r = 1; r < m_text->RowCount(); ++r)
         ReleaseFont(r);
-    for (TStringGridModel* grid : {StrGridText, StrGridArrow, StrGridFile}) {
+    for (TStringGridModel* grid : {m_text.get(), m_arrow.get(), m_file.get()}) {
         grid->SetRowCount(2);
         grid->ClearRowCells(1);
     }
@@ -306,11 +311,11 @@ void TAnnotations::WriteLegends(TMemIniFile& ini)
 {
     ini.WriteString(TextSection, QStringLiteral("NoShow"),
                     NoShow ? QStringLiteral("1") : QStringLiteral("0"));
-    SaveGridCells(ini, *StrGridText, TextSection, 1, -1, false, CurrentRow(TLegendKind::Text));
-    for (int r = 1; r < StrGridText->RowCount(); ++r)
+    SaveGridCells(ini, *m_text, TextSection, 1, -1, false, CurrentRow(TLegendKind::Text));
+    for (int r = 1; r < m_text->RowCount(); ++r)
         WriteFontKeys(ini, FontSection, TextFont(r), r);
-    SaveGridCells(ini, *StrGridArrow, ArrowSection, 1, -1, false, CurrentRow(TLegendKind::Arrow));
-    SaveGridCells(ini, *StrGridFile, FileSection, 1, -1, false, CurrentRow(TLegendKind::File));
+    SaveGridCells(ini, *m_arrow, ArrowSection, 1, -1, false, CurrentRow(TLegendKind::Arrow));
+    SaveGridCells(ini, *m_file, FileSection, 1, -1, false, CurrentRow(TLegendKind::File));
 }
 
 void TAnnotations::ReadLegends(const TMemIniFile& ini)
@@ -322,7 +327,7 @@ void TAnnotations::ReadLegends(const TMemIniFile& ini)
     NoShow = ini.ReadBool(TextSection, QStringLiteral("NoShow"), false);
     if (NoShow != noShow && Hooks.NoShowChanged)
         Hooks.NoShowChanged();
-    TStringGridModel& text = *StrGridText;
+    TStringGridModel& text = *m_text;
     // The text's line break is "\n": taken as a real line break, the renderer would draw one line.
     RestoreCurrentRow(TLegendKind::Text, LoadGridCells(ini, text, TextSection, 1, false, {TLegendTextRow::Text}));
     for (int r = 1; r < text.RowCount(); ++r) {
@@ -332,8 +337,8 @@ void TAnnotations::ReadLegends(const TMemIniFile& ini)
         if (text.Cells(TLegendTextRow::color, r).trimmed().isEmpty())
             text.SetCells(TLegendTextRow::color, r, White);
     }
-    RestoreCurrentRow(TLegendKind::Arrow, LoadGridCells(ini, *StrGridArrow, ArrowSection, 1, false));
-    TStringGridModel& files = *StrGridFile;
+    RestoreCurrentRow(TLegendKind::Arrow, LoadGridCells(ini, *m_arrow, ArrowSection, 1, false));
+    TStringGridModel& files = *m_file;
     // A file name holds no line break: its "\n" is a "\" between two names, the first beginning
     // with n (a name written on Windows, "pics\north.png").
     RestoreCurrentRow(TLegendKind::File, LoadGridCells(ini, files, FileSection, 1, false, {TLegendFileRow::path}));

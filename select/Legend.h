@@ -45,11 +45,12 @@ public:
     TAnnotations(const TAnnotations&) = delete;
     TAnnotations& operator=(const TAnnotations&) = delete;
 
-    // The three tables, the annotations' own for their whole life.
-    TStringGridModel* const StrGridText;
-    TStringGridModel* const StrGridArrow;
-    TStringGridModel* const StrGridFile;
-    TStringGridModel& Grid(TLegendKind kind) const;
+    // The three tables, the annotations' own for their whole life. Everyone reads them; only
+    // the annotations' own edits, which run as the project's command, write them.
+    const TStringGridModel* const StrGridText;
+    const TStringGridModel* const StrGridArrow;
+    const TStringGridModel* const StrGridFile;
+    const TStringGridModel& Grid(TLegendKind kind) const;
     // The current row of a table, which the project stores with it; it goes along with its row
     // as rows come and go.
     int CurrentRow(TLegendKind kind) const;
@@ -168,6 +169,11 @@ public:
     bool AddingRow() const { return m_addingRow; }
 
 private:
+    // The suite's fixtures write the tables directly (tests/support/ModelFixture.h).
+    friend struct TGraphModelFixtures;
+    // The tables as the annotations write them.
+    const std::unique_ptr<TStringGridModel> m_text, m_arrow, m_file;
+    TStringGridModel& Writable(TLegendKind kind) const;
     bool EditNewLegendRow(TLegendKind kind, int row);
     // Runs a change as the project's one command: `apply` makes it and answers whether the
     // annotations differ now.
@@ -178,7 +184,6 @@ private:
     void ReleaseFont(int row);
     void SetupGrid(TStringGridModel& grid, int colCount, std::initializer_list<const char*> headings);
 
-    std::unique_ptr<TStringGridModel> m_ownText, m_ownArrow, m_ownFile;
     std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
     // A stored current row (-1 for none) made current.
     void RestoreCurrentRow(TLegendKind kind, int row);

@@ -67,7 +67,7 @@ void TAnnotations::Erase(TLegendKind kind, int row)
 
 void TAnnotations::ToggleLegendRow(TLegendKind kind, int row)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (!IsDataRow(grid, row))
         return;
     Run(QStringLiteral("toggle legend row"), [&] {
@@ -85,7 +85,7 @@ void TAnnotations::ToggleLegendRow(TLegendKind kind, int row)
 
 bool TAnnotations::EditLegendRow(TLegendKind kind, int row)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (!IsDataRow(grid, row))
         return false;
     const QStringList old = grid.RowCells(row);
@@ -108,7 +108,7 @@ bool TAnnotations::EditLegendRow(TLegendKind kind, int row)
 TLegendRowCopy TAnnotations::CopyLegendRow(TLegendKind kind, int row)
 {
     TLegendRowCopy copy;
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (!IsDataRow(grid, row))
         return copy;
     copy.Cells = grid.RowCells(row);
@@ -124,7 +124,7 @@ bool TAnnotations::CanPasteLegendStyle(TLegendKind kind, const TLegendRowCopy& c
 
 bool TAnnotations::PasteLegendStyle(TLegendKind kind, int row, const TLegendRowCopy& copy)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (!IsDataRow(grid, row) || !CanPasteLegendStyle(kind, copy))
         return false;
     Run(QStringLiteral("paste legend style"), [&] {
@@ -142,7 +142,7 @@ bool TAnnotations::PasteLegendStyle(TLegendKind kind, int row, const TLegendRowC
 
 void TAnnotations::FillLegendSwitches(TLegendKind kind, int fromRow, int toRow)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow))
         return;
     const QString sw = grid.Cells(0, fromRow);
@@ -158,7 +158,7 @@ void TAnnotations::FillLegendSwitches(TLegendKind kind, int fromRow, int toRow)
 
 void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
         return;
     // The current row keeps its place; the row moved does not take it along.
@@ -173,7 +173,7 @@ void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
 
 void TAnnotations::DragLegendRow(TLegendKind kind, int fromRow, int toRow)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
         return;
     // The current row goes along with the row dragged, as the window shows it.
@@ -196,7 +196,7 @@ void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 
 void TAnnotations::KdeleteClick(TLegendKind kind, int row)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     if (!IsDataRow(grid, row))
         return;
     // The last row is emptied instead: an empty one stays as it was.
@@ -219,7 +219,7 @@ QString TAnnotations::LegendOnList(TLegendKind kind) const
 
 void TAnnotations::ApplyLegendOnList(TLegendKind kind, const QString& text)
 {
-    TStringGridModel& grid = Grid(kind);
+    TStringGridModel& grid = Writable(kind);
     TStringList list;
     list.SetCommaText(text);
     for (int r = 1; r < std::min(list.Count(), grid.RowCount()); ++r)

@@ -27,11 +27,12 @@ TEST(ClosedTables, TheWaysPastAReadOnlyTableStandWhereTheCommandIs)
     const std::vector<TPassage> passages = {
         // The suite's fixtures: a friend of the model, named nowhere else in the product.
         {"the suite's fixtures", QRegularExpression(QStringLiteral(R"(TGraphModelFixtures|ModelFixture\.h)")),
-         {QStringLiteral("select/Select.h")}},
+         {QStringLiteral("select/Select.h"), QStringLiteral("select/Legend.h")}},
         // A read-only table made writable: the model's own tables at its birth, and the command's
         // one write of a cell.
         {"a read-only table made writable", QRegularExpression(QStringLiteral(R"(const_cast\s*<\s*TStringGridModel)")),
-         {QStringLiteral("select/Select.cpp"), QStringLiteral("select/DocumentEdit.cpp")}},
+         {QStringLiteral("select/Select.cpp"), QStringLiteral("select/Legend.cpp"),
+          QStringLiteral("select/DocumentEdit.cpp")}},
         // The command's write itself: the project, and the model, annotations and edit dialog
         // of no project, which make a change without a mark to set.
         {"the command's write", QRegularExpression(QStringLiteral(R"(\bApplyDocumentEdit\s*\()")),

@@ -58,7 +58,7 @@ TEST_F(CommandsMakeTheirChange, EachCommandMarksOnceWhatItChangedAndNothingElse)
     TStringGridModel& axes = kvtest::Writable(model, TGraphTable::Axis);
     TStringGridModel& blocks = kvtest::Writable(model, TGraphTable::Block);
     TStringGridModel& layouts = kvtest::Writable(model, TGraphTable::Pos);
-    TStringGridModel& texts = *notes.StrGridText;
+    TStringGridModel& texts = kvtest::Writable(notes, TLegendKind::Text);
     ASSERT_GE(axes.RowCount(), TAxisRow::EquationRows + 3);
     ASSERT_GE(blocks.RowCount(), 3);
     ASSERT_GE(layouts.RowCount(), 4);

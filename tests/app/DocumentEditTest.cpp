@@ -45,7 +45,7 @@ TEST_F(DocumentEdit, TheCommandChecksWritesMarksAndTellsOnce)
     TTellingHost host;
     project->SetHost(&host);
     TStringGridModel& blocks = kvtest::Writable(project->Model(), TGraphTable::Block);
-    TStringGridModel& texts = *project->Annotations().StrGridText;
+    TStringGridModel& texts = kvtest::Writable(project->Annotations(), TLegendKind::Text);
     ASSERT_GE(blocks.RowCount(), 2);
     ASSERT_GE(texts.RowCount(), 2);
     const auto cells = [](TStringGridModel& table, std::initializer_list<std::pair<TGridCoord, QString>> list) {

@@ -347,7 +347,7 @@ TEST_F(ProgramRun, AnExistingAnnotationRowStepsAndANewOneDoesNot)
     ProjectName = QStringLiteral("sensors.kvx");
     Run([&](TFormMain& main) {
         TAnnotations& legend = main.Project.Annotations();
-        TStringGridModel& texts = *legend.StrGridText;
+        TStringGridModel& texts = kvtest::Writable(legend, TLegendKind::Text);
         ASSERT_GE(texts.RowCount(), 3);
         struct
         {

@@ -39,7 +39,7 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
     Model->AssignAxis(5, TAxisId::X);
     Model->AssignAxis(6, TAxisId::Y1);
     ASSERT_TRUE(Legend->AddLegendText(3000, 4000));
-    Legend->StrGridText->SetCells(TLegendTextRow::Text, 1, u"first\\nsecond"_qs);
+    kvtest::Writable(*Legend, TLegendKind::Text).SetCells(TLegendTextRow::Text, 1, u"first\\nsecond"_qs);
     ASSERT_TRUE(Legend->AddLegendArrow(1000, 1000, 2000, 2000));
     ASSERT_TRUE(Legend->AddLegendArrow(1000, 2000, 2000, 3000));
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());

@@ -441,7 +441,7 @@ TEST_F(MainMouse, AnnotationsOnTheViewAreHiddenAndTheirArrowEndsMoved)
 {
     OpenCsv();
     ASSERT_TRUE(Legend->AddLegendText(3000, 3000));
-    Legend->StrGridText->SetCells(TLegendTextRow::Text, 1, QStringLiteral("Note"));
+    kvtest::Writable(*Legend, TLegendKind::Text).SetCells(TLegendTextRow::Text, 1, QStringLiteral("Note"));
     ASSERT_TRUE(Legend->AddLegendArrow(2000, 12000, 9000, 12000));
     DrawOpened();
     TRect box;

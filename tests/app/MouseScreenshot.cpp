@@ -10,6 +10,7 @@
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
             // The user writes the new text into the editor and accepts every new row.
             legend.Hooks.EditRow = [&legend](TLegendKind kind) {
                 if (kind == TLegendKind::Text)
-                    legend.StrGridText->SetCells(TLegendTextRow::Text, legend.CurrentRow(TLegendKind::Text),
+                    kvtest::Writable(legend, TLegendKind::Text).SetCells(TLegendTextRow::Text, legend.CurrentRow(TLegendKind::Text),
                                                  QStringLiteral("Added by mouse"));
                 return true;
             };

@@ -11,6 +11,7 @@
 #include "tests/data/DataFakes.h"
 #include "tests/draw/DrawAndApply.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST_F(HeadlessProjects, TwoOpenProjectsDrawIndependently)
     model.SetAxisRange(model.RowX, -50.0, 150.0);
     TAnnotations& notes = sensors->Annotations();
     ASSERT_EQ(notes.StrGridText->Cells(TLegendTextRow::sw, 1), QStringLiteral("on"));
-    notes.StrGridText->SetCells(TLegendTextRow::sw, 1, QStringLiteral("off"));
+    kvtest::Writable(notes, TLegendKind::Text).SetCells(TLegendTextRow::sw, 1, QStringLiteral("off"));
     const QString changed = DrawProjectPage(*sensors);
     EXPECT_NE(FirstDifference(sensorsPage, changed), QString()) << "the change shows on its own page";
     EXPECT_TRUE(changed.contains(QStringLiteral("Changed in one project only")));

@@ -8,6 +8,7 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -594,10 +595,10 @@ TEST(ViewMouseStore, DroppedElementsKeepTheirNewPlace)
     TDrawOption options;
     TGraphHitRects rects;
     TAnnotations legend;
-    legend.StrGridText->SetRowCount(3);
-    legend.StrGridText->SetCells(TLegendTextRow::X1, 2, QStringLiteral("1000"));
-    legend.StrGridText->SetCells(TLegendTextRow::Y1, 2, QStringLiteral("2000"));
-    legend.StrGridFile->SetCells(TLegendFileRow::X1, 1, QStringLiteral("x"));
+    kvtest::Writable(legend, TLegendKind::Text).SetRowCount(3);
+    kvtest::Writable(legend, TLegendKind::Text).SetCells(TLegendTextRow::X1, 2, QStringLiteral("1000"));
+    kvtest::Writable(legend, TLegendKind::Text).SetCells(TLegendTextRow::Y1, 2, QStringLiteral("2000"));
+    kvtest::Writable(legend, TLegendKind::File).SetCells(TLegendFileRow::X1, 1, QStringLiteral("x"));
     const TRect r(10, 20, 30, 40);
     const TDrawOption before;
 

@@ -13,6 +13,7 @@
 #include "tests/data/DataFakes.h"
 #include "tests/draw/DrawAndApply.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -124,12 +125,12 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     // The annotation window's part: two texts, the first one's style (frame and font) pasted
     // onto the second, and an arrow switched off.
     ASSERT_TRUE(notes.AddLegendText(3000, 4000));
-    notes.StrGridText->SetCells(TLegendTextRow::Text, 1, u"Edited without a window"_qs);
-    notes.StrGridText->SetCells(TLegendTextRow::Frame, 1, u"1"_qs);
+    kvtest::Writable(notes, TLegendKind::Text).SetCells(TLegendTextRow::Text, 1, u"Edited without a window"_qs);
+    kvtest::Writable(notes, TLegendKind::Text).SetCells(TLegendTextRow::Frame, 1, u"1"_qs);
     notes.TextFont(1).SetSize(12);
     ASSERT_TRUE(notes.AddLegendText(3000, 6000));
-    notes.StrGridText->SetCells(TLegendTextRow::Text, 2, u"Second note"_qs);
-    notes.StrGridText->SetCells(TLegendTextRow::Frame, 2, u"0"_qs);
+    kvtest::Writable(notes, TLegendKind::Text).SetCells(TLegendTextRow::Text, 2, u"Second note"_qs);
+    kvtest::Writable(notes, TLegendKind::Text).SetCells(TLegendTextRow::Frame, 2, u"0"_qs);
     notes.TextFont(2).SetSize(8);
     ASSERT_TRUE(notes.PasteLegendStyle(TLegendKind::Text, 2, notes.CopyLegendRow(TLegendKind::Text, 1)));
     EXPECT_EQ(notes.StrGridText->Cells(TLegendTextRow::Frame, 2), u"1"_qs);

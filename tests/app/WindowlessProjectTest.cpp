@@ -7,6 +7,7 @@
 #include "platform/ui/GridModel.h"
 #include "tests/app/ProjectPage.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,8 @@ TEST_F(WindowlessProject, TheTabsFollowTheRowsThatMove)
     EXPECT_EQ(tab.DrawFormat, other) << "and the tab names it where it went";
 
     // The tab's own choice of annotation rows goes with the rows.
-    notes.StrGridText->SetCells(0, 1, QStringLiteral("on"));
-    notes.StrGridText->SetCells(0, 2, QStringLiteral("off"));
+    kvtest::Writable(notes, TLegendKind::Text).SetCells(0, 1, QStringLiteral("on"));
+    kvtest::Writable(notes, TLegendKind::Text).SetCells(0, 2, QStringLiteral("off"));
     tab.LegendOnText = notes.LegendOnList(TLegendKind::Text);
     notes.MoveLegendRow(TLegendKind::Text, 1, 2);
     EXPECT_TRUE(tab.LegendOnText.startsWith(notes.StrGridText->Cells(0, 0) + QStringLiteral(",off,on")))

@@ -1,5 +1,6 @@
 #include "tests/dialogs/EditDlgTestSupport.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -260,7 +261,7 @@ TEST_F(EditOnLegendModel, NewRowsGoThroughTheEditor)
 
 TEST_F(EditOnLegendModel, ATextRowWithoutAFontEditsTheDefaultFont)
 {
-    TStringGridModel& grid = *Legend.StrGridText;
+    TStringGridModel& grid = kvtest::Writable(Legend, TLegendKind::Text);
     SetRow(grid, 1, {"on", "t", "4", "0", "0", "0", "0", "0", "", "", "", "", "0", "0", "0"});
     // The row loses the font the model gave it.
     grid.SetRowObject(1, nullptr);

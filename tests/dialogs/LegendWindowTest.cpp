@@ -3,6 +3,7 @@
 #include "controls/KvStrGrid.h"
 #include "platform/rtl/IniFile.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,7 +36,7 @@ protected:
         Model.Hooks.EraseRow = [this](TLegendKind, const QStringList& cells) { View.append(u"erase "_qs + cells[1]); };
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(Model.AddLegendText(i, i));
-            Model.StrGridText->SetCells(TLegendTextRow::Text, i + 1, QStringLiteral("t%1").arg(i + 1));
+            kvtest::Writable(Model, TLegendKind::Text).SetCells(TLegendTextRow::Text, i + 1, QStringLiteral("t%1").arg(i + 1));
             ASSERT_TRUE(Model.AddLegendArrow(i, i, i, i));
         }
         Modified = false;
@@ -126,7 +127,7 @@ TEST_F(LegendWindowTest, ClicksSwitchAndDragsFillSwitches)
     EXPECT_EQ(Model.StrGridText->Cells(0, 2), u"on"_qs);
     // From a text cell of a switched-off row down to the next: the switch text is copied, the
     // view waits for the next drawing, the project knows.
-    Model.StrGridText->SetCells(0, 1, u"off"_qs);
+    kvtest::Writable(Model, TLegendKind::Text).SetCells(0, 1, u"off"_qs);
     Modified = false;
     Drag(1, 1, 1, 2);
     EXPECT_EQ(Model.StrGridText->Cells(0, 2), u"off"_qs);
@@ -165,8 +166,8 @@ TEST_F(LegendWindowTest, CopyPasteAndDeleteWorkFromTheKeyboard)
     Window->activateWindow();
     ASSERT_TRUE(kvtest::WaitUntil([this] { return Window->isActiveWindow(); }));
     grid.setFocus();
-    Model.StrGridArrow->SetCells(TLegendArrowRow::Width, 1, QStringLiteral("77"));
-    Model.StrGridArrow->SetCells(TLegendArrowRow::color, 1, QStringLiteral("255"));
+    kvtest::Writable(Model, TLegendKind::Arrow).SetCells(TLegendArrowRow::Width, 1, QStringLiteral("77"));
+    kvtest::Writable(Model, TLegendKind::Arrow).SetCells(TLegendArrowRow::color, 1, QStringLiteral("255"));
     grid.SetRow(1);
     Key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(Window->KPaste->isEnabled());
@@ -197,7 +198,7 @@ TEST_F(LegendWindowTest, OnlyALeftReleaseOnTheDataRowsSwitchesOrFills)
 {
     Window->SetActivePage(TLegendKind::Text);
     TKvStrGrid& g = Window->CurrentGrid();
-    Model.StrGridText->SetCells(0, 1, u"off"_qs);
+    kvtest::Writable(Model, TLegendKind::Text).SetCells(0, 1, u"off"_qs);
     struct TCase
     {
         const char* name;
@@ -331,7 +332,7 @@ TEST_F(LegendWindowTest, KeysSwitchEditMoveAndChangePages)
 TEST_F(LegendWindowTest, ARowDraggedByItsSwitchCellMovesWithItsFont)
 {
     ASSERT_TRUE(Model.AddLegendText(5, 5));
-    Model.StrGridText->SetCells(TLegendTextRow::Text, 3, u"t3"_qs);
+    kvtest::Writable(Model, TLegendKind::Text).SetCells(TLegendTextRow::Text, 3, u"t3"_qs);
     for (int r = 1; r <= 3; ++r)
         Model.TextFont(r).SetSize(10 * r);
     std::vector<std::pair<int, int>> moves;

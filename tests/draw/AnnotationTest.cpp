@@ -242,15 +242,15 @@ TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
 {
     WriteImage(Dir.File(u"under.png"_qs), 30, 30);
     WriteImage(Dir.File(u"over.png"_qs), 40, 20);
-    SetRow(*Legend.StrGridFile, 1, Cells({"on", "under.png", "6", "500", "500", "1", "0"}));
-    SetRow(*Legend.StrGridFile, 2, Cells({"on", "over.png", "6", "600", "600", "1", ""}));
-    SetRow(*Legend.StrGridFile, 3,
+    SetRow(kvtest::Writable(Legend, TLegendKind::File), 1, Cells({"on", "under.png", "6", "500", "500", "1", "0"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::File), 2, Cells({"on", "over.png", "6", "600", "600", "1", ""}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::File), 3,
            Cells({"off", "over.png", "6", "600", "600", "1", "1", "", "1", "2", "3", "4"}));
-    SetRow(*Legend.StrGridText, 1,
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 1,
            Cells({"on", "Peak", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "16777215"}));
-    SetRow(*Legend.StrGridText, 2,
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 2,
            Cells({"off", "Hidden", "0", "9000", "5000", "0", "50", "10", "1", "2", "3", "4", "0", "1", "0"}));
-    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
 
     Pass.ScreenCanvas = &Canvas;
     ASSERT_TRUE(Draw(Canvas));
@@ -314,11 +314,11 @@ TEST_F(AnnotationPage, ATabsOwnSwitchesTakeThePlaceOfTheRowsAndLeaveThemAsTheyAr
         cells[1] = QString::fromLatin1(words);
         return cells;
     };
-    SetRow(*Legend.StrGridText, 1, textRow("on", "Shown"));
-    SetRow(*Legend.StrGridText, 2, textRow("off", "Hidden"));
-    SetRow(*Legend.StrGridText, 3, textRow("on", "Beyond"));
-    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
-    SetRow(*Legend.StrGridFile, 1, Cells({"on", "pic.png", "6", "500", "500", "1", "1"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 1, textRow("on", "Shown"));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 2, textRow("off", "Hidden"));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 3, textRow("on", "Beyond"));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::File), 1, Cells({"on", "pic.png", "6", "500", "500", "1", "1"}));
     const auto switches = [this] {
         QStringList sw;
         for (const TStringGridModel* grid : {Legend.StrGridText, Legend.StrGridArrow, Legend.StrGridFile})
@@ -392,7 +392,7 @@ TEST_F(AnnotationPage, ADrawingCopyDrawsTheSamePageAndItsChangesStayInIt)
 TEST_F(AnnotationPage, AnImageIsReadOnceAndAgainWhenItsFileChanges)
 {
     const QString path = WriteImage(Dir.File(u"pic.png"_qs), 20, 10);
-    SetRow(*Legend.StrGridFile, 1, Cells({"on", "pic.png", "6", "1000", "1000", "1", "1"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::File), 1, Cells({"on", "pic.png", "6", "1000", "1000", "1", "1"}));
     Pass.ScreenCanvas = &Canvas;
     const auto drawnWidth = [&] {
         EXPECT_TRUE(Draw(Canvas));
@@ -434,11 +434,11 @@ TEST_F(AnnotationPage, AnImageIsReadOnceAndAgainWhenItsFileChanges)
 
 TEST_F(AnnotationPage, ABadRowIsSkippedAndReportedAndTheRestIsDrawn)
 {
-    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "x", "0", "2", "50", "255"}));
-    SetRow(*Legend.StrGridArrow, 2, Cells({"on", "8000", "6000", "9000", "5000", "0", "2", "50", "255"}));
-    SetRow(*Legend.StrGridText, 1,
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 1, Cells({"on", "8000", "6000", "9000", "x", "0", "2", "50", "255"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 2, Cells({"on", "8000", "6000", "9000", "5000", "0", "2", "50", "255"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 1,
            Cells({"on", "Bad", "", "9000", "5000", "0", "50", "10", "1", "2", "3", "4", "0", "1", "0"}));
-    SetRow(*Legend.StrGridText, 2,
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 2,
            Cells({"on", "Good", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "0"}));
     Pass.ScreenCanvas = &Canvas;
     QString message;
@@ -482,10 +482,10 @@ TEST_F(AnnotationPage, TitlesSitOnTheirPanelsAndAHiddenTitleHasNoRectangle)
 TEST_F(AnnotationPage, EveryDrawnElementIsPickedByItsCodeInOrderAndHiddenOnesAreNot)
 {
     WriteImage(Dir.File(u"under.png"_qs), 30, 30);
-    SetRow(*Legend.StrGridFile, 1, Cells({"on", "under.png", "6", "500", "500", "1", "0"}));
-    SetRow(*Legend.StrGridText, 1,
+    SetRow(kvtest::Writable(Legend, TLegendKind::File), 1, Cells({"on", "under.png", "6", "500", "500", "1", "0"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 1,
            Cells({"on", "Peak", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "16777215"}));
-    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
     Pass.ScreenCanvas = &Canvas;
     ASSERT_TRUE(Draw(Canvas));
 
@@ -542,11 +542,11 @@ TEST_F(AnnotationPage, EveryDrawnElementIsPickedByItsCodeInOrderAndHiddenOnesAre
     const QPoint onAxis = centre(Hits.YAxisRect[0]);
     const int edges[] = {onAxis.y() - 2, onAxis.x() - 2, onAxis.y() + 2, onAxis.x() + 2};
     for (int i = 0; i < 4; ++i)
-        Legend.StrGridFile->SetCells(8 + i, 1, QString::number(edges[i]));
+        kvtest::Writable(Legend, TLegendKind::File).SetCells(8 + i, 1, QString::number(edges[i]));
     EXPECT_EQ(HitTest(Pass, sources, onAxis, rect), 100001);
 
     // A row switched off keeps no pick, whatever its cells still hold; a hidden title neither.
-    Legend.StrGridFile->SetCells(0, 1, u"off"_qs);
+    kvtest::Writable(Legend, TLegendKind::File).SetCells(0, 1, u"off"_qs);
     EXPECT_EQ(HitTest(Pass, sources, onAxis, rect), -10004);
     Option.Title1Enabled = false;
     const QPoint oldTitle = centre(Hits.TitleRect[0]);
@@ -565,8 +565,8 @@ TEST_F(AnnotationPage, EveryDrawnElementIsPickedByItsCodeInOrderAndHiddenOnesAre
 // A bad arrow row is passed over: the next row is still picked.
 TEST_F(AnnotationPage, AnArrowRowWithCellsThatAreNoIntegersIsPassedOver)
 {
-    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "x", "5200"}));
-    SetRow(*Legend.StrGridArrow, 2, Cells({"on", "8000", "6000", "9000", "5200"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 1, Cells({"on", "8000", "6000", "x", "5200"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 2, Cells({"on", "8000", "6000", "9000", "5200"}));
     TPickSources sources;
     sources.Legend = &Legend;
     sources.Zoom = 0.1;
@@ -675,24 +675,24 @@ TEST_F(AnnotationPage, GoldenEveryAnnotationKind)
 {
     WriteImage(Dir.File(u"under.png"_qs), 60, 30);
     WriteImage(Dir.File(u"over.jpg"_qs), 40, 40, "JPEG");
-    SetRow(*Legend.StrGridFile, 1, Cells({"on", "under.png", "4", "3000", "26500", "2", "0"}));
-    SetRow(*Legend.StrGridFile, 2, Cells({"on", "over.jpg", "8", "18000", "3000", "1", "1"}));
-    SetRow(*Legend.StrGridText, 1,
+    SetRow(kvtest::Writable(Legend, TLegendKind::File), 1, Cells({"on", "under.png", "4", "3000", "26500", "2", "0"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::File), 2, Cells({"on", "over.jpg", "8", "18000", "3000", "1", "1"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 1,
            Cells({"on", "Peak^2@ value\\nsecond line", "0", "12000", "6000", "1", "50", "10", "", "", "", "",
                   "0", "0", "65535"}));
-    SetRow(*Legend.StrGridText, 2,
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 2,
            Cells({"on", "Rotated", "4", "6000", "12000", "0", "50", "10", "", "", "", "", "45", "1", "0"}));
     Legend.TextFont(2).SetColor(255);
-    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "14000", "8000", "11000", "10000", "0", "2", "50", "255"}));
-    SetRow(*Legend.StrGridArrow, 2, Cells({"on", "6000", "16000", "9000", "16000", "1", "3", "30", "32768"}));
-    SetRow(*Legend.StrGridArrow, 3, Cells({"on", "9000", "14000", "9000", "14000", "2", "2", "20", "0"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 1, Cells({"on", "14000", "8000", "11000", "10000", "0", "2", "50", "255"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 2, Cells({"on", "6000", "16000", "9000", "16000", "1", "3", "30", "32768"}));
+    SetRow(kvtest::Writable(Legend, TLegendKind::Arrow), 3, Cells({"on", "9000", "14000", "9000", "14000", "2", "2", "20", "0"}));
     ASSERT_TRUE(Draw(Canvas));
     EXPECT_GOLDEN("draw", "annotations_page.txt", Device.Text());
 }
 
 TEST_F(ZoomDrawing, GoldenZoomWithWriteBack)
 {
-    SetRow(*Legend.StrGridText, 1,
+    SetRow(kvtest::Writable(Legend, TLegendKind::Text), 1,
            Cells({"on", "zoomed", "0", "12000", "6000", "0", "50", "10", "", "", "", "", "0", "1", "0"}));
     ASSERT_TRUE(Draw(Canvas));
     Device.Clear();

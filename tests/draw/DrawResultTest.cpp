@@ -52,12 +52,12 @@ protected:
         Page.Model.AssignAxis(RRow, TAxisId::R1);
         // Annotation texts whose rectangles the view keeps in their cells; the second came
         // without a font of its own.
-        Legend.StrGridText->SetRowCount(3);
+        kvtest::Writable(Legend, TLegendKind::Text).SetRowCount(3);
         const QStringList text{"on", "Note", "0", "9000", "5000", "0", "50", "10",
                                "",   "",     "",  "",     "0",    "1", "0"};
         for (int r = 1; r <= 2; ++r) {
             for (int c = 0; c < text.size(); ++c)
-                Legend.StrGridText->SetCells(c, r, text[c]);
+                kvtest::Writable(Legend, TLegendKind::Text).SetCells(c, r, text[c]);
         }
     }
 
@@ -118,7 +118,7 @@ TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
             Page.SetAxis(row, TAxisRow::Max, QStringLiteral("1"));
             Page.SetAxis(row, TAxisRow::Min, QStringLiteral("0"));
         }
-        Legend.StrGridText->SetCells(TLegendTextRow::RectTop, 1, QStringLiteral("7"));
+        kvtest::Writable(Legend, TLegendKind::Text).SetCells(TLegendTextRow::RectTop, 1, QStringLiteral("7"));
         Tags.Clear();
         Tags.Add(QStringLiteral("stale"));
         const TSnapshot before = Snapshot();

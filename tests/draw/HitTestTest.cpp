@@ -5,6 +5,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +80,10 @@ TEST(HitTest, NothingUndrawnIsPickedAtTheViewsCorner)
     TDrawPass Pass;
     kvtest::EnsureApp();
     TAnnotations legend;
-    for (TStringGridModel* grid : {legend.StrGridText, legend.StrGridFile})
+    for (TStringGridModel* grid : {&kvtest::Writable(legend, TLegendKind::Text), &kvtest::Writable(legend, TLegendKind::File)})
         grid->SetCells(0, 1, QStringLiteral("on"));
-    legend.StrGridText->SetCells(TLegendTextRow::Text, 1, QStringLiteral("new"));
-    legend.StrGridArrow->SetCells(0, 1, QStringLiteral("on"));
+    kvtest::Writable(legend, TLegendKind::Text).SetCells(TLegendTextRow::Text, 1, QStringLiteral("new"));
+    kvtest::Writable(legend, TLegendKind::Arrow).SetCells(0, 1, QStringLiteral("on"));
     TGraphHitRects rects;
     TPickSources sources;
     sources.Legend = &legend;
@@ -94,10 +95,10 @@ TEST(HitTest, NothingUndrawnIsPickedAtTheViewsCorner)
     }
     // Once drawn at the corner, the image row and the upper title are picked there.
     for (int c = 0; c < 4; ++c)
-        legend.StrGridFile->SetCells(TLegendFileRow::RectTop + c, 1, QString::number(c < 2 ? 0 : 9));
+        kvtest::Writable(legend, TLegendKind::File).SetCells(TLegendFileRow::RectTop + c, 1, QString::number(c < 2 ? 0 : 9));
     TRect rect;
     EXPECT_EQ(HitTest(Pass, sources, QPoint(0, 0), rect), 100001);
-    legend.StrGridFile->SetCells(0, 1, QStringLiteral("off"));
+    kvtest::Writable(legend, TLegendKind::File).SetCells(0, 1, QStringLiteral("off"));
     rects.TitleRect[0] = TRect(0, 0, 9, 9);
     EXPECT_EQ(HitTest(Pass, sources, QPoint(0, 0), rect), -1);
 }

@@ -3,6 +3,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ struct TLegendScope
     {
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(Legend.AddLegendText(i, i));
-            Legend.StrGridText->SetCells(TLegendTextRow::Text, i + 1, QString(QChar(u'a' + i)));
+            kvtest::Writable(Legend, TLegendKind::Text).SetCells(TLegendTextRow::Text, i + 1, QString(QChar(u'a' + i)));
             Legend.TextFont(i + 1).SetSize(10 + i);
         }
         View.clear();
@@ -81,7 +82,7 @@ TEST(LegendRows, FirstRowsTakeDefaultsAndLaterRowsCopyTheStyleAbove)
                              {TLegendTextRow::Angle, "30"}, {TLegendTextRow::BackSW, "1"},
                              {TLegendTextRow::color, "255"}, {TLegendTextRow::Text, "first"},
                              {TLegendTextRow::RectTop, "5"}})
-        m.StrGridText->SetCells(col, 1, QString::fromLatin1(text));
+        kvtest::Writable(m, TLegendKind::Text).SetCells(col, 1, QString::fromLatin1(text));
     m.TextFont(1).SetName(u"Serif"_qs);
     m.TextFont(1).SetColor(0x123456);
     ASSERT_TRUE(m.AddLegendText(3000, 4000));
@@ -93,15 +94,15 @@ TEST(LegendRows, FirstRowsTakeDefaultsAndLaterRowsCopyTheStyleAbove)
 
     ASSERT_TRUE(m.AddLegendArrow(1, 2, 3, 4));
     EXPECT_EQ(Row(*m.StrGridArrow, 1), Cells({"on", "1", "2", "3", "4", "0", "2", "50", "0"}));
-    m.StrGridArrow->SetCells(TLegendArrowRow::Type0, 1, u"3"_qs);
-    m.StrGridArrow->SetCells(TLegendArrowRow::color, 1, u"255"_qs);
+    kvtest::Writable(m, TLegendKind::Arrow).SetCells(TLegendArrowRow::Type0, 1, u"3"_qs);
+    kvtest::Writable(m, TLegendKind::Arrow).SetCells(TLegendArrowRow::color, 1, u"255"_qs);
     ASSERT_TRUE(m.AddLegendArrow(5, 6, 7, 8));
     EXPECT_EQ(Row(*m.StrGridArrow, 2), Cells({"on", "5", "6", "7", "8", "3", "2", "50", "255"}));
 
     ASSERT_TRUE(m.AddLegendFile(10, 20, u"/tmp/dropped.png"_qs));
     EXPECT_EQ(Row(*m.StrGridFile, 1), Cells({"on", "/tmp/dropped.png", "6", "10", "20", "1", "1", "", "", "", "", ""}));
-    m.StrGridFile->SetCells(TLegendFileRow::scale, 1, u"0.5"_qs);
-    m.StrGridFile->SetCells(TLegendFileRow::AtLast, 1, u"0"_qs);
+    kvtest::Writable(m, TLegendKind::File).SetCells(TLegendFileRow::scale, 1, u"0.5"_qs);
+    kvtest::Writable(m, TLegendKind::File).SetCells(TLegendFileRow::AtLast, 1, u"0"_qs);
     ASSERT_TRUE(m.AddLegendFile(30, 40, QString()));
     EXPECT_EQ(Row(*m.StrGridFile, 2), Cells({"on", "", "6", "30", "40", "0.5", "0", "", "", "", "", ""}));
     EXPECT_EQ(s.Edited.size(), 6u);
@@ -169,7 +170,7 @@ TEST(LegendCommands, SwitchingAndEditingReachTheViewAndOnlyOkSwitchesOn)
     // OK: the old state leaves the view, the edited row is drawn and switched on.
     s.Accept = true;
     m.Hooks.EditRow = [&](TLegendKind) {
-        m.StrGridText->SetCells(TLegendTextRow::Text, m.CurrentRow(TLegendKind::Text), u"B"_qs);
+        kvtest::Writable(m, TLegendKind::Text).SetCells(TLegendTextRow::Text, m.CurrentRow(TLegendKind::Text), u"B"_qs);
         return true;
     };
     EXPECT_TRUE(m.EditLegendRow(TLegendKind::Text, 2));
@@ -186,7 +187,7 @@ TEST(LegendCommands, StylePastePassesOnlyBetweenRowsOfOneKind)
     TLegendScope s;
     s.ThreeTexts();
     TAnnotations& m = s.Legend;
-    TStringGridModel& g = *m.StrGridText;
+    TStringGridModel& g = kvtest::Writable(m, TLegendKind::Text);
     const QStringList style = Cells({"off", "x", "5", "7", "8", "1", "99", "30", "1", "2", "3", "4", "45", "1", "255"});
     for (int c = 0; c < style.size(); ++c)
         g.SetCells(c, 1, style[c]);
@@ -236,9 +237,9 @@ TEST(LegendCommands, StylePasteCarriesExactlyTheStyleColumnsOfEachKind)
         SCOPED_TRACE(static_cast<int>(c.kind));
         TLegendScope s;
         TAnnotations& m = s.Legend;
-        TStringGridModel& g = m.Grid(c.kind);
+        TStringGridModel& g = kvtest::Writable(m, c.kind);
         g.SetRowCount(3);
-        m.StrGridText->SetRowCount(3);
+        kvtest::Writable(m, TLegendKind::Text).SetRowCount(3);
         // Every cell of the two rows differs: "s<col>" in the source, "t<col>" in the target.
         for (int col = 0; col < g.ColCount(); ++col) {
             g.SetCells(col, 1, u"s"_qs + QString::number(col));
@@ -269,7 +270,7 @@ TEST(LegendCommands, FillMoveAndDeleteKeepFontsWithTheirRowsAndMarkTheProject)
     TLegendScope s;
     s.ThreeTexts();
     TAnnotations& m = s.Legend;
-    TStringGridModel& g = *m.StrGridText;
+    TStringGridModel& g = kvtest::Writable(m, TLegendKind::Text);
     g.SetCells(0, 3, u"off"_qs);
     m.FillLegendSwitches(TLegendKind::Text, 3, 1);
     for (int r = 1; r <= 3; ++r)
@@ -348,8 +349,8 @@ TEST(LegendSections, RoundTripKeepsRowsFontsLineBreaksAndSwitch)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(a.AddLegendText(100 * i, 200 * i));
     // A break typed as "\n" and one that reached the cell as CR LF both come back as "\n".
-    a.StrGridText->SetCells(TLegendTextRow::Text, 1, u"one\\ntwo"_qs);
-    a.StrGridText->SetCells(TLegendTextRow::Text, 2, u"x^2@, y\r\nz"_qs);
+    kvtest::Writable(a, TLegendKind::Text).SetCells(TLegendTextRow::Text, 1, u"one\\ntwo"_qs);
+    kvtest::Writable(a, TLegendKind::Text).SetCells(TLegendTextRow::Text, 2, u"x^2@, y\r\nz"_qs);
     a.TextFont(3).SetName(u"Liberation Serif"_qs);
     a.TextFont(3).SetSize(24);
     a.TextFont(3).SetColor(0x0000FF);
@@ -372,7 +373,7 @@ TEST(LegendSections, RoundTripKeepsRowsFontsLineBreaksAndSwitch)
     EXPECT_EQ(ini.ReadString(u"Legend File"_qs, u"Count"_qs, {}), u"3"_qs);
 
     TAnnotations b;
-    b.StrGridArrow->SetRowCount(6); // whatever was there before goes
+    kvtest::Writable(b, TLegendKind::Arrow).SetRowCount(6); // whatever was there before goes
     b.ReadLegends(ini);
     EXPECT_TRUE(b.NoShow);
     ASSERT_EQ(b.StrGridText->RowCount(), 4);
@@ -435,7 +436,7 @@ TEST(LegendSections, ThreeTextRowsWriteThreeKeysAndThreeFontSets)
 TEST(LegendSections, TextRowsWithoutAFontTakeTheDefaultFont)
 {
     TAnnotations m;
-    TStringGridModel& g = *m.StrGridText;
+    TStringGridModel& g = kvtest::Writable(m, TLegendKind::Text);
     g.SetRowCount(4);
     for (int r = 1; r < 4; ++r) {
         g.SetCells(0, r, u"on"_qs);

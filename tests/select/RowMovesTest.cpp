@@ -49,7 +49,7 @@ TEST(RowMoves, AnAnnotationMoveIsToldOnceAndMarksOnce)
         EXPECT_EQ(kind, TLegendKind::Arrow);
         told.emplace_back(from, to);
     };
-    TStringGridModel& arrows = notes.Grid(TLegendKind::Arrow);
+    TStringGridModel& arrows = kvtest::Writable(notes, TLegendKind::Arrow);
     arrows.SetRowCount(4);
     for (int row = 1; row < 4; ++row)
         arrows.SetCells(1, row, QString::number(row));

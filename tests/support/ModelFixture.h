@@ -1,14 +1,16 @@
 #pragma once
 
+#include "select/Legend.h"
 #include "select/Select.h"
 
-// Tests build their fixtures straight into a model's tables, as a read of a project or of a
-// data file would. Everyone else holds the tables read-only and changes them through the
-// model's edits, which run as the project's command; this is the suite's own way past that
-// (a check in the suite holds that no product file uses it).
+// Tests build their fixtures straight into the tables of a graph model and of the annotations,
+// as a read of a project or of a data file would. Everyone else holds the tables read-only and
+// changes them through the owners' edits, which run as the project's command; this is the
+// suite's own way past that (a check in the suite holds that no product file uses it).
 struct TGraphModelFixtures
 {
     static TStringGridModel& Table(const TGraphModel& model, TGraphTable table) { return model.Writable(table); }
+    static TStringGridModel& Table(const TAnnotations& notes, TLegendKind kind) { return notes.Writable(kind); }
 };
 
 namespace kvtest {
@@ -17,6 +19,12 @@ namespace kvtest {
 inline TStringGridModel& Writable(const TGraphModel& model, TGraphTable table)
 {
     return TGraphModelFixtures::Table(model, table);
+}
+
+// The annotations' table as a fixture writes it.
+inline TStringGridModel& Writable(const TAnnotations& notes, TLegendKind kind)
+{
+    return TGraphModelFixtures::Table(notes, kind);
 }
 
 } // namespace kvtest

@@ -1,10 +1,11 @@
-// Code that holds the open project reads the graph model's tables but cannot write them: each
-// case below is a write that must not compile (the suite builds one case at a time and expects
-// the compiler's refusal); READS must compile. The model's own edits, run as the project's
-// command, are the only writers.
+// Code that holds the open project reads its tables (the graph model's and the annotations')
+// but cannot write them: each case below is a write that must not compile (the suite builds one
+// case at a time and expects the compiler's refusal); READS must compile. The owners' own
+// edits, run as the project's command, are the only writers.
 #include "app/Project.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
+#include "select/Legend.h"
 #include "select/DocumentEdit.h"
 #include "select/Select.h"
 
@@ -20,6 +21,7 @@ int Touch(TProject& project, const TGraphModel& seen, TStringGridView& view)
     n += model.StrGridAxis->Cells(0, 5).size() + model.StrGridBlock->RowCount() + seen.StrGridPos->ColCount();
     n += model.Table(TGraphTable::Block).FindInColumn(0, QStringLiteral("x"));
     n += static_cast<int>(model.StrGridAxis->RowCells(5).size());
+    n += project.Annotations().StrGridText->RowCount() + project.Annotations().Grid(TLegendKind::File).ColCount();
     view.ShowTable(*model.StrGridBlock);
     TDocumentEdit edit = TDocumentEdit::CellTexts(QStringLiteral("typed"), *model.StrGridAxis);
     edit.Set(2, 5, QStringLiteral("title"));
@@ -50,6 +52,12 @@ int Touch(TProject& project, const TGraphModel& seen, TStringGridView& view)
     edit.Table->SetCells(2, 5, QStringLiteral("title"));
 #elif defined(MODEL_WRITABLE)
     model.Writable(TGraphTable::Axis).SetCells(2, 5, QStringLiteral("title"));
+#elif defined(ANNOTATION_CELL)
+    project.Annotations().StrGridText->SetCells(1, 1, QStringLiteral("note"));
+#elif defined(ANNOTATION_ROW_COUNT)
+    project.Annotations().Grid(TLegendKind::Arrow).SetRowCount(1);
+#elif defined(ANNOTATION_MOVE_ROW)
+    project.Annotations().StrGridFile->MoveRow(1, 2);
 #else
 #error "name one case"
 #endif
