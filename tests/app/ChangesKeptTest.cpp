@@ -1259,9 +1259,11 @@ TEST_F(ChangesKept, EverySaveTakesWhatAnOpenCellEditorHolds)
 
 // Text typed into a cell of the selection window's axis, block or layout table, its editor left
 // open: Save is offered, as text waiting there would be lost otherwise, and Ctrl+S saves it; the
-// project is then as saved. Typing taken back with Escape offers nothing.
+// project is then as saved. Typing taken back with Escape offers nothing. Text waiting in a cell
+// of the annotation window is offered and saved from the File menu alike.
 TEST_F(ChangesKept, CtrlSTakesTheTextWaitingInATableCellsEditor)
 {
+    ProjectName = QStringLiteral("sensors.kvx"); // it has annotations
     Run([&](TFormMain& main) {
         TSelectWindow& select = *SelectWindow;
         const TGraphModel& model = main.Project.Model();
@@ -1312,6 +1314,25 @@ TEST_F(ChangesKept, CtrlSTakesTheTextWaitingInATableCellsEditor)
             EXPECT_FALSE(main.Project.Modified()) << "the project is as saved";
             EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled());
         }
+
+        // The annotation window is a window of its own: there the user saves from the menu.
+        TLegendWindow& legend = *AnnotationWindow;
+        legend.show();
+        legend.SetActivePage(TLegendKind::Text);
+        QApplication::processEvents();
+        TKvStrGrid& texts = *legend.Grids[0];
+        const TStringGridModel& rows = *main.Project.Annotations().StrGridText;
+        ASSERT_GE(rows.RowCount(), 2);
+        const QString added = QStringLiteral(" NOTE WAITING");
+        const QString typed = rows.Cells(TLegendTextRow::Text, 1) + added;
+        ASSERT_NO_FATAL_FAILURE(TypeIntoOpenEditor(texts, TLegendTextRow::Text, 1, added));
+        QAction* save = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Project &Save")});
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(save->isEnabled()) << "File > Save is offered";
+        save->trigger();
+        EXPECT_TRUE(FileBytes(Dir.File(ProjectName)).contains(typed.toUtf8())) << "the file holds the text typed";
+        EXPECT_FALSE(main.Project.Modified());
+        EXPECT_FALSE(save->isEnabled());
     });
 }
 
