@@ -1326,11 +1326,13 @@ TEST_F(ChangesKept, CtrlSTakesTheTextWaitingInATableCellsEditor)
         const QString added = QStringLiteral(" NOTE WAITING");
         const QString typed = rows.Cells(TLegendTextRow::Text, 1) + added;
         ASSERT_NO_FATAL_FAILURE(TypeIntoOpenEditor(texts, TLegendTextRow::Text, 1, added));
-        QAction* save = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Project &Save")});
+        QAction* save =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Project &Save")});
         ASSERT_NE(save, nullptr);
         ASSERT_TRUE(save->isEnabled()) << "File > Save is offered";
         save->trigger();
-        EXPECT_TRUE(FileBytes(Dir.File(ProjectName)).contains(typed.toUtf8())) << "the file holds the text typed";
+        EXPECT_TRUE(FileBytes(Dir.File(ProjectName)).contains(typed.toUtf8()))
+            << "the file holds the text typed";
         EXPECT_FALSE(main.Project.Modified());
         EXPECT_FALSE(save->isEnabled());
     });
