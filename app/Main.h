@@ -162,6 +162,9 @@ public:
     void ClearViewPictures();
     // A plain value of the project shown on the widget that shows it.
     void ShowProjectValue(TProjectChange change, TMainCheck item);
+    // Save is offered while the project is marked, and while a cell editor of a tool window
+    // holds text typed but not yet in its table: the save takes that text first.
+    void EnableSave();
     void UpdateCaption() override;
 
     // ---- commands with one purpose each, owned and wired by the window --------------------

@@ -53,8 +53,9 @@ struct TMainActions
     // The view sizes of the size box, as menu items.
     std::array<QAction*, 8> NSize{};
 
-    // Files: the enabled state of ActionSaveKVX shows the project's modified mark, the check
-    // of ActionLastDatafilesOpen its re-open flag.
+    // Files: the enabled state of ActionSaveKVX shows the project's modified mark (or text that
+    // waits in a cell editor, TFormMain::EnableSave), the check of ActionLastDatafilesOpen its
+    // re-open flag.
     QAction* ActionHistoryOpen = nullptr;
     QAction* ActionNewKVX = nullptr;
     QAction* ActionOpenKVX = nullptr;

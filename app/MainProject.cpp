@@ -45,15 +45,20 @@ void TFormMain::FollowProject()
             return changed;
         }));
     });
-    Actions.ActionSaveKVX->setEnabled(Project.Modified());
+    EnableSave();
     Timer1->setInterval(Project.TimerInterval());
+}
+
+void TFormMain::EnableSave()
+{
+    Actions.ActionSaveKVX->setEnabled(Project.Modified() || Tools.CellTextWaits());
 }
 
 void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
 {
     switch (change) {
     case TProjectChange::Modified:
-        Actions.ActionSaveKVX->setEnabled(Project.Modified());
+        EnableSave();
         break;
     case TProjectChange::SplitRatio: {
         // Shown only: a value set from the project is no move of the user's.

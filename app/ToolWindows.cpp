@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "common/IniPlacement.h"
+#include "controls/KvStrGrid.h"
 #include "controls/ResizeDockSite.h"
 #include "dialogs/EditDlg.h"
 
@@ -28,7 +29,25 @@ TToolWindows::TToolWindows(TFormMain& main)
         asDefault = dialog.CheckBoxDefault->isChecked();
         return ok;
     };
+    // Text typed into a cell is the user's change before Enter stores it: Save is offered
+    // for it from the first key.
+    for (TKvStrGrid* grid : DocumentGrids())
+        grid->OnEditorTextWaitsChanged = [&main](TStringGrid*) { main.EnableSave(); };
     m_site.JoinToolWindows(this);
+}
+
+std::array<TKvStrGrid*, 6> TToolWindows::DocumentGrids() const
+{
+    return {Select.StrGridAxis, Select.StrGridBlock, Select.StrGridPos,
+            Legend.Grids[0],    Legend.Grids[1],     Legend.Grids[2]};
+}
+
+bool TToolWindows::CellTextWaits() const
+{
+    for (const TKvStrGrid* grid : DocumentGrids())
+        if (grid->EditorTextWaits())
+            return true;
+    return false;
 }
 
 TToolWindows::~TToolWindows()
@@ -36,6 +55,8 @@ TToolWindows::~TToolWindows()
     // Nothing reaches the tool windows once they start to go. Then they go in a fixed order,
     // the reverse of their making: the annotation window, then the selection window.
     m_site.JoinToolWindows(nullptr);
+    for (TKvStrGrid* grid : DocumentGrids())
+        grid->OnEditorTextWaitsChanged = nullptr;
 }
 
 void TToolWindows::ShowSelectWindow(int page)

@@ -4,6 +4,8 @@
 #include "dialogs/LegendWindow.h"
 #include "dialogs/SelectWindow.h"
 
+#include <array>
+
 class TFormMain;
 
 // The tool windows that show the main window's project (its graph model and annotation rows)
@@ -30,7 +32,11 @@ public:
     void EditSelectionRow(int page) override;
     void ShowLegendWindow() override;
     void ShowAnnotationPage(TLegendKind kind) override;
+    bool CellTextWaits() const override;
 
 private:
+    // The grids that show the project's tables and edit their cells in place.
+    std::array<TKvStrGrid*, 6> DocumentGrids() const;
+
     TToolWindowSite& m_site;
 };

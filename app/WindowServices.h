@@ -90,6 +90,8 @@ public:
     virtual void ShowLegendWindow() = 0;
     // The annotation window turned to the page of a kind of annotation.
     virtual void ShowAnnotationPage(TLegendKind kind) = 0;
+    // A cell editor of a table the tool windows show holds text typed and not yet stored.
+    virtual bool CellTextWaits() const = 0;
 
 protected:
     ~TToolWindowServices() = default;
@@ -132,6 +134,7 @@ public:
         if (m_tools != nullptr)
             m_tools->ShowAnnotationPage(kind);
     }
+    bool CellTextWaits() const override { return m_tools != nullptr && m_tools->CellTextWaits(); }
     void JoinToolWindows(TToolWindowServices* tools) override { m_tools = tools; }
 
 private:

@@ -106,6 +106,17 @@ void TStringGrid::EnsureEditor()
     m_editor->setFrame(false);
     m_editor->hide();
     m_editor->installEventFilter(this);
+    connect(m_editor, &QLineEdit::textChanged, this, [this] { NoteEditorText(); });
+}
+
+void TStringGrid::NoteEditorText()
+{
+    const bool waits = m_editor && m_editing && m_editor->text() != m_editOriginal;
+    if (waits == m_textWaits)
+        return;
+    m_textWaits = waits;
+    if (OnEditorTextWaitsChanged)
+        OnEditorTextWaitsChanged(this);
 }
 
 bool TStringGrid::CanEditNow() const
@@ -151,6 +162,7 @@ void TStringGrid::ShowEditor()
         m_editOriginal = GetEditText(Col(), Row());
         m_editor->setText(m_editOriginal);
         m_editing = true;
+        NoteEditorText();
     }
     PlaceEditor();
 }
@@ -180,6 +192,7 @@ void TStringGrid::CommitEditor()
     const QString text = m_editor->text();
     if (text != m_editOriginal) {
         m_editOriginal = text;
+        NoteEditorText();
         SetEditText(m_editCell.X, m_editCell.Y, text);
     }
 }
@@ -193,6 +206,7 @@ void TStringGrid::CloseEditor(bool keep)
         return;
     }
     m_editing = false;
+    NoteEditorText();
     const bool hadFocus = m_editor->hasFocus();
     m_editor->hide();
     if (hadFocus)
@@ -205,6 +219,7 @@ void TStringGrid::HideEditor()
         return;
     CommitEditor();
     m_editing = false;
+    NoteEditorText();
     const bool hadFocus = m_editor->hasFocus();
     m_editor->hide();
     if (hadFocus)
@@ -218,6 +233,7 @@ void TStringGrid::InvalidateEditor()
     m_editCell = Current();
     m_editOriginal = GetEditText(Col(), Row());
     m_editor->setText(m_editOriginal);
+    NoteEditorText();
     PlaceEditor();
 }
 

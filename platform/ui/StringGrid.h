@@ -84,6 +84,10 @@ public:
     void CloseEditor(bool keep);
     // Reloads the editor from its cell and moves it over the current cell.
     void InvalidateEditor();
+    // The editor holds text typed that its cell does not hold yet (what CommitEditor would
+    // write); told through OnEditorTextWaitsChanged each time the answer turns.
+    bool EditorTextWaits() const { return m_textWaits; }
+    TNotifyEvent OnEditorTextWaitsChanged;
     // The text the editor starts from (OnGetEditText may change it).
     virtual QString GetEditText(int col, int row);
     virtual void SetEditText(int col, int row, const QString& value);
@@ -171,6 +175,7 @@ protected:
 private:
     void EnsureEditor();
     void PlaceEditor();
+    void NoteEditorText();
     bool HandleKeyEvent(QKeyEvent* event, bool fromEditor);
     void UpdateSizingCursor(int x, int y);
     bool CanEditNow() const;
@@ -179,6 +184,7 @@ private:
     bool m_editing = false;
     QString m_editOriginal;
     TGridCoord m_editCell{-1, -1};
+    bool m_textWaits = false;
     QString m_hint;
     bool m_showHint = false;
 };

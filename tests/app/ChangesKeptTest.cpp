@@ -1257,4 +1257,85 @@ TEST_F(ChangesKept, EverySaveTakesWhatAnOpenCellEditorHolds)
     }
 }
 
+// Text typed into a cell of the selection window's axis, block or layout table, its editor left
+// open: Save is offered, as text waiting there would be lost otherwise, and Ctrl+S saves it; the
+// project is then as saved. Typing taken back with Escape offers nothing. Text waiting in a cell
+// of the annotation window is offered and saved from the File menu alike.
+TEST_F(ChangesKept, CtrlSTakesTheTextWaitingInATableCellsEditor)
+{
+    ProjectName = QStringLiteral("sensors.kvx"); // it has annotations
+    Run([&](TFormMain& main) {
+        TSelectWindow& select = *SelectWindow;
+        const TGraphModel& model = main.Project.Model();
+        const struct
+        {
+            const char* Name;
+            int Page;
+            TKvStrGrid* Grid;
+            TGraphTable Table;
+            int Col;
+            int Row;
+        } cases[] = {
+            {"an axis title", 0, select.StrGridAxis, TGraphTable::Axis, TAxisRow::Title, model.RowX},
+            {"a block name", 1, select.StrGridBlock, TGraphTable::Block, TBlockRow::BlockName, 1},
+            // The layout drawn: another one chosen would be a change of its own.
+            {"a layout title", 2, select.StrGridPos, TGraphTable::Pos, TDrawFormatRow::Title,
+             model.CurrentRow(TGraphTable::Pos)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            select.show();
+            select.PageControl1->setCurrentIndex(c.Page);
+            select.FormActivate();
+            if (c.Page == 1 && select.TreeShown())
+                select.ToolButtonBlkStyleClick();
+            QApplication::processEvents();
+            ASSERT_GE(c.Row, 1);
+            ASSERT_FALSE(main.Project.Modified());
+            ASSERT_FALSE(main.Actions.ActionSaveKVX->isEnabled());
+
+            // Typing taken back with Escape leaves nothing waiting: nothing to save.
+            ASSERT_NO_FATAL_FAILURE(TypeIntoOpenEditor(*c.Grid, c.Col, c.Row, QStringLiteral(" GONE")));
+            EXPECT_TRUE(main.Actions.ActionSaveKVX->isEnabled());
+            QTest::keyClick(c.Grid->InplaceEditor(), Qt::Key_Escape);
+            EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled()) << "Escape took the typing back";
+
+            const QString added = QStringLiteral(" WAITING%1").arg(c.Page);
+            const QString typed = model.Table(c.Table).Cells(c.Col, c.Row) + added;
+            ASSERT_NO_FATAL_FAILURE(TypeIntoOpenEditor(*c.Grid, c.Col, c.Row, added));
+            ASSERT_TRUE(c.Grid->EditorMode()) << "the text waits in the editor";
+            EXPECT_TRUE(main.Actions.ActionSaveKVX->isEnabled()) << "Save is offered";
+
+            QTest::keyClick(c.Grid->InplaceEditor(), Qt::Key_S, Qt::ControlModifier);
+            QApplication::processEvents();
+            EXPECT_TRUE(FileBytes(Dir.File(ProjectName)).contains(typed.toUtf8()))
+                << "the file holds the text typed";
+            EXPECT_EQ(model.Table(c.Table).Cells(c.Col, c.Row), typed);
+            EXPECT_FALSE(main.Project.Modified()) << "the project is as saved";
+            EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled());
+        }
+
+        // The annotation window is a window of its own: there the user saves from the menu.
+        TLegendWindow& legend = *AnnotationWindow;
+        legend.show();
+        legend.SetActivePage(TLegendKind::Text);
+        QApplication::processEvents();
+        TKvStrGrid& texts = *legend.Grids[0];
+        const TStringGridModel& rows = *main.Project.Annotations().StrGridText;
+        ASSERT_GE(rows.RowCount(), 2);
+        const QString added = QStringLiteral(" NOTE WAITING");
+        const QString typed = rows.Cells(TLegendTextRow::Text, 1) + added;
+        ASSERT_NO_FATAL_FAILURE(TypeIntoOpenEditor(texts, TLegendTextRow::Text, 1, added));
+        QAction* save =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Project &Save")});
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(save->isEnabled()) << "File > Save is offered";
+        save->trigger();
+        EXPECT_TRUE(FileBytes(Dir.File(ProjectName)).contains(typed.toUtf8()))
+            << "the file holds the text typed";
+        EXPECT_FALSE(main.Project.Modified());
+        EXPECT_FALSE(save->isEnabled());
+    });
+}
+
 } // namespace

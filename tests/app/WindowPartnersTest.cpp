@@ -74,6 +74,7 @@ struct TFakeTools : TToolWindowServices
     {
         Calls.push_back("annotation page " + std::to_string(static_cast<int>(kind)));
     }
+    bool CellTextWaits() const override { return false; }
 };
 
 struct TFakeSettingsWriter : TSettingsWriter
