@@ -62,24 +62,11 @@ QStringList StyleOf(const QStringList& cells)
 class BlockDefaultBox : public kvtest::ProgramRun
 {
 protected:
-    // The selection window on its block page, the blocks shown as a table.
-    TKvStrGrid& BlockTable()
-    {
-        TSelectWindow& select = *SelectWindow;
-        select.show();
-        select.PageControl1->setCurrentIndex(1);
-        select.FormActivate();
-        if (select.TreeShown())
-            select.ToolButtonBlkStyleClick();
-        QApplication::processEvents();
-        return *select.StrGridBlock;
-    }
-
     // The user double-clicks block row `row`, which opens the block editor on it, checks
     // "Default" when asked, and leaves with OK. False when the editor did not come up.
     bool EditBlockWithOk(TFormMain& main, int row, bool asDefault)
     {
-        TKvStrGrid& grid = BlockTable();
+        TKvStrGrid& grid = ShowBlocksAsTable();
         const TRect r = grid.CellRect(TBlockRow::BlockName, row);
         EXPECT_GT(r.Right, r.Left) << "row " << row << " is on screen";
         bool driven = false;

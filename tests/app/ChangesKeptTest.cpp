@@ -1079,11 +1079,7 @@ TEST_F(ChangesKept, ABlockMovedAmongItsFileIsNoChange)
     Run([&](TFormMain& main) {
         TGraphModel& model = main.Project.Model();
         TSelectWindow& select = *SelectWindow;
-        select.show();
-        select.PageControl1->setCurrentIndex(1);
-        select.FormActivate();
-        if (select.TreeShown())
-            select.ToolButtonBlkStyleClick();
+        ShowBlocksAsTable();
         ASSERT_EQ(rowOf(model, north), 1);
         ASSERT_EQ(rowOf(model, south), 2);
         ExpectEachKeptOrUntouched(main, {{"weather(South), Move Forward, drawn",

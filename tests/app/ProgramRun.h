@@ -7,6 +7,8 @@
 #include "app/ToolWindows.h"
 #include "common/MessageDlg.h"
 #include "common/SysFacts.h"
+#include "controls/KvStrGrid.h"
+#include "dialogs/SelectWindow.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/support/TestSupport.h"
 
@@ -181,6 +183,19 @@ protected:
     // The selection and annotation windows of the program Run runs, while the body runs.
     TSelectWindow* SelectWindow = nullptr;
     TLegendWindow* AnnotationWindow = nullptr;
+
+    // The selection window shown on its block page, the blocks as a table (not the tree).
+    TKvStrGrid& ShowBlocksAsTable()
+    {
+        TSelectWindow& select = *SelectWindow;
+        select.show();
+        select.PageControl1->setCurrentIndex(1);
+        select.FormActivate();
+        if (select.TreeShown())
+            select.ToolButtonBlkStyleClick();
+        QApplication::processEvents();
+        return *select.StrGridBlock;
+    }
 
     // The sample project Run opens and the settings file put back as they came: each pass of a
     // test that runs the program several times starts from the same files.

@@ -90,13 +90,7 @@ TEST_F(ProgramRun, BlockRowsKeepTheirDataAndTreeNodesWhereverTheyMove)
             }
         };
 
-        select.show();
-        select.PageControl1->setCurrentIndex(1);
-        select.FormActivate();
-        if (select.TreeShown())
-            select.ToolButtonBlkStyleClick();
-        QApplication::processEvents();
-        TKvStrGrid& table = *select.StrGridBlock;
+        TKvStrGrid& table = ShowBlocksAsTable();
         ASSERT_EQ(&table.Table(), &grid) << "the window's grid shows the model's own table";
         ASSERT_TRUE(table.isVisible());
 
