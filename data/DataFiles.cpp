@@ -51,6 +51,29 @@ bool SplitReference(const QString& reference, QString& archive, QString& path)
     return SplitArchivePath(path, archive);
 }
 
+// Keeps the last message it is told instead of showing it.
+class TKeptMessage : public TMessageSink
+{
+public:
+    int Tell(const TUserMessage& message) override
+    {
+        m_text = message.Text;
+        return mrNone;
+    }
+    // The message on one line, without the line that only names the member when a reason
+    // follows it: the watcher names the file itself.
+    QString Reason(const QString& member) const
+    {
+        QStringList lines = m_text.split(u'\n', Qt::SkipEmptyParts);
+        if (lines.size() > 1 && lines.front() == ExtractFailedText(member))
+            lines.removeFirst();
+        return lines.isEmpty() ? ExtractFailedText(member) : lines.join(u' ');
+    }
+
+private:
+    QString m_text;
+};
+
 } // namespace
 
 void DataFileServices::ForgetDataFile(int index)
@@ -407,7 +430,15 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
 
     const QString member = archive.isEmpty() ? QString() : path;
     if (!archive.isEmpty()) {
-        if (!ExtractArchiveMember(path, archive, QString(), context.Messages, IsTextFileType(format.Type))) {
+        // A watched re-read has nobody at the window to answer a box, and a box would hold the
+        // timer and every command of another process: why the member could not be unpacked goes
+        // to the watcher, as a plain file's failed read does, and the watcher says it.
+        TKeptMessage kept;
+        const bool watched = InWatchedRead();
+        if (!ExtractArchiveMember(path, archive, QString(), watched ? &kept : context.Messages,
+                                  IsTextFileType(format.Type))) {
+            if (watched)
+                FailWatchedRead(kept.Reason(member));
             putBack();
             return flags;
         }

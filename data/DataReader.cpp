@@ -613,6 +613,14 @@ bool InWatchedRead()
     return g_watchedRead != nullptr;
 }
 
+bool FailWatchedRead(const QString& reason)
+{
+    if (g_watchedRead == nullptr)
+        return false;
+    g_watchedRead->Fail(reason);
+    return true;
+}
+
 bool InKeptRead()
 {
     return g_keptRead;

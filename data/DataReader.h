@@ -26,6 +26,11 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
 // what they would otherwise report in a message box of their own.
 bool InWatchedRead();
 
+// Tells the watched re-read under way why the read of its file failed before its data were
+// reached (an archive member that could not be unpacked); false when no watched re-read is under
+// way, and the caller says it itself.
+bool FailWatchedRead(const QString& reason);
+
 // Whether the read under way of a file keeps the tables it replaces until it ends, and gives
 // them back when it fails: a reader inside it needs no keeping of its own.
 bool InKeptRead();
