@@ -375,6 +375,35 @@ bool HasDataLineWithoutTab(const TDataFileFormat& f, double limit, TEvaluateEqua
     return false;
 }
 
+// Whether the examined lines are tab-separated with commas inside their cells, as a program
+// writes numbers with a decimal comma ("0<TAB>1011,75<TAB>-3,5"): every line that holds text
+// holds a tab, and cut at commas some cell holds a tab between its characters. Read as comma
+// text, such cells would be values the file does not hold. Tabs that only pad comma-separated
+// cells ("1,<TAB>2") leave the file to the comma.
+bool IsTabTextWithCommas(const TDataFileFormat& f)
+{
+    if (!f.Lines)
+        return false;
+    bool tabInCell = false;
+    bool anyLine = false;
+    TStringList cells;
+    const int count = std::min(f.Lines->Count(), CountedLines);
+    for (int i = 0; i < count; ++i) {
+        const QString line = f.Lines->Strings(i);
+        if (Trim(line).isEmpty())
+            continue;
+        if (!line.contains(u'\t'))
+            return false;
+        anyLine = true;
+        if (tabInCell || !line.contains(u','))
+            continue;
+        SplitQuotedFields(line, u',', cells);
+        for (int k = 0; k < cells.Count() && !tabInCell; ++k)
+            tabInCell = Trim(cells.Strings(k)).contains(u'\t');
+    }
+    return anyLine && tabInCell;
+}
+
 // Whether every field of the line is a number (a date or a time counts; empty fields are
 // gaps): such a line is data, never the columns' names. A line without a number is not.
 bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, TEvaluateEquation evaluate)
@@ -404,7 +433,15 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
     const TDataFileType typeBefore = f.Type;
     const int dummyBefore = f.DummyLine;
     f.Type = DataFileTypes::Comma;
-    int cells = CountColumns(f, QStringLiteral(","));
+    int cells = 0;
+    if (IsTabTextWithCommas(f)) {
+        f.Type = DataFileTypes::Tab;
+        cells = CountColumns(f, QStringLiteral("\t"));
+    }
+    if (cells < 2) {
+        f.Type = DataFileTypes::Comma;
+        cells = CountColumns(f, QStringLiteral(","));
+    }
     if (cells < 2) {
         f.Type = DataFileTypes::Tab;
         cells = CountColumns(f, QStringLiteral("\t"));

@@ -319,8 +319,15 @@ TEST_F(FormatDetect, DelimiterIsTriedCommaThenTabThenSpace)
         {"comma.txt", "1,2,3\r\n4,5,6\r\n", DataFileTypes::Comma},
         {"tab.txt", "1\t2\r\n4\t5\r\n", DataFileTypes::Tab},
         {"space.txt", "1 2\r\n4   5\r\n", DataFileTypes::Space},
-        // tab and comma both split: comma comes first
-        {"both.txt", "1\t2,3\r\n", DataFileTypes::Comma},
+        // tab and comma both split: comma comes first, unless every line holds a tab and some
+        // comma-cut cell a tab inside it (decimal commas: pandas' to_csv(sep="\t", decimal=","))
+        {"both.txt", "a\tb,c\r\n1,2\r\n", DataFileTypes::Comma},
+        {"pandas.txt", FixtureBytes(QStringLiteral("tab_decimal_comma.txt")), DataFileTypes::Tab},
+        {"decimal.csv", "t\tp\r\n\r\n0\t1,5\r\n1\t2,25\r\n", DataFileTypes::Tab},
+        // tabs that only pad comma-separated cells
+        {"padded.txt", "t,\tp\r\n0,\t1.5\r\n1,\t2.25\r\n", DataFileTypes::Comma},
+        // a line without a tab: comma text with a stray tab
+        {"stray.txt", "t,p\r\n0\t1,5\r\n1,2\r\n", DataFileTypes::Comma},
         // Runs of blanks with some tabs among them: rows without a tab must be read too.
         {"mixed.txt", "t   x   y\r\n0   1.5 \t2\r\n1   2.5   3\r\n2\t3.5   4\r\n", DataFileTypes::Space},
         // A title without tabs above tab-separated data is no data row.
