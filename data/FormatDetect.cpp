@@ -386,7 +386,6 @@ bool IsTabTextWithCommas(const TDataFileFormat& f)
         return false;
     bool tabInCell = false;
     bool anyLine = false;
-    TStringList cells;
     const int count = std::min(f.Lines->Count(), CountedLines);
     for (int i = 0; i < count; ++i) {
         const QString line = f.Lines->Strings(i);
@@ -397,9 +396,14 @@ bool IsTabTextWithCommas(const TDataFileFormat& f)
         anyLine = true;
         if (tabInCell || !line.contains(u','))
             continue;
-        SplitQuotedFields(line, u',', cells);
-        for (int k = 0; k < cells.Count() && !tabInCell; ++k)
-            tabInCell = Trim(cells.Strings(k)).contains(u'\t');
+        // A quoted text may hold tabs of its own: only cells without quotes speak.
+        for (const QStringView cell : QStringView(line).split(u',')) {
+            const QStringView text = cell.trimmed();
+            if (text.contains(u'\t') && !text.contains(u'"')) {
+                tabInCell = true;
+                break;
+            }
+        }
     }
     return anyLine && tabInCell;
 }

@@ -326,6 +326,8 @@ TEST_F(FormatDetect, DelimiterIsTriedCommaThenTabThenSpace)
         {"decimal.csv", "t\tp\r\n\r\n0\t1,5\r\n1\t2,25\r\n", DataFileTypes::Tab},
         // tabs that only pad comma-separated cells
         {"padded.txt", "t,\tp\r\n0,\t1.5\r\n1,\t2.25\r\n", DataFileTypes::Comma},
+        // tabs inside quoted texts of comma text
+        {"quoted.txt", "1,\"a\tb\",2\r\n2,\"c\td\",3\r\n", DataFileTypes::Comma},
         // a line without a tab: comma text with a stray tab
         {"stray.txt", "t,p\r\n0\t1,5\r\n1,2\r\n", DataFileTypes::Comma},
         // Runs of blanks with some tabs among them: rows without a tab must be read too.
