@@ -394,6 +394,11 @@ double Evaluate(QStringView text, double fallback, TEvaluateEquation evaluate, T
 {
     if (evaluate == nullptr || text.size() > MaxEquationText)
         return fallback;
+    // A tab inside a cell is a delimiter the read did not cut at ("3<TAB>-3" of a tab file read
+    // as comma text): the library would take it for a blank and compute 3-3. Nobody types a tab
+    // into an equation.
+    if (text.contains(u'\t'))
+        return fallback;
     if (evaluated != nullptr) {
         if (const double* kept = evaluated->Find(text, fallback, evaluate))
             return *kept;

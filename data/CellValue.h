@@ -58,7 +58,8 @@ private:
 // goes to `evaluate` with the fallback, so a cell may hold an expression. A time that does
 // not convert gives the fallback and never reaches the evaluator. The evaluator is the one of
 // the document the text belongs to, handed in by the caller; without one (null) an expression
-// gives the fallback. Plain numbers, dates and times never need it.
+// gives the fallback. Plain numbers, dates and times never need it. A text that holds a tab is
+// never an expression: it gives the fallback.
 double StrToValue(const QString& text, double fallback, TEvaluateEquation evaluate);
 double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate);
 // The same for the ASCII lines a text file may be held in.

@@ -104,9 +104,12 @@ QString TextInColumns(const TColumnLine& line, int first, int last)
     return line.Text.mid(from, to - from);
 }
 
-// UTF-16 or UTF-32 text led by its byte-order mark whose head reads in that encoding as lines of
-// text: its zeros are those of the encoding.
-bool IsMarkedWideText(std::string_view head)
+// Whether the head of a file is UTF-16 or UTF-32 text, by the same guess of its encoding the
+// reader makes when it loads the file (so a file opened new reads as it does into a project or
+// sent by another process): its zeros are then those of the encoding. A byte-order mark is not
+// needed; iconv and many programs write none. Records of numbers are seldom such text: their
+// units read as control characters or as zero characters.
+bool IsWideText(std::string_view head)
 {
     bool hasBom = false;
     qsizetype markLength = 0;
@@ -118,13 +121,29 @@ bool IsMarkedWideText(std::string_view head)
     else if (encoding == static_cast<std::int32_t>(TextEncoding::Utf32Le) ||
              encoding == static_cast<std::int32_t>(TextEncoding::Utf32Be))
         unit = 4;
-    if (!hasBom || unit == 0)
+    if (unit == 0)
         return false;
     // Whole characters only: the bytes looked at may end inside one.
     const qsizetype size = qsizetype(head.size()) - (qsizetype(head.size()) - markLength) % unit;
-    const QString text = DecodeTextBytes(head.data(), size, encoding, true);
+    const QString text = DecodeTextBytes(head.data(), size, encoding, hasBom);
     // As for narrow text: lines end within the first thousand bytes, and a wide zero is no text.
-    return !text.contains(QChar(u'\0')) && (text.contains(u'\n') || text.contains(u'\r'));
+    if (text.contains(QChar(u'\0')) || !(text.contains(u'\n') || text.contains(u'\r')))
+        return false;
+    if (hasBom)
+        return true;
+    // Without a mark only the content speaks for the encoding. A data file is mostly digits and
+    // delimiters: most of its characters are 7-bit ones (so its zeros fall in every second or
+    // fourth byte), and none is a control character but the line and page breaks, tab and
+    // end-of-file mark. Narrow bytes with a few zeros among them decode to other characters,
+    // records to control characters.
+    qsizetype narrow = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 && !(u >= 0x09 && u <= 0x0D) && u != 0x1A)
+            return false;
+        narrow += u < 0x80;
+    }
+    return narrow * 2 > text.size();
 }
 
 void ReportUnreadable(const TReadContext& context, const QString& path, const QString& reason)
@@ -160,7 +179,7 @@ bool IsTextDespiteZeros(const QString& path)
     if (!OpenRegularFile(file, path))
         return false;
     const QByteArray head = file.read(BinaryTestBytes);
-    if (IsMarkedWideText(std::string_view(head.constData(), static_cast<size_t>(head.size()))))
+    if (IsWideText(std::string_view(head.constData(), static_cast<size_t>(head.size()))))
         return true;
     std::string text;
     if (!TextAroundZeros(std::string_view(head.constData(), static_cast<size_t>(head.size())), text) ||
@@ -356,6 +375,39 @@ bool HasDataLineWithoutTab(const TDataFileFormat& f, double limit, TEvaluateEqua
     return false;
 }
 
+// Whether the examined lines are tab-separated with commas inside their cells, as a program
+// writes numbers with a decimal comma ("0<TAB>1011,75<TAB>-3,5"): every line that holds text
+// holds a tab, and cut at commas some cell holds a tab between its characters. Read as comma
+// text, such cells would be values the file does not hold. Tabs that only pad comma-separated
+// cells ("1,<TAB>2") leave the file to the comma.
+bool IsTabTextWithCommas(const TDataFileFormat& f)
+{
+    if (!f.Lines)
+        return false;
+    bool tabInCell = false;
+    bool anyLine = false;
+    const int count = std::min(f.Lines->Count(), CountedLines);
+    for (int i = 0; i < count; ++i) {
+        const QString line = f.Lines->Strings(i);
+        if (Trim(line).isEmpty())
+            continue;
+        if (!line.contains(u'\t'))
+            return false;
+        anyLine = true;
+        if (tabInCell || !line.contains(u','))
+            continue;
+        // A quoted text may hold tabs of its own: only cells without quotes speak.
+        for (const QStringView cell : QStringView(line).split(u',')) {
+            const QStringView text = cell.trimmed();
+            if (text.contains(u'\t') && !text.contains(u'"')) {
+                tabInCell = true;
+                break;
+            }
+        }
+    }
+    return anyLine && tabInCell;
+}
+
 // Whether every field of the line is a number (a date or a time counts; empty fields are
 // gaps): such a line is data, never the columns' names. A line without a number is not.
 bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, TEvaluateEquation evaluate)
@@ -385,7 +437,15 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
     const TDataFileType typeBefore = f.Type;
     const int dummyBefore = f.DummyLine;
     f.Type = DataFileTypes::Comma;
-    int cells = CountColumns(f, QStringLiteral(","));
+    int cells = 0;
+    if (IsTabTextWithCommas(f)) {
+        f.Type = DataFileTypes::Tab;
+        cells = CountColumns(f, QStringLiteral("\t"));
+    }
+    if (cells < 2) {
+        f.Type = DataFileTypes::Comma;
+        cells = CountColumns(f, QStringLiteral(","));
+    }
     if (cells < 2) {
         f.Type = DataFileTypes::Tab;
         cells = CountColumns(f, QStringLiteral("\t"));

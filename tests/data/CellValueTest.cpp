@@ -112,6 +112,12 @@ TEST(StrToValue, DatesNumbersAndExpressions)
         {"", Fallback},
         {"abc", Fallback},
         {"1,5", Fallback},
+        // A tab inside a cell is a delimiter the read did not cut at, never a blank of an
+        // expression: the cells a tab file with decimal commas gives when cut at its commas.
+        {"3\t-3", Fallback},
+        {"0\t1011", Fallback},
+        {"75\t-3", Fallback},
+        {"2 * 3", 6.0},
     });
     EXPECT_EQ(StrToValue(QString(), MissingValue, kvtest::LoadEquationLibrary()), MissingValue);
 

@@ -22,6 +22,12 @@
 
 namespace {
 
+QByteArray FixtureBytes(const QString& name)
+{
+    QFile file(kvtest::FixturePath(QStringLiteral("data"), name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 struct TAxisColumn
 {
     QString Title;
@@ -313,8 +319,17 @@ TEST_F(FormatDetect, DelimiterIsTriedCommaThenTabThenSpace)
         {"comma.txt", "1,2,3\r\n4,5,6\r\n", DataFileTypes::Comma},
         {"tab.txt", "1\t2\r\n4\t5\r\n", DataFileTypes::Tab},
         {"space.txt", "1 2\r\n4   5\r\n", DataFileTypes::Space},
-        // tab and comma both split: comma comes first
-        {"both.txt", "1\t2,3\r\n", DataFileTypes::Comma},
+        // tab and comma both split: comma comes first, unless every line holds a tab and some
+        // comma-cut cell a tab inside it (decimal commas: pandas' to_csv(sep="\t", decimal=","))
+        {"both.txt", "a\tb,c\r\n1,2\r\n", DataFileTypes::Comma},
+        {"pandas.txt", FixtureBytes(QStringLiteral("tab_decimal_comma.txt")), DataFileTypes::Tab},
+        {"decimal.csv", "t\tp\r\n\r\n0\t1,5\r\n1\t2,25\r\n", DataFileTypes::Tab},
+        // tabs that only pad comma-separated cells
+        {"padded.txt", "t,\tp\r\n0,\t1.5\r\n1,\t2.25\r\n", DataFileTypes::Comma},
+        // tabs inside quoted texts of comma text
+        {"quoted.txt", "1,\"a\tb\",2\r\n2,\"c\td\",3\r\n", DataFileTypes::Comma},
+        // a line without a tab: comma text with a stray tab
+        {"stray.txt", "t,p\r\n0\t1,5\r\n1,2\r\n", DataFileTypes::Comma},
         // Runs of blanks with some tabs among them: rows without a tab must be read too.
         {"mixed.txt", "t   x   y\r\n0   1.5 \t2\r\n1   2.5   3\r\n2\t3.5   4\r\n", DataFileTypes::Space},
         // A title without tabs above tab-separated data is no data row.
@@ -376,8 +391,9 @@ TEST_F(FormatDetect, BinaryByExtensionOrContent)
 
 namespace {
 
-// ASCII text in UTF-16 (unit 2) or UTF-32 (unit 4), little- or big-endian, led by its mark.
-QByteArray Wide(const QByteArray& ascii, int unit, bool bigEndian)
+// ASCII text in UTF-16 (unit 2) or UTF-32 (unit 4), little- or big-endian, led by its mark
+// unless `mark` is false (as iconv writes UTF-16LE and UTF-16BE).
+QByteArray Wide(const QByteArray& ascii, int unit, bool bigEndian, bool mark = true)
 {
     QByteArray bytes;
     const auto add = [&](char16_t code) {
@@ -386,7 +402,8 @@ QByteArray Wide(const QByteArray& ascii, int unit, bool bigEndian)
         one[bigEndian ? unit - 2 : 1] = static_cast<char>(code >> 8);
         bytes += one;
     };
-    add(u'\uFEFF');
+    if (mark)
+        add(u'\uFEFF');
     for (const char c : ascii)
         add(static_cast<unsigned char>(c));
     return bytes;
@@ -421,6 +438,14 @@ TEST_F(FormatDetect, ZerosInLinesOfTextAreNoBinaryData)
         {"wide32.txt", Wide("t a\n1 2\n3 4\n", 4, false), DataFileTypes::Space},
         // Records that happen to begin with the bytes of a mark are no text in its encoding.
         {"marked.dat", QByteArray("\xFF\xFE\1\0\0\0\2\0\0\0\3\0\0\0\n\0\0\0", 18), DataFileTypes::Binary},
+        // Without a mark the text's zeros are as much the encoding's, as the reader finds too.
+        {"iconv.csv", FixtureBytes(QStringLiteral("utf16le_no_mark.csv")), DataFileTypes::Comma},
+        {"wide_le.txt", Wide("t\ta\r\n1\t2\r\n3\t4\r\n", 2, false, false), DataFileTypes::Tab},
+        {"wide_be.dat", Wide(rows, 2, true, false), DataFileTypes::Comma},
+        // 16-bit records without a mark: their small numbers are control characters, no text.
+        {"shorts.dat", QByteArray("\1\0\2\0\3\0\n\0\4\0\5\0\6\0\n\0", 16), DataFileTypes::Binary},
+        {"floats.dat", QByteArray("\0\0\x80\x3F\0\0\0\x40\x0A\0\x0D\0\0\0\x40\x40", 16),
+         DataFileTypes::Binary},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
