@@ -170,7 +170,11 @@ void TZipReader::Close()
 
 int TZipReader::Find(const QString& name) const
 {
-    for (int i = 0; i < FNames.size(); ++i)
+    // From the end: an entry added again later replaces the one before it.
+    for (int i = int(FNames.size()) - 1; i >= 0; --i)
+        if (FNames[i] == name)
+            return i;
+    for (int i = int(FNames.size()) - 1; i >= 0; --i)
         if (FNames[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
@@ -451,12 +455,18 @@ bool ExtractZipFiles(const QString& archive, const QString& folder, const QStrin
     return true;
 }
 
+QString ZipMemberFileName(const QString& name)
+{
+    const QString bare = name.mid(std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\')) + 1);
+    if (bare.isEmpty() || bare == u"." || bare == u"..")
+        return QString();
+    return bare;
+}
+
 bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name, QString* reason)
 {
-    QString bare = name;
-    bare.replace(u'\\', u'/');
-    bare = bare.mid(bare.lastIndexOf(u'/') + 1);
-    if (bare.isEmpty() || bare == u"." || bare == u"..")
+    const QString bare = ZipMemberFileName(name);
+    if (bare.isEmpty())
         return Fail(reason, UnsafeNameText(name));
     const TDescriptor held = PrepareFolder(folder, reason);
     if (!held.IsOpen())

@@ -58,8 +58,10 @@ public:
 
     int Count() const { return int(FNames.size()); }
     const QStringList& Names() const { return FNames; }
-    // Position of the first member whose stored name equals name without regard to letter
-    // case; -1 when there is none.
+    // Position of the member stored under name: a name that is stored exactly so wins over
+    // one that differs only in letter case ("data.csv" is never "Data.csv" where both are
+    // there), and of several entries of one name the last is the member, as an archive that
+    // had a member added again is read by every other tool; -1 when there is none.
     int Find(const QString& name) const;
     // Null when the member cannot be opened (encrypted, unknown method) or its declared sizes
     // are out of bounds; reason, when given, then says which in words for the user.
@@ -84,9 +86,9 @@ public:
     TZipMemberStream(const TZipMemberStream&) = delete;
     TZipMemberStream& operator=(const TZipMemberStream&) = delete;
 
-    // The first member whose stored name equals name without regard to letter case; null when
-    // the archive cannot be opened or holds no such member, or the member cannot be read (reason
-    // then says why in words for the user).
+    // The member stored under name (as TZipReader::Find picks it); null when the archive cannot
+    // be opened or holds no such member, or the member cannot be read (reason then says why in
+    // words for the user).
     static std::unique_ptr<TZipMemberStream> Open(const QString& archive, const QString& name,
                                                   QString* reason = nullptr);
 
@@ -135,7 +137,7 @@ private:
 // returns the count. A missing file or one that is no archive gives 0.
 int GetZipEntryNames(const QString& archive, QStringList& list);
 
-// Extracts the listed members (matched by name without regard to letter case) under folder at
+// Extracts the listed members (picked by name as TZipReader::Find picks them) under folder at
 // their stored paths, or every member when names is null. The folder is created when missing.
 // A member whose name is absolute or climbs out of the folder with ".." is refused, and so is
 // a place on the way that is a symbolic link: nothing is ever written outside the folder.
@@ -143,9 +145,14 @@ int GetZipEntryNames(const QString& archive, QStringList& list);
 bool ExtractZipFiles(const QString& archive, const QString& folder, const QStringList* names,
                      QString* reason = nullptr);
 
-// Extracts one member into folder itself under the part of its name after the last "/".
-// False on any failure; reason, when given, then says why in words for the user. A member
-// refused part way leaves no file behind.
+// The name a member's file is given when it is extracted alone: the last level of its stored
+// name, where "\" separates folders as "/" does (archivers on Windows write folders so).
+// Empty when that level is no file name ("", "." or ".."): such a member is never written.
+QString ZipMemberFileName(const QString& name);
+
+// Extracts one member into folder itself under ZipMemberFileName(name). False on any failure;
+// reason, when given, then says why in words for the user. A member refused part way leaves no
+// file behind.
 bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name,
                        QString* reason = nullptr);
 // Extracts one member to the file at path (its folder must exist), replacing what is there; a

@@ -110,8 +110,14 @@ QString QuotedArgument(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString BareName(const QString& member)
+// The name the member's file gets in its extraction folder, as the archive's own route writes
+// it: the zip helpers take "\" for a folder separator too (archivers on Windows write folders
+// so), the archive library only "/". The readers are given the file under this name, so it must
+// be the one the extraction writes.
+QString BareName(const QString& member, const TArchiver& archiver)
 {
+    if (archiver.IsZip())
+        return ZipMemberFileName(member);
     return member.mid(member.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
@@ -904,7 +910,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         DeleteExtractedMember(kept.Path);
     }
     const TArchiver archiver = SelectArchiver(archive);
-    const QString bare = BareName(member);
+    const QString bare = BareName(member, archiver);
     // A name whose last level is no file name could only land on the folder itself or above.
     if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String("..")) {
         ShowError(messages, ExtractFailedText(member));

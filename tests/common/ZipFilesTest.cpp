@@ -115,6 +115,107 @@ TEST(ZipFilesTest, ExtractsOneMemberUnderItsBareName)
     EXPECT_FALSE(ExtractZipEntries(archive, target, QStringLiteral("nothere.csv")));
 }
 
+// Which entry a name picks: the one stored under exactly that name before one that differs in
+// letter case, and of several entries of one name the last (an archive a member was added to
+// again). Every way of reading a member by its name picks the same one.
+TEST(ZipFilesTest, ANamePicksTheExactAndLatestEntry)
+{
+    const struct
+    {
+        QStringList Stored;
+        const char* Asked;
+        int Picked; // -1: none
+    } cases[] = {
+        {{"Data.csv", "data.csv"}, "data.csv", 1},
+        {{"data.csv", "Data.csv"}, "data.csv", 0},
+        {{"Data.csv", "data.csv"}, "Data.csv", 0},
+        {{"data.csv", "data.csv"}, "data.csv", 1},
+        {{"data.csv", "Data.csv", "data.csv"}, "data.csv", 2},
+        {{"data.csv", "Data.csv", "data.csv"}, "Data.csv", 1},
+        {{"DATA.CSV"}, "data.csv", 0},
+        {{"Data.csv", "DATA.CSV", "x.csv"}, "data.csv", 1},
+        {{"site1\\data.csv"}, "site1\\data.csv", 0},
+        {{"site1\\data.csv"}, "site1/data.csv", -1},
+        {{"a.csv"}, "b.csv", -1},
+    };
+    kvtest::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string what = c.Stored.join(u',').toStdString() + " asked " + c.Asked;
+        kvtest::TZipWriter zip;
+        for (int i = 0; i < c.Stored.size(); ++i)
+            zip.Add(c.Stored[i], "entry " + QByteArray::number(i) + "\n");
+        const QString archive = dir.Write(QStringLiteral("names.zip"), zip.Bytes());
+        const QString asked = QString::fromLatin1(c.Asked);
+        const QByteArray expected = "entry " + QByteArray::number(c.Picked) + "\n";
+
+        TZipReader reader;
+        ASSERT_TRUE(reader.Open(archive)) << what;
+        ASSERT_EQ(reader.Names(), c.Stored) << what;
+        EXPECT_EQ(reader.Find(asked), c.Picked) << what;
+
+        QString reason;
+        const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, asked, &reason);
+        EXPECT_EQ(stream != nullptr, c.Picked >= 0) << what << ": " << reason.toStdString();
+        if (stream) {
+            QByteArray bytes(64, '\0');
+            const qint64 got = stream->Read(bytes.data(), bytes.size());
+            EXPECT_EQ(bytes.left(int(std::max<qint64>(got, 0))), expected) << what;
+        }
+
+        const QString out = dir.File(QStringLiteral("out"));
+        EXPECT_EQ(ExtractZipEntries(archive, out, asked), c.Picked >= 0) << what;
+        if (c.Picked >= 0)
+            EXPECT_EQ(ReadAll(out + u'/' + ZipMemberFileName(asked)), expected) << what;
+        EXPECT_TRUE(DeleteFolderTree(out) || c.Picked < 0) << what;
+    }
+}
+
+// The file a member extracted alone is written as: its name's last level, "\\" separating
+// folders as "/" does; nothing at all where that level is no file name.
+TEST(ZipFilesTest, AMemberAloneIsWrittenUnderItsLastLevel)
+{
+    const struct
+    {
+        const char* Stored;
+        const char* File;
+    } cases[] = {
+        {"data.csv", "data.csv"},
+        {"site1\\data.csv", "data.csv"},
+        {"a/b\\c.csv", "c.csv"},
+        {"a\\b/c.csv", "c.csv"},
+        {"C:\\logs\\run.csv", "run.csv"},
+        {"..\\..\\up.csv", "up.csv"},
+        {"dir/", ""},
+        {"dir\\", ""},
+        {"a\\..", ""},
+        {"x\\.", ""},
+        {"..", ""},
+        {"", ""},
+    };
+    kvtest::TempDir dir;
+    for (const auto& c : cases) {
+        const QString stored = QString::fromLatin1(c.Stored);
+        EXPECT_EQ(ZipMemberFileName(stored), QString::fromLatin1(c.File)) << c.Stored;
+        if (stored.isEmpty())
+            continue;
+        kvtest::TZipWriter zip;
+        zip.Add(stored, "rows\n");
+        const QString archive = dir.Write(QStringLiteral("one.zip"), zip.Bytes());
+        const QString out = dir.File(QStringLiteral("alone"));
+        QString reason;
+        EXPECT_EQ(ExtractZipEntries(archive, out, stored, &reason), *c.File != 0) << c.Stored;
+        // Whatever the name, the only thing in the folder is the member's file under that name.
+        const QStringList expected = *c.File != 0 ? QStringList{QString::fromLatin1(c.File)} : QStringList();
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected)
+            << c.Stored;
+        QStringList beside =
+            QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        beside.removeAll(QStringLiteral("alone"));
+        EXPECT_EQ(beside, QStringList{QStringLiteral("one.zip")}) << c.Stored;
+        DeleteFolderTree(out);
+    }
+}
+
 TEST(ZipFilesTest, MembersNeverLandOutsideTheFolder)
 {
     kvtest::TempDir dir;

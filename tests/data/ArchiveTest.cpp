@@ -215,6 +215,65 @@ TEST_F(ArchiveMembers, ExtractsIntoAFreshFolderAndRemovesOnlyThat)
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
+// Zips that other archivers write with awkward names (tests/fixtures/data/make_zip_names.py): the
+// member named is the one every zip tool reads, an exact name before one in other letters and
+// the last entry of a name before the ones it replaced; a folder written with "\\" is unpacked
+// as the file its last level names, inside the extraction's own folder. A big member, inflated
+// while it is read, is picked the same way.
+TEST_F(ArchiveMembers, TheMemberNamedIsTheOneZipToolsRead)
+{
+    const QByteArray right = "x,y\r\n0,1\r\n1,3\r\n2,2\r\n3,4\r\n";
+    const QByteArray wrong = "x,y\r\n0,50\r\n1,-40\r\n2,90\r\n3,-70\r\n";
+    QByteArray bigRight = "x,y\n", bigWrong = "x,y\n";
+    for (int i = 0; bigRight.size() < (9 << 20); ++i) {
+        bigRight += QByteArray::number(i) + ",1\n";
+        bigWrong += QByteArray::number(i) + ",-1\n";
+    }
+    kvtest::TZipWriter big;
+    big.Add("data.csv", bigWrong);
+    big.Add("Data.csv", bigWrong);
+    big.Add("data.csv", bigRight);
+    big.Add("site1\\big.csv", bigRight);
+    const QString bigZip = work.Write("big.zip", big.Bytes());
+    const struct
+    {
+        QString Archive;
+        const char* Member;
+        const QByteArray& Bytes;
+        const char* File;
+        bool WhileRead;
+    } cases[] = {
+        {Fixture("zip_two_cases.zip"), "data.csv", right, "data.csv", false},
+        {Fixture("zip_two_cases.zip"), "Data.csv", wrong, "Data.csv", false},
+        {Fixture("zip_two_cases.zip"), "DATA.CSV", right, "DATA.CSV", false},
+        {Fixture("zip_added_again.zip"), "data.csv", right, "data.csv", false},
+        {Fixture("zip_added_again.zip"), "data.csv", right, "data.csv", true},
+        {Fixture("zip_backslash.zip"), "site1\\data.csv", right, "data.csv", false},
+        {Fixture("zip_backslash.zip"), "site1\\data.csv", right, "data.csv", true},
+        {bigZip, "data.csv", bigRight, "data.csv", true},
+        {bigZip, "site1\\big.csv", bigRight, "big.csv", true},
+        {bigZip, "site1\\big.csv", bigRight, "big.csv", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QFileInfo(c.Archive).fileName().toStdString() + "|" + c.Member +
+                     (c.WhileRead ? " while read" : ""));
+        QString member = QString::fromLatin1(c.Member);
+        ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString(), &Seam, c.WhileRead))
+            << DialogSeam::ShownTexts().join(u'\n').toStdString();
+        QString reason;
+        EXPECT_TRUE(FinishMemberExtraction(member, &reason)) << reason.toStdString();
+        EXPECT_EQ(QFileInfo(member).fileName(), QString::fromLatin1(c.File));
+        // In a fresh folder of its own in the temporary folder, never beside it or above.
+        EXPECT_EQ(QFileInfo(QFileInfo(member).absolutePath()).absolutePath(),
+                  QDir(tmp.Path()).absolutePath());
+        const QByteArray read = ReadAll(member);
+        EXPECT_TRUE(read == c.Bytes) << read.left(40).toStdString();
+        DeleteExtractedMember(member);
+        EXPECT_EQ(Entries(tmp.Path()), QStringList());
+    }
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
 // The detection looks at a member just before the read unpacks it: the copy it kept is taken
 // by the next extraction of that member from the unchanged archive, so a big member is unpacked
 // once. Any other extraction, a changed archive or the drop lets the kept copy go.
