@@ -2,7 +2,7 @@
 
 #include "app/Project.h"
 
-#include "data/DataReader.h"
+#include "data/DataFiles.h"
 #include "data/ReadState.h"
 #include "platform/rtl/Streams.h"
 
@@ -43,23 +43,17 @@ bool ReadDataText(TProject& project, int source, const QByteArray* bytes, QStrin
     } else if (source == DataSources::Clipboard) {
         holdsText = HoldsText(QGuiApplication::clipboard()->text());
     }
-    QString said;
+    // Another process's text has nobody to answer a box: why it gave nothing goes back to it.
+    TDataRead reading(project.ReadContext(), problem != nullptr ? TReadWay::Sent : TReadWay::Asked);
     bool read = false;
     // The blocks read are the project's now, saved with it as a file's are: the read is one
     // change of the document, made by the project's command.
     project.Edit(TDocumentEdit::Operation(QStringLiteral("data text read"), [&] {
-        ReadDataSource(project.ReadContext(), source, stream ? &*stream : nullptr, -1, QString(), QString(),
-                       &said);
-        read = said.isEmpty() && holdsText && project.Model().BlockRowCount() > 1;
+        reading.Text(source, stream ? &*stream : nullptr);
+        read = reading.Reason().isEmpty() && holdsText && project.Model().BlockRowCount() > 1;
         return read;
     }));
     if (problem != nullptr)
-        *problem = said;
-    else if (!said.isEmpty())
-        project.ReadContext().Tell(ReadErrorText(source == DataSources::Clipboard
-                                                     ? QStringLiteral("Clipboard")
-                                                     : QStringLiteral("COPYDATAmessage"),
-                                                 said),
-                                   mtError);
+        *problem = reading.Reason();
     return read;
 }

@@ -122,10 +122,10 @@ void TDataWatch::Timer1Timer()
         if (!due)
             continue;
 
-        TWatchedRead watch;
-        // A last line still without its line end waits for the change that finishes it.
-        ReadDataFile(m_project.ReadContext(), reference,
-                     ReadFlags::Force | ReadFlags::NoMissingReport | ReadFlags::Watched, false);
+        // No box: a last line still without its line end waits for the change that finishes it,
+        // and a read that fails keeps the data of the last good one and is said below.
+        TDataRead watch(m_project.ReadContext(), TReadWay::Watched);
+        watch.File(reference, ReadFlags::Force | ReadFlags::NoMissingReport, false);
         const int after = m_project.File.DataFiles.IndexOf(reference);
         if (after >= 0 && after < static_cast<int>(m_project.File.DataFileAges.size()) && age != -1)
             m_project.SetDataFileAge(after, age);

@@ -569,32 +569,16 @@ bool TProject::OpenData(const QString& reference)
         return false;
     if (!OfferSave())
         return false;
-    QString file = reference;
+    // The checks every read makes (the name, the file there and readable, no project file too
+    // big to be one) and the member unpacked, said as a read into a project says them: the
+    // detection then looks at what the read takes, and the member is unpacked once.
+    TDataRead read(ReadContext(), TReadWay::Asked);
+    if (!read.Open(reference))
+        return false;
+    QString file = read.Path();
     QString archive;
-    // A folder or a named pipe is said to be one, and a project file too big to open is not
-    // taken for data: detecting a format in it would read it whole.
-    QString reason;
-    const TProjectTest test = TestProjectFile(reference, &reason);
-    if (test == TProjectTest::TooBig || test == TProjectTest::Unreadable || test == TProjectTest::OverLimit) {
-        if (m_host != nullptr)
-            m_host->ShowError(reference + reason);
-        return false;
-    }
-    if (!SplitArchivePath(file, archive)) {
-        if (m_host != nullptr)
-            m_host->ShowError(reference + NotAFileReason(archive.isEmpty() ? reference : archive));
-        return false;
-    }
-    // A file that cannot be read says so with the system's reason, as a read into an open
-    // project does, instead of leaving the format detection to guess at nothing.
-    if (const QString why = ReadFailureReason(archive.isEmpty() ? file : archive); !why.isEmpty()) {
-        if (m_host != nullptr)
-            m_host->ShowError((archive.isEmpty() ? file : archive) + why);
-        return false;
-    }
-    const QString member = file;
-    if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString(), ReadContext().Messages))
-        return false;
+    QString member = reference;
+    SplitArchivePath(member, archive);
 
     SetStatusText(ReadingDataFileText + QStringLiteral(" - ") + file);
     // The detection names the new project in the format record of the project still open:
@@ -626,15 +610,6 @@ bool TProject::OpenData(const QString& reference)
             name = NewProjectName(folder, ownFile);
     }
     SetStatusText(QString());
-    // The read below takes over the detection's copy of the member rather than unpacking it
-    // again; a copy it does not take goes once the read is over.
-    const auto dropKept = qScopeGuard([] { DropKeptMember(); });
-    if (!archive.isEmpty()) {
-        if (detected)
-            KeepExtractedMember(file, archive, member);
-        else
-            DeleteExtractedMember(file);
-    }
     // Without a name the user let it have (the question said so) there is no new project.
     if (!detected || name.isEmpty()) {
         keepOpenProject();
@@ -658,7 +633,7 @@ bool TProject::OpenData(const QString& reference)
         ReadSections(ownFile);
         LoadTabs(ownFile);
         BeginHourglass();
-        ReadDataFile(ReadContext(), reference, 0, false);
+        read.File(reference, 0, false);
         if (m_host != nullptr)
             m_host->DataRead(false);
         EndHourglass();
@@ -839,6 +814,14 @@ void TProject::EndHourglass()
 {
     if (m_host != nullptr)
         m_host->EndHourglass();
+}
+
+void TProject::ReadSource(const TReadContext& context, int index, const QString& path, const QString& member)
+{
+    if (m_sourceRead)
+        m_sourceRead(index, path, member);
+    else
+        DataFileServices::ReadSource(context, index, path, member);
 }
 
 TReadContext TProject::ReadContext()

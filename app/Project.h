@@ -300,6 +300,11 @@ public:
     }
     bool ProjectModified() const override { return Modified(); }
     void ForgetDataFile(int index) override { RemoveLoadedDataFile(index); }
+    void ReadSource(const TReadContext& context, int index, const QString& path, const QString& member) override;
+    // What a read of one of this project's files does instead of data reading's own reader, for
+    // a test that watches the reads as they start; empty for the reader itself.
+    using TSourceRead = std::function<void(int index, const QString& path, const QString& member)>;
+    void SetSourceRead(TSourceRead read) { m_sourceRead = std::move(read); }
 
     // ---- AxisTableServices: the model's axis table
     void InitAxisGrid() override;
@@ -319,6 +324,7 @@ protected:
     void LetGoChanges() override { DiscardChanges(); }
 
 private:
+    TSourceRead m_sourceRead;
     void FollowOwnRows();
 
     void Notify(TProjectChange change, TMainCheck item = TMainCheck::BlockShow);

@@ -366,10 +366,9 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             // A read that failed (a member found damaged, a file rewritten while it was read)
             // has put back what the project held: the blocks of the file's earlier read stay,
             // and the open is no open all the same.
-            bool failed = false;
-            TReadContext context = m_project.ReadContext();
-            context.Failed = &failed;
-            ReadDataFile(context, path, reload ? ReadFlags::Force : 0, false);
+            TDataRead read(m_project.ReadContext(), TReadWay::Asked);
+            read.File(path, reload ? ReadFlags::Force : 0, false);
+            const bool failed = read.Failed();
             const int entry = m_project.LoadedDataFileIndex(path);
             // A file that gave no block (no row of data, said on the status bar or in a box)
             // was not opened: a sender learns it from the answer, and the file is not left among

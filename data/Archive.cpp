@@ -248,42 +248,6 @@ bool SplitArchivePath(QString& reference, QString& archive)
 
 namespace {
 
-// A member extracted for one look that the next extraction of the same member takes over, so a
-// member of a gigabyte is not unpacked twice in a row (the format detection, then the read).
-struct TKeptMember
-{
-    QString Path;
-    QString Archive; // absolute
-    QString Member;
-    qint64 Size = -1;
-    QDateTime Changed;
-};
-TKeptMember KeptMember;
-
-bool SameArchiveState(const QString& archive, qint64 size, const QDateTime& changed)
-{
-    const QFileInfo info(archive);
-    return info.isFile() && info.size() == size && info.lastModified() == changed;
-}
-
-} // namespace
-
-void KeepExtractedMember(const QString& path, const QString& archive, const QString& member)
-{
-    DropKeptMember();
-    const QFileInfo info(archive);
-    KeptMember = {path, info.absoluteFilePath(), member, info.size(), info.lastModified()};
-}
-
-void DropKeptMember()
-{
-    if (!KeptMember.Path.isEmpty())
-        DeleteExtractedMember(KeptMember.Path);
-    KeptMember = {};
-}
-
-namespace {
-
 // Members smaller than this are inflated whole before they are read: the read would hardly
 // wait less.
 constexpr qint64 StreamedFromBytes = qint64(8) << 20;
@@ -894,21 +858,6 @@ bool FinishMemberExtraction(const QString& path, QString* reason, bool wholeFile
 bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder,
                           TMessageSink* messages, bool whileRead)
 {
-    // The copy kept from a look just before is taken when it is of this member and the archive
-    // has not changed since; any other extraction lets it go.
-    if (!KeptMember.Path.isEmpty()) {
-        const TKeptMember kept = KeptMember;
-        KeptMember = {};
-        const TTempFolder* keptFolder = ExtractionFolderOf(kept.Path);
-        if (folder.isEmpty() && kept.Member == member &&
-            kept.Archive == QFileInfo(archive).absoluteFilePath() &&
-            SameArchiveState(archive, kept.Size, kept.Changed) && keptFolder != nullptr &&
-            keptFolder->StillNamed() && keptFolder->HasFile(QFileInfo(kept.Path).fileName())) {
-            member = kept.Path;
-            return true;
-        }
-        DeleteExtractedMember(kept.Path);
-    }
     const TArchiver archiver = SelectArchiver(archive);
     const QString bare = BareName(member, archiver);
     // A name whose last level is no file name could only land on the folder itself or above.

@@ -127,12 +127,6 @@ std::shared_ptr<TMemberExtraction> MemberUnderExtraction(const QString& path);
 // follows.
 bool FinishMemberExtraction(const QString& path, QString* reason, bool wholeFile = true);
 
-// Keeps an extracted member (path, as ExtractArchiveMember gave it) for the next extraction of
-// the same member from the same, unchanged archive, which takes it instead of unpacking the
-// member again; any other extraction, or DropKeptMember, deletes it. One member is kept at most.
-void KeepExtractedMember(const QString& path, const QString& archive, const QString& member);
-void DropKeptMember();
-
 // Deletes an extracted member and the fresh folder ExtractArchiveMember made for it, once its
 // extraction has ended. Only a folder this run made for an extraction is removed, with what the
 // extraction left in it, through the folder's descriptor: a link or another folder that was put

@@ -28,12 +28,8 @@ namespace {
 
 void ReportUnreadableBook(const TReadState& s, const QString& reason)
 {
-    MainWindowServices* main = s.Context.Main;
-    s.Context.Tell(BookReadErrorText(s.Path, reason), mtError);
-    s.Context.NoteFailed();
-    // A starter that watches for failures puts the loaded-file lists back itself.
-    if (main != nullptr && s.Context.Failed == nullptr)
-        main->RemoveLoadedDataFile(s.FileIndex);
+    s.Context.FailRead(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason,
+                       BookReadErrorText(s.Path, reason));
 }
 
 // Cells the book reader had to leave out: the sound rest is read, and the user learns what is
@@ -487,7 +483,7 @@ private:
 class TKeptBookRead
 {
 public:
-    explicit TKeptBookRead(SelectionServices* selection) : Selection(InKeptRead() ? nullptr : selection)
+    TKeptBookRead(SelectionServices* selection, bool keptAlready) : Selection(keptAlready ? nullptr : selection)
     {
         if (Selection != nullptr)
             Selection->BeginKeptRead();
@@ -524,7 +520,7 @@ void RestartRead(TReadState& s, TDoubleTbl* table)
 void GiveUp(TReadState& s, TKeptBookRead& kept, TDoubleTbl* tableBefore, const QString& reason)
 {
     // A book caught while its program saves it is tried again, without a box in between.
-    if (InWatchedRead())
+    if (s.Context.Way == TReadWay::Watched)
         throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
     kept.End(true);
     s.GivenUp = true;
@@ -543,7 +539,7 @@ void ReadBookSource(TReadState& s)
     QString reason;
 
     SelectionServices* selection = s.Context.Selection;
-    TKeptBookRead kept(selection);
+    TKeptBookRead kept(selection, s.Context.KeptRead);
     if (!format.ReverseCell) {
         const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
         // Whatever an earlier reading held goes first: the stream needs none of it.
@@ -581,7 +577,7 @@ void ReadBookSource(TReadState& s)
     if (!read) {
         // The book held from the last read counts as unchanged within one two-second step of its
         // file date; a watched book, saved again by its program within that step, is read anew.
-        if (!format.Workbook || InWatchedRead())
+        if (!format.Workbook || s.Context.Way == TReadWay::Watched)
             format.Workbook = std::make_unique<TWorkbook>();
         TWorkbook& book = *format.Workbook;
         if (!OpenBook(book, s.Path, format.VisibleOnly, reason, TBookOpening::Whole)) {

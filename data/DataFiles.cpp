@@ -22,17 +22,8 @@
 
 namespace {
 
-TSourceRead g_sourceRead;
-
-void ReadSource(const TReadContext& context, int index, const QString& path, const QString& member)
-{
-    if (g_sourceRead)
-        g_sourceRead(index, path, member);
-    else
-        ReadDataSource(context, DataSources::File, nullptr, index, path, member);
-}
-
 constexpr int HistoryLength = 10;
+const QString OpenFailedText = QStringLiteral("Open file failed.\n");
 
 // The absolute form of a reference, the form two references are compared in: the same name in
 // two folders, or the same member in two archives, are different files.
@@ -51,27 +42,25 @@ bool SplitReference(const QString& reference, QString& archive, QString& path)
     return SplitArchivePath(path, archive);
 }
 
-// Keeps the last message it is told instead of showing it.
-class TKeptMessage : public TMessageSink
+// What the unpacking of a member says, turned into the read's failure: the whole text for a
+// box, the reason on one line, without the line that only names the member when a reason
+// follows it, for the status bar and a sender (they name the file themselves).
+class TUnpackFailure : public TMessageSink
 {
 public:
+    TUnpackFailure(const TReadContext& context, const QString& member) : m_context(context), m_member(member) {}
     int Tell(const TUserMessage& message) override
     {
-        m_text = message.Text;
-        return mrNone;
-    }
-    // The message on one line, without the line that only names the member when a reason
-    // follows it: the watcher names the file itself.
-    QString Reason(const QString& member) const
-    {
-        QStringList lines = m_text.split(u'\n', Qt::SkipEmptyParts);
-        if (lines.size() > 1 && lines.front() == ExtractFailedText(member))
+        QStringList lines = message.Text.split(u'\n', Qt::SkipEmptyParts);
+        if (lines.size() > 1 && lines.front() == ExtractFailedText(m_member))
             lines.removeFirst();
-        return lines.isEmpty() ? ExtractFailedText(member) : lines.join(u' ');
+        m_context.FailRead(lines.isEmpty() ? ExtractFailedText(m_member) : lines.join(u' '), message.Text);
+        return mrNone;
     }
 
 private:
-    QString m_text;
+    const TReadContext& m_context;
+    QString m_member;
 };
 
 } // namespace
@@ -114,9 +103,10 @@ void DataFileServices::SetDataFileAge(int index, std::int32_t stamp)
     });
 }
 
-void SetSourceRead(TSourceRead read)
+void DataFileServices::ReadSource(const TReadContext& context, int index, const QString& path,
+                                  const QString& member)
 {
-    g_sourceRead = std::move(read);
+    ReadDataSource(context, DataSources::File, nullptr, index, path, member);
 }
 
 QString ResolveDataPath(const TDataFileFormat* format, const QString& reference, bool pathOnly)
@@ -323,11 +313,119 @@ int RegisterDataFile(const TReadContext& context, const QString& path, const QSt
     return files.Count() - 1;
 }
 
-std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference, std::uint16_t flags,
-                           bool severalFollow)
+
+TDataRead::TDataRead(const TReadContext& context, TReadWay way) : m_context(context)
 {
-    TDataFileFormat* project = context.Format();
-    DataFileServices* const services = context.Files;
+    m_context.Way = way;
+    m_context.Outcome = &m_outcome;
+}
+
+TDataRead::~TDataRead()
+{
+    // A member unpacked for a look that no read took goes with its private folder.
+    if (!m_unpacked.isEmpty())
+        DeleteExtractedMember(m_unpacked);
+}
+
+void TDataRead::Fail(const QString& reason, const QString& shown)
+{
+    m_context.FailRead(reason, shown, TMessageOwner::Active);
+}
+
+bool TDataRead::Check(const QString& resolved, const QString& archive, const QString& path, bool exists,
+                      std::uint16_t& flags, bool severalFollow)
+{
+    // A name the project's lists could not keep as one line is not read.
+    if (const QString refusal = LineBreakRefusal(resolved); !refusal.isEmpty()) {
+        Fail(refusal.trimmed(), OpenFailedText + ShownPath(resolved) + refusal);
+        return false;
+    }
+    // A folder or a device at the name is said to be one, not missing.
+    const QString file = archive.isEmpty() ? path : archive;
+    if (!exists) {
+        const QString reason = file + NotAFileReason(file);
+        if (flags & ReadFlags::NoMissingReport) {
+            m_outcome.Failed = true;
+            m_outcome.Reason = reason;
+            return false;
+        }
+        if (m_context.Way != TReadWay::Asked || !severalFollow) {
+            Fail(reason, OpenFailedText + reason);
+            return false;
+        }
+        const int answer = m_context.Tell(OpenFailedText + reason, mtError, MsgDlgButtons({mbYes, mbYesToAll}),
+                                          TMessageOwner::Active);
+        if (answer == mrYesToAll)
+            flags |= ReadFlags::NoMissingReport;
+        m_outcome.Failed = true;
+        m_outcome.Reason = reason;
+        return false;
+    }
+    // A file that opens but cannot be read (a broken disk, a file of the system that refuses
+    // reads) says so with the system's reason, not as a file that holds no data.
+    if (const QString why = ReadFailureReason(file); !why.isEmpty()) {
+        Fail(file + why, OpenFailedText + file + why);
+        return false;
+    }
+    // A project file too big or too odd to be opened as one is no data either: reading it would
+    // hold it whole in memory, several times over, before it failed.
+    if (archive.isEmpty() && m_context.Files != nullptr &&
+        ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) == 0) {
+        if (const QString refusal = m_context.Files->ProjectRefusal(path); !refusal.isEmpty()) {
+            Fail(path + refusal, OpenFailedText + path + refusal);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TDataRead::Unpack(QString& path, const QString& archive, bool whileRead)
+{
+    // The copy this read unpacked for a look is the member's copy for the read too: a member of
+    // a gigabyte is not unpacked twice in a row.
+    if (!m_unpacked.isEmpty() && m_unpackedArchive == QFileInfo(archive).absoluteFilePath() &&
+        m_unpackedMember == path) {
+        path = m_unpacked;
+        m_unpacked.clear();
+        return true;
+    }
+    if (!m_unpacked.isEmpty()) {
+        DeleteExtractedMember(m_unpacked);
+        m_unpacked.clear();
+    }
+    const QString member = path;
+    TUnpackFailure failure(m_context, member);
+    if (ExtractArchiveMember(path, archive, QString(), &failure, whileRead))
+        return true;
+    if (!m_outcome.Failed)
+        Fail(ExtractFailedText(member), ExtractFailedText(member));
+    return false;
+}
+
+bool TDataRead::Open(const QString& reference)
+{
+    QString archive;
+    QString path = reference;
+    const bool exists = SplitArchivePath(path, archive);
+    std::uint16_t flags = 0;
+    if (!Check(reference, archive, path, exists, flags, false))
+        return false;
+    if (!archive.isEmpty()) {
+        const QString member = path;
+        if (!Unpack(path, archive, false))
+            return false;
+        m_unpacked = path;
+        m_unpackedArchive = QFileInfo(archive).absoluteFilePath();
+        m_unpackedMember = member;
+    }
+    m_path = path;
+    return true;
+}
+
+std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, bool severalFollow)
+{
+    TDataFileFormat* project = m_context.Format();
+    DataFileServices* const services = m_context.Files;
     if (services == nullptr || project == nullptr)
         return flags;
     TDataFileFormat& format = *project;
@@ -335,58 +433,18 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
 
     QString archive, path;
     const bool exists = SplitReference(resolved, archive, path);
-    // A name the project's lists could not keep as one line is not read into the project.
-    if (const QString refusal = LineBreakRefusal(resolved); !refusal.isEmpty()) {
-        context.Tell(QStringLiteral("Open file failed.\n") + ShownPath(resolved) + refusal, mtError, mbOKOnly,
-                     TMessageOwner::Active);
+    if (!Check(resolved, archive, path, exists, flags, severalFollow))
         return flags;
-    }
     const QString historyName = archive.isEmpty()
                                     ? StoredPathReference(format.DataDir, path)
                                     : StoredPathReference(format.DataDir, archive) + u'|' + path;
-    if (!exists) {
-        context.NoteFailed();
-        if (!(flags & ReadFlags::NoMissingReport)) {
-            const TMsgDlgButtons buttons = severalFollow ? MsgDlgButtons({mbYes, mbYesToAll}) : mbOKOnly;
-            // A folder or a device at the name is said to be one, not missing.
-            const QString missing = archive.isEmpty() ? path : archive;
-            const int answer =
-                context.Tell(QStringLiteral("Open file failed.\n") + missing + NotAFileReason(missing),
-                             mtError, buttons, TMessageOwner::Active);
-            if (severalFollow && answer == mrYesToAll)
-                flags |= ReadFlags::NoMissingReport;
-        }
-        return flags;
-    }
-
-    // A file that opens but cannot be read (a broken disk, a file of the system that refuses
-    // reads) says so with the system's reason, not as a file that holds no data.
-    if (archive.isEmpty()) {
-        if (const QString why = ReadFailureReason(path); !why.isEmpty()) {
-            context.Tell(QStringLiteral("Open file failed.\n") + path + why, mtError, mbOKOnly,
-                         TMessageOwner::Active);
-            context.NoteFailed();
-            return flags;
-        }
-    }
-    // A project file too big or too odd to be opened as one is no data either: reading it
-    // would hold it whole in memory, several times over, before it failed.
-    if (archive.isEmpty() && ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) == 0) {
-        if (const QString refusal = services->ProjectRefusal(path); !refusal.isEmpty()) {
-            context.Tell(path + u'\n' + refusal, mtError, mbOKOnly, TMessageOwner::Active);
-            context.NoteFailed();
-            return flags;
-        }
-    }
     // The project reads one format; a book read as text would give nothing and say nothing.
     if (archive.isEmpty() && format.Type != DataFileTypes::Book && IsSpreadsheetBook(path)) {
-        context.Tell(ReadErrorText(ExtractFileName(path),
-                                   QStringLiteral("The file is a spreadsheet book, and this project reads ") +
-                                       FormatTypeText(format.Type) +
-                                       QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make "
-                                                      "a project of its own for it.")),
-                     mtError, mbOKOnly, TMessageOwner::Active);
-        context.NoteFailed();
+        const QString reason = QStringLiteral("The file is a spreadsheet book, and this project reads ") +
+                               FormatTypeText(format.Type) +
+                               QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make a project of "
+                                              "its own for it.");
+        Fail(reason, ReadErrorText(ExtractFileName(path), reason));
         return flags;
     }
     // Taken before the read: whatever the file gains while it is read makes it newer than this.
@@ -396,18 +454,14 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
     const DataFileServices::TEntryBefore before = services->EntryBefore(format, path, archive);
     // The extraction puts the extracted copy's path in `path`; the entry goes by the member.
     const QString entryName = path;
-    const auto putBack = [&] {
-        services->PutBackFailedRead(format, entryName, archive, before);
-        context.NoteFailed();
-    };
-    const int index = RegisterDataFile(context, path, archive);
+    const int index = RegisterDataFile(m_context, path, archive);
     if (index == -1 && !(flags & ReadFlags::Force)) {
-        if (!(flags & ReadFlags::AskReopen))
+        if (!(flags & ReadFlags::AskReopen) || m_context.Way != TReadWay::Asked)
             return flags;
         const TMsgDlgButtons buttons =
             severalFollow ? MsgDlgButtons({mbYes, mbYesToAll, mbNo}) : MsgDlgButtons({mbYes, mbNo});
-        const int answer = context.Tell(ExtractFileName(path) + QStringLiteral(" is already opened.\nRe-Open?"),
-                                        mtConfirmation, buttons, TMessageOwner::Active);
+        const int answer = m_context.Tell(ExtractFileName(path) + QStringLiteral(" is already opened.\nRe-Open?"),
+                                          mtConfirmation, buttons, TMessageOwner::Active);
         if (answer == mrYesToAll)
             flags |= ReadFlags::Force;
         else if (answer != mrYes)
@@ -419,10 +473,8 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
     // for the next re-read, which the line's end brings: a writer that flushes mid-line and
     // then pauses never shows half a line (or a block named by half a name) as data. A read
     // the user asks for takes the file as it stands, and an archive is read whole.
-    TReadContext read = context;
-    bool failed = false;
-    read.Failed = &failed;
-    read.HoldUnfinishedLine = archive.isEmpty() && (flags & ReadFlags::Watched) != 0;
+    TReadContext read = m_context;
+    read.HoldUnfinishedLine = archive.isEmpty() && m_context.Way == TReadWay::Watched;
     // A read asked for although the stamp did not grow shows the file as it is now, not the
     // lines kept from its last read: a file put back from a copy keeps its older time.
     if (index == -1)
@@ -430,16 +482,8 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
 
     const QString member = archive.isEmpty() ? QString() : path;
     if (!archive.isEmpty()) {
-        // A watched re-read has nobody at the window to answer a box, and a box would hold the
-        // timer and every command of another process: why the member could not be unpacked goes
-        // to the watcher, as a plain file's failed read does, and the watcher says it.
-        TKeptMessage kept;
-        const bool watched = InWatchedRead();
-        if (!ExtractArchiveMember(path, archive, QString(), watched ? &kept : context.Messages,
-                                  IsTextFileType(format.Type))) {
-            if (watched)
-                FailWatchedRead(kept.Reason(member));
-            putBack();
+        if (!Unpack(path, archive, IsTextFileType(format.Type))) {
+            services->PutBackFailedRead(format, entryName, archive, before);
             return flags;
         }
     } else {
@@ -453,9 +497,9 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
         return flags;
     }
 
-    ReadSource(read, index, path, member);
-    if (failed) {
-        putBack();
+    services->ReadSource(read, index, path, member);
+    if (m_outcome.Failed) {
+        services->PutBackFailedRead(format, entryName, archive, before);
         return flags;
     }
     // Only a file that was read is offered again: one that failed has left the loaded files.
@@ -464,11 +508,16 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
     return flags;
 }
 
+void TDataRead::Text(int source, TStream* stream)
+{
+    ReadDataSource(m_context, source, stream, -1, QString(), QString());
+}
+
 std::uint16_t ReadDataFiles(const TReadContext& context, const TStringList& references, std::uint16_t flags)
 {
     if (context.Files == nullptr)
         return flags;
     for (int i = 0; i < references.Count(); ++i)
-        flags = ReadDataFile(context, references[i], flags, i + 1 < references.Count());
+        flags = TDataRead(context, TReadWay::Asked).File(references[i], flags, i + 1 < references.Count());
     return flags;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ReadContext.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <vector>
 
 class TDataFileFormat;
+class TStream;
 class TStringList;
 struct TReadContext;
 
@@ -71,6 +74,10 @@ public:
         (void)path;
         return QString();
     }
+    // Reads one file into blocks: `index` is its loaded-file entry (-1 for a forced re-read),
+    // `member` the archive member's name when `path` is its extracted copy. Data reading's own
+    // reader; a test that watches the reads puts itself in between.
+    virtual void ReadSource(const TReadContext& context, int index, const QString& path, const QString& member);
     // A read of loaded-file entry `reference` starts, with the file (or archive) as it is now.
     virtual void DataFileReading(const QString& reference, const TFileSignature& signature)
     {
@@ -88,17 +95,13 @@ protected:
     virtual void LetGoChanges() {}
 };
 
-// Read flags, threaded from one ReadDataFile call to the next.
+// Read flags, threaded from one file's read to the next.
 namespace ReadFlags {
 constexpr std::uint16_t Force = 1;           // read even when loaded and unchanged
 constexpr std::uint16_t NoMissingReport = 2; // the user answered Yes to All
 // The user named the files: one loaded and unchanged is offered to be read again, instead of
 // being passed over without a word (Yes to All adds Force for the files that follow).
 constexpr std::uint16_t AskReopen = 4;
-// The timer's re-read of a file that changed, which another program may be writing: a last
-// line without its line end is left for the re-read that the file's next change brings,
-// however long its writer pauses. A read without this flag takes the file as it stands.
-constexpr std::uint16_t Watched = 8;
 } // namespace ReadFlags
 
 // A reference made absolute against the format's data folder (the working folder without a
@@ -109,17 +112,54 @@ QString ResolveDataPath(const TDataFileFormat* format, const QString& reference,
 // entry, or a known one whose file has grown newer; -1 when it is loaded and unchanged.
 int RegisterDataFile(const TReadContext& context, const QString& path, const QString& archive);
 
-// Reads one file into blocks: `index` is its loaded-file entry (-1 for a forced re-read),
-// `member` the archive member's name when `path` is its extracted copy. Data reading's own
-// reader unless a test watches the reads; an empty function puts the own reader back.
-using TSourceRead = std::function<void(int index, const QString& path, const QString& member)>;
-void SetSourceRead(TSourceRead read);
+// One read of data: a file or an archive member into the project, or text handed over. It holds
+// the checks every route makes (the name, the file there and readable, no project file too big
+// to be one, no book read as text), the unpacking of a member, the rollback of a read that
+// fails (the file's blocks, its loaded-file entry and stamp, the modified mark as they were),
+// and what it says, where its way says it (TReadWay): a box for a read the user asked for, the
+// outcome alone for a watched re-read and for text another process sent. Every route (a new
+// project's file, a file read into the project, a drop, another process's open or text, the
+// timer's re-read) reads through one.
+class TDataRead
+{
+public:
+    TDataRead(const TReadContext& context, TReadWay way);
+    ~TDataRead();
+    TDataRead(const TDataRead&) = delete;
+    TDataRead& operator=(const TDataRead&) = delete;
 
-// Messages (a missing file, a file this project cannot read, a failed read) go to the context's
-// sink; a missing file among several asks whether to go on saying so (Yes to All). A file that
-// cannot be read (missing, refused, not extracted, found damaged or changed while it was read)
-// leaves the project as it was: its blocks, its loaded-file entry and stamp, its modified mark.
-// The context's Failed, when given, is set then.
-std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference, std::uint16_t flags,
-                           bool severalFollow);
+    // Before there is a format to read by (a new project's detection looks at the file): the
+    // checks, and a member unpacked. False, said the read's way, when the file cannot be read;
+    // otherwise Path() is the file to look at. The unpacked member is the one File() of the same
+    // reference reads, and goes with the read when nothing reads it.
+    bool Open(const QString& reference);
+    const QString& Path() const { return m_path; }
+
+    // Reads a data file (a reference, relative to the data folder, "archive|member" for a
+    // member) into the project. A missing file among several asks whether to go on saying so
+    // (Yes to All); one loaded and unchanged is passed over unless Force, or offered again with
+    // AskReopen. Answers the flags for the next file.
+    std::uint16_t File(const QString& reference, std::uint16_t flags, bool severalFollow);
+
+    // Reads text handed over (DataSources::Clipboard, or Message with its bytes in `stream`).
+    void Text(int source, TStream* stream);
+
+    bool Failed() const { return m_outcome.Failed; }
+    // Why it failed, or what a read that went through had to say; empty when neither.
+    const QString& Reason() const { return m_outcome.Reason; }
+
+private:
+    bool Check(const QString& resolved, const QString& archive, const QString& path, bool exists,
+               std::uint16_t& flags, bool severalFollow);
+    bool Unpack(QString& path, const QString& archive, bool whileRead);
+    void Fail(const QString& reason, const QString& shown);
+
+    TReadContext m_context;
+    TReadOutcome m_outcome;
+    QString m_path;
+    // A member Open unpacked, for the read of it that follows.
+    QString m_unpacked, m_unpackedArchive, m_unpackedMember;
+};
+
+// Reads the files one after the other, each a read the user asked for.
 std::uint16_t ReadDataFiles(const TReadContext& context, const TStringList& references, std::uint16_t flags);

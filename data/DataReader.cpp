@@ -37,10 +37,6 @@
 
 namespace {
 
-TWatchedRead* g_watchedRead = nullptr;
-// Whether the read under way keeps the tables it replaces until it has ended.
-bool g_keptRead = false;
-
 // What a file held as its read began: enough to tell afterwards whether another program
 // rewrote it in place or cut it shorter meanwhile, when what was read is no one state of it.
 // A file that only grew (a logger writing on) still holds what was read; one put in its place
@@ -608,39 +604,9 @@ private:
 
 } // namespace
 
-bool InWatchedRead()
-{
-    return g_watchedRead != nullptr;
-}
-
-bool FailWatchedRead(const QString& reason)
-{
-    if (g_watchedRead == nullptr)
-        return false;
-    g_watchedRead->Fail(reason);
-    return true;
-}
-
-bool InKeptRead()
-{
-    return g_keptRead;
-}
-
-TWatchedRead::TWatchedRead() : m_outer(g_watchedRead)
-{
-    g_watchedRead = this;
-}
-
-TWatchedRead::~TWatchedRead()
-{
-    g_watchedRead = m_outer;
-}
-
 void ReadDataSource(const TReadContext& context, int source, TStream* stream, int fileIndex,
-                    const QString& path, const QString& memberName, QString* problem)
+                    const QString& path, const QString& memberName)
 {
-    if (problem != nullptr)
-        problem->clear();
     MainWindowServices* main = context.Main;
     SelectionServices* selection = context.Selection;
 
@@ -662,7 +628,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
     // Why a read that went through gave nothing to draw. Said, and nothing more: the purge of
     // its empty blocks below takes the file off the loaded list.
     QString noRow;
-    TWatchedRead* const watched = source == DataSources::File ? g_watchedRead : nullptr;
+    const bool watched = source == DataSources::File && context.Way == TReadWay::Watched;
     {
         // The window keeps painting while the read runs, and what would touch the project or
         // the tables (a command of another process, a drawing) waits until it ends. Under way
@@ -690,8 +656,8 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             // drops the blocks of it that it no longer met.
             const bool kept = source == DataSources::File && selection != nullptr;
             if (kept)
-                selection->BeginKeptRead(watched != nullptr && SoleFileOfItsName(s) ? s.BaseName : QString());
-            const QScopedValueRollback keptRead(g_keptRead, g_keptRead || kept);
+                selection->BeginKeptRead(watched && SoleFileOfItsName(s) ? s.BaseName : QString());
+            s.Context.KeptRead = s.Context.KeptRead || kept;
             // An extracted member is the program's own copy, written while it is read.
             std::optional<TSourceSnapshot> snapshot;
             if (source == DataSources::File && memberName.isEmpty())
@@ -708,10 +674,10 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
                 SettleTables(s);
                 RecalcTable(s.Table);
                 // A watched re-read that gives no row keeps its last data and says so below.
-                if (watched == nullptr && source == DataSources::File && selection != nullptr &&
+                if (!watched && source == DataSources::File && selection != nullptr &&
                     IsTextFileType(format.Type) && GaveNoRow(s))
                     noRow = TellNoRow(s, *selection);
-                else if (watched == nullptr && source == DataSources::File)
+                else if (!watched && source == DataSources::File)
                     noRow = s.NoRow;
                 // Text handed over gives rows or is told why not, whatever it holds: nobody
                 // waits for it to be written, as for a logger's file.
@@ -733,7 +699,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
                 failure = QStringLiteral("An unexpected error stopped the reading.");
             // A watched file caught half-written keeps the data of its last good read; a read
             // asked for that went through and found no row stands, and says so below.
-            if (kept && selection->EndKeptRead(failed || s.GivenUp, watched != nullptr) && !failed &&
+            if (kept && selection->EndKeptRead(failed || s.GivenUp, watched) && !failed &&
                 !s.GivenUp) {
                 failed = true;
                 failure = QStringLiteral("The file holds no rows of data.");
@@ -754,28 +720,11 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             DeleteExtractedMember(s.Path);
     }
 
+    // The user learns which file failed and why where the read's way says it: a box for a read
+    // asked for, the status bar for a watched one, the answer for text another process sent.
+    const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
     if (failed)
-        context.NoteFailed();
-    if (failed && watched != nullptr) {
-        watched->Fail(failure);
-        return;
-    }
-    // A starter that watches for failures puts the loaded-file lists back itself.
-    const bool dropEntry = failed && main != nullptr && context.Failed == nullptr;
-    if (problem != nullptr) {
-        *problem = failed ? failure : noRow;
-        if (dropEntry)
-            main->RemoveLoadedDataFile(fileIndex);
-        return;
-    }
-    if (failed) {
-        // The user learns which file failed and why before it leaves the loaded files.
-        const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
-        context.Tell(ReadErrorText(shown, failure), mtError);
-        if (dropEntry)
-            main->RemoveLoadedDataFile(fileIndex);
-    } else if (!noRow.isEmpty()) {
-        const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
-        context.Tell(ReadErrorText(shown, noRow), mtError);
-    }
+        context.FailRead(failure, ReadErrorText(shown, failure));
+    else if (!noRow.isEmpty())
+        context.SayRead(noRow, ReadErrorText(shown, noRow));
 }

@@ -16,3 +16,23 @@ double TReadContext::InvalidValueCheck() const
 {
     return Main != nullptr ? Main->InvalidValueCheck() : DefaultInvalidValueCheck;
 }
+
+void TReadContext::FailRead(const QString& reason, const QString& shown, TMessageOwner owner) const
+{
+    if (Outcome != nullptr) {
+        Outcome->Failed = true;
+        Outcome->Reason = reason;
+    }
+    const QString text = shown.isEmpty() ? reason : shown;
+    if (Way == TReadWay::Asked && !text.isEmpty())
+        Tell(text, mtError, mbOKOnly, owner);
+}
+
+void TReadContext::SayRead(const QString& reason, const QString& shown) const
+{
+    if (Outcome != nullptr && Outcome->Reason.isEmpty())
+        Outcome->Reason = reason;
+    const QString text = shown.isEmpty() ? reason : shown;
+    if (Way == TReadWay::Asked && !text.isEmpty())
+        Tell(text, mtError);
+}

@@ -3,12 +3,38 @@
 #include "common/MessageSink.h"
 #include "data/Equation.h"
 
+#include <QString>
+
+#include <cstdint>
+
 class AxisTableServices;
 class DataFileServices;
 class FormatDialogServices;
 class MainWindowServices;
 class SelectionServices;
 class TDataFileFormat;
+
+// How a read came about, which decides where what it has to say is said.
+enum class TReadWay : std::uint8_t
+{
+    // The user asked for it (a menu, a drop, the command line, a project opened, another
+    // process's open of a file): a box over the window says what failed.
+    Asked,
+    // Text another process sent: nobody may be at the window, so no box; the sender learns
+    // why from the read's outcome.
+    Sent,
+    // The timer's re-read of a file that changed: no box, the data of the last good read stay,
+    // and the watcher says why on the status bar and reads the file again when it changes.
+    Watched,
+};
+
+// What a read came to: whether it failed and, failed or not, what it had to say (the reason
+// alone, without the file's name, as the status bar and a sender take it).
+struct TReadOutcome
+{
+    bool Failed = false;
+    QString Reason;
+};
 
 // What one read needs of the program above data reading, handed in by whoever starts the read
 // (the project, a window, a test): the project's side (format, options, loaded-file lists, the
@@ -23,19 +49,27 @@ struct TReadContext
     AxisTableServices* AxisTable = nullptr;
     FormatDialogServices* FormatDialog = nullptr;
     TMessageSink* Messages = nullptr;
+    TReadWay Way = TReadWay::Asked;
     // The file read is one another program may still be writing: a last line without its line
     // end is left for the next read, which finds it whole.
     bool HoldUnfinishedLine = false;
-    // Set when the read of a file failed (a source found damaged or changed while it was read,
-    // one that could not be read or extracted): the blocks it would have replaced are kept.
-    // Whoever hands it in also puts the loaded-file lists back as they were; the reader then
-    // leaves them alone.
-    bool* Failed = nullptr;
-    void NoteFailed() const
-    {
-        if (Failed != nullptr)
-            *Failed = true;
-    }
+    // The read under way keeps the tables it replaces until it has ended, and gives them back
+    // when it fails: a reader inside it needs no keeping of its own.
+    bool KeptRead = false;
+    // Where the read's outcome goes; null when its starter does not ask. A failed read keeps the
+    // blocks it would have replaced; whoever started it (TDataRead) puts the loaded-file lists
+    // back as they were.
+    TReadOutcome* Outcome = nullptr;
+
+    // The one way a read says why it failed: recorded in the outcome and, for a read the user
+    // asked for, shown in a box (`shown`, or the reason itself when that is empty). A failure
+    // with nothing to say (the user already answered a box about it) gives empty texts.
+    void FailRead(const QString& reason, const QString& shown = QString(),
+                  TMessageOwner owner = TMessageOwner::Main) const;
+    // What a read that went through has to say (it gave no row): said the same way, and no
+    // failure.
+    void SayRead(const QString& reason, const QString& shown = QString()) const;
+    bool ReadFailed() const { return Outcome != nullptr && Outcome->Failed; }
 
     // The project's data-file format; null without one.
     TDataFileFormat* Format() const;

@@ -117,9 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadFileFormat(Main->Format, ini, Selection);
     static const QByteArray source = SourceBytes();
     TBytesStream stream(source);
-    QString problem;
-    ReadDataSource(TReadContext{Main, Selection}, DataSources::Message, &stream, -1, QString(), QString(),
-                   &problem);
+    // As another process's text is read: no box, the outcome kept.
+    TReadOutcome outcome;
+    TReadContext context{Main, Selection};
+    context.Way = TReadWay::Sent;
+    context.Outcome = &outcome;
+    ReadDataSource(context, DataSources::Message, &stream, -1, QString(), QString());
     Selection->Tables.clear();
     return 0;
 }

@@ -107,13 +107,16 @@ TResult Read(TMainWindow& main, const std::uint8_t* setup, int threads, long lon
     }
     TSelection selection;
     SetInPlaceReadLimits(threads, blockBytes);
-    QString problem;
-    ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, -1, FilePath(), QString(),
-                   &problem);
+    // Without a box: what the read had to say is kept in its outcome.
+    TReadOutcome outcome;
+    TReadContext context{&main, &selection};
+    context.Way = TReadWay::Sent;
+    context.Outcome = &outcome;
+    ReadDataSource(context, DataSources::File, nullptr, -1, FilePath(), QString());
     SetInPlaceReadLimits(0, 0);
     TResult r;
     r.InPlace = !f.Lines;
-    r.Problem = problem;
+    r.Problem = outcome.Reason;
     r.Registrations = std::move(selection.Registrations);
     // Blocks left without rows go at the end of a read (the purge), whichever way it went.
     for (const auto& [key, table] : selection.Tables) {

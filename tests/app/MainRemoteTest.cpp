@@ -912,12 +912,12 @@ TEST_F(MainRemote, AFailedReReadLeavesTheOtherStampsWithTheirFiles)
     OpenCsv();
     for (const char* name : {"b.csv", "c.csv"}) {
         Dir.Write(QString::fromLatin1(name), "t,u,v\r\n1,2,3\r\n");
-        ReadDataFile(Form->Project.ReadContext(), Dir.File(QString::fromLatin1(name)), 0, false);
+        TDataRead(Form->Project.ReadContext(), TReadWay::Asked).File(Dir.File(QString::fromLatin1(name)), 0, false);
     }
     ASSERT_EQ(Loaded(),
               (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("c.csv")}));
     const std::vector<std::int32_t> ages = Form->Project.File.DataFileAges;
-    SetSourceRead([this](int, const QString& path, const QString&) {
+    Form->Project.SetSourceRead([this](int, const QString& path, const QString&) {
         if (path.endsWith(QStringLiteral("a.csv")))
             Form->Project.RemoveLoadedDataFile(Form->Project.File.DataFiles.IndexOf(QStringLiteral("a.csv")));
     });
@@ -925,7 +925,7 @@ TEST_F(MainRemote, AFailedReReadLeavesTheOtherStampsWithTheirFiles)
     Touch(Dir.File(QStringLiteral("c.csv")), 20);
     Form->Project.DrawOption.bAutoRead = true;
     Form->Watch.Timer1Timer();
-    SetSourceRead({});
+    Form->Project.SetSourceRead({});
     EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("b.csv"), QStringLiteral("c.csv")}));
     ASSERT_EQ(Form->Project.File.DataFileAges.size(), 2u);
     EXPECT_EQ(Form->Project.File.DataFileAges[0], ages[1]);

@@ -300,7 +300,7 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
         TPaintCounter counter;
         std::optional<std::map<QString, int>> atRead;
         std::map<QString, int> wholeAtRead;
-        SetSourceRead([&](int, const QString&, const QString&) {
+        Form->Project.SetSourceRead([&](int, const QString&, const QString&) {
             if (!atRead) {
                 atRead = counter.Paints;
                 wholeAtRead = counter.Whole;
@@ -309,7 +309,7 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
         // As the program starts: shown, then the event loop runs the start.
         Form->show();
         kvtest::WaitUntil([&] { return atRead.has_value(); });
-        SetSourceRead({});
+        Form->Project.SetSourceRead({});
         if (sender >= 0)
             ::close(sender);
         ASSERT_TRUE(atRead.has_value());
@@ -833,7 +833,9 @@ TEST_F(MainWindow, MissingArchiveIsNamedAfterTheSaveQuestion)
     const QStringList texts = DialogSeam::ShownTexts();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[1].endsWith(QStringLiteral("Save?")));
-    EXPECT_EQ(texts[2], missing + QStringLiteral(" is not exist."));
+    // Said as every read says a missing file: the archive that is not there.
+    EXPECT_EQ(texts[2], QStringLiteral("Open file failed.\n") + Dir.File(QStringLiteral("missing.zip")) +
+                            QStringLiteral(" is not exist."));
 
     // Cancel: nothing at all, not even the existence check.
     DialogSeam::PushAnswer(mrCancel);

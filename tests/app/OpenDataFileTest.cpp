@@ -293,8 +293,7 @@ TEST_F(OpenFromSample, ProjectNamesThatAreNoProjectSayWhy)
         ASSERT_EQ(DialogSeam::Shown().size(), 1u) << c.Says;
         EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError) << c.Says;
         const QString text = DialogSeam::ShownTexts().front();
-        EXPECT_TRUE(text.startsWith(c.Path)) << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromLatin1(c.Says))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.Path + u' ' + QString::fromLatin1(c.Says))) << text.toStdString();
         EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex"));
         DialogSeam::Reset();
 

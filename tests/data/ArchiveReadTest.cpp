@@ -95,7 +95,7 @@ TEST_F(ArchiveRead, ExtractedCopyGoesAlsoAfterAFailedRead)
 {
     Scope.Selection.SetAxisKeys({{"letters", "0"}, {"1", "0"}});
     ASSERT_TRUE(ReadReference(kvtest::FixturePath("data", "members_lh5.lzh") + "|run1.csv"));
-    ASSERT_EQ(Scope.MainWindow.Removals.size(), 1u);
+    ASSERT_TRUE(Scope.MainWindow.Outcome.Failed);
     EXPECT_TRUE(TmpEntries().isEmpty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(ArchiveRead, ABigMemberReadWhileItIsExtractedGivesThePlainFilesValues)
         EXPECT_TRUE(Scope.Selection.Column("log", 1) == b) << what;
         EXPECT_TRUE(TmpEntries().isEmpty()) << what;
     }
-    EXPECT_TRUE(Scope.MainWindow.Removals.empty());
+    EXPECT_TRUE(!Scope.MainWindow.Outcome.Failed);
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
@@ -210,7 +210,7 @@ TEST_F(ArchiveRead, ABigZipMemberReadFromMemoryGivesThePlainFilesValues)
         }
     }
     SetInPlaceReadLimits(0, 0);
-    EXPECT_TRUE(Scope.MainWindow.Removals.empty());
+    EXPECT_TRUE(!Scope.MainWindow.Outcome.Failed);
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
@@ -268,7 +268,7 @@ TEST_F(ArchiveRead, ABigLzhMemberReadFromMemoryGivesThePlainFilesValuesOrNoneWhe
             for (const int threads : {1, 0}) {
                 SetInPlaceReadLimits(threads, 0);
                 Scope.Selection.ClearBlocks();
-                Scope.MainWindow.Removals.clear();
+                Scope.MainWindow.Outcome = {};
                 DialogSeam::Reset();
                 QString member = "log.csv";
                 ASSERT_TRUE(ExtractArchiveMember(member, lzhPath, QString(), Scope.Context().Messages, true))
@@ -338,7 +338,7 @@ TEST_F(ArchiveRead, ABigMemberFoundDamagedWhileItIsReadLeavesNoRows)
     }
     for (const QString& reference : {zipPath + "|log.csv", crcZipPath + "|log.csv", lzhPath + "|log.csv"}) {
         Scope.Selection.ClearBlocks();
-        Scope.MainWindow.Removals.clear();
+        Scope.MainWindow.Outcome = {};
         DialogSeam::Reset();
         QString member = reference, archive;
         ASSERT_TRUE(SplitArchivePath(member, archive));

@@ -274,50 +274,6 @@ TEST_F(ArchiveMembers, TheMemberNamedIsTheOneZipToolsRead)
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
-// The detection looks at a member just before the read unpacks it: the copy it kept is taken
-// by the next extraction of that member from the unchanged archive, so a big member is unpacked
-// once. Any other extraction, a changed archive or the drop lets the kept copy go.
-TEST_F(ArchiveMembers, AKeptMemberIsTakenByTheNextExtractionOfItAlone)
-{
-    const QString archive = work.File("kept.lzh");
-    ASSERT_TRUE(QFile::copy(Fixture("members_lh5.lzh"), archive));
-    enum class TNext
-    {
-        SameMember,
-        OtherMember,
-        ArchiveChanged,
-        Dropped
-    };
-    for (const TNext next : {TNext::SameMember, TNext::OtherMember, TNext::ArchiveChanged, TNext::Dropped}) {
-        loader.Loads = 0;
-        QString kept = "run1.csv";
-        ASSERT_TRUE(ExtractArchiveMember(kept, archive, QString(), &Seam));
-        KeepExtractedMember(kept, archive, "run1.csv");
-        QString again = next == TNext::OtherMember ? "sub/dir/a.csv" : "run1.csv";
-        if (next == TNext::ArchiveChanged) {
-            QFile file(archive);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
-                                         QFileDevice::FileModificationTime));
-        }
-        if (next == TNext::Dropped) {
-            DropKeptMember();
-            EXPECT_FALSE(QFileInfo::exists(kept));
-            EXPECT_EQ(Entries(tmp.Path()), QStringList());
-            continue;
-        }
-        ASSERT_TRUE(ExtractArchiveMember(again, archive, QString(), &Seam)) << int(next);
-        const bool taken = next == TNext::SameMember;
-        EXPECT_EQ(again == kept, taken) << int(next);
-        EXPECT_EQ(QFileInfo::exists(kept), taken) << int(next);
-        EXPECT_EQ(loader.Loads, taken ? 1 : 2) << int(next);
-        EXPECT_TRUE(ReadAll(again).startsWith(next == TNext::OtherMember ? "a,b\r\n" : "x,y\r\n"));
-        DeleteExtractedMember(again);
-        EXPECT_EQ(Entries(tmp.Path()), QStringList()) << int(next);
-    }
-    EXPECT_TRUE(DialogSeam::Shown().empty());
-}
-
 TEST_F(ArchiveMembers, DeletingNeverRemovesAFolderItDidNotMake)
 {
     const QString own = tmp.Write("x.csv", "1");

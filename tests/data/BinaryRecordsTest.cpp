@@ -176,7 +176,7 @@ TEST_F(BinaryReader, EveryRecordBecomesARowAfterTheHeader)
             QStringList({"Read error!!  rec.bin\n\nNo row of data was read: the file holds no whole record "
                          "of 10 bytes after its first 128 bytes."}))
             << size;
-        EXPECT_TRUE(Main.Removals.empty());
+        EXPECT_TRUE(!Main.Outcome.Failed);
     }
 }
 
@@ -294,7 +294,7 @@ TEST_F(BinaryReader, LayoutsThatCannotBeReadSayWhyAndReadNoRows)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Reason);
         DialogSeam::Reset();
-        Main.Removals.clear();
+        Main.Outcome = {};
         SetList(*Format.valueType, c.Types);
         Sel.SetSourceColumns({0, 0});
         Format.LineMax = c.LineMax;
@@ -304,7 +304,7 @@ TEST_F(BinaryReader, LayoutsThatCannotBeReadSayWhyAndReadNoRows)
         EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(QStringLiteral("Read error!!  rec.bin\n\n")));
         EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QString::fromUtf8(c.Reason)))
             << DialogSeam::Shown()[0].Text.toStdString();
-        EXPECT_EQ(Main.Removals.size(), 1u);
+        EXPECT_TRUE(Main.Outcome.Failed);
     }
 }
 
@@ -319,12 +319,11 @@ TEST_F(BinaryReader, WhatIsNoRegularFileIsAFailedRead)
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         DialogSeam::Reset();
-        Main.Removals.clear();
+        Main.Outcome = {};
         ReadDataSource(Scope.Context(), DataSources::File, nullptr, 4, path, QString());
         ASSERT_EQ(DialogSeam::Shown().size(), 1u);
         EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("cannot be opened")));
-        ASSERT_EQ(Main.Removals.size(), 1u);
-        EXPECT_EQ(Main.Removals[0].first, 4);
+        ASSERT_TRUE(Main.Outcome.Failed);
     }
 }
 

@@ -100,7 +100,7 @@ TEST_F(BookSource, DatesOfA1904BookReadAsTheDatesShown)
     // 15 March 2024 is 45366 in the program's date numbers.
     EXPECT_EQ(Sel.Column("base[S]", 0), TValues({45366, 45367.5}));
     EXPECT_EQ(Sel.Column("base[S]", 1), TValues({7.5, 8}));
-    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(!Main.Outcome.Failed);
 }
 
 TEST_F(BookSource, EverySheetIsABlockOfItsOwn)
@@ -119,7 +119,7 @@ TEST_F(BookSource, EverySheetIsABlockOfItsOwn)
         EXPECT_EQ(Sel.Column("base[Sheet2]", 0), dummy == 0 ? TValues({10, 11}) : TValues({11}));
         EXPECT_EQ(Sel.Column("base[Sheet3]", 1),
                   dummy == 0 ? TValues({200, 210, 220, 230}) : TValues({210, 220, 230}));
-        EXPECT_TRUE(Main.Removals.empty());
+        EXPECT_TRUE(!Main.Outcome.Failed);
         EXPECT_TRUE(DialogSeam::Shown().empty());
     }
     // Each sheet's block is started afresh (new to the read) in every read.
@@ -229,7 +229,7 @@ TEST_F(BookSource, CellsLeftOutOfABookAreReportedAndTheRestIsRead)
     Read(path);
     EXPECT_EQ(Sel.Column("part[Data]", 0), TValues({1, 3}));
     EXPECT_EQ(Sel.Column("part[Data]", 1), TValues({10, 30}));
-    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(!Main.Outcome.Failed);
     EXPECT_EQ(
         DialogSeam::ShownTexts(),
         QStringList({"Read error!!  part.xlsx\n\n2 cell(s) of the book could not be read and were left out:\n"
@@ -246,8 +246,7 @@ TEST_F(BookSource, UnreadableBookIsReportedOnceAndLeavesTheLoadedFiles)
               QStringList({"Read error!!  b&d.xlsx\n\nCan't read Excel book.\nIf the book is too big,\n"
                            "Delete the unnecessary sheet, or Divide some books."}));
     EXPECT_EQ(DialogSeam::Shown().front().Kind, mtError);
-    ASSERT_EQ(Main.Removals.size(), 1u);
-    EXPECT_EQ(Main.Removals[0].first, FileIndex);
+    ASSERT_TRUE(Main.Outcome.Failed);
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }
 
@@ -269,7 +268,7 @@ TEST_F(BookSource, NestedXmlIsSaidForWhatItIs)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("xl/worksheets/sheet1.xml"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("too big"))) << text.toStdString();
-    EXPECT_EQ(Main.Removals.size(), 1u);
+    EXPECT_TRUE(Main.Outcome.Failed);
 }
 
 // A 66-byte book whose shared-string record claims 64,767 bytes and 4,278,254,847 strings: the
@@ -282,7 +281,7 @@ TEST_F(BookSource, BookWithARecordPastItsEndIsReportedCutShort)
     EXPECT_EQ(DialogSeam::ShownTexts(),
               QStringList({"Read error!!  sst_past_stream_end.xls\n\nThe file cannot be read.\n"
                            "The book ends inside a record: the file is cut short or damaged."}));
-    ASSERT_EQ(Main.Removals.size(), 1u);
+    ASSERT_TRUE(Main.Outcome.Failed);
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }
 
@@ -297,7 +296,7 @@ TEST_F(BookSource, ABookWithoutRowsOfNumbersSaysWhy)
         DialogSeam::ShownTexts(),
         QStringList({"Read error!!  words.xlsx\n\nNo row of data was read: no row of the book's sheets has "
                      "numbers in two of the data columns or more."}));
-    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(!Main.Outcome.Failed);
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }
 
@@ -431,7 +430,7 @@ TEST_F(BookSource, ABookReadsWithinItsMemoryLimitAndOneBeyondItIsRefusedWithTheR
     EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(
         QStringLiteral("The book needs more than 40000 bytes of memory, more than a book file of ")))
         << DialogSeam::ShownTexts().front().toStdString();
-    EXPECT_EQ(Main.Removals.size(), 1u);
+    EXPECT_TRUE(Main.Outcome.Failed);
     // The rows read before the limit stopped the book do not stay behind.
     EXPECT_FALSE(Sel.Keys().contains(QStringLiteral("over[Data]")));
 
@@ -471,7 +470,7 @@ TEST_F(BookSource, ABookOfNumbersAndSharedTextsCountsWhatItHolds)
     ASSERT_EQ(second.size(), 2000u);
     EXPECT_EQ(first.back(), 2000);
     EXPECT_EQ(second.back(), 4000);
-    EXPECT_EQ(Main.Removals.size(), 0u);
+    EXPECT_FALSE(Main.Outcome.Failed);
 }
 
 } // namespace
@@ -527,7 +526,7 @@ TEST_F(BookSource, TextColumnsCostTheBlockNothingAndABookThatCannotFitIsRefused)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         DialogSeam::Reset();
-        Main.Removals.clear();
+        Main.Outcome = {};
         SetBookMemoryLimit(60000);
         Read(c.Path);
         SetBookMemoryLimit(0);
@@ -537,7 +536,7 @@ TEST_F(BookSource, TextColumnsCostTheBlockNothingAndABookThatCannotFitIsRefused)
             EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(
                 QStringLiteral("The book needs more than 60000 bytes of memory")))
                 << DialogSeam::ShownTexts().front().toStdString();
-            EXPECT_EQ(Main.Removals.size(), 1u);
+            EXPECT_TRUE(Main.Outcome.Failed);
             EXPECT_FALSE(Sel.Keys().contains(key));
             continue;
         }

@@ -62,7 +62,7 @@ public:
         EXPECT_TRUE(quiet);
         return path.endsWith(QStringLiteral(".kvx"));
     }
-    void Read(int index, const QString& path, const QString& member)
+    void ReadSource(const TReadContext&, int index, const QString& path, const QString& member) override
     {
         Reads.push_back({index, path, member});
         // The reader deletes an extracted copy when it is done with it.
@@ -86,16 +86,12 @@ protected:
     void SetUp() override
     {
         DialogSeam::Reset();
-        SetSourceRead([this](int index, const QString& path, const QString& member) {
-            Main.Read(index, path, member);
-        });
         Main.Record.DataDir = Dir.Path() + u'/';
         QDir(Dir.Path()).mkpath(QStringLiteral("one"));
         QDir(Dir.Path()).mkpath(QStringLiteral("two"));
     }
     void TearDown() override
     {
-        SetSourceRead(nullptr);
         DialogSeam::Reset();
     }
     // The read as the project starts it: the fake's lists and format, messages through the seam.
@@ -161,20 +157,20 @@ TEST_F(DataFiles, SameNameInAnotherFolderIsADifferentFile)
 TEST_F(DataFiles, UnchangedFileIsNotReadAgainUnlessForcedAndNewerIsReread)
 {
     const QString path = Make(QStringLiteral("one/data.csv"), Base);
-    EXPECT_EQ(ReadDataFile(Context(), QStringLiteral("one/data.csv"), 0, false), 0);
+    EXPECT_EQ(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), 0, false), 0);
     ASSERT_EQ(Main.Reads.size(), 1u);
     EXPECT_EQ(Main.Reads[0], (TReadCall{0, path, QString()}));
     EXPECT_EQ(Main.Record.DataFileName, path);
     EXPECT_EQ(Main.History.CommaText(), QStringLiteral("one/data.csv"));
 
     // Unchanged: nothing registered, read or shown.
-    EXPECT_EQ(ReadDataFile(Context(), QStringLiteral("one/data.csv"), 0, false), 0);
+    EXPECT_EQ(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), 0, false), 0);
     EXPECT_EQ(Main.Reads.size(), 1u);
     EXPECT_EQ(Main.Files.Count(), 1);
     EXPECT_TRUE(DialogSeam::Shown().empty());
 
     // Forced: read with no entry.
-    ReadDataFile(Context(), QStringLiteral("one/data.csv"), ReadFlags::Force, false);
+    TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), ReadFlags::Force, false);
     ASSERT_EQ(Main.Reads.size(), 2u);
     EXPECT_EQ(Main.Reads[1].Index, -1);
 
@@ -182,7 +178,7 @@ TEST_F(DataFiles, UnchangedFileIsNotReadAgainUnlessForcedAndNewerIsReread)
     Main.Record.Lines = std::make_unique<TTextLines>();
     const std::int32_t oldStamp = Main.Ages[0];
     SetModified(path, Base + 600);
-    ReadDataFile(Context(), QStringLiteral("one/data.csv"), 0, false);
+    TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), 0, false);
     ASSERT_EQ(Main.Reads.size(), 3u);
     EXPECT_EQ(Main.Reads[2].Index, 0);
     EXPECT_GT(Main.Ages[0], oldStamp);
@@ -245,7 +241,7 @@ TEST_F(DataFiles, ArchiveMemberIsFoundAgainByArchiveAndMember)
         2);
     EXPECT_EQ(Main.Files.Count(), 3);
 
-    ReadDataFile(Context(), QStringLiteral("one/pack.zip|m.csv"), ReadFlags::Force, false);
+    TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/pack.zip|m.csv"), ReadFlags::Force, false);
     // The reader gets the extracted copy and the member's name.
     ASSERT_EQ(Main.Reads.size(), 1u);
     EXPECT_EQ(Main.Reads[0].Index, -1);
@@ -253,6 +249,49 @@ TEST_F(DataFiles, ArchiveMemberIsFoundAgainByArchiveAndMember)
     EXPECT_EQ(Main.Reads[0].Member, QStringLiteral("m.csv"));
     EXPECT_FALSE(QFile::exists(Main.Reads[0].Path));
     EXPECT_EQ(Main.History.Strings(0), QStringLiteral("one/pack.zip|m.csv"));
+}
+
+// A new project's detection looks at a member before the read: the read takes that copy rather
+// than unpacking the member again; a read of another member, or none, lets it go with its folder.
+TEST_F(DataFiles, AMemberOpenedForALookIsTheCopyItsReadTakes)
+{
+    kvtest::TZipWriter writer;
+    writer.Add(QStringLiteral("m.csv"), "1,2\r\n");
+    writer.Add(QStringLiteral("n.csv"), "3,4\r\n");
+    const QString zip = Dir.Path() + QStringLiteral("/one/pack.zip");
+    ASSERT_TRUE(writer.Save(zip));
+    enum class TNext
+    {
+        SameMember,
+        OtherMember,
+        NoRead
+    };
+    for (const TNext next : {TNext::SameMember, TNext::OtherMember, TNext::NoRead}) {
+        Main.Reads.clear();
+        QString looked;
+        {
+            TDataRead read(Context(), TReadWay::Asked);
+            ASSERT_TRUE(read.Open(zip + QStringLiteral("|m.csv")));
+            looked = read.Path();
+            QFile copy(looked);
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            ASSERT_EQ(copy.readAll(), QByteArray("1,2\r\n"));
+            if (next != TNext::NoRead) {
+                read.File(next == TNext::SameMember ? QStringLiteral("one/pack.zip|m.csv")
+                                                    : QStringLiteral("one/pack.zip|n.csv"),
+                          ReadFlags::Force, false);
+                ASSERT_EQ(Main.Reads.size(), 1u) << int(next);
+                EXPECT_EQ(Main.Reads[0].Path == looked, next == TNext::SameMember) << int(next);
+                EXPECT_EQ(Main.Reads[0].Member,
+                          next == TNext::SameMember ? QStringLiteral("m.csv") : QStringLiteral("n.csv"));
+            }
+            EXPECT_FALSE(read.Failed());
+        }
+        // Nothing unpacked stays behind: neither the copy nor the folder made for it.
+        EXPECT_FALSE(QFileInfo::exists(looked)) << int(next);
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(looked).absolutePath())) << int(next);
+    }
+    EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
 TEST_F(DataFiles, MissingFilesAskYesOrYesToAllAndTheLastOnlyOK)
@@ -308,7 +347,7 @@ TEST_F(DataFiles, TheMissingFileQuestionIsAnsweredByTheContextsSink)
 TEST_F(DataFiles, ProjectFileIsSkippedSilently)
 {
     Make(QStringLiteral("proj.kvx"), Base);
-    ReadDataFile(Context(), QStringLiteral("proj.kvx"), 0, false);
+    TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("proj.kvx"), 0, false);
     EXPECT_TRUE(Main.Reads.empty());
     EXPECT_TRUE(DialogSeam::Shown().empty());
     EXPECT_TRUE(Main.History.IsEmpty());
@@ -322,7 +361,7 @@ TEST_F(DataFiles, ProjectFileInAnArchiveLeavesNoExtractedCopyBehind)
     kvtest::TempDir extractInto;
     {
         const kvtest::ScopedEnv tmp("TMPDIR", QFile::encodeName(extractInto.Path()).constData());
-        ReadDataFile(Context(), QStringLiteral("pack.zip|proj.kvx"), 0, false);
+        TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("pack.zip|proj.kvx"), 0, false);
     }
     EXPECT_TRUE(Main.Reads.empty());
     // Neither the copy nor the folder made for it stays.
@@ -334,7 +373,7 @@ TEST_F(DataFiles, HistoryKeepsTheTenNewest)
     for (int i = 0; i < 12; ++i)
         Make(QStringLiteral("f%1.csv").arg(i), Base);
     for (int i = 0; i < 12; ++i)
-        ReadDataFile(Context(), QStringLiteral("f%1.csv").arg(i), 0, false);
+        TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("f%1.csv").arg(i), 0, false);
     ASSERT_EQ(Main.History.Count(), 10);
     EXPECT_EQ(Main.History.Strings(0), QStringLiteral("f11.csv"));
     EXPECT_EQ(Main.History.Strings(9), QStringLiteral("f2.csv"));

@@ -97,7 +97,7 @@ TEST_F(Reader, BlockNamesFromAColumnGroupRowsAndAReturningNameAppends)
     EXPECT_EQ(a->GetValue(2, 0), 3);
     EXPECT_EQ(a->GetMax(5), 4);
     EXPECT_EQ(Sel.Table(QStringLiteral("blocks_a_a_b_a(b)"))->GetMin(6), 30);
-    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(!Main.Outcome.Failed);
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(Reader, LoggerCsvWithIsoTimesAndQuotedNames)
     ASSERT_EQ(Sel.Column(b, 0).size(), 1u);
     EXPECT_NEAR(Sel.Column(b, 0)[0], day + EncodeTime(13, 30, 0, 250), 1e-9);
     EXPECT_EQ(Sel.Column(b, 1), TValues({19}));
-    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(!Main.Outcome.Failed);
 }
 
 TEST_F(Reader, ReadingAgainReplacesTheBlocksMetAndKeepsTheOthers)
@@ -513,7 +513,7 @@ TEST_F(Reader, AFixedColumnFileWithoutRowsFailsOnlyWhenItShouldHoldATitle)
 
     Format.NameRow = 1;
     ReadFile(WriteText(QStringLiteral("words.txt"), "no numbers here\n"));
-    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(!Main.Outcome.Failed);
     // Not a failure, but the user learns why nothing is drawn.
     EXPECT_EQ(
         DialogSeam::ShownTexts(),
@@ -523,8 +523,7 @@ TEST_F(Reader, AFixedColumnFileWithoutRowsFailsOnlyWhenItShouldHoldATitle)
 
     Format.NameRow = 0;
     ReadFile(WriteText(QStringLiteral("empty.txt"), QByteArray()));
-    ASSERT_EQ(Main.Removals.size(), 1u);
-    EXPECT_EQ(Main.Removals[0].first, FileIndex);
+    ASSERT_TRUE(Main.Outcome.Failed);
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }
 
@@ -545,7 +544,7 @@ TEST_F(Reader, AFileThatHoldsNothingIsReported)
         SCOPED_TRACE(f.Name);
         for (const int type : {DataFileTypes::Comma, DataFileTypes::FixedColumns}) {
             DialogSeam::Reset();
-            Main.Removals.clear();
+            Main.Outcome = {};
             Format.Type = type;
             Format.NameRow = 1;
             Format.BlockMax = -1;
@@ -553,7 +552,7 @@ TEST_F(Reader, AFileThatHoldsNothingIsReported)
             ASSERT_EQ(DialogSeam::Shown().size(), 1u);
             EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("holds no data")))
                 << DialogSeam::Shown()[0].Text.toStdString();
-            EXPECT_EQ(Main.Removals.size(), 1u);
+            EXPECT_TRUE(Main.Outcome.Failed);
         }
     }
 }
@@ -576,7 +575,7 @@ TEST_F(Reader, AReadTellsItsOwnSinkAndOpensNoBox)
     EXPECT_EQ(told.Owner, TMessageOwner::Main);
     EXPECT_EQ(told.Way, TMessageWay::Box);
     EXPECT_TRUE(DialogSeam::Shown().empty());
-    EXPECT_EQ(Main.Removals.size(), 1u);
+    EXPECT_TRUE(Main.Outcome.Failed);
 
     sink.Messages.clear();
     ReadDataSource(Scope.Context(&sink), DataSources::File, nullptr, FileIndex,
@@ -603,8 +602,8 @@ TEST_F(Reader, AFailedReadShowsTheFileAndTheReasonThenRemovesTheFile)
         << shown.Text.toStdString();
     EXPECT_TRUE(shown.Text.contains(QStringLiteral("\"two\""))) << shown.Text.toStdString();
     // Removed once, after the message was shown.
-    ASSERT_EQ(Main.Removals.size(), 1u);
-    EXPECT_EQ(Main.Removals[0], std::make_pair(FileIndex, 1));
+    ASSERT_TRUE(Main.Outcome.Failed);
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(Sel.Keys().isEmpty());
     EXPECT_EQ(Main.HourglassDepth, 0);
     EXPECT_EQ(Main.StatusTexts.back(), QString());
@@ -633,7 +632,7 @@ TEST_F(Reader, FailuresOfEveryKindAreReportedWithTheirReason)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Label);
         DialogSeam::Reset();
-        Main.Removals.clear();
+        Main.Outcome = {};
         Format.Type = c.Type;
         Format.BlockMax = -1;
         Sel.SetAxisKeys(c.Axis);
@@ -641,7 +640,7 @@ TEST_F(Reader, FailuresOfEveryKindAreReportedWithTheirReason)
         ASSERT_EQ(DialogSeam::Shown().size(), 1u);
         EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QString::fromUtf8(c.Reason)))
             << DialogSeam::Shown()[0].Text.toStdString();
-        EXPECT_EQ(Main.Removals.size(), 1u);
+        EXPECT_TRUE(Main.Outcome.Failed);
     }
     // The box shows its text as it stands, so the file name keeps its one ampersand.
     EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(QStringLiteral("Read error!!  d&a.csv\n\n")));
@@ -772,7 +771,7 @@ TEST_F(Reader, OtherTypesReadNothingAndBooksAreReportedUnreadable)
     EXPECT_EQ(DialogSeam::Shown()[0].Text,
               QStringLiteral("Read error!!  b&ook.xls\n\nCan't read Excel book.\nIf the book is too big,\n"
                              "Delete the unnecessary sheet, or Divide some books."));
-    EXPECT_EQ(Main.Removals.size(), 1u);
+    EXPECT_TRUE(Main.Outcome.Failed);
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }
 

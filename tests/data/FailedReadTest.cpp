@@ -205,15 +205,14 @@ protected:
     // Reads the reference as File > Open does; answers whether the read failed.
     bool Read(const QString& reference, std::uint16_t flags = 0)
     {
-        bool failed = false;
         TReadContext context;
         context.Main = &Project;
         context.Selection = &Model;
         context.Files = &Project;
         context.Messages = &Seam;
-        context.Failed = &failed;
-        ReadDataFile(context, reference, flags, false);
-        return failed;
+        TDataRead read(context, TReadWay::Asked);
+        read.File(reference, flags, false);
+        return read.Failed();
     }
 
     TProjectState State() const

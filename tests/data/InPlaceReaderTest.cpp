@@ -50,7 +50,7 @@ struct TOutcome
     std::vector<std::uint64_t> Extremes;
     QString Title;
     QStringList Messages;
-    std::size_t Removals = 0;
+    bool Failed = false;
     // The blocks whose table a recalculation after the read changes: a table the read left
     // without its last recalculation.
     QStringList Unsettled;
@@ -61,7 +61,7 @@ struct TOutcome
 std::ostream& operator<<(std::ostream& out, const TOutcome& o)
 {
     out << (o.HasBlock ? "block" : "no block") << ", " << o.Rows << " rows, title \"" << o.Title.toStdString()
-        << "\", " << o.Removals << " removals, " << o.Registrations.size() << " registrations, blocks:";
+        << "\", " << (o.Failed ? "failed, " : "") << o.Registrations.size() << " registrations, blocks:";
     for (qsizetype b = 0; b < o.Keys.size() && b < 12; ++b)
         out << " [" << o.Keys[b].toStdString() << " \"" << o.Displays[b].toStdString() << "\" "
             << o.BlockRows[static_cast<std::size_t>(b)] << "]";
@@ -146,7 +146,7 @@ protected:
             model.SetSourceColumns(setup.Sources);
         model.UserEqu = setup.Equations;
         Scope.MainWindow.Title1.clear();
-        Scope.MainWindow.Removals.clear();
+        Scope.MainWindow.Outcome = {};
         DialogSeam::Reset();
         SetInPlaceReadLimits(threads, blockBytes);
 
@@ -156,7 +156,7 @@ protected:
         if (inPlace != nullptr)
             *inPlace = f.Lines == nullptr;
         o.Title = Scope.MainWindow.Title1;
-        o.Removals = Scope.MainWindow.Removals.size();
+        o.Failed = Scope.MainWindow.Outcome.Failed;
         for (const auto& shown : DialogSeam::Shown())
             o.Messages.append(shown.Text);
         o.Keys = model.Keys();
@@ -957,7 +957,7 @@ TEST_F(InPlaceRead, ARegistrationThatRunsOutOfMemoryPartWayGivesBackEveryBlock)
         Scope.Format.csvBlockCol->Clear();
         Scope.Format.csvBlockCol->Add(QStringLiteral("1"));
         ClearFormatLines(Scope.Format);
-        Scope.MainWindow.Removals.clear();
+        Scope.MainWindow.Outcome = {};
         DialogSeam::Reset();
         SetInPlaceReadLimits(threads, 4096);
         ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
@@ -966,7 +966,7 @@ TEST_F(InPlaceRead, ARegistrationThatRunsOutOfMemoryPartWayGivesBackEveryBlock)
             << threads << " threads";
         EXPECT_EQ(model.Registrations.size(), 20u) << "the read stops at the failure";
         EXPECT_EQ(model.Keys(), QStringList()) << threads << " threads";
-        EXPECT_EQ(Scope.MainWindow.Removals.size(), 1u);
+        EXPECT_TRUE(Scope.MainWindow.Outcome.Failed);
         EXPECT_EQ(Scope.Format.Lines, nullptr) << "read in place";
     }
 }
@@ -1155,7 +1155,7 @@ TEST_F(InPlaceRead, ALineLongerThanTheLongestEndsTheReadWithItsReason)
                           QStringLiteral("Read error!!  long.csv\n\n") + LineTooLongText(Longest))
                     << c.What;
                 EXPECT_EQ(o.Rows, 0) << c.What;
-                EXPECT_EQ(o.Removals, 1u) << c.What;
+                EXPECT_TRUE(o.Failed) << c.What;
             } else {
                 EXPECT_EQ(o.Messages, QStringList()) << c.What;
                 EXPECT_EQ(o, longWay) << c.What;
@@ -1228,7 +1228,7 @@ TEST_F(InPlaceRead, ABlockThatWouldPassTheMemoryBoundRefusesTheReadWithTheBound)
                                         "%1 bytes may fill memory with: it is not read.")
                              .arg(passes.size())}));
         EXPECT_EQ(refused.Keys, QStringList()) << "the blocks made go back";
-        EXPECT_EQ(refused.Removals, 1u);
+        EXPECT_TRUE(refused.Failed);
     }
     // The bound by size: twice the source or 256 MiB.
     SetReadMemoryBound(0);

@@ -92,11 +92,6 @@ std::vector<double> TReaderModel::Column(const QString& key, int dataColumn) con
     return values;
 }
 
-void TFakeMainWindowModel::RemoveLoadedDataFile(int index)
-{
-    Removals.emplace_back(index, static_cast<int>(DialogSeam::Shown().size()));
-}
-
 TReaderScope::TReaderScope()
 {
     EnsureApp();

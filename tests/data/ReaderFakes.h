@@ -64,12 +64,11 @@ public:
     QStringList SplashPaths;
     int HourglassDepth = 0;
     int HourglassBegins = 0;
-    // Each removal: the index and how many dialogs had been shown by then.
-    std::vector<std::pair<int, int>> Removals;
+    // What the reads over this window came to (the scope's contexts point here).
+    TReadOutcome Outcome;
     // The bound project; null while none is bound.
     std::unique_ptr<TMemIniFile> Project;
 
-    void RemoveLoadedDataFile(int index) override;
     bool Title1Auto() const override { return AutoTitle; }
     void SetTitle1(const QString& title) override { Title1 = title; }
     void SetStatusText(const QString& text) override { StatusTexts.append(text); }
@@ -99,7 +98,9 @@ public:
     TReadContext Context(TMessageSink* messages = nullptr) { return Context(Selection, messages); }
     TReadContext Context(SelectionServices& model, TMessageSink* messages = nullptr)
     {
-        return ReadContextOver(&MainWindow, &model, messages);
+        TReadContext context = ReadContextOver(&MainWindow, &model, messages);
+        context.Outcome = &MainWindow.Outcome;
+        return context;
     }
 
     TReaderScope();
