@@ -197,13 +197,6 @@ private:
     QHash<QString, int> m_first;
 };
 
-// The loaded-file entry of a file (or an archive member); -1 when it has none.
-int FindLoadedEntry(const TDataFileFormat& format, const TStringList& files, const QString& path,
-                    const QString& archive)
-{
-    static TLoadedKeys keys;
-    return keys.Find(format, files, ComparedKey(path, archive));
-}
 
 // Whether the file is a spreadsheet book by its name and its first bytes (a zip container or a
 // compound document): a ".xls" that holds text, as some exports write, is text.
@@ -240,11 +233,28 @@ QString FormatTypeText(TDataFileType type)
 
 } // namespace
 
+// The compared keys are kept from one look-up to the next, for this project's lists alone.
+struct DataFileServices::TLoadedKeysHolder
+{
+    TLoadedKeys Keys;
+};
+
+DataFileServices::DataFileServices() = default;
+DataFileServices::~DataFileServices() = default;
+
+int DataFileServices::FindLoadedEntry(const TDataFileFormat& format, const QString& path,
+                                      const QString& archive) const
+{
+    if (!m_loadedKeys)
+        m_loadedKeys = std::make_unique<TLoadedKeysHolder>();
+    return m_loadedKeys->Keys.Find(format, DataFiles(), ComparedKey(path, archive));
+}
+
 DataFileServices::TEntryBefore DataFileServices::EntryBefore(const TDataFileFormat& format, const QString& path,
                                                              const QString& archive) const
 {
     TEntryBefore before;
-    before.Entry = FindLoadedEntry(format, DataFiles(), path, archive);
+    before.Entry = FindLoadedEntry(format, path, archive);
     if (before.Entry >= 0) {
         before.Reference = DataFiles()[before.Entry];
         if (before.Entry < static_cast<int>(DataFileAges().size()))
@@ -257,7 +267,7 @@ DataFileServices::TEntryBefore DataFileServices::EntryBefore(const TDataFileForm
 void DataFileServices::PutBackFailedRead(const TDataFileFormat& format, const QString& path, const QString& archive,
                                          const TEntryBefore& before)
 {
-    const int entry = FindLoadedEntry(format, DataFiles(), path, archive);
+    const int entry = FindLoadedEntry(format, path, archive);
     if (before.Entry < 0) {
         ForgetDataFile(entry);
     } else {
@@ -296,7 +306,7 @@ int RegisterDataFile(const TReadContext& context, const QString& path, const QSt
     if (stamp == -1)
         stamp = 0;
 
-    if (const int i = FindLoadedEntry(format, files, path, archive); i >= 0) {
+    if (const int i = context.Files->FindLoadedEntry(format, path, archive); i >= 0) {
         const std::int32_t age = i < static_cast<int>(ages.size()) ? ages[static_cast<std::size_t>(i)] : 0;
         if (age < stamp) {
             ClearFormatLines(format);
@@ -467,7 +477,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
         else if (answer != mrYes)
             return flags;
     }
-    if (const int entry = FindLoadedEntry(format, services->DataFiles(), path, archive); entry >= 0)
+    if (const int entry = services->FindLoadedEntry(format, path, archive); entry >= 0)
         services->DataFileReading(services->DataFiles()[entry], signature);
     // A file another program is writing may end in half a line. The timer's re-read leaves it
     // for the next re-read, which the line's end brings: a writer that flushes mid-line and
@@ -503,7 +513,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
         return flags;
     }
     // Only a file that was read is offered again: one that failed has left the loaded files.
-    if (FindLoadedEntry(format, services->DataFiles(), member.isEmpty() ? path : member, archive) >= 0)
+    if (services->FindLoadedEntry(format, member.isEmpty() ? path : member, archive) >= 0)
         AddRecentItem(services->DataFileHistory(), historyName, HistoryLength);
     return flags;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TDataFileFormat;
@@ -35,7 +36,10 @@ TFileSignature FileSignature(const QString& path);
 class DataFileServices
 {
 public:
-    virtual ~DataFileServices() = default;
+    DataFileServices();
+    virtual ~DataFileServices();
+    DataFileServices(const DataFileServices&) = delete;
+    DataFileServices& operator=(const DataFileServices&) = delete;
     // References relative to the data folder and their packed file dates, entry for entry. They
     // are saved with the project: a read changes them only through the steps below, each made
     // through the project's command.
@@ -60,6 +64,8 @@ public:
         std::int32_t Age = 0;
         bool Modified = false;
     };
+    // The loaded-file entry of a file (or an archive member); -1 when it has none.
+    int FindLoadedEntry(const TDataFileFormat& format, const QString& path, const QString& archive) const;
     TEntryBefore EntryBefore(const TDataFileFormat& format, const QString& path, const QString& archive) const;
     // A read that failed puts back what it changed: its file's entry and stamp as they were (none
     // when it had none), and the project unmodified when it was so before.
@@ -93,6 +99,10 @@ protected:
     virtual void ChangeDataFiles(const QString& /*name*/, const std::function<bool()>& change) { change(); }
     // The project's changes are let go (a failed read found it unmodified).
     virtual void LetGoChanges() {}
+
+private:
+    struct TLoadedKeysHolder;
+    mutable std::unique_ptr<TLoadedKeysHolder> m_loadedKeys;
 };
 
 // Read flags, threaded from one file's read to the next.

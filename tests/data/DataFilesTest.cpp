@@ -319,6 +319,53 @@ TEST_F(DataFiles, MissingFilesAskYesOrYesToAllAndTheLastOnlyOK)
     EXPECT_TRUE(Main.Reads.empty());
 }
 
+// Every way of reading meets the same checks and fails the same way, and says it where the
+// way's user sees it: a box only for a read the user asked for; the timer's re-read and another
+// process's read keep the reason for the status bar or the answer. The loaded files stay.
+TEST_F(DataFiles, EachCheckFailsAlikeOnEveryWayAndBoxesOnlyWhatTheUserAskedFor)
+{
+    kvtest::TZipWriter writer;
+    writer.Add(QStringLiteral("m.csv"), "1,2\r\n");
+    ASSERT_TRUE(writer.Save(Dir.File(QStringLiteral("pack.zip"))));
+    Dir.Write(QStringLiteral("book.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
+    Dir.Write(QStringLiteral("bad\nname.csv"), "1,2\r\n");
+    QDir(Dir.Path()).mkpath(QStringLiteral("folder.csv"));
+    const struct
+    {
+        const char* What;
+        QString Reference;
+        QString Says; // in the box and in the reason
+    } cases[] = {
+        {"missing", QStringLiteral("gone.csv"), QStringLiteral("gone.csv is not exist.")},
+        {"a folder", QStringLiteral("folder.csv"), QStringLiteral("folder.csv is a folder, not a file.")},
+        {"a book read as text", QStringLiteral("book.xls"), QStringLiteral("The file is a spreadsheet book")},
+        {"no such member", QStringLiteral("pack.zip|n.csv"), QStringLiteral("n.csv")},
+        {"a name of two lines", QStringLiteral("bad\nname.csv"), QStringLiteral("line")},
+    };
+    for (const auto& c : cases) {
+        for (const TReadWay way : {TReadWay::Asked, TReadWay::Watched, TReadWay::Sent}) {
+            SCOPED_TRACE(std::string(c.What) + " way " + std::to_string(int(way)));
+            DialogSeam::Reset();
+            if (way == TReadWay::Asked)
+                DialogSeam::PushAnswer(mrOk);
+            TDataRead read(Context(), way);
+            read.File(c.Reference, ReadFlags::Force, false);
+            EXPECT_TRUE(read.Failed());
+            EXPECT_TRUE(read.Reason().contains(c.Says, Qt::CaseInsensitive)) << read.Reason().toStdString();
+            const auto& shown = DialogSeam::Shown();
+            if (way == TReadWay::Asked) {
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_EQ(shown[0].Kind, mtError);
+                EXPECT_TRUE(shown[0].Text.contains(c.Says, Qt::CaseInsensitive)) << shown[0].Text.toStdString();
+            } else {
+                EXPECT_TRUE(shown.empty()) << shown.front().Text.toStdString();
+            }
+            EXPECT_TRUE(Main.Files.IsEmpty());
+            EXPECT_TRUE(Main.Reads.empty());
+        }
+    }
+}
+
 // The question goes to the sink of the read's context, and its answer steers the read: Yes to
 // All there silences the rest of the list, and no box opens.
 TEST_F(DataFiles, TheMissingFileQuestionIsAnsweredByTheContextsSink)
