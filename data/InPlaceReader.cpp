@@ -892,11 +892,15 @@ public:
                 break;
             }
         }
-        if (!IsAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
-            if (parser.Rule.CodePage == 0) {
+        // Without a code page the file has been plain ASCII so far. A first 8-bit byte or escape
+        // may revise its encoding (see RevisedAsciiGuess): the read goes the long way then, where
+        // the whole text's encoding is known before a line is cut.
+        if (parser.Rule.CodePage == 0) {
+            if (!IsPlainAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
                 out.NonAscii = true;
                 return;
             }
+        } else if (!IsAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
             parser.ParseEncodedLines(bytes.data() + start, end - start, out);
             return;
         }
@@ -1223,7 +1227,7 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
         const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
         if (got <= 0)
             break;
-        if (codePage == 0 && !IsAsciiBytes(bytes.data(), static_cast<qsizetype>(bytes.size())))
+        if (codePage == 0 && !IsPlainAsciiBytes(bytes.data(), static_cast<qsizetype>(bytes.size())))
             return false;
         qint64 k = 0;
         for (; k < got && (lines < skip || pendingCr); ++k) {
@@ -1672,9 +1676,10 @@ bool ReadTextFileInPlace(TReadState& s)
     // A file that holds nothing would otherwise read as a file without rows and no word said.
     // Text of a file that is not all ASCII is read here too, decoded line by line as its loaded
     // text would be; text another process sent is read here only when it is ASCII.
-    // A file whose first KiB is plain ASCII may turn out to be UTF-8 further on, which the
-    // loaded text finds out from the whole file: such a file is read here while it stays
-    // ASCII, and the long way once it does not.
+    // A file whose first KiB is plain ASCII may turn out to be UTF-8, EUC-JP, Shift_JIS or
+    // ISO-2022-JP further on, which the loaded text finds out from the whole file: such a file
+    // is read here while it stays plain ASCII, and the long way from its start once a byte
+    // could revise that, so no line is cut before its encoding is known.
     const bool asciiStart =
         IsAsciiBytes(head.view().data(), static_cast<qsizetype>(std::min<std::size_t>(head.size(), 1024)));
     const int codePage = memory == nullptr && !asciiStart ? CodePageOfTextEncoding(encoding) : 0;

@@ -915,19 +915,95 @@ bool TextAroundZeros(std::string_view sample, std::string& text)
     return PaddedWideText(head, run, text);
 }
 
-bool AsciiStartThenUtf8(std::string_view bytes)
+std::size_t FindEncodingByte(std::string_view bytes, std::size_t from)
 {
-    const auto window = static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), DetectStep));
-    if (!IsAsciiBytes(bytes.data(), window))
-        return false;
-    const auto high = std::find_if(bytes.begin() + window, bytes.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (high == bytes.end())
-        return false;
-    std::size_t lineStart = static_cast<std::size_t>(high - bytes.begin());
-    while (lineStart > 0 && bytes[lineStart - 1] != '\n' && bytes[lineStart - 1] != '\r')
-        --lineStart;
-    return IsMultiByteUtf8(bytes.substr(lineStart, DetectStep));
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t Escapes = 0x1B * Ones;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = from;
+    // Eight bytes at a time: a high bit, or a byte equal to ESC (a zero byte of word ^ ESCs).
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const std::uint64_t esc = word ^ Escapes;
+        if (((word | ((esc - Ones) & ~esc)) & Highs) != 0)
+            break;
+    }
+    for (; i < size; ++i) {
+        if (p[i] >= 0x80 || p[i] == 0x1B)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+bool IsPlainAsciiBytes(const char* data, qsizetype size)
+{
+    return size <= 0 ||
+           FindEncodingByte(std::string_view(data, static_cast<std::size_t>(size))) == std::string_view::npos;
+}
+
+namespace {
+
+// The encoding of a sample as the first KiB of a file is judged: zero bytes that are no sign of
+// a wide encoding left out.
+std::int32_t DetectSampleEncoding(std::string_view sample)
+{
+    std::string cleaned;
+    if (TextAroundZeros(sample, cleaned))
+        return static_cast<std::int32_t>(
+            DetectEncoding(cleaned, static_cast<std::uint32_t>(cleaned.size())).Encoding);
+    return static_cast<std::int32_t>(
+        DetectEncoding(sample, static_cast<std::uint32_t>(sample.size())).Encoding);
+}
+
+} // namespace
+
+std::int32_t RevisedAsciiGuess(std::string_view bytes)
+{
+    const auto window = std::min<std::size_t>(bytes.size(), DetectStep);
+    if (!IsAsciiBytes(bytes.data(), static_cast<qsizetype>(window)))
+        return 0;
+    std::size_t from = window;
+    for (;;) {
+        const std::size_t at = FindEncodingByte(bytes, from);
+        if (at == std::string_view::npos)
+            return 0;
+        // The line it stands in, from its start (not so far back that the byte is left out of
+        // the sample).
+        std::size_t lineStart = at;
+        const std::size_t earliest = at > DetectStep / 2 ? at - DetectStep / 2 : 0;
+        while (lineStart > earliest && bytes[lineStart - 1] != '\n' && bytes[lineStart - 1] != '\r')
+            --lineStart;
+        const std::string_view sample = bytes.substr(lineStart, DetectStep);
+        const std::int32_t encoding = DetectSampleEncoding(sample);
+        switch (static_cast<TextEncoding>(encoding)) {
+        case TextEncoding::Utf8:
+        case TextEncoding::Jis:
+        case TextEncoding::Iso2022Jp:
+        case TextEncoding::EucJp:
+        case TextEncoding::ShiftJis:
+            return encoding;
+        case TextEncoding::Ansi: {
+            // An escape that designates no Japanese character set (a terminal's colour, say)
+            // tells nothing, nor do the sample's other escapes: the look goes on at its next
+            // 8-bit byte, else behind the sample (from its last bytes, where a designation may
+            // have been cut off), so each byte is looked at about once.
+            const std::size_t sampleEnd = lineStart + sample.size();
+            std::size_t next = at + 1;
+            while (next < sampleEnd && static_cast<unsigned char>(bytes[next]) < 0x80)
+                ++next;
+            from = next < sampleEnd ? next
+                                    : std::max(at + 1, sampleEnd - std::min<std::size_t>(sample.size(), 3));
+            break;
+        }
+        default:
+            // Zeros of a wide encoding, or bytes that are no text: no guess is better than the
+            // one from the start.
+            return 0;
+        }
+    }
 }
 
 std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& markLength)
@@ -961,9 +1037,11 @@ std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& 
     }
     // A guess from plain ASCII is revised by the first line that is not.
     const auto guessed = static_cast<TextEncoding>(encoding);
-    if ((guessed == TextEncoding::Ansi || guessed == TextEncoding::ShiftJis || guessed == TextEncoding::EucJp) &&
-        AsciiStartThenUtf8(bytes))
-        return static_cast<std::int32_t>(TextEncoding::Utf8);
+    if (guessed == TextEncoding::Ansi || guessed == TextEncoding::ShiftJis ||
+        guessed == TextEncoding::EucJp) {
+        if (const std::int32_t revised = RevisedAsciiGuess(bytes); revised != 0)
+            return revised;
+    }
     return encoding;
 }
 

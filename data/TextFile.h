@@ -134,11 +134,22 @@ bool LoadTextBytes(TTextLines& destination, QByteArray bytes, TTextFileInfo* inf
 // nothing but zeros, zeros of a wide encoding, or zeros among bytes that are no text.
 bool TextAroundZeros(std::string_view sample, std::string& text);
 
-// Whether text whose first KiB is plain ASCII (which says nothing of its encoding) turns out
-// to be UTF-8 further on: the first line that holds other bytes reads as UTF-8 (judged on a KiB
-// from its start, as the first KiB is judged). Every reader of a file's or another process's
-// bytes revises its guess by this rule, so they all read such text alike.
-bool AsciiStartThenUtf8(std::string_view bytes);
+// The encoding that text whose first KiB is plain ASCII (which says nothing of its encoding)
+// turns out to have further on, 0 when nothing revises that guess: the first line that holds a
+// byte of 0x80 and above or an escape (ISO-2022-JP switches character sets with escapes and
+// keeps to 7-bit bytes) is judged on a KiB from its start as the first KiB is judged, and names
+// UTF-8, ISO-2022-JP, EUC-JP or Shift_JIS. Escapes that designate no Japanese character set
+// revise nothing, and the look goes on behind them. Every reader of a file's or another
+// process's bytes revises its guess by this rule, so they all read such text alike; text that
+// stays plain ASCII is scanned eight bytes at a time.
+std::int32_t RevisedAsciiGuess(std::string_view bytes);
+
+// The first byte from `from` on that tells plain ASCII text from an encoding: 0x80 and above,
+// or ESC; npos when there is none.
+std::size_t FindEncodingByte(std::string_view bytes, std::size_t from = 0);
+// True when no byte is one FindEncodingByte finds: the bytes read as themselves whatever
+// encoding RevisedAsciiGuess would find further on.
+bool IsPlainAsciiBytes(const char* data, qsizetype size);
 
 // The encoding LoadTextFile finds for a file of these bytes (a TextEncoding code, 0 for no
 // bytes), whether a byte-order mark decided it, and the mark's length.

@@ -341,15 +341,17 @@ TEST_F(ReadPaths, FixedColumnsUnderJapaneseNamesReadAlikeOnEveryPath)
     SetAnsiCodePageOverride(0);
 }
 
-// A file whose first KiB is plain ASCII, its later names in UTF-8 or in Shift_JIS: they read as
-// written on every path (sent by another process too), in every locale, so each block gets the
-// same key wherever the bytes come from.
+// A file whose first KiB is plain ASCII, its later names in UTF-8, Shift_JIS, EUC-JP or
+// ISO-2022-JP (whose 7-bit bytes hold a "," in 岡): they read as written on every path (sent by
+// another process too), in every locale, so each block gets the same key wherever the bytes come
+// from, and no row is lost.
 TEST_F(ReadPaths, LateJapaneseNamesReadAlikeOnEveryPath)
 {
     TLayout layout;
     layout.Sources = {1, 2};
     AlsoSent = true;
-    for (const int codePage : {CodePages::Utf8, CodePages::ShiftJis}) {
+    for (const int codePage :
+         {CodePages::Utf8, CodePages::ShiftJis, CodePages::EucJp, CodePages::Iso2022Jp}) {
         SCOPED_TRACE(codePage);
         // The names after about 2 KiB, and after more than the in-place read looks at first.
         for (const int asciiRows : {180, 450}) {
@@ -362,7 +364,7 @@ TEST_F(ReadPaths, LateJapaneseNamesReadAlikeOnEveryPath)
             }
             ASSERT_GT(text.size(), 2048);
             for (int i = asciiRows; i < asciiRows + 10; ++i) {
-                text += EncodeText(QStringLiteral("東京,%1,2.5\r\n").arg(i), codePage);
+                text += EncodeText(QStringLiteral("福岡管区気象台,%1,2.5\r\n").arg(i), codePage);
                 expected.push_back({double(i), 2.5});
             }
             for (const char* locale : {"ja_JP", "en_US", "de_DE", "C"}) {
@@ -370,7 +372,8 @@ TEST_F(ReadPaths, LateJapaneseNamesReadAlikeOnEveryPath)
                 TScopedFormatSettings settings(Settings(locale));
                 SetAnsiCodePageOverride(std::string_view(locale) == "ja_JP" ? CodePages::ShiftJis
                                                                             : CodePages::Western);
-                ExpectOnEveryPath(text, layout, expected, {QStringLiteral("North"), QStringLiteral("東京")});
+                ExpectOnEveryPath(text, layout, expected,
+                                  {QStringLiteral("North"), QStringLiteral("福岡管区気象台")});
             }
         }
     }

@@ -348,18 +348,77 @@ TEST(LoadTextFile, ShiftJisPastTheDecodingPiece)
     EXPECT_EQ(lines.Strings(lines.Count() - 1), QStringLiteral("ｶﾅ最後"));
 }
 
-TEST(LoadTextFile, AnsiFileWithJapaneseAfterTheDetectedStart)
+namespace {
+
+QByteArray FixtureBytes(const char* name)
 {
-    // Only the first 1024 bytes decide; the rest is still read with code page 932.
-    QByteArray bytes(2000, 'a');
-    bytes += "\r\n" + EncodeText(QStringLiteral("温度"), CodePages::ShiftJis);
+    QFile file(Fixture(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Text whose first KiB (and more) is plain ASCII and whose Japanese comes later is read in the
+// encoding that Japanese is in, as its first non-ASCII line tells, by a file's load and by bytes
+// another process sends alike: UTF-8, ISO-2022-JP (7-bit bytes, with a "," inside its names that
+// must not cut the line: 岡 is "2,"), EUC-JP, Shift_JIS. An escape that designates no Japanese character set
+// revises nothing, and the look goes on behind it.
+TEST(LoadTextFile, JapaneseAfterAnAsciiStartRevisesTheGuess)
+{
+    const QByteArray written = FixtureBytes("late_japanese_utf8.csv");
+    ASSERT_TRUE(written.contains(QStringLiteral("\n福岡管区気象台,").toUtf8())); // after the ASCII rows
+    const QStringList asWritten = QString::fromUtf8(written).split(u'\n', Qt::SkipEmptyParts);
+    const QByteArray ascii(6000, 'a');
+    const QString late = QStringLiteral("温度,静岡地方気象台");
+    const QString colour = QStringLiteral("\x1B[31mred\x1B[0m");
+    const struct
+    {
+        const char* What;
+        QByteArray Bytes;
+        TextEncoding Encoding;
+        QStringList Lines;
+    } cases[] = {
+        {"iconv -t ISO-2022-JP", FixtureBytes("late_japanese_iso2022jp.csv"), TextEncoding::Jis, asWritten},
+        {"iconv -t EUC-JP", FixtureBytes("late_japanese_eucjp.csv"), TextEncoding::EucJp, asWritten},
+        {"as written (UTF-8)", written, TextEncoding::Utf8, asWritten},
+        {"Shift_JIS after 6000 bytes",
+         ascii + "\n" + EncodeText(late, CodePages::ShiftJis),
+         TextEncoding::ShiftJis,
+         {QString::fromLatin1(ascii), late}},
+        {"EUC-JP after 6000 bytes",
+         ascii + "\n" + EncodeText(late, CodePages::EucJp),
+         TextEncoding::EucJp,
+         {QString::fromLatin1(ascii), late}},
+        {"ISO-2022-JP after 6000 bytes",
+         ascii + "\n" + EncodeText(late, CodePages::Iso2022Jp),
+         TextEncoding::Jis,
+         {QString::fromLatin1(ascii), late}},
+        {"a terminal's colour, then EUC-JP",
+         ascii + "\n" + colour.toLatin1() + "\n" + ascii + "\n" + EncodeText(late, CodePages::EucJp),
+         TextEncoding::EucJp,
+         {QString::fromLatin1(ascii), colour, QString::fromLatin1(ascii), late}},
+        {"a terminal's colour alone",
+         ascii + "\n" + colour.toLatin1(),
+         TextEncoding::Ansi,
+         {QString::fromLatin1(ascii), colour}},
+    };
     kvtest::TempDir dir;
-    TTextLines lines;
-    TTextFileInfo info;
-    ASSERT_TRUE(LoadTextFile(&lines, dir.Write(QStringLiteral("late.txt"), bytes), &info));
-    EXPECT_EQ(info.Encoding, static_cast<int>(TextEncoding::Ansi));
-    ASSERT_EQ(lines.Count(), 2);
-    EXPECT_EQ(lines.Strings(1), QStringLiteral("温度"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_FALSE(c.Bytes.isEmpty());
+        ASSERT_TRUE(IsAsciiBytes(c.Bytes.constData(), 1024));
+        TTextLines lines;
+        TTextFileInfo info;
+        ASSERT_TRUE(LoadTextFile(&lines, dir.Write(QStringLiteral("late.txt"), c.Bytes), &info));
+        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
+        EXPECT_EQ(LinesOf(lines), c.Lines);
+
+        TTextLines sent;
+        TTextFileInfo sentInfo;
+        ASSERT_TRUE(LoadTextBytes(sent, c.Bytes, &sentInfo));
+        EXPECT_EQ(sentInfo.Encoding, static_cast<int>(c.Encoding));
+        EXPECT_EQ(LinesOf(sent), c.Lines);
+    }
 }
 
 // Lines of every kind a byte code page holds: plain ASCII, characters of two and three bytes,
