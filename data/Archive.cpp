@@ -862,7 +862,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     const QString bare = BareName(member, archiver);
     // A name whose last level is no file name could only land on the folder itself or above.
     if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String("..")) {
-        ShowError(messages, ExtractFailedText(member));
+        ShowError(messages, ExtractFailedText(member, QStringLiteral("The member's name ends in no file name.")));
         return false;
     }
     QString problem;
@@ -959,7 +959,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     // its name meanwhile, is no success.
     if (extracted && !made->HasFile(bare)) {
         extracted = false;
-        ShowError(messages, ExtractFailedText(member));
+        ShowError(messages, ExtractFailedText(member, QStringLiteral("The archive holds no member of that name.")));
     } else if (extracted && !made->StillNamed()) {
         extracted = false;
         ShowError(messages, ExtractFailedText(member, MovedFolderText(fresh)));

@@ -357,6 +357,9 @@ TEST_F(ArchiveMembers, RefusedZipMembersSayWhy)
          "The member holds more than the 1024 bytes the archive declares for it; it is not read."},
         {"huge.csv", "The member claims 4096 MiB unpacked; members of more than 1024 MiB are not read."},
         {"bomb.csv", "more than 200 times its packed size; it is not read."},
+        // A name that ends in no file could only be unpacked onto its folder or above it.
+        {"sub/..", "The member's name ends in no file name."},
+        {"dir/", "The member's name ends in no file name."},
     };
     for (const auto& c : cases) {
         DialogSeam::Reset();
