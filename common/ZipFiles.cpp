@@ -43,6 +43,8 @@ struct TZipLibrary
     decltype(&::zip_stat_index) StatIndex = nullptr;
     decltype(&::zip_fopen_index) FopenIndex = nullptr;
     decltype(&::zip_strerror) Strerror = nullptr;
+    decltype(&::zip_file_get_error) FileGetError = nullptr;
+    decltype(&::zip_error_code_zip) ErrorCodeZip = nullptr;
     bool Loaded = false;
 };
 
@@ -74,11 +76,14 @@ const TZipLibrary& Zip()
         Bind(handle, "zip_stat_index", library.StatIndex);
         Bind(handle, "zip_fopen_index", library.FopenIndex);
         Bind(handle, "zip_strerror", library.Strerror);
+        Bind(handle, "zip_file_get_error", library.FileGetError);
+        Bind(handle, "zip_error_code_zip", library.ErrorCodeZip);
         library.Loaded =
             library.Fclose != nullptr && library.Fread != nullptr && library.FileStrerror != nullptr &&
             library.Fdopen != nullptr && library.GetNumEntries != nullptr && library.GetName != nullptr &&
             library.Discard != nullptr && library.StatInit != nullptr && library.StatIndex != nullptr &&
-            library.FopenIndex != nullptr && library.Strerror != nullptr;
+            library.FopenIndex != nullptr && library.Strerror != nullptr && library.FileGetError != nullptr &&
+            library.ErrorCodeZip != nullptr;
         return library;
     }();
     return zip;
@@ -116,6 +121,10 @@ qint64 TZipEntryReader::Read(char* buffer, qint64 count)
     const zip_int64_t got = Zip().Fread(FFile, buffer, zip_uint64_t(std::min(count, room)));
     if (got < 0) {
         FFailed = true;
+        if (Zip().ErrorCodeZip(Zip().FileGetError(FFile)) == ZIP_ER_CRC) {
+            FError = TZipMemberStream::ChecksumText();
+            return -1;
+        }
         const char* why = Zip().FileStrerror(FFile);
         FError = QStringLiteral("The member's data is damaged (%1).")
                      .arg(why != nullptr ? QString::fromLocal8Bit(why) : QStringLiteral("unknown error"));
@@ -137,20 +146,63 @@ TZipReader::~TZipReader()
     Close();
 }
 
-bool TZipReader::Open(const QString& path)
+namespace {
+
+// Why the archive library refused a file, in words for the user. A file that begins as a zip
+// but has no end record was cut short: the central directory is written last, so a copy or a
+// download that broke off loses it first.
+QString OpenRefusal(int fd, int error)
+{
+    switch (error) {
+    case ZIP_ER_NOZIP: {
+        char head[4] = {};
+        const ssize_t got = ::pread(fd, head, sizeof head, 0);
+        if (got == 0)
+            return QStringLiteral("The file is empty.");
+        static constexpr char LocalHeader[4] = {'P', 'K', '\x03', '\x04'};
+        if (got > 0 && std::memcmp(head, LocalHeader, std::size_t(got)) == 0)
+            return QStringLiteral("The file is cut short: it begins as a zip archive, but the central "
+                                  "directory that ends every complete one is missing.");
+        return QStringLiteral("The file is no zip archive.");
+    }
+    case ZIP_ER_INCONS:
+        return QStringLiteral("The zip archive is damaged: its central directory does not agree with its "
+                              "members.");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("There is not enough memory for the zip archive's directory.");
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        return QStringLiteral("The file cannot be read.");
+    default:
+        return QStringLiteral("The zip archive cannot be opened: it is damaged, or of a kind not read "
+                              "here (archive error %1).")
+            .arg(error);
+    }
+}
+
+} // namespace
+
+bool TZipReader::Open(const QString& path, QString* reason)
 {
     Close();
+    const auto refuse = [reason](const QString& why) {
+        if (reason != nullptr)
+            *reason = why;
+        return false;
+    };
     int error = 0;
     // The library would open a named pipe and wait on it; a descriptor of a regular file only.
     if (!Zip().Loaded)
-        return false;
-    const int fd = OpenRegularFile(path);
+        return refuse(QStringLiteral(".zip archives cannot be read: the archive library is missing."));
+    QString unopened;
+    const int fd = OpenRegularFile(path, &unopened);
     if (fd < 0)
-        return false;
+        return refuse(unopened);
     FArchive = Zip().Fdopen(fd, 0, &error);
     if (!FArchive) {
+        const QString why = OpenRefusal(fd, error);
         ::close(fd); // left to us when the library refuses it
-        return false;
+        return refuse(why);
     }
     const zip_int64_t count = Zip().GetNumEntries(FArchive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {

@@ -51,8 +51,9 @@ public:
     TZipReader(const TZipReader&) = delete;
     TZipReader& operator=(const TZipReader&) = delete;
 
-    // False when the file is missing, unreadable or not a zip archive.
-    bool Open(const QString& path);
+    // False when the file is missing, unreadable or not a zip archive; reason, when given, then
+    // says which in words for the user (a file cut short before its central directory among them).
+    bool Open(const QString& path, QString* reason = nullptr);
     void Close();
     bool IsOpen() const { return FArchive != nullptr; }
 

@@ -65,11 +65,17 @@ bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& r
                                        : book.OpenLean(path, visibleOnly, sink))
             return true;
         reason = book.FailReason();
+        // The readers say what is wrong with a book; a failure they did not explain is still no
+        // matter of its size.
+        if (reason.isEmpty())
+            reason = QStringLiteral("The book is damaged, or of a kind that is not read here.");
         return false;
     } catch (const Exception& e) {
         reason = e.Message();
     } catch (const std::bad_alloc&) {
-        reason = QStringLiteral("There is not enough memory for the book.");
+        // Only here is a book too big for the machine, and only here is the advice for that given.
+        reason = QStringLiteral("There is not enough memory for the book. If the book is too big, delete "
+                                "the sheets it does not need, or divide it into several books.");
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/rtl/CodePage.h"
@@ -88,6 +89,9 @@ struct TStreamEnd
 };
 
 constexpr const char* CutShortReason = "The book ends inside a record: the file is cut short or damaged.";
+// Every substream (the book's globals, each sheet) ends with its EOF record; a stream that ends
+// in one was cut where a record happened to end.
+constexpr const char* EndsOpenReason = "The book ends before its last sheet does: the file is cut short.";
 
 // Plain BIFF2-BIFF4 files are read field by field; a window over the file spares a system
 // call per field.
@@ -223,6 +227,8 @@ private:
     int RunningDefWidth = 64;
     // A record claimed more bytes than the stream holds.
     bool CutShort = false;
+    // A substream has begun (BOF) and not yet ended (EOF).
+    bool SubstreamOpen = false;
 };
 
 void TBiffReader::ReadRecordHeader()
@@ -708,10 +714,46 @@ void TBiffReader::Dispatch()
         break;
     // An encrypted book would read as garbage; it is reported as unreadable instead.
     case idFilePass:
+        Book.SetFailReason(QStringLiteral("The book is encrypted (saved with a password to open it): it "
+                                          "cannot be read here."));
         throw TDamagedBook();
     default:
         break;
     }
+}
+
+// Why a compound document gives no record stream to read.
+QString MissingStreamReason(const TCompoundFile& compound)
+{
+    for (const QString& name : compound.StreamNames())
+        if (name.compare(u"Workbook", Qt::CaseInsensitive) == 0 ||
+            name.compare(u"Book", Qt::CaseInsensitive) == 0)
+            // Also a stream that claims more bytes than the file holds.
+            return QStringLiteral("The book's record stream does not fit the file: its size or its sectors "
+                                  "lie past the file's end or disagree with it, so the file is cut short or "
+                                  "damaged.");
+    return QStringLiteral("The file is a compound document without a book in it (it has no \"Workbook\" or "
+                          "\"Book\" stream).");
+}
+
+// Why a stream that does not begin with a book's first record is no book. A file shorter than
+// the compound document's signature, which it begins as, was cut short inside it.
+QString NoBookReason(TStream& stream, bool compound)
+{
+    if (compound)
+        return QStringLiteral("The book's record stream does not begin with a book's first record: it is "
+                              "damaged.");
+    static constexpr unsigned char Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    unsigned char head[8] = {};
+    stream.SetPosition(0);
+    const qint64 got = stream.Read(head, sizeof head);
+    if (got <= 0)
+        return QStringLiteral("The file is empty.");
+    if (got < qint64(sizeof head) && std::memcmp(head, Signature, std::size_t(got)) == 0)
+        return QStringLiteral("The file is cut short: it ends inside the signature of a compound document, "
+                              "the form of an .xls book.");
+    return QStringLiteral("The file is no Excel book: it begins neither as a compound document nor with a "
+                          "book's first record.");
 }
 
 bool TBiffReader::ReadBiff()
@@ -724,7 +766,8 @@ bool TBiffReader::ReadBiff()
 
     const QString fileName = Book.GetFileName();
     TCompoundFile compound;
-    if (TCompoundFile::HasSignature(fileName)) {
+    const bool inCompound = TCompoundFile::HasSignature(fileName);
+    if (inCompound) {
         // A damaged compound document is refused rather than read as garbage.
         if (!compound.Open(fileName)) {
             Book.SetFailReason(compound.ErrorText().isEmpty()
@@ -736,10 +779,7 @@ bool TBiffReader::ReadBiff()
         if (!Stream)
             Stream = compound.OpenStream(QStringLiteral("Book"));
         if (!Stream) {
-            // Also a stream that claims more bytes than the file holds.
-            Book.SetFailReason(
-                QStringLiteral("The book's record stream is missing, or damaged: its size or its "
-                               "sectors do not agree with the file."));
+            Book.SetFailReason(MissingStreamReason(compound));
             return false;
         }
     } else {
@@ -765,6 +805,7 @@ bool TBiffReader::ReadBiff()
             const uint16_t length = U16();
             const uint16_t version = U16();
             firstType = U16();
+            SubstreamOpen = true;
             Skip(static_cast<qint64>(length) - 4);
             BiffVersion = id == idBof2 ? 2 : id == idBof3 ? 3 : id == idBof4 ? 4 : version == 0x0600 ? 8 : 5;
             Book.HiddenRows().clear();
@@ -800,6 +841,8 @@ bool TBiffReader::ReadBiff()
                     endCount();
                     continue;
                 }
+                if (RecordId == idEof || IsBof(RecordId))
+                    SubstreamOpen = RecordId != idEof;
                 Dispatch();
                 if (Book.CountsFirst()) {
                     countFrom = RecordEnd;
@@ -810,19 +853,43 @@ bool TBiffReader::ReadBiff()
             }
             if (CutShort)
                 throw TStreamEnd();
+            result = !SubstreamOpen;
+        } else if (BiffVersion <= 0) {
+            Book.SetFailReason(NoBookReason(*Stream, inCompound));
+        } else {
+            Book.SetFailReason(
+                QStringLiteral("The file is a workbook of an old form (BIFF4) whose sheets are "
+                               "not read here."));
         }
     } catch (const TDamagedBook&) {
         result = false;
+        if (Book.FailReason().isEmpty())
+            Book.SetFailReason(QStringLiteral("The book is damaged: a record does not agree with its length "
+                                              "or with the records around it."));
     } catch (const TStreamEnd&) {
         FinishSheet();
         Stream.reset();
         // Said, not just failed: the user learns why the book shows nothing.
         throw Exception(QString::fromLatin1(CutShortReason));
+    } catch (const std::bad_alloc&) {
+        // Memory ran out: said as that by whoever opened the book, apart from a damaged book.
+        FinishSheet();
+        Stream.reset();
+        throw;
+    } catch (const Exception& e) {
+        result = false;
+        if (Book.FailReason().isEmpty())
+            Book.SetFailReason(e.Message());
     } catch (const std::exception&) {
         result = false;
+        if (Book.FailReason().isEmpty())
+            Book.SetFailReason(QStringLiteral("The book is damaged."));
     }
     FinishSheet();
     Stream.reset();
+    // Said as a stream cut inside a record is: the user learns why the book shows nothing.
+    if (!result && SubstreamOpen && Book.FailReason().isEmpty())
+        throw Exception(QString::fromLatin1(EndsOpenReason));
     return result;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -60,7 +61,17 @@ public:
         const TXlsxSource source = [&entry](char* buffer, qint64 count) {
             return entry->Read(buffer, count);
         };
-        const bool read = reader(source);
+        bool read = reader(source);
+        // A reader that has all it needs (the root element closed) leaves the part's last bytes
+        // unread, and with them the checksum test at its end: the rest is read, so a part whose
+        // bytes were changed gives no values from them.
+        if (read) {
+            char rest[4096];
+            qint64 got = 0;
+            while ((got = entry->Read(rest, sizeof rest)) > 0) {
+            }
+            read = got == 0;
+        }
         // A part the bounds stopped half way is said as that, not as a damaged part.
         if (!read && !entry->Error().isEmpty())
             Refuse(name, entry->Error());
@@ -131,10 +142,19 @@ bool ReadPartsUnsaid(TWorkbook& book, TPartStore& store, bool optionalTables);
 bool ReadParts(TWorkbook& book, TPartStore& store, bool optionalTables)
 {
     QString part;
-    const auto named = [&part, &store](const QString& name,
-                                       const std::function<bool(const TXlsxSource&)>& reader, bool& missing) {
+    // Whether the part that failed last is not in the package at all. A part read inside
+    // another one's reading (the relationships within the workbook part) is the one that failed
+    // when it is missing, not the part around it.
+    bool partMissing = false;
+    const auto named = [&part, &partMissing, &store](const QString& name,
+                                                     const std::function<bool(const TXlsxSource&)>& reader,
+                                                     bool& missing) {
         part = name;
-        return store.Read(name, reader, missing);
+        partMissing = false;
+        const bool read = store.Read(name, reader, missing);
+        if (missing && part == name)
+            partMissing = true;
+        return read;
     };
     struct TNaming : TPartStore
     {
@@ -146,11 +166,15 @@ bool ReadParts(TWorkbook& book, TPartStore& store, bool optionalTables)
             return Inner(name, reader, missing);
         }
     } naming(named);
-    bool missing = false;
     const bool ok = ReadPartsUnsaid(book, naming, optionalTables);
     const QString cause = book.TakePartFailCause();
     if (!ok && book.FailReason().isEmpty() && !part.isEmpty()) {
-        if (!cause.isEmpty())
+        if (partMissing)
+            book.SetFailReason(
+                QStringLiteral("The part \"%1\" the book needs is missing from it: the book is damaged, "
+                               "or was not written whole.")
+                    .arg(part));
+        else if (!cause.isEmpty())
             book.SetFailReason(
                 QStringLiteral("The part \"%1\" of the book cannot be read: %2.").arg(part, cause));
         else
@@ -159,7 +183,6 @@ bool ReadParts(TWorkbook& book, TPartStore& store, bool optionalTables)
                                "well-formed XML, or nested too deeply.")
                     .arg(part));
     }
-    (void)missing;
     return ok;
 }
 
@@ -248,13 +271,24 @@ bool ReadXlsxBook(TWorkbook& book)
 {
     try {
         TZipReader zip;
-        if (!zip.Open(book.GetFileName()) || zip.Count() == 0)
+        QString refused;
+        if (!zip.Open(book.GetFileName(), &refused)) {
+            book.SetFailReason(refused);
             return false;
+        }
+        if (zip.Count() == 0) {
+            book.SetFailReason(QStringLiteral("The file is a zip archive of no part: it holds no book."));
+            return false;
+        }
         TPackageStore store(zip, book);
         return ReadParts(book, store, true);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out: said as that by whoever opened the book, apart from a damaged book.
+        throw;
     } catch (...) {
-        // Out of memory or a failure deep in a library: the book is unreadable, the program
-        // goes on.
+        // A failure deep in a library: the book is unreadable, the program goes on.
+        if (book.FailReason().isEmpty())
+            book.SetFailReason(QStringLiteral("The book cannot be read: it is damaged."));
         return false;
     }
 }

@@ -191,7 +191,7 @@ TEST(HostileDataFiles, AFileThatGivesNoDataSaysWhy)
     } cases[] = {
         {"names.csv", "t,volts\r\n",
          "No row of data was read: no line of the file holds a number in its data columns."},
-        {"claims.xls", xls, "record stream is missing, or damaged"},
+        {"claims.xls", xls, "record stream does not fit the file"},
     };
     for (const auto& c : cases) {
         const QString path = dir.Write(QString::fromLatin1(c.Name), c.Bytes);

@@ -243,8 +243,7 @@ TEST_F(BookSource, UnreadableBookIsReportedOnceAndLeavesTheLoadedFiles)
     const QString path = Dir.Write("b&d.xlsx", "this is not a book");
     Read(path);
     EXPECT_EQ(DialogSeam::ShownTexts(),
-              QStringList({"Read error!!  b&d.xlsx\n\nCan't read Excel book.\nIf the book is too big,\n"
-                           "Delete the unnecessary sheet, or Divide some books."}));
+              QStringList({"Read error!!  b&d.xlsx\n\nThe file cannot be read.\nThe file is no zip archive."}));
     EXPECT_EQ(DialogSeam::Shown().front().Kind, mtError);
     ASSERT_TRUE(Main.Outcome.Failed);
     EXPECT_TRUE(Sel.Keys().isEmpty());

@@ -769,8 +769,8 @@ TEST_F(Reader, OtherTypesReadNothingAndBooksAreReportedUnreadable)
     ReadFile(WriteText(QStringLiteral("b&ook.xls"), "not a book"));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Text,
-              QStringLiteral("Read error!!  b&ook.xls\n\nCan't read Excel book.\nIf the book is too big,\n"
-                             "Delete the unnecessary sheet, or Divide some books."));
+              QStringLiteral("Read error!!  b&ook.xls\n\nThe file cannot be read.\nThe file is no Excel book: "
+                             "it begins neither as a compound document nor with a book's first record."));
     EXPECT_TRUE(Main.Outcome.Failed);
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }

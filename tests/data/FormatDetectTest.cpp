@@ -476,7 +476,11 @@ TEST_F(FormatDetect, BookThatCannotBeReadIsReported)
 {
     // Book extensions go to the workbook whatever their letter case; .ods has no reader of its
     // own and fails in the BIFF reader like any damaged book.
-    for (const char* name : {"a&b.XLSX", "sheet.ods", "old.xls"}) {
+    const QString noZip = QStringLiteral("The file is no zip archive.");
+    const QString noBook = QStringLiteral("The file is no Excel book: it begins neither as a compound "
+                                          "document nor with a book's first record.");
+    for (const auto& [name, reason] :
+         {std::pair{"a&b.XLSX", noZip}, {"sheet.ods", noBook}, {"old.xls", noBook}}) {
         DialogSeam::Reset();
         TDataFileFormat format;
         format.Type = DataFileTypes::Comma;
@@ -488,8 +492,7 @@ TEST_F(FormatDetect, BookThatCannotBeReadIsReported)
         ASSERT_EQ(DialogSeam::Shown().size(), 1u) << name;
         EXPECT_EQ(DialogSeam::Shown()[0].Text,
                   QStringLiteral("Read error!!  ") + QString::fromLatin1(name) +
-                      QStringLiteral("\n\nCan't read Excel book.\nIf the book is too big,\n"
-                                     "Delete the unnecessary sheet, or Divide some books."))
+                      QStringLiteral("\n\nThe file cannot be read.\n") + reason)
             << name;
     }
     EXPECT_EQ(Host.DialogCount, 0);
@@ -541,7 +544,7 @@ TEST_F(FormatDetect, PipesFoldersAndLinksToNothingAreRefusedWithTheirReason)
         const char* Name;
         const char* Reason;
     } cases[] = {
-        {"pipe.xls", "It is not a regular file."}, {"pipe.xlsx", ""},
+        {"pipe.xls", "It is not a regular file."}, {"pipe.xlsx", "It is not a regular file."},
         {"pipe.csv", "It is not a regular file."}, {"pipe.txt", "It is not a regular file."},
         {"folder.xls", std::strerror(EISDIR)},     {"folder.dat", std::strerror(EISDIR)},
         {"dangling.xls", std::strerror(ENOENT)},
@@ -556,8 +559,8 @@ TEST_F(FormatDetect, PipesFoldersAndLinksToNothingAreRefusedWithTheirReason)
         EXPECT_TRUE(text.startsWith(QStringLiteral("Read error!!  ") + QString::fromLatin1(c.Name)))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromLocal8Bit(c.Reason))) << text.toStdString();
-        // An .xlsx package that is no zip file is a book the reader refuses: the book text.
-        EXPECT_EQ(text.contains(QStringLiteral("too big")), *c.Reason == '\0') << text.toStdString();
+        // None of them is a book too big for memory.
+        EXPECT_FALSE(text.contains(QStringLiteral("too big"))) << text.toStdString();
     }
     EXPECT_EQ(Host.DialogCount, 0);
 }
