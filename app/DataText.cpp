@@ -43,8 +43,10 @@ bool ReadDataText(TProject& project, int source, const QByteArray* bytes, QStrin
     } else if (source == DataSources::Clipboard) {
         holdsText = HoldsText(QGuiApplication::clipboard()->text());
     }
-    // Another process's text has nobody to answer a box: why it gave nothing goes back to it.
-    TDataRead reading(project.ReadContext(), problem != nullptr ? TReadWay::Sent : TReadWay::Asked);
+    // Read without a box: none opens inside the project's command, and another process's text
+    // has nobody to answer one. Why it gave nothing goes back to the sender, or is told to the
+    // user who pasted once the command is over.
+    TDataRead reading(project.ReadContext(), TReadWay::Sent);
     bool read = false;
     // The blocks read are the project's now, saved with it as a file's are: the read is one
     // change of the document, made by the project's command.
@@ -55,5 +57,10 @@ bool ReadDataText(TProject& project, int source, const QByteArray* bytes, QStrin
     }));
     if (problem != nullptr)
         *problem = reading.Reason();
+    else if (!reading.Reason().isEmpty())
+        project.ReadContext().Tell(ReadErrorText(source == DataSources::Clipboard ? QStringLiteral("Clipboard")
+                                                                                  : QStringLiteral("COPYDATAmessage"),
+                                                 reading.Reason()),
+                                   mtError);
     return read;
 }
