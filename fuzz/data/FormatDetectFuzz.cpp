@@ -9,7 +9,7 @@
 #include "data/ReadContext.h"
 #include "data/TextFile.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/ui/GridModel.h"
+#include "tests/data/DetectHost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,36 +35,6 @@ QString FilePath(std::uint8_t pick)
         .arg(getpid())
         .arg(QString::fromLatin1(Names[pick % std::size(Names)]));
 }
-
-// The axis table and the format dialog of a new project: the dialog takes the guess as shown.
-class THost : public FormatDetectServices
-{
-public:
-    std::vector<QStringList> Rows;
-    TStringGridModel Preview;
-
-    THost()
-    {
-        Preview.SetFixedCols(1);
-        Preview.SetFixedRows(2);
-    }
-    void InitAxisGrid() override { Rows.assign(5, QStringList{QString(), QString(), QStringLiteral("calc")}); }
-    void AddAxisColumn(const QString& title, int a, int b) override
-    {
-        QStringList row;
-        for (int i = 0; i < 13; ++i)
-            row.append(QString());
-        row[2] = title;
-        row[11] = QString::number(a);
-        row[12] = QString::number(b);
-        Rows.push_back(row);
-    }
-    std::vector<QStringList> AxisRows() const override { return Rows; }
-    void SetAxisRows(const std::vector<QStringList>& rows) override { Rows = rows; }
-    void ShowFormatDialog() override {}
-    const TStringGridModel* FormatPreviewGrid() override { return &Preview; }
-    bool FormatNextLineChecked() override { return false; }
-};
 
 } // namespace
 
@@ -102,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)TestBinaryFile(path);
     (void)IsTextDespiteZeros(path);
 
-    THost host;
+    kvtest::TDetectHost host;
     TReadContext context;
     context.AxisTable = &host;
     context.FormatDialog = &host;

@@ -1,30 +1,11 @@
 // The graph model's tables are written only by the model's own edits, which run as the
 // project's command. The compiler holds the rest (the builds of tests/app/closed must fail);
 // this holds the few ways past a read-only table: where they may stand in the product.
-#include "tests/support/TestSupport.h"
-
-#include <QFile>
-#include <QMap>
-#include <QRegularExpression>
-#include <QSet>
-
-#include <gtest/gtest.h>
-
-namespace {
-
-struct TPassage
-{
-    const char* Name;
-    QRegularExpression Pattern;
-    // The product files that may hold it, and must: a passage that moved is looked at again.
-    QSet<QString> Allowed;
-};
-
-} // namespace
+#include "tests/support/ProductScan.h"
 
 TEST(ClosedTables, TheWaysPastAReadOnlyTableStandWhereTheCommandIs)
 {
-    const std::vector<TPassage> passages = {
+    kvtest::ExpectPassagesWhereAllowed({
         // The suite's fixtures: a friend of the model, named nowhere else in the product.
         {"the suite's fixtures", QRegularExpression(QStringLiteral(R"(TGraphModelFixtures|ModelFixture\.h)")),
          {QStringLiteral("select/Select.h"), QStringLiteral("select/Legend.h")}},
@@ -40,25 +21,5 @@ TEST(ClosedTables, TheWaysPastAReadOnlyTableStandWhereTheCommandIs)
           QStringLiteral("select/LegendCommands.cpp"), QStringLiteral("select/ProjectServices.h"),
           QStringLiteral("select/DocumentEdit.h"), QStringLiteral("select/DocumentEdit.cpp"),
           QStringLiteral("dialogs/EditDlg.cpp")}},
-    };
-    const QString root = kvtest::SourceDir();
-    const QStringList sources = kvtest::ProductSources();
-    ASSERT_GT(sources.size(), 300) << root.toStdString();
-    QMap<QString, QSet<QString>> found;
-    for (const QString& relative : sources) {
-        QFile file(root + u'/' + relative);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << relative.toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
-        for (const TPassage& p : passages) {
-            if (text.contains(p.Pattern))
-                found[QString::fromUtf8(p.Name)].insert(relative);
-        }
-    }
-    for (const TPassage& p : passages) {
-        const QSet<QString> at = found.value(QString::fromUtf8(p.Name));
-        for (const QString& file : at)
-            EXPECT_TRUE(p.Allowed.contains(file)) << p.Name << " in " << file.toStdString();
-        for (const QString& file : p.Allowed)
-            EXPECT_TRUE(at.contains(file)) << p.Name << " no longer in " << file.toStdString();
-    }
+    });
 }

@@ -8,7 +8,6 @@
 #include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +38,7 @@ xlsxtest::TBook Book()
 // checksum no longer agrees.
 QByteArray BookWithAChangedDigit()
 {
-    const xlsxtest::TBook book = Book();
-    kvtest::TZipWriter zip;
-    for (const QString& part :
-         {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
-          QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/_rels/workbook.xml.rels"),
-          QStringLiteral("xl/styles.xml"), QStringLiteral("xl/worksheets/sheet1.xml")})
-        if (book.Has(part))
-            zip.Add(part, book.Get(part), part != QStringLiteral("xl/worksheets/sheet1.xml"));
-    QByteArray bytes = zip.Bytes();
+    QByteArray bytes = Book().ZipStoring(QStringLiteral("xl/worksheets/sheet1.xml"));
     const qsizetype digit = bytes.indexOf("<v>4");
     if (digit > 0)
         bytes[digit + 3] = '7';

@@ -3,24 +3,14 @@
 // the source reader and the unpacking of a member, so every route meets the same checks, the
 // same rollback and the same failure path. The read's own files keep no state of the program
 // between reads: what one read is (its way, its outcome, the member it unpacked) lives in it.
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProductScan.h"
 
 #include <QFile>
-#include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TCall
-{
-    const char* Name;
-    QRegularExpression Pattern;
-    // The product files that may hold it, and must: a call that moved is looked at again.
-    QSet<QString> Allowed;
-};
 
 QString ProductFile(const QString& relative)
 {
@@ -34,7 +24,7 @@ QString ProductFile(const QString& relative)
 
 TEST(OneRead, TheReaderAndTheUnpackingAreCalledByTheOneReadAlone)
 {
-    const std::vector<TCall> calls = {
+    kvtest::ExpectPassagesWhereAllowed({
         {"the source reader", QRegularExpression(QStringLiteral(R"(\bReadDataSource\s*\()")),
          {QStringLiteral("data/DataReader.h"), QStringLiteral("data/DataReader.cpp"),
           QStringLiteral("data/DataFiles.cpp")}},
@@ -44,25 +34,7 @@ TEST(OneRead, TheReaderAndTheUnpackingAreCalledByTheOneReadAlone)
         {"a reader's own rollback", QRegularExpression(QStringLiteral(R"(\bRemoveLoadedDataFile\s*\()")),
          {QStringLiteral("data/DataServices.h"), QStringLiteral("app/Project.h"), QStringLiteral("app/Project.cpp"),
           QStringLiteral("app/RemoteCommands.cpp"), QStringLiteral("select/SelectBlocks.cpp")}},
-    };
-    const QStringList sources = kvtest::ProductSources();
-    ASSERT_GT(sources.size(), 300);
-    QMap<QString, QSet<QString>> found;
-    for (const QString& relative : sources) {
-        const QString text = ProductFile(relative);
-        ASSERT_FALSE(text.isEmpty()) << relative.toStdString();
-        for (const TCall& c : calls) {
-            if (text.contains(c.Pattern))
-                found[QString::fromUtf8(c.Name)].insert(relative);
-        }
-    }
-    for (const TCall& c : calls) {
-        const QSet<QString> at = found.value(QString::fromUtf8(c.Name));
-        for (const QString& file : at)
-            EXPECT_TRUE(c.Allowed.contains(file)) << c.Name << " in " << file.toStdString();
-        for (const QString& file : c.Allowed)
-            EXPECT_TRUE(at.contains(file)) << c.Name << " no longer in " << file.toStdString();
-    }
+    });
 }
 
 // A variable of the program that outlives one read (a global, a static inside a function) in the

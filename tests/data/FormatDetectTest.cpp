@@ -6,6 +6,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "tests/data/DetectHost.h"
 #include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,47 +42,9 @@ std::ostream& operator<<(std::ostream& os, const TAxisColumn& c)
 }
 
 // The axis table and the format dialog as the detection sees them.
-class TFakeDetectHost : public FormatDetectServices
+class TFakeDetectHost : public kvtest::TDetectHost
 {
 public:
-    std::vector<QStringList> Rows; // five calculated rows, then data rows
-    int InitCount = 0;
-    int DialogCount = 0;
-    std::function<void()> OnDialog;
-    TStringGridModel Preview;
-    bool NextLine = false;
-
-    TFakeDetectHost()
-    {
-        Preview.SetFixedCols(1);
-        Preview.SetFixedRows(2);
-    }
-    void InitAxisGrid() override
-    {
-        ++InitCount;
-        Rows.assign(5, QStringList{QString(), QString(), QStringLiteral("calc")});
-    }
-    void AddAxisColumn(const QString& title, int a, int b) override
-    {
-        QStringList row;
-        for (int i = 0; i < 13; ++i)
-            row.append(QString());
-        row[2] = title;
-        row[11] = QString::number(a);
-        row[12] = QString::number(b);
-        Rows.push_back(row);
-    }
-    std::vector<QStringList> AxisRows() const override { return Rows; }
-    void SetAxisRows(const std::vector<QStringList>& rows) override { Rows = rows; }
-    void ShowFormatDialog() override
-    {
-        ++DialogCount;
-        if (OnDialog)
-            OnDialog();
-    }
-    const TStringGridModel* FormatPreviewGrid() override { return &Preview; }
-    bool FormatNextLineChecked() override { return NextLine; }
-
     std::vector<TAxisColumn> DataColumns() const
     {
         std::vector<TAxisColumn> out;

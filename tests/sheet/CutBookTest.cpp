@@ -40,15 +40,7 @@ QByteArray SoundBook()
 // checksum no longer agrees.
 QByteArray BookWithStoredSheet()
 {
-    const TBook book = MakeBook({{QStringLiteral("Data"), SheetOfRows(50)}});
-    kvtest::TZipWriter zip;
-    for (const QString& part :
-         {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
-          QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/_rels/workbook.xml.rels"),
-          QStringLiteral("xl/styles.xml"), QStringLiteral("xl/worksheets/sheet1.xml")})
-        if (book.Has(part))
-            zip.Add(part, book.Get(part), part != QStringLiteral("xl/worksheets/sheet1.xml"));
-    return zip.Bytes();
+    return MakeBook({{QStringLiteral("Data"), SheetOfRows(50)}}).ZipStoring(QStringLiteral("xl/worksheets/sheet1.xml"));
 }
 
 // Where the named member's data begins in the archive.

@@ -43,6 +43,14 @@ QByteArray TBook::Zip() const
     return zip.Bytes();
 }
 
+QByteArray TBook::ZipStoring(const QString& stored) const
+{
+    kvtest::TZipWriter zip;
+    for (const auto& part : FParts)
+        zip.Add(part.first, part.second, part.first != stored);
+    return zip.Bytes();
+}
+
 QString TBook::Save(const kvtest::TempDir& dir, const QString& fileName) const
 {
     return dir.Write(fileName, Zip());

@@ -34,6 +34,9 @@ public:
     bool Has(const QString& name) const;
     QByteArray Get(const QString& name) const;
     QByteArray Zip() const;
+    // The same with one part stored as it is, not deflated: a digit changed in it leaves
+    // well-formed XML whose checksum no longer agrees.
+    QByteArray ZipStoring(const QString& stored) const;
     QString Save(const kvtest::TempDir& dir, const QString& fileName = QStringLiteral("book.xlsx")) const;
 
 private:
