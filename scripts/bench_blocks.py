@@ -2,12 +2,14 @@
 """Whole Kurvex processes over many blocks and many data files.
 
   scripts/bench_blocks.py [--kurvex build/bin/Kurvex] [--blocks 10000,100000] [--drawn 400000]
-                          [--files 1000,10000] [--runs-of 10000000:10] [--text-mib 4] [--runs 1]
+                          [--drawn-names weather.csv,station_logger_north_2024_may.csv] [--files 1000,10000] [--runs-of 10000000:10] [--text-mib 4] [--runs 1]
                           [--limit 600]
 
 Blocks: the sample project over a weather-like file whose station column holds a new name on
 every line, so every line is a block of its own. Drawn: the same, the program exporting the page of all
-those blocks (remote command 100) before it ends. Runs of: ROWS:N, a file of that many rows with
+those blocks (remote command 100) before it ends, once for each file name of --drawn-names: a
+block's key and names are made from its file's name, so a long name must cost no more a block
+than a short one. Runs of: ROWS:N, a file of that many rows with
 a new name every N rows. Files: the sample project listing that many small data files (two rows
 each) in its last-open list. Text: the blocks project sent that many MiB of data text (remote
 command 4) in the same station-per-line form. Each figure runs from the start of the process
@@ -99,26 +101,26 @@ def run(kurvex, project, work, limit, text=None, page=None):
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, outcome
 
 
-def weather_project(work, rows, every=1):
-    """A folder of its own holding a weather file of `rows` rows (a new name every `every`) and the
-    blocks project over it: the project's path and the file's size."""
+def weather_project(work, rows, every=1, name="weather.csv"):
+    """A folder of its own holding a weather file of `rows` rows (a new name every `every`), named
+    `name`, and the blocks project over it: the project's path and the file's size."""
     folder = tempfile.mkdtemp(dir=work)
-    data = os.path.join(folder, "weather.csv")
+    data = os.path.join(folder, name)
     with open(data, "w") as f:
         f.write("Station,Time,Temperature,Humidity,Pressure\n")
         f.writelines(weather_lines(rows, 0, every))
     project = os.path.join(folder, "blocks.kvx")
-    make_project(project, ["weather.csv"])
+    make_project(project, [name])
     return project, os.path.getsize(data)
 
 
 def show(label, result, limit, source_bytes=0):
     if result is None:
-        print(f"{label:<40} no answer within {limit} s", flush=True)
+        print(f"{label:<64} no answer within {limit} s", flush=True)
     else:
         wall, cpu, peak, outcome = result
         bound = max(2 * source_bytes, 256 << 20) / (1 << 20)
-        print(f"{label:<40} {wall:8.2f} s wall {cpu:8.2f} s cpu {peak:8.0f} MiB peak"
+        print(f"{label:<64} {wall:8.2f} s wall {cpu:8.2f} s cpu {peak:8.0f} MiB peak"
               f" (bound {bound:.0f} MiB, load {os.getloadavg()[0]:.1f}): {outcome}", flush=True)
 
 
@@ -136,6 +138,8 @@ def main():
     parser.add_argument("--kurvex", default=os.path.join(ROOT, "build", "bin", "Kurvex"))
     parser.add_argument("--blocks", default="10000,100000")
     parser.add_argument("--drawn", default="400000", help="blocks of one row each, their page exported")
+    parser.add_argument("--drawn-names", default="weather.csv,station_logger_north_2024_may.csv",
+                        help="the file names the drawn blocks are read from, one run each")
     parser.add_argument("--files", default="1000,10000")
     parser.add_argument("--runs-of", default="", help="ROWS:N,... files with a new name every N rows")
     parser.add_argument("--text-mib", type=int, default=4)
@@ -150,10 +154,11 @@ def main():
             show(f"{count} blocks in one file ({size / 1e6:.1f} MB)",
                  median_run(args.runs, args.kurvex, project, work, args.limit), args.limit, size)
         for count in [int(c) for c in args.drawn.split(",") if int(c or 0) > 0]:
-            project, size = weather_project(work, count)
-            page = os.path.join(os.path.dirname(project), "page.png")
-            show(f"{count} blocks read and drawn ({size / 1e6:.1f} MB)",
-                 median_run(args.runs, args.kurvex, project, work, args.limit, page=page), args.limit, size)
+            for name in [n for n in args.drawn_names.split(",") if n]:
+                project, size = weather_project(work, count, name=name)
+                page = os.path.join(os.path.dirname(project), "page.png")
+                show(f"{count} blocks read and drawn ({size / 1e6:.1f} MB, {name})",
+                     median_run(args.runs, args.kurvex, project, work, args.limit, page=page), args.limit, size)
         for pair in [p for p in args.runs_of.split(",") if p]:
             rows, every = (int(x) for x in pair.split(":"))
             project, size = weather_project(work, rows, every)

@@ -391,6 +391,18 @@ private:
     const QString& TemplateCommaText() const;
     mutable std::vector<QString> m_templateCells;
     mutable QString m_templateText;
+    // The texts a block's key and shown name start with, made from its file's name: the same
+    // for every block of a read, so they are made once and held once by all its blocks' rows.
+    struct TBlockLeads
+    {
+        bool Made = false;
+        QString SourceKey, FileName, SheetName, Display;
+        // The key's lead and the shown name's, escaped as a drawn text.
+        QString Key, Shown;
+    };
+    const TBlockLeads& BlockLeads(const QString& sourceKey, const QString& fileName,
+                                  const QString& sheetName);
+    TBlockLeads m_blockLeads;
     std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
     // The layout table's row moves, whoever made them: the tabs follow. The command that
     // moved the row marks the project.

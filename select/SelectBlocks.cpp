@@ -134,9 +134,11 @@ std::unique_ptr<TGraphModel> TGraphModel::DrawingCopy() const
         to.SetRowCount(from.RowCount());
         to.SetFixedRows(from.FixedRows());
         to.SetRowCount(from.RowCount());
+        // Cell by cell as the model keeps them: a block's key and names stay joined to their
+        // file's text, which the copy too holds once.
         for (int r = 0; r < from.RowCount(); ++r)
             for (int c = 0; c < from.ColCount(); ++c)
-                to.SetCells(c, r, from.Cells(c, r));
+                to.CopyCell(c, r, from, c, r);
     }
     for (int r = 1; r < m_block->RowCount(); ++r)
         if (TDoubleTbl* table = BlockTable(r))
@@ -205,24 +207,49 @@ int TGraphModel::BlockRowCount() const
     return m_block->RowCount();
 }
 
+const TGraphModel::TBlockLeads& TGraphModel::BlockLeads(const QString& sourceKey, const QString& fileName,
+                                                        const QString& sheetName)
+{
+    const TDataFileFormat* format = DataFileFormat();
+    const QString display = format != nullptr ? format->iniBlockName : QStringLiteral("%FILE%");
+    TBlockLeads& leads = m_blockLeads;
+    if (!leads.Made || leads.SourceKey != sourceKey || leads.FileName != fileName ||
+        leads.SheetName != sheetName || leads.Display != display) {
+        leads.SourceKey = sourceKey;
+        leads.FileName = fileName;
+        leads.SheetName = sheetName;
+        leads.Display = display;
+        leads.Made = true;
+        leads.Key = QString(sourceKey).remove(u'\n').remove(u'\r').remove(u'\t');
+        QString shown = display;
+        shown.replace(QStringLiteral("%FILE%"), fileName, Qt::CaseInsensitive);
+        shown.replace(QStringLiteral("%SHEET%"), sheetName, Qt::CaseInsensitive);
+        leads.Shown = EscapeBlockName(shown);
+    }
+    return leads;
+}
+
 TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& fileName,
                                        const QString& sheetName, const QString& blockName, bool fresh)
 {
     const QString name = blockName == NullBlockName ? QString() : blockName;
-    QString key = sourceKey;
-    const TDataFileFormat* format = DataFileFormat();
-    QString display = format != nullptr ? format->iniBlockName : QStringLiteral("%FILE%");
-    display.replace(QStringLiteral("%FILE%"), fileName, Qt::CaseInsensitive);
-    display.replace(QStringLiteral("%SHEET%"), sheetName, Qt::CaseInsensitive);
+    // A file may bring a new block on every line. Its key and shown name are its file's texts
+    // followed by its own name in brackets: the rows keep the two apart, so that a long file
+    // name is held once for the file rather than once a block.
+    const TBlockLeads& leads = BlockLeads(sourceKey, fileName, sheetName);
+    TJoinedText key{leads.Key, 0, QString(), 0};
+    TJoinedText display{leads.Shown, 0, QString(), 0};
     if (!name.isEmpty()) {
-        key += u'(' + name + u')';
-        display = display.isEmpty() ? name : display + u'(' + name + u')';
+        QString keyPart = name;
+        if (keyPart.contains(u'\n') || keyPart.contains(u'\r') || keyPart.contains(u'\t'))
+            keyPart.remove(u'\n').remove(u'\r').remove(u'\t');
+        key = TJoinedText{leads.Key, u'(', keyPart, u')'};
+        display = display.Lead.isEmpty() ? TJoinedText{QString(), 0, EscapeBlockName(name), 0}
+                                         : TJoinedText{display.Lead, u'(', EscapeBlockName(name), u')'};
     }
-    key.remove(u'\n').remove(u'\r').remove(u'\t');
-    display = EscapeBlockName(display);
-
+    const QString keyText = key.ToString();
     TStringGridModel& g = *m_block;
-    const int found = FindBlock(key);
+    const int found = FindBlock(keyText);
     if (found > 0) {
         TDoubleTbl* table = BlockTable(found);
         if (fresh || table == nullptr) {
@@ -247,8 +274,8 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     // stored yet.
     QString text = TemplateCommaText();
     if (TMemIniFile* ini = BoundProjectIni())
-        text = ini->ReadString(HistorySection, BlockHistoryKey(key),
-                               ini->ReadString(HistorySection, QString(key).remove(u'='), text));
+        text = ini->ReadString(HistorySection, BlockHistoryKey(keyText),
+                               ini->ReadString(HistorySection, QString(keyText).remove(u'='), text));
     SetRowCommaText(g, row, text);
     if (g.Cells(TBlockRow::BlockName, row).trimmed().isEmpty())
         g.SetCells(TBlockRow::BlockName, row, display);

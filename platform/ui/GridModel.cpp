@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -108,6 +109,19 @@ void TTextIdBlock::swap(TTextIdBlock& other) noexcept
     std::swap(m_mapped, other.m_mapped);
 }
 
+QString TJoinedText::ToString() const
+{
+    QString s;
+    s.reserve(Lead.size() + Part.size() + 2);
+    s += Lead;
+    if (Open != 0)
+        s += QChar(Open);
+    s += Part;
+    if (Close != 0)
+        s += QChar(Close);
+    return s;
+}
+
 TTextPool::TTextPool()
 {
     // Number 0, the empty text, is there from the start.
@@ -116,7 +130,119 @@ TTextPool::TTextPool()
 
 TTextPool::~TTextPool() = default;
 
-std::size_t TTextPool::SlotOf(const QString& text, std::size_t hash) const
+TTextPool::TChunk::~TChunk()
+{
+    for (TId i = 0; i <= ChunkMask; ++i)
+        if (!IsJoined(i))
+            Entries[i].Text.~QString();
+}
+
+qsizetype TTextPool::TPieces::Size() const
+{
+    qsizetype n = 0;
+    for (int i = 0; i < Count; ++i)
+        n += Piece[i].size();
+    return n;
+}
+
+std::size_t TTextPool::HashOf(const TPieces& pieces)
+{
+    // A hash over the characters, whatever pieces they come in, so that a joined text and a
+    // plain one of the same characters meet on the same line of probes.
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (int i = 0; i < pieces.Count; ++i)
+        for (const QChar c : pieces.Piece[i])
+            h = (h ^ c.unicode()) * 0x100000001b3ULL;
+    // The slot is picked by the low bits and the tag by those above: mixed, every character
+    // counts in both.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+bool TTextPool::SamePieces(const TPieces& a, const TPieces& b)
+{
+    if (a.Count == 1 && b.Count == 1)
+        return a.Piece[0] == b.Piece[0];
+    if (a.Size() != b.Size())
+        return false;
+    int ia = 0, ib = 0;
+    qsizetype oa = 0, ob = 0;
+    for (;;) {
+        while (ia < a.Count && oa == a.Piece[ia].size()) {
+            ++ia;
+            oa = 0;
+        }
+        while (ib < b.Count && ob == b.Piece[ib].size()) {
+            ++ib;
+            ob = 0;
+        }
+        if (ia == a.Count || ib == b.Count)
+            return ia == a.Count && ib == b.Count;
+        const qsizetype n = std::min(a.Piece[ia].size() - oa, b.Piece[ib].size() - ob);
+        if (a.Piece[ia].mid(oa, n) != b.Piece[ib].mid(ob, n))
+            return false;
+        oa += n;
+        ob += n;
+    }
+}
+
+TTextPool::TPieces TTextPool::PiecesOf(TId id) const
+{
+    TPieces p;
+    const TJoin* join = JoinOf(id);
+    if (join == nullptr) {
+        p.Piece[p.Count++] = PlainText(id);
+        return p;
+    }
+    // A joined text's lead and part are plain texts (Hold(TJoinedText) sees to it).
+    p.Piece[p.Count++] = PlainText(join->Lead);
+    if (join->Open != 0)
+        p.Piece[p.Count++] = QStringView(&join->Open, 1);
+    p.Piece[p.Count++] = PlainText(join->Part);
+    if (join->Close != 0)
+        p.Piece[p.Count++] = QStringView(&join->Close, 1);
+    return p;
+}
+
+TTextPool::TPieces TTextPool::PiecesOf(const TJoinedText& text)
+{
+    TPieces p;
+    p.Piece[p.Count++] = text.Lead;
+    if (text.Open != 0)
+        p.Piece[p.Count++] = QStringView(&text.Open, 1);
+    p.Piece[p.Count++] = text.Part;
+    if (text.Close != 0)
+        p.Piece[p.Count++] = QStringView(&text.Close, 1);
+    return p;
+}
+
+QString TTextPool::JoinedText(TId id) const
+{
+    const TPieces p = PiecesOf(id);
+    QString s;
+    s.reserve(p.Size());
+    for (int i = 0; i < p.Count; ++i)
+        s += p.Piece[i];
+    return s;
+}
+
+bool TTextPool::Joined(TId id, TJoinedText& out) const
+{
+    const TJoin* join = JoinOf(id);
+    if (join == nullptr)
+        return false;
+    out.Lead = PlainText(join->Lead);
+    out.Part = PlainText(join->Part);
+    out.Open = join->Open;
+    out.Close = join->Close;
+    return true;
+}
+
+std::size_t TTextPool::SlotOf(const TPieces& text, std::size_t hash) const
 {
     // The slot that holds the text, else the first free one on its line (a slot of a text that
     // went is passed over: the text may sit further on).
@@ -124,7 +250,7 @@ std::size_t TTextPool::SlotOf(const QString& text, std::size_t hash) const
     const std::uint8_t tag = Tag(hash);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const TId id = m_slots[i];
-        if (id == FreeSlot || (m_tags[i] == tag && id != GoneSlot && Text(id) == text))
+        if (id == FreeSlot || (m_tags[i] == tag && id != GoneSlot && SamePieces(PiecesOf(id), text)))
             return i;
     }
 }
@@ -139,7 +265,7 @@ void TTextPool::Rehash(std::size_t size)
     for (const TId id : old) {
         if (id == FreeSlot || id == GoneSlot)
             continue;
-        const std::size_t hash = qHash(Text(id));
+        const std::size_t hash = HashOf(PiecesOf(id));
         std::size_t i = hash & mask;
         while (m_slots[i] != FreeSlot)
             i = (i + 1) & mask;
@@ -154,25 +280,30 @@ TTextPool::TId TTextPool::Find(const QString& text) const
         return 0;
     if (m_slots.empty())
         return NoId;
-    const TId id = m_slots[SlotOf(text, qHash(text))];
+    TPieces p;
+    p.Piece[p.Count++] = text;
+    const TId id = m_slots[SlotOf(p, HashOf(p))];
     return id == FreeSlot ? NoId : id;
 }
 
-TTextPool::TId TTextPool::Hold(const QString& text)
+TTextPool::TId TTextPool::HoldHeld(const TPieces& pieces, std::size_t hash)
 {
-    if (text.isEmpty())
-        return 0;
+    if (m_slots.empty())
+        return NoId;
+    const TId id = m_slots[SlotOf(pieces, hash)];
+    if (id == FreeSlot)
+        return NoId;
+    ++Holders(id);
+    return id;
+}
+
+TTextPool::TId TTextPool::NewEntry(std::size_t hash)
+{
     // At most four slots in five taken (texts that went count), at most half after growing: the
     // tags tell most slots on a line of probes apart without a look at their texts, so a full
     // table costs a few bytes a text and a line stays cheap.
     if ((m_used + m_gone + 1) * 5 > m_slots.size() * 4)
         Rehash(std::max<std::size_t>(16, std::bit_ceil((m_used + 1) * 2)));
-    const std::size_t hash = qHash(text);
-    const std::size_t slot = SlotOf(text, hash);
-    if (m_slots[slot] != FreeSlot) {
-        ++Holders(m_slots[slot]);
-        return m_slots[slot];
-    }
     TId id;
     if (!m_freeIds.empty()) {
         id = m_freeIds.back();
@@ -182,10 +313,6 @@ TTextPool::TId TTextPool::Hold(const QString& text)
         if ((id >> ChunkBits) >= m_chunks.size())
             m_chunks.push_back(std::make_unique<TChunk>());
     }
-    // A text built by appending carries room to grow in; a table keeps its texts long, so it
-    // keeps a text without that room.
-    m_chunks[id >> ChunkBits]->Texts[id & ChunkMask] =
-        text.capacity() > text.size() + 8 ? QString(text.constData(), text.size()) : text;
     Holders(id) = 1;
     // The first slot of the line that is free or held a text that went.
     const std::size_t mask = m_slots.size() - 1;
@@ -200,16 +327,77 @@ TTextPool::TId TTextPool::Hold(const QString& text)
     return id;
 }
 
+TTextPool::TId TTextPool::Hold(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    TPieces p;
+    p.Piece[p.Count++] = text;
+    const std::size_t hash = HashOf(p);
+    if (const TId held = HoldHeld(p, hash); held != NoId)
+        return held;
+    const TId id = NewEntry(hash);
+    // A text built by appending carries room to grow in; a table keeps its texts long, so it
+    // keeps a text without that room.
+    m_chunks[id >> ChunkBits]->Entries[id & ChunkMask].Text =
+        text.capacity() > text.size() + 8 ? QString(text.constData(), text.size()) : text;
+    return id;
+}
+
+TTextPool::TId TTextPool::Hold(const TJoinedText& text)
+{
+    if (text.Open == 0 && text.Close == 0) {
+        if (text.Lead.isEmpty())
+            return Hold(text.Part);
+        if (text.Part.isEmpty())
+            return Hold(text.Lead);
+    }
+    const TPieces p = PiecesOf(text);
+    const std::size_t hash = HashOf(p);
+    if (const TId held = HoldHeld(p, hash); held != NoId)
+        return held;
+    const TId lead = Hold(text.Lead);
+    const TId part = Hold(text.Part);
+    if (JoinOf(lead) != nullptr || JoinOf(part) != nullptr) {
+        // A lead or part that is itself held joined (the same characters as another cell's
+        // joined text): this text is kept whole rather than as a join of joins.
+        Release(lead);
+        Release(part);
+        return Hold(text.ToString());
+    }
+    const TId id = NewEntry(hash);
+    TChunk& chunk = *m_chunks[id >> ChunkBits];
+    TChunk::TEntry& entry = chunk.Entries[id & ChunkMask];
+    entry.Text.~QString();
+    new (&entry.Join) TJoin{lead, part, text.Open, text.Close};
+    chunk.Joined |= std::uint64_t(1) << (id & ChunkMask);
+    return id;
+}
+
 void TTextPool::Release(TId id)
 {
     if (id == 0 || --Holders(id) > 0)
         return;
-    QString& text = m_chunks[id >> ChunkBits]->Texts[id & ChunkMask];
-    m_slots[SlotOf(text, qHash(text))] = GoneSlot;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = HashOf(PiecesOf(id)) & mask;
+    while (m_slots[i] != id)
+        i = (i + 1) & mask;
+    m_slots[i] = GoneSlot;
     ++m_gone;
     --m_used;
-    text = QString();
+    TChunk& chunk = *m_chunks[id >> ChunkBits];
     m_freeIds.push_back(id);
+    TChunk::TEntry& entry = chunk.Entries[id & ChunkMask];
+    if (!chunk.IsJoined(id & ChunkMask)) {
+        entry.Text = QString();
+        return;
+    }
+    // The entry goes back to an empty plain text before its parts are let go.
+    const TJoin join = entry.Join;
+    new (&entry.Text) QString();
+    chunk.Joined &= ~(std::uint64_t(1) << (id & ChunkMask));
+    Release(join.Lead);
+    Release(join.Part);
 }
 
 TRowObject::~TRowObject() = default;
@@ -249,12 +437,6 @@ int RowAfterPermutation(int row, const std::vector<int>& order)
             return static_cast<int>(to);
     }
     return row;
-}
-
-const QString& TStringGridModel::EmptyText()
-{
-    static const QString empty;
-    return empty;
 }
 
 TStringGridModel::TStringGridModel()
@@ -365,9 +547,27 @@ void TStringGridModel::SetCells(int col, int row, const QString& text)
     CellsChanged(TGridRect{col, row, col, row});
 }
 
-void TStringGridModel::StoreCell(std::size_t index, const QString& text)
+void TStringGridModel::SetCells(int col, int row, const TJoinedText& text)
 {
-    const TTextPool::TId id = m_pool.Hold(text);
+    const std::ptrdiff_t i = CellIndex(col, row);
+    if (i < 0)
+        return;
+    StoreId(static_cast<size_t>(i), m_pool.Hold(text));
+    CellsChanged(TGridRect{col, row, col, row});
+}
+
+void TStringGridModel::CopyCell(int col, int row, const TStringGridModel& from, int fromCol, int fromRow)
+{
+    const std::ptrdiff_t at = from.CellIndex(fromCol, fromRow);
+    TJoinedText joined;
+    if (at >= 0 && from.m_pool.Joined(from.m_cells[static_cast<size_t>(at)], joined))
+        SetCells(col, row, joined);
+    else
+        SetCells(col, row, from.Cells(fromCol, fromRow));
+}
+
+void TStringGridModel::StoreId(std::size_t index, TTextPool::TId id)
+{
     const int col = static_cast<int>(index % static_cast<size_t>(m_colCount));
     KeyChanged(col, static_cast<int>(index / static_cast<size_t>(m_colCount)), id);
     m_pool.Release(m_cells[index]);

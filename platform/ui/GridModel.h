@@ -52,12 +52,26 @@ int RowAfterMove(int row, int fromIndex, int toIndex);
 int RowAfterDeletion(int row, const std::vector<int>& newIndex);
 int RowAfterPermutation(int row, const std::vector<int>& order);
 
+// A text given as two texts: a lead and a part that follows it, the part between two marks
+// ("weather", '(', "S1", ')' make "weather(S1)"; a mark of 0 is none). A table keeps such a
+// text as its two texts, each held once: the cells of many texts that share a lead (a data
+// file's name before each of its blocks' names) hold the lead's characters once, not once
+// a cell.
+struct TJoinedText
+{
+    QString Lead;
+    char16_t Open = 0;
+    QString Part;
+    char16_t Close = 0;
+    QString ToString() const;
+};
+
 // The texts of a table, each distinct text once, by a number that its cells hold: most tables
 // repeat a few texts down their columns (a style in every row of a block list, the same
 // numbers in a long data table), and a cell then costs its number, not a text of its own. A
-// text stays where it is for as long as a cell holds it, so a reference to a cell's text
-// stays good until that text leaves the table. Number 0 is the empty text, held by every
-// empty cell and never let go.
+// text held as joined keeps its lead and part as texts of their own and is made whole when
+// read; it is the same text as a plain one of the same characters, whichever came first.
+// Number 0 is the empty text, held by every empty cell and never let go.
 class TTextPool
 {
 public:
@@ -67,33 +81,87 @@ public:
     TTextPool(const TTextPool&) = delete;
     TTextPool& operator=(const TTextPool&) = delete;
 
-    const QString& Text(TId id) const { return m_chunks[id >> ChunkBits]->Texts[id & ChunkMask]; }
+    QString Text(TId id) const
+    {
+        const TChunk& chunk = *m_chunks[id >> ChunkBits];
+        return chunk.IsJoined(id & ChunkMask) ? JoinedText(id) : chunk.Entries[id & ChunkMask].Text;
+    }
     // The number of a text with one more holder; an entry is made for a text not held yet.
     TId Hold(const QString& text);
+    TId Hold(const TJoinedText& text);
+    // The lead and part of a text held as joined; false for a plain one.
+    bool Joined(TId id, TJoinedText& out) const;
     // One holder fewer; the text goes with its last one.
     void Release(TId id);
     // The number of a text held now, NoId for one that no cell holds.
     TId Find(const QString& text) const;
     // One more than the highest number handed out so far.
     TId IdCount() const { return m_next; }
-    // How many distinct texts are held, the empty one aside.
+    // How many distinct texts are held (the leads and parts of joined ones among them), the
+    // empty one aside.
     std::size_t Count() const { return m_used; }
     static constexpr TId NoId = 0xFFFFFFFFu;
 
 private:
     static constexpr int ChunkBits = 6;
     static constexpr TId ChunkMask = (TId(1) << ChunkBits) - 1;
-    // Texts sit in chunks that never move, so a text keeps its place while the pool grows.
+    // How a joined text is made: its lead's and part's numbers (plain texts both) and marks.
+    struct TJoin
+    {
+        TId Lead;
+        TId Part;
+        char16_t Open;
+        char16_t Close;
+    };
+    // Texts sit in chunks that never move, so a text keeps its place while the pool grows. An
+    // entry holds a plain text or, in the same room, how a joined one is made: a block list of
+    // a million names holds two joined texts a row.
     struct TChunk
     {
-        QString Texts[std::size_t(1) << ChunkBits];
+        union TEntry {
+            TEntry() : Text() {}
+            ~TEntry() {}
+            QString Text;
+            TJoin Join;
+        };
+        TChunk() = default;
+        ~TChunk();
+        TChunk(const TChunk&) = delete;
+        TChunk& operator=(const TChunk&) = delete;
+        bool IsJoined(TId slot) const { return ((Joined >> slot) & 1U) != 0; }
+        TEntry Entries[std::size_t(1) << ChunkBits];
         std::uint32_t Holders[std::size_t(1) << ChunkBits] = {};
+        // One bit an entry, set where it holds a join.
+        std::uint64_t Joined = 0;
     };
+    // A text as the pieces it is read from, in a row: a plain text is one piece.
+    struct TPieces
+    {
+        QStringView Piece[4];
+        int Count = 0;
+        qsizetype Size() const;
+    };
+    static std::size_t HashOf(const TPieces& pieces);
+    static bool SamePieces(const TPieces& a, const TPieces& b);
+    TPieces PiecesOf(TId id) const;
+    static TPieces PiecesOf(const TJoinedText& text);
+    const TJoin* JoinOf(TId id) const
+    {
+        const TChunk& chunk = *m_chunks[id >> ChunkBits];
+        return chunk.IsJoined(id & ChunkMask) ? &chunk.Entries[id & ChunkMask].Join : nullptr;
+    }
+    // The text of an entry known to be plain.
+    const QString& PlainText(TId id) const { return m_chunks[id >> ChunkBits]->Entries[id & ChunkMask].Text; }
+    QString JoinedText(TId id) const;
+    // The number of the text the pieces make with one more holder, NoId when none holds it.
+    TId HoldHeld(const TPieces& pieces, std::size_t hash);
+    // A fresh entry for a text of that hash, with one holder and no text yet.
+    TId NewEntry(std::size_t hash);
     std::uint32_t& Holders(TId id) { return m_chunks[id >> ChunkBits]->Holders[id & ChunkMask]; }
     // The look-up by text: an open table of numbers, probed in a line from the text's hash.
     static constexpr TId FreeSlot = 0xFFFFFFFFu;
     static constexpr TId GoneSlot = 0xFFFFFFFEu;
-    std::size_t SlotOf(const QString& text, std::size_t hash) const;
+    std::size_t SlotOf(const TPieces& text, std::size_t hash) const;
     // Eight bits of a text's hash beside its slot, above those that pick the slot in all but
     // huge tables: most slots on a line of probes are told apart by them, without a look at
     // their texts.
@@ -173,15 +241,23 @@ public:
     int FixedCols() const { return m_fixedCols; }
     void SetFixedCols(int value);
 
-    const QString& Cells(int col, int row) const
+    // A cell's text (a copy that shares the table's characters, but for a joined text, which
+    // is made whole here).
+    QString Cells(int col, int row) const
     {
         if (row < 0 || row >= m_rowCount || col < 0 || col >= m_colCount)
-            return EmptyText();
+            return QString();
         return m_pool.Text(m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_colCount) + static_cast<size_t>(col)]);
     }
-    // How many distinct non-empty texts the table holds.
+    // How many distinct non-empty texts the table holds (the leads and parts of joined texts
+    // among them).
     std::size_t DistinctTexts() const { return m_pool.Count(); }
     void SetCells(int col, int row, const QString& text);
+    // Writes a text kept as its lead and part; it reads as the whole text does.
+    void SetCells(int col, int row, const TJoinedText& text);
+    // Writes the text of another table's cell as that table keeps it (a joined text stays
+    // joined).
+    void CopyCell(int col, int row, const TStringGridModel& from, int fromCol, int fromRow);
     // The object a row holds, nullptr for none or a row outside the table; the typed form
     // answers nullptr also for an object of another type.
     TRowObject* RowObject(int row) const;
@@ -235,7 +311,6 @@ public:
     bool InsertBlankRow(int row);
 
 private:
-    static const QString& EmptyText();
     // Index of a cell in the storage, -1 outside the table.
     std::ptrdiff_t CellIndex(int col, int row) const;
     void ReshapeColumns(int oldCount, int newCount);
@@ -256,7 +331,8 @@ private:
     }
     // Writes a cell's text number: the new text is held before the old one is let go, so a
     // text handed in from the table itself stays good.
-    void StoreCell(std::size_t index, const QString& text);
+    void StoreCell(std::size_t index, const QString& text) { StoreId(index, m_pool.Hold(text)); }
+    void StoreId(std::size_t index, TTextPool::TId id);
     void ReleaseCell(std::size_t index)
     {
         m_pool.Release(m_cells[index]);

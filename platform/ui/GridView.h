@@ -58,7 +58,7 @@ public:
     virtual void SetFixedRows(int value) { Write([&](TStringGridModel& t) { t.SetFixedRows(value); }); }
     int FixedCols() const { return m_table->FixedCols(); }
     virtual void SetFixedCols(int value) { Write([&](TStringGridModel& t) { t.SetFixedCols(value); }); }
-    const QString& Cells(int col, int row) const { return m_table->Cells(col, row); }
+    QString Cells(int col, int row) const { return m_table->Cells(col, row); }
     void SetCells(int col, int row, const QString& text)
     {
         Write([&](TStringGridModel& t) { t.SetCells(col, row, text); });

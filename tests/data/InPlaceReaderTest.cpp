@@ -3,6 +3,8 @@
 #include "common/MessageDlg.h"
 #include "platform/rtl/StringList.h"
 #include "data/DataReader.h"
+#include "model/BlockTable.h"
+#include "platform/ui/GridModel.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/support/TestSupport.h"
 
@@ -1322,6 +1324,68 @@ TEST_F(InPlaceRead, ABlockOfAFewRowsHoldsLittleBesideItsValues)
                 (static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(values)) / Blocks;
             EXPECT_LT(perBlock, static_cast<double>(BlockHeldBytes(c.DataColumns + TDoubleTbl::CalcColumns)))
                 << "bytes a block";
+        }
+    }
+}
+
+// A block's key and shown name are made from its file's name ("north(S1000000)"), but a file
+// with a new block on every line must not pay for its name once a block: the bytes the model
+// holds a block are the same for a name of 5 characters as for one of 60. Names with a "_",
+// which the shown name escapes (so it differs from the key), are compared as well.
+TEST_F(InPlaceRead, ABlocksBytesDoNotGrowWithItsFilesName)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+    struct TCase
+    {
+        const char* What;
+        const char* Short;
+        const char* Long;
+    };
+    const TCase cases[] = {
+        {"plain names", "north", "stationloggernorthmay2024rooftopmastsensorsweepbcalibrated01"},
+        {"names the shown name escapes", "no_th",
+         "station_logger_north_2024_may_rooftop_mast_sensor_sweep_b_01"},
+    };
+    constexpr int Blocks = 20000;
+    QByteArray text;
+    for (int i = 0; i < Blocks; ++i)
+        text += "S" + QByteArray::number(1000000 + i) + "," + QByteArray::number(i) + ",2.5\n";
+    Scope.Format.Type = DataFileTypes::Comma;
+    Scope.Format.csvBlockCol->Clear();
+    Scope.Format.csvBlockCol->Add(QStringLiteral("1"));
+    const auto bytesABlock = [&](const QString& baseName, int threads) {
+        const QString path = Dir.Write(baseName + QStringLiteral(".csv"), text);
+        ClearFormatLines(Scope.Format);
+        SetInPlaceReadLimits(threads, 256 << 10);
+        TPlainModel model(&Scope.MainWindow.Limit, 2);
+        const auto held = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const std::size_t before = held();
+        ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
+        ClearFormatLines(Scope.Format);
+        const std::size_t after = held();
+        EXPECT_EQ(model.BlockRowCount(), Blocks + 1);
+        // The texts are the file's name and the block's, whatever way they are kept.
+        const TStringGridModel& g = *model.StrGridBlock;
+        const QString last = QStringLiteral("(S%1)").arg(1000000 + Blocks - 1);
+        EXPECT_EQ(g.Cells(TBlockRow::defaultName, Blocks), baseName + last);
+        EXPECT_EQ(g.Cells(TBlockRow::BlockName, Blocks),
+                  QString(baseName).replace(u'_', QStringLiteral("\\_")) + last);
+        EXPECT_EQ(g.Cells(TBlockRow::TagName, Blocks), g.Cells(TBlockRow::BlockName, Blocks));
+        EXPECT_EQ(model.FindBlock(baseName + last), Blocks);
+        return (static_cast<double>(after) - static_cast<double>(before)) / Blocks;
+    };
+    for (const TCase& c : cases) {
+        for (const int threads : {-1, 4}) {
+            SCOPED_TRACE(testing::Message() << c.What << ", " << threads << " threads");
+            const double shortName = bytesABlock(QString::fromLatin1(c.Short), threads);
+            const double longName = bytesABlock(QString::fromLatin1(c.Long), threads);
+            // One more copy of the long name a block would be 110 bytes.
+            EXPECT_NEAR(longName, shortName, 4.0) << "bytes a block";
         }
     }
 }

@@ -10,6 +10,8 @@
 
 #include <malloc.h>
 
+#include <iterator>
+
 namespace {
 
 using kvtest::TModelScope;
@@ -66,6 +68,48 @@ TEST(BlockRegistration, KeysAndDisplayNames)
         EXPECT_EQ(Cell(s.Model, TBlockRow::FileName, 1), QString::fromLatin1(c.file));
         EXPECT_EQ(Cell(s.Model, TBlockRow::SheetName, 1), QString::fromLatin1(c.sheet));
         EXPECT_EQ(Cell(s.Model, TBlockRow::SourceName, 1), QString::fromLatin1(c.block));
+    }
+}
+
+// The texts made from a file's name are made once for the blocks of a read: blocks of files
+// taking turns, of a book's sheets and under a name template changed between them each get the
+// texts of their own file, sheet and template.
+TEST(BlockRegistration, EachBlockTakesTheNamesOfItsOwnFileAndTemplate)
+{
+    TModelScope s;
+    TGraphModel& m = s.Model;
+    const struct
+    {
+        const char* nameTemplate;
+        const char* sourceKey;
+        const char* file;
+        const char* sheet;
+        const char* block;
+        const char* key;
+        const char* display;
+    } steps[] = {
+        {"%FILE%", "north_a", "north_a", "", "S1", "north_a(S1)", "north\\_a(S1)"},
+        {"%FILE%", "south", "south", "", "S1", "south(S1)", "south(S1)"},
+        {"%FILE%", "north_a", "north_a", "", "S2", "north_a(S2)", "north\\_a(S2)"},
+        {"%FILE%:%SHEET%", "book[T1]", "book", "T1", "S1", "book[T1](S1)", "book:T1(S1)"},
+        {"%FILE%:%SHEET%", "book[T2]", "book", "T2", "S1", "book[T2](S1)", "book:T2(S1)"},
+        {"#%FILE%", "north_a", "north_a", "", "S3", "north_a(S3)", "#north\\_a(S3)"},
+        {"", "north_a", "north_a", "", "S4", "north_a(S4)", "S4"},
+    };
+    for (const auto& step : steps) {
+        s.Main.Format.iniBlockName = QString::fromLatin1(step.nameTemplate);
+        m.RegisterBlock(QString::fromLatin1(step.sourceKey), QString::fromLatin1(step.file),
+                        QString::fromLatin1(step.sheet), QString::fromLatin1(step.block), true);
+    }
+    ASSERT_EQ(m.BlockRowCount(), static_cast<int>(std::size(steps)) + 1);
+    for (int row = 1; row < m.BlockRowCount(); ++row) {
+        const auto& step = steps[row - 1];
+        SCOPED_TRACE(step.key);
+        EXPECT_EQ(Cell(m, TBlockRow::defaultName, row), QString::fromLatin1(step.key));
+        EXPECT_EQ(Cell(m, TBlockRow::BlockName, row), QString::fromLatin1(step.display));
+        EXPECT_EQ(Cell(m, TBlockRow::TagName, row), QString::fromLatin1(step.display));
+        EXPECT_EQ(Cell(m, TBlockRow::FileName, row), QString::fromLatin1(step.file));
+        EXPECT_EQ(m.FindBlock(QString::fromLatin1(step.key)), row);
     }
 }
 

@@ -611,6 +611,68 @@ TEST(GridModel, TextsStayWhileACellHoldsThemAndGoWithTheLast)
     EXPECT_EQ(g.DistinctTexts(), 2u);
 }
 
+// A text written as a lead and a part is the same text as the plain one of its characters:
+// it reads whole, is found by its whole text, meets a plain cell of the same characters as one
+// text, and goes, with its lead and part, with its last holder, whichever form that holder
+// was given. A copy to another table keeps it joined.
+TEST(GridModel, JoinedTextsReadFindAndGoAsTheirWholeText)
+{
+    const TJoinedText first{u"weather"_qs, u'(', u"S1"_qs, u')'};
+    const TJoinedText second{u"weather"_qs, u'(', u"S2"_qs, u')'};
+    TStringGridModel g;
+    g.SetColCount(3);
+    g.SetRowCount(6);
+    g.SetCells(1, 1, first);
+    g.SetCells(1, 2, second);
+    g.SetCells(2, 2, u"S2"_qs);
+    EXPECT_EQ(g.Cells(1, 1), u"weather(S1)"_qs);
+    EXPECT_EQ(g.RowCells(2), (QStringList{QString(), u"weather(S2)"_qs, u"S2"_qs}));
+    EXPECT_EQ(g.FindInColumn(1, u"weather(S2)"_qs), 2);
+    EXPECT_EQ(g.FindInColumn(1, u"weather(S3)"_qs), -1);
+    // The lead once, the parts and the two joined texts ("S2" shared with the plain cell).
+    EXPECT_EQ(g.DistinctTexts(), 5u);
+
+    // The same characters, plain or joined another way, are the one text already held.
+    g.SetCells(1, 3, u"weather(S1)"_qs);
+    g.SetCells(1, 4, TJoinedText{u"weather(S"_qs, 0, u"1)"_qs, 0});
+    EXPECT_EQ(g.DistinctTexts(), 5u);
+    EXPECT_EQ(g.FindInColumn(1, u"weather(S1)"_qs, 2), 3);
+    // No mark and an empty lead or part is a plain text; marks alone are a text too.
+    g.SetCells(0, 1, TJoinedText{QString(), 0, u"S2"_qs, 0});
+    g.SetCells(0, 2, TJoinedText{QString(), u'(', QString(), u')'});
+    EXPECT_EQ(g.Cells(0, 1), u"S2"_qs);
+    EXPECT_EQ(g.Cells(0, 2), u"()"_qs);
+    EXPECT_EQ(g.FindInColumn(0, u"()"_qs), 2);
+
+    // Copied into another table a joined text stays one, and reads the same.
+    TStringGridModel copy;
+    copy.SetColCount(3);
+    copy.SetRowCount(6);
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColCount(); ++c)
+            copy.CopyCell(c, r, g, c, r);
+    for (int r = 0; r < g.RowCount(); ++r)
+        EXPECT_EQ(copy.RowCells(r), g.RowCells(r)) << "row " << r;
+    EXPECT_EQ(copy.DistinctTexts(), g.DistinctTexts());
+
+    // Every holder of "weather(S1)" goes, plain and joined: the text and its part "S1" go, the
+    // lead stays for "weather(S2)".
+    g.SetCells(0, 2, QString());
+    g.SetCells(1, 1, QString());
+    g.SetCells(1, 3, u"x"_qs);
+    g.DeleteRow(4);
+    EXPECT_EQ(g.FindInColumn(1, u"weather(S1)"_qs), -1);
+    EXPECT_EQ(g.DistinctTexts(), 4u); // weather, S2, weather(S2), x
+    g.SetRowCount(2);
+    g.SetCells(2, 1, QString());
+    g.SetCells(0, 1, QString());
+    EXPECT_EQ(g.DistinctTexts(), 0u);
+    // The numbers freed are taken again by plain texts, which read as themselves.
+    g.SetCells(1, 1, u"plain"_qs);
+    g.SetCells(2, 1, first);
+    EXPECT_EQ(g.RowCells(1), (QStringList{QString(), u"plain"_qs, u"weather(S1)"_qs}));
+}
+
 // Records what a table tells its listeners, one entry a report.
 class TReportLog : public TTableListener
 {
