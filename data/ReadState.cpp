@@ -438,7 +438,8 @@ void NoteLeftOutCounts(TReadState& s, const QString& key, const std::vector<long
         counts[k] += add[k];
 }
 
-void SettleLeftOut(TReadState& s, const QString& fileText, const QString& sheetName)
+void SettleLeftOut(TReadState& s, const QString& fileText, const QString& sheetName,
+                   QHash<QString, std::vector<long long>>* unplaced)
 {
     for (auto it = s.LeftOut.cbegin(); it != s.LeftOut.cend(); ++it) {
         TDoubleTbl* table = nullptr;
@@ -446,8 +447,11 @@ void SettleLeftOut(TReadState& s, const QString& fileText, const QString& sheetN
             table = s.Table;
         else if (s.SeenNames.contains(it.key()) && s.Context.Selection != nullptr)
             table = s.Context.Selection->RegisterBlock(fileText, s.BaseName, sheetName, it.key(), false);
-        if (table == nullptr)
+        if (table == nullptr) {
+            if (unplaced != nullptr)
+                unplaced->insert(it.key(), it.value());
             continue;
+        }
         const std::vector<long long>& counts = it.value();
         for (std::size_t k = 0; k < counts.size(); ++k)
             table->AddLeftOutBeyondLimit(TDoubleTbl::CalcColumns + static_cast<int>(k), counts[k]);
