@@ -454,6 +454,8 @@ public:
             m_rows.insert(table, table->GetRowCount());
         return table;
     }
+    // The rows each table held before the take-up, for the recalculation of the rows after.
+    const QHash<TDoubleTbl*, int>& RowsBefore() const { return m_rows; }
     // The rows taken since, given back.
     void GiveBack()
     {
@@ -794,6 +796,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             if (s.Resume) {
                 takeUp.emplace(*selection);
                 s.Context.Selection = &*takeUp;
+                s.TakenUpRows = &takeUp->RowsBefore();
             }
             try {
                 SetUpColumns(s, selection);
@@ -801,6 +804,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
                     // The blocks changed since: the file is read whole after all.
                     s.Resume.reset();
                     s.Context.Selection = selection;
+                    s.TakenUpRows = nullptr;
                     takeUp.reset();
                     selection->BeginKeptRead(wholeFile);
                     s.SeenNames.clear();
@@ -819,7 +823,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
                 SettleLeftOut(s, s.BaseName, QString(), s.Renewed ? &s.Renewed->LeftOut : nullptr);
                 s.Unsettled.remove(s.Table);
                 SettleTables(s);
-                RecalcTable(s.Table);
+                SettleTable(s, s.Table);
                 // A watched re-read that gives no row keeps its last data and says so below.
                 if (!watched && source == DataSources::File && selection != nullptr &&
                     IsTextFileType(format.Type) && GaveNoRow(s))
@@ -847,6 +851,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             // A take-up that fails gives back the rows it added to the blocks it took up.
             if (takeUp && (failed || s.GivenUp))
                 takeUp->GiveBack();
+            s.TakenUpRows = nullptr;
             // A watched file caught half-written keeps the data of its last good read; a read
             // asked for that went through and found no row stands, and says so below.
             if (kept && selection->EndKeptRead(failed || s.GivenUp, watched) && !failed &&

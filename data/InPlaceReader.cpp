@@ -1423,7 +1423,7 @@ private:
     void SettleTables()
     {
         for (;;) {
-            TDoubleTbl* table = nullptr;
+            TLeftTable table;
             {
                 std::lock_guard lock(m_mutex);
                 if (m_settle.empty())
@@ -1434,7 +1434,7 @@ private:
             }
             std::exception_ptr error;
             try {
-                RecalcTable(table);
+                table.Table->RecalcFrom(table.From);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -1531,7 +1531,7 @@ private:
     bool m_stop = false;
     // Tables whose rows are all written, to be recalculated (once every block is joined), and
     // how many are being recalculated; the first failure of one.
-    std::vector<TDoubleTbl*> m_settle;
+    std::vector<TLeftTable> m_settle;
     int m_settling = 0;
     std::exception_ptr m_settleError;
     std::vector<std::thread> m_pool;

@@ -363,22 +363,33 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     }
 }
 
+int FirstRowOfRead(const TReadState& s, const TDoubleTbl* table)
+{
+    return s.TakenUpRows != nullptr ? s.TakenUpRows->value(const_cast<TDoubleTbl*>(table), 0) : 0;
+}
+
+void SettleTable(const TReadState& s, TDoubleTbl* table)
+{
+    if (table != nullptr)
+        table->RecalcFrom(FirstRowOfRead(s, table));
+}
+
 void SettleTables(TReadState& s)
 {
     for (TDoubleTbl* table : std::as_const(s.Unsettled))
-        RecalcTable(table);
+        SettleTable(s, table);
     s.Unsettled.clear();
     for (TReadState::TMetBlock& met : s.MetBlocks)
         met.Left = false;
 }
 
-std::vector<TDoubleTbl*> TakeLeftTables(TReadState& s)
+std::vector<TLeftTable> TakeLeftTables(TReadState& s)
 {
-    std::vector<TDoubleTbl*> left;
+    std::vector<TLeftTable> left;
     left.reserve(static_cast<std::size_t>(s.Unsettled.size()));
     for (TDoubleTbl* table : std::as_const(s.Unsettled))
         if (table != s.Table)
-            left.push_back(table);
+            left.push_back({table, FirstRowOfRead(s, table)});
     const bool current = s.Unsettled.contains(s.Table);
     s.Unsettled.clear();
     if (current)

@@ -221,6 +221,10 @@ struct TReadState
     // file is read). The read in place renews it for the next read (null: none can follow).
     std::shared_ptr<TReadResume> Resume;
     std::shared_ptr<TReadResume> Renewed;
+    // A take-up: the rows each table it went on with held before it (null for any other
+    // read, whose tables are all its own). Only those rows' extremes and calculated cells
+    // stand; the rows after them are recalculated (SettleTable).
+    const QHash<TDoubleTbl*, int>* TakenUpRows = nullptr;
 };
 
 // The most memory a read may fill with what its blocks hold beside their values: twice the
@@ -307,13 +311,24 @@ void EnterMetBlock(TReadState& state, int at);
 // PreviousName set from the current entry of MetBlocks, when there is one.
 void NameMetBlock(TReadState& state);
 
+// The first row of `table` this read gave: 0 but for a table a take-up went on with.
+int FirstRowOfRead(const TReadState& state, const TDoubleTbl* table);
+// Recalculates a table the read filled: the rows it gave, or the whole table when they are all
+// its rows. Nothing without a table.
+void SettleTable(const TReadState& state, TDoubleTbl* table);
 // Recalculates the tables SwitchBlock left, the current table among them, and forgets them.
 void SettleTables(TReadState& state);
+// A table left to be recalculated from its first row of the read on (RecalcFrom).
+struct TLeftTable
+{
+    TDoubleTbl* Table = nullptr;
+    int From = 0;
+};
 // The tables SwitchBlock left, but for the current one, taken off the tables SettleTables
-// recalculates: the caller recalculates each (RecalcTable) once its rows are all written. The
+// recalculates: the caller recalculates each (RecalcFrom) once its rows are all written. The
 // tables are apart from each other and from the graph model, which the read leaves as it is
 // while it runs, so several threads may do it, a table each.
-std::vector<TDoubleTbl*> TakeLeftTables(TReadState& state);
+std::vector<TLeftTable> TakeLeftTables(TReadState& state);
 
 // Whether a value is a number whose magnitude reaches the limit: a value the drawing leaves
 // out. MissingValue and a book's mark of a text or an empty cell hold no number; NaN reaches

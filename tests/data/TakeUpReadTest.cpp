@@ -206,6 +206,8 @@ TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
     TRule calculated;
     calculated.Equations = {QStringLiteral("%1*2"), QStringLiteral("%A+%2"), QString(),
                             QStringLiteral("%3-%1"), QString()};
+    TRule namedCalculated = calculated;
+    namedCalculated.NameColumn = 1;
     const TCase cases[] = {
         {"plain text", {}, plainHead + Lines(0, 40, none), Lines(40, 25, none), Lines(65, 10, none)},
         {"names taking turns", named, head + Lines(0, 41, turns), Lines(41, 30, turns), Lines(71, 7, turns)},
@@ -216,6 +218,12 @@ TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
          Lines(36, 2, none)},
         {"calculated columns", calculated, plainHead + Lines(0, 30, none), Lines(30, 30, none),
          Lines(60, 3, none)},
+        // Rows beyond every value before, both ways, in both readings and so in the
+        // equations over them; in the current block and in one taken up again later.
+        {"new rows with a new maximum and a new minimum", calculated, plainHead + Lines(0, 20, none),
+         "20,-40,1e5\n21,99,-300\n" + Lines(22, 5, none), "27,-50,2e5\n"},
+        {"new extremes in blocks taking turns", namedCalculated, head + Lines(0, 20, turns),
+         "A,20,-40,1e5\nB,21,99,-300\n" + Lines(22, 5, turns), "A,27,-50,2e5\nB,28,-51,-400\n"},
         {"a half line held back and finished later", named, head + Lines(0, 12, three) + "East,12,1.",
          "5,7\n" + Lines(13, 9, three) + "Nor", "th,22,3,4\n" + Lines(23, 4, three)},
         {"names met before the cut and one new after it", named, head + Lines(0, 18, three),
@@ -249,6 +257,44 @@ TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
         }
         EXPECT_EQ(files.Taken, 2);
     }
+}
+
+TEvaluateEquation g_counted = nullptr;
+int g_evaluations = 0;
+double CountingEvaluator(const char16_t* text, double fallback)
+{
+    ++g_evaluations;
+    return g_counted(text, fallback);
+}
+
+// A take-up computes the equations of the rows it adds and no others: a logger's blocks of
+// millions of rows gain a few every second.
+TEST_F(TakeUpRead, ATakeUpComputesTheEquationsOfTheNewRowsAlone)
+{
+    TRule rule;
+    rule.NameColumn = 1;
+    rule.Equations = {QStringLiteral("%1*2"), QStringLiteral("%A+%2"), QString(), QStringLiteral("%3-%1"),
+                      QString()};
+    const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+    TReaderModel model{&Scope.MainWindow.Limit};
+    // The blocks compute with what this points to when they compute.
+    TEvaluateEquation evaluate = Scope.Evaluate;
+    model.SetEvaluator(&evaluate);
+    SetRule(model, rule);
+    TLoadedFile files(path);
+    Write(path, "Station,Time,Low,High\n" + Lines(0, 300, {"A", "B"}),
+          QIODevice::WriteOnly | QIODevice::Truncate);
+    Read(model, files, path);
+    // Seven rows of both blocks, each with all three values: three equations a row.
+    Write(path, Lines(300, 7, {"A", "B"}), QIODevice::Append);
+    g_counted = evaluate;
+    evaluate = CountingEvaluator;
+    g_evaluations = 0;
+    Read(model, files, path);
+    evaluate = g_counted;
+    EXPECT_EQ(files.Taken, 1);
+    EXPECT_EQ(g_evaluations, 21);
+    EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
 }
 
 TEST_F(TakeUpRead, AFileThatDidMoreThanGrowIsReadWhole)
