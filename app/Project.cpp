@@ -443,6 +443,7 @@ void TProject::Unload()
     Model().CloseCellEditors(false);
     m_annotations.CloseCellEditors(false);
     File.DataFileHistory.Clear();
+    m_resumes.clear();
     m_open = false;
     SetModified(false);
     if (m_host != nullptr)
@@ -473,6 +474,7 @@ void TProject::Close()
     File.DataFiles.Clear();
     File.DataFileAges.clear();
     File.Watched.clear();
+    m_resumes.clear();
     File.Ini.Clear();
     File.Ini.Rename(QString(), false);
     Tabs.Clear();
@@ -737,6 +739,7 @@ void TProject::RemoveLoadedDataFile(int index)
         return;
     Edit(TDocumentEdit::Operation(QStringLiteral("data file removed"), [&] {
         File.Watched.erase(File.DataFiles[index]);
+        m_resumes.erase(File.DataFiles[index]);
         File.DataFiles.Delete(index);
         if (index < static_cast<int>(File.DataFileAges.size()))
             File.DataFileAges.erase(File.DataFileAges.begin() + index);
@@ -822,6 +825,25 @@ void TProject::ReadSource(const TReadContext& context, int index, const QString&
         m_sourceRead(index, path, member);
     else
         DataFileServices::ReadSource(context, index, path, member);
+}
+
+std::shared_ptr<TReadResume> TProject::TakeReadResume(const QString& reference)
+{
+    const auto found = m_resumes.find(reference);
+    if (found == m_resumes.end())
+        return nullptr;
+    std::shared_ptr<TReadResume> resume = std::move(found->second);
+    m_resumes.erase(found);
+    return resume;
+}
+
+void TProject::KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume)
+{
+    // Only a file still loaded: one whose read took it off the lists has nothing to take up.
+    if (resume == nullptr || File.DataFiles.IndexOf(reference) < 0)
+        m_resumes.erase(reference);
+    else
+        m_resumes[reference] = std::move(resume);
 }
 
 TReadContext TProject::ReadContext()

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -298,6 +299,8 @@ public:
     {
         File.Watched[reference] = {signature, false};
     }
+    std::shared_ptr<TReadResume> TakeReadResume(const QString& reference) override;
+    void KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume) override;
     bool ProjectModified() const override { return Modified(); }
     void ForgetDataFile(int index) override { RemoveLoadedDataFile(index); }
     void ReadSource(const TReadContext& context, int index, const QString& path, const QString& member) override;
@@ -325,6 +328,9 @@ protected:
 
 private:
     TSourceRead m_sourceRead;
+    // Where the last read of each loaded file ended, by its reference, for the watched re-read
+    // of a file that only grew. Goes with the file's entry and with the project.
+    std::map<QString, std::shared_ptr<TReadResume>> m_resumes;
     void FollowOwnRows();
 
     void Notify(TProjectChange change, TMainCheck item = TMainCheck::BlockShow);

@@ -13,6 +13,7 @@ class TDataFileFormat;
 class TStream;
 class TStringList;
 struct TReadContext;
+struct TReadResume;
 
 // What a data file looked like when it was last looked at. The packed file age steps in two
 // seconds, so a file that grows twice within one slot is told apart by its size and its exact
@@ -88,6 +89,18 @@ public:
     virtual void DataFileReading(const QString& reference, const TFileSignature& signature)
     {
         (void)reference, (void)signature;
+    }
+    // Where the last read of loaded-file entry `reference` ended, for a watched re-read that
+    // takes up from there (see TReadResume): taken by the read, and given back renewed once it
+    // went through. Null when there is none; a project that keeps none reads files whole.
+    virtual std::shared_ptr<TReadResume> TakeReadResume(const QString& reference)
+    {
+        (void)reference;
+        return nullptr;
+    }
+    virtual void KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume)
+    {
+        (void)reference, (void)resume;
     }
 
 protected:

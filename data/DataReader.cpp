@@ -16,6 +16,7 @@
 #include "model/AxisTable.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Streams.h"
@@ -344,6 +345,9 @@ void ReadTextSource(TReadState& s)
     // Most data files are plain ASCII and read straight from their bytes; an archive member is
     // whole once that read has ended.
     const bool inPlace = ReadTextFileInPlace(s);
+    // A take-up stands on the blocks of the read before it: the long way reads from the start.
+    if (!inPlace && s.Resume)
+        throw EReadError(FileChangedText());
     // After a read in place only the head of the member is read again (the format dialog's
     // lines); any other read takes the whole file.
     FinishMember(s, !inPlace);
@@ -409,6 +413,110 @@ void ReadByType(TReadState& s)
         LoadLines(s);
         break;
     }
+}
+
+// How a read of text reads its lines, as one text: the format (what the project file keeps of
+// it and the row the column names are on), the axis table's source columns and the validity
+// limit. A take-up reads by the rule of the read it takes up, or not at all.
+QString ReadRuleText(const TReadState& s, SelectionServices* selection)
+{
+    TMemIniFile ini;
+    WriteFileFormat(*s.Format, ini, nullptr);
+    TStringList lines;
+    ini.GetStrings(lines);
+    QString rule = lines.Text();
+    rule += QStringLiteral("|%1|%2|%3|%4|")
+                .arg(s.Format->NameRow)
+                .arg(s.DataColumns)
+                .arg(QString::number(s.Limit, 'g', 17))
+                .arg(s.Evaluate != nullptr ? 1 : 0);
+    for (int i = 0; selection != nullptr && i < s.DataColumns; ++i) {
+        const int row = TDoubleTbl::CalcColumns + i;
+        rule += selection->AxisCell(TAxisRow::SourceCol, row) + u',' +
+                selection->AxisCell(TAxisRow::SourceEnd, row) + u';';
+    }
+    return rule;
+}
+
+// The graph model as a take-up meets it: the tables it takes rows into are noted with the rows
+// they held, so that a take-up that fails gives those rows back and leaves the blocks as the
+// read before left them.
+class TTakeUpSelection : public SelectionServices
+{
+public:
+    explicit TTakeUpSelection(SelectionServices& model) : m_model(model) {}
+
+    TDoubleTbl* RegisterBlock(const QString& fileText, const QString& fileName, const QString& sheetName,
+                              const QString& blockName, bool newToRead) override
+    {
+        TDoubleTbl* table = m_model.RegisterBlock(fileText, fileName, sheetName, blockName, newToRead);
+        if (table != nullptr && !m_rows.contains(table))
+            m_rows.insert(table, table->GetRowCount());
+        return table;
+    }
+    // The rows each table held before the take-up, for the recalculation of the rows after.
+    const QHash<TDoubleTbl*, int>& RowsBefore() const { return m_rows; }
+    // The rows taken since, given back.
+    void GiveBack()
+    {
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            if (it.key()->GetRowCount() > it.value()) {
+                it.key()->DropRows(it.value());
+                RecalcTable(it.key());
+            }
+        }
+        m_rows.clear();
+    }
+
+    void WriteBlockTemplate(TMemIniFile& ini) override { m_model.WriteBlockTemplate(ini); }
+    void ResetBlockTemplate(TMemIniFile& ini) override { m_model.ResetBlockTemplate(ini); }
+    void PurgeBlocks(int firstRow) override { m_model.PurgeBlocks(firstRow); }
+    void EmptyBlocks(int firstRow) override { m_model.EmptyBlocks(firstRow); }
+    void BeginKeptRead(const QString& wholeFile) override { m_model.BeginKeptRead(wholeFile); }
+    bool EndKeptRead(bool failed, bool noRowRestores) override { return m_model.EndKeptRead(failed, noRowRestores); }
+    bool HasBlocksOfFile(const QString& fileName) const override { return m_model.HasBlocksOfFile(fileName); }
+    TEvaluateEquation Evaluator() const override { return m_model.Evaluator(); }
+    int BlockRowCount() const override { return m_model.BlockRowCount(); }
+    int AxisRowCount() const override { return m_model.AxisRowCount(); }
+    QString AxisCell(int col, int row) const override { return m_model.AxisCell(col, row); }
+    QString ExpandUserEquation(int index) override { return m_model.ExpandUserEquation(index); }
+    QStringList ExpandUserEquationParts(int index) override { return m_model.ExpandUserEquationParts(index); }
+
+private:
+    SelectionServices& m_model;
+    QHash<TDoubleTbl*, int> m_rows;
+};
+
+// Puts the read where the resume says the read before it ended: its names, its line step, the
+// values it left out of blocks not met yet, and its current table, asked of the graph model as
+// the read before left it. False when that table is not as the read left it (the user changed
+// the blocks meanwhile): the file is then read whole.
+bool TakeUpState(TReadState& s, TReadResume& resume)
+{
+    s.PreviousName = resume.PreviousName;
+    s.SeenNames = std::move(resume.SeenNames);
+    s.LineStep.Count = resume.StepCount;
+    s.LeftOut = std::move(resume.LeftOut);
+    SelectionServices* selection = s.Context.Selection;
+    if (resume.CurrentRows < 0)
+        s.Table = nullptr;
+    else if (s.BlockNaming)
+        s.Table = selection->RegisterBlock(s.BaseName, s.BaseName, QString(), s.PreviousName, false);
+    else
+        s.Table = selection->RegisterBlock(s.BaseName, s.BaseName, QString(), QString(), false);
+    if (resume.CurrentRows < 0)
+        return s.BlockNaming && s.PreviousName == QStringLiteral(" ");
+    return s.Table != nullptr && s.Table->GetRowCount() == resume.CurrentRows;
+}
+
+// What the read ended in, for a take-up by the next watched read of the file.
+void RenewResume(TReadState& s, TReadResume& resume, const QString& rule)
+{
+    resume.Rule = rule;
+    resume.PreviousName = s.PreviousName;
+    resume.SeenNames = std::move(s.SeenNames);
+    resume.StepCount = s.LineStep.Count;
+    resume.CurrentRows = s.Table != nullptr ? s.Table->GetRowCount() : -1;
 }
 
 // Whether no other loaded file gives its blocks the file name of this read's: only then are the
@@ -623,6 +731,12 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
                                               : path;
     s.MemberName = memberName;
 
+    // The loaded-file entry of the file read, and the rule it is read by: the read may take it
+    // up where the last read of it ended, and leaves where it ended itself for the next.
+    QString reference;
+    QString rule;
+    std::shared_ptr<TReadResume> renewed;
+
     bool failed = false;
     QString failure;
     // Why a read that went through gave nothing to draw. Said, and nothing more: the purge of
@@ -655,24 +769,61 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             // read) leaves the blocks as they were. Only a watched re-read of the whole file
             // drops the blocks of it that it no longer met.
             const bool kept = source == DataSources::File && selection != nullptr;
-            if (kept)
-                selection->BeginKeptRead(watched && SoleFileOfItsName(s) ? s.BaseName : QString());
-            s.Context.KeptRead = s.Context.KeptRead || kept;
             // An extracted member is the program's own copy, written while it is read.
             std::optional<TSourceSnapshot> snapshot;
             if (source == DataSources::File && memberName.isEmpty())
                 snapshot.emplace(s.Path);
+            // A watched re-read of a file that only grew since its last read takes it up where
+            // that read ended, when nothing casts doubt on the rows it gave: the file's bytes
+            // read then, the rule they were read by, and the blocks as the read left them.
+            if (kept && memberName.isEmpty() && context.Files != nullptr && IsTextFileType(format.Type)) {
+                if (const int entry = context.Files->FindLoadedEntry(format, s.Path, QString()); entry >= 0) {
+                    reference = context.Files->DataFiles()[entry];
+                    rule = ReadRuleText(s, selection);
+                    std::shared_ptr<TReadResume> taken = context.Files->TakeReadResume(reference);
+                    if (watched && taken != nullptr && taken->Rule == rule &&
+                        taken->BlockRows == selection->BlockRowCount() && CanTakeUpRead(s, *taken))
+                        s.Resume = std::move(taken);
+                }
+            }
+            // A watched re-read of the whole file drops the blocks of it that it no longer met; a
+            // take-up meets only the new rows, and keeps every block.
+            const QString wholeFile = watched && SoleFileOfItsName(s) ? s.BaseName : QString();
+            if (kept)
+                selection->BeginKeptRead(s.Resume ? QString() : wholeFile);
+            s.Context.KeptRead = s.Context.KeptRead || kept;
+            std::optional<TTakeUpSelection> takeUp;
+            if (s.Resume) {
+                takeUp.emplace(*selection);
+                s.Context.Selection = &*takeUp;
+                s.TakenUpRows = &takeUp->RowsBefore();
+            }
             try {
                 SetUpColumns(s, selection);
-                if (!s.BlockNaming)
+                if (s.Resume && !TakeUpState(s, *s.Resume)) {
+                    // The blocks changed since: the file is read whole after all.
+                    s.Resume.reset();
+                    s.Context.Selection = selection;
+                    s.TakenUpRows = nullptr;
+                    takeUp.reset();
+                    selection->BeginKeptRead(wholeFile);
+                    s.SeenNames.clear();
+                    s.PreviousName = QStringLiteral(" ");
+                    s.LineStep.Count = 0;
+                    s.LeftOut.clear();
+                    s.Table = nullptr;
+                }
+                if (!s.BlockNaming && !s.Resume)
                     s.Table = RegisterSingleBlock(s);
                 ReadByType(s);
                 if (snapshot && snapshot->ChangedSince(s.Path))
                     throw EReadError(FileChangedText());
-                SettleLeftOut(s, s.BaseName, QString());
+                // Values left out of blocks no row was kept for yet wait for a take-up that may
+                // meet one.
+                SettleLeftOut(s, s.BaseName, QString(), s.Renewed ? &s.Renewed->LeftOut : nullptr);
                 s.Unsettled.remove(s.Table);
                 SettleTables(s);
-                RecalcTable(s.Table);
+                SettleTable(s, s.Table);
                 // A watched re-read that gives no row keeps its last data and says so below.
                 if (!watched && source == DataSources::File && selection != nullptr &&
                     IsTextFileType(format.Type) && GaveNoRow(s))
@@ -697,6 +848,10 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             }
             if (failed && failure.isEmpty())
                 failure = QStringLiteral("An unexpected error stopped the reading.");
+            // A take-up that fails gives back the rows it added to the blocks it took up.
+            if (takeUp && (failed || s.GivenUp))
+                takeUp->GiveBack();
+            s.TakenUpRows = nullptr;
             // A watched file caught half-written keeps the data of its last good read; a read
             // asked for that went through and found no row stands, and says so below.
             if (kept && selection->EndKeptRead(failed || s.GivenUp, watched) && !failed &&
@@ -706,13 +861,22 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             }
         }
 
+        if (!failed && !s.GivenUp && s.Renewed && !reference.isEmpty()) {
+            RenewResume(s, *s.Renewed, rule);
+            renewed = std::move(s.Renewed);
+        }
         if (selection != nullptr) {
             // A read that failed gives back what it took: the rows read before the failure
             // (a file too large for the memory) would otherwise stay for nothing.
             if (failed)
                 selection->EmptyBlocks(firstRow);
             selection->PurgeBlocks(firstRow);
+            if (renewed)
+                renewed->BlockRows = selection->BlockRowCount();
         }
+        // Whatever the read came to, the file's next read takes up from here or reads whole.
+        if (!reference.isEmpty())
+            context.Files->KeepReadResume(reference, std::move(renewed));
         reading.reset();
         frame.Close();
         // An extracted member goes together with the private folder it was extracted into.

@@ -3,6 +3,7 @@
 #include "data/Equation.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -885,6 +886,47 @@ void TDoubleTbl::RefreshExtremes(int col)
     SetExtremes(col, any ? mx : -MissingValue, any ? mn : MissingValue);
 }
 
+void TDoubleTbl::ExtendExtremes(int col, int from)
+{
+    if (col < 0 || col >= ColCount)
+        return;
+    const double limit = *m_rules->Limit;
+    const TColumn column = m_columns[col];
+    // A rule tells its extremes at once (see RefreshExtremes), whatever the rows.
+    if (from <= 0 || (!IsStored(column) && limit > static_cast<double>(column.Numbered) + 1.0)) {
+        RefreshExtremes(col);
+        return;
+    }
+    // The extremes so far are those of the rows before `from`, taken as RefreshExtremes takes
+    // them; a column that had no valid value starts beyond every value, as there.
+    const auto valid = [limit](double x) { return -limit < x && x < limit; };
+    double mx = GetMax(col);
+    double mn = GetMin(col);
+    if (!(mn <= mx)) {
+        mx = -HUGE_VAL;
+        mn = HUGE_VAL;
+    }
+    const auto take = [&](double cell) {
+        const double v = valid(cell) ? cell : MissingValue;
+        if (valid(v)) {
+            if (v > mx)
+                mx = v;
+            if (v < mn)
+                mn = v;
+        }
+    };
+    if (IsStored(column)) {
+        const double* cells = CellsOf(col);
+        for (int r = from; r < m_rowCount; ++r)
+            take(cells[r]);
+    } else {
+        for (int r = from; r < m_rowCount; ++r)
+            take(Cell(col, r));
+    }
+    const bool any = mn <= mx;
+    SetExtremes(col, any ? mx : -MissingValue, any ? mn : MissingValue);
+}
+
 void TDoubleTbl::RefreshAllExtremes()
 {
     for (int c = 0; c < ColCount; ++c)
@@ -920,6 +962,33 @@ void TDoubleTbl::Recalc(int col)
     if (col < CalcColumns)
         CalcColumnParts(Equation(col), col, false);
     RefreshExtremes(col);
+}
+
+void TDoubleTbl::RecalcFrom(int from)
+{
+    if (from <= 0 || from > m_rowCount) {
+        Recalc(-1);
+        return;
+    }
+    if (from == m_rowCount)
+        return;
+    // The two passes of Recalc over the new rows alone. A column the first pass leaves for
+    // the second has no mark in row 0 here (row 0 keeps its value): the flag says it instead.
+    // Recalc's second pass takes every column whose row 0 lies below the limit's negative,
+    // the mark among them: so here, row 0 being as that pass left it.
+    const double limit = *m_rules->Limit;
+    std::array<bool, CalcColumns> second{};
+    for (int i = 0; i < CalcColumns; ++i) {
+        const QStringList parts = Equation(i);
+        second[static_cast<std::size_t>(i)] =
+            !CalcRows(parts, i, from, true) ? -MissingValue < -limit : Cell(i, 0) < -limit;
+    }
+    for (int i = CalcColumns - 1; i >= 0; --i) {
+        if (second[static_cast<std::size_t>(i)])
+            CalcRows(Equation(i), i, from, false);
+    }
+    for (int c = 0; c < ColCount; ++c)
+        ExtendExtremes(c, from);
 }
 
 bool TDoubleTbl::Compile(const QStringList& parts, TCompiled& out)
@@ -1051,31 +1120,37 @@ void TDoubleTbl::CalcColumn(const QString& equation, int col, bool deferralAllow
 
 void TDoubleTbl::CalcColumnParts(const QStringList& parts, int col, bool deferralAllowed)
 {
+    CalcRows(parts, col, 0, deferralAllowed);
+}
+
+bool TDoubleTbl::CalcRows(const QStringList& parts, int col, int from, bool deferralAllowed)
+{
     if (col < 0 || col >= m_width)
-        return;
+        return true;
     if (parts.isEmpty()) {
         // Row numbers need no cells: the column keeps the rule instead.
         MakeRule(col, m_rowCount);
-        return;
+        return true;
     }
     TCompiled eq;
     if (!Compile(parts, eq)) {
         // A column number that is not a number: this column has no values, the other
         // columns still compute.
         MakeRule(col, 0);
-        return;
+        return true;
     }
     if (deferralAllowed) {
         for (int n : eq.Columns) {
             if (col < n && n < CalcColumns) {
-                if (m_rowCount > 0)
+                if (from == 0 && m_rowCount > 0)
                     SetValue(0, col, -MissingValue);
-                return;
+                return false;
             }
         }
     }
-    for (int r = 0; r < m_rowCount; ++r)
+    for (int r = from; r < m_rowCount; ++r)
         SetValue(r, col, EvalCompiled(eq, r));
+    return true;
 }
 
 void RecalcTable(TDoubleTbl* table)

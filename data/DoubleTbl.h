@@ -224,6 +224,12 @@ public:
     // for the whole table, 0 to 4 for that calculated column alone (no deferral), 5 and above only refreshes
     // that column's extremes. A table without rows is left as it is.
     void Recalc(int col);
+    // Recalculates a table that only gained rows since its last whole recalculation (rows
+    // `from` on): the calculated columns of those rows, and the extremes extended by their
+    // values. Leaves the table as Recalc(-1) would, at the cost of the rows added: a logger's
+    // file taken up every second must not recompute a block of millions of rows for a few new
+    // ones. From 0, or from beyond the rows (some were taken back since), the whole table.
+    void RecalcFrom(int from);
 
     // Fills calculated column `col` from an expanded equation (literal, column number,
     // literal, ...). An empty equation numbers the rows 1, 2, 3, ... With deferral allowed, an
@@ -330,6 +336,12 @@ private:
     static bool Compile(const QStringList& parts, TCompiled& out);
     double EvalCompiled(const TCompiled& eq, int row);
     void RefreshExtremes(int col);
+    // RefreshExtremes for rows `from` on, the extremes so far standing for the rows before.
+    void ExtendExtremes(int col, int from);
+    // CalcColumnParts for rows `from` on. False when the column waits for the second pass (an
+    // equation that reads a later calculated column, deferral allowed): from row 0 it marks
+    // row 0 for it, as CalcColumnParts does, from a later row it touches nothing.
+    bool CalcRows(const QStringList& parts, int col, int from, bool deferralAllowed);
     void RefreshAllExtremes();
     void Widen(int width);
     void Reserve(std::size_t rows, std::vector<TCellsMove>* moves = nullptr);

@@ -285,8 +285,14 @@ public:
         if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
             return false;
         m_size = st.st_size;
+        m_device = static_cast<std::uint64_t>(st.st_dev);
+        m_inode = static_cast<std::uint64_t>(st.st_ino);
         return true;
     }
+    // Which file it is (both 0 for bytes in memory and a member being extracted).
+    std::uint64_t Device() const { return m_device; }
+    std::uint64_t Inode() const { return m_inode; }
+    bool IsPlainFile() const { return m_memory == nullptr && m_growing == nullptr && m_fd >= 0; }
     // The size at the start: a file that grows meanwhile is read to that size.
     qint64 Size() const { return m_size; }
     // The read needs none of the bytes before `before` again: an archive member read while it
@@ -376,6 +382,8 @@ private:
     std::shared_ptr<TMemberExtraction> m_growing;
     const char* m_memory = nullptr;
     qint64 m_size = 0;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
 };
 
 // True when no byte is more than a blank or a control character (zero bytes included).
@@ -1215,7 +1223,7 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
 // text goes to `firstLine` when asked, decoded in `codePage`. False when a byte met is not
 // ASCII and there is no code page to decode it.
 bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataStart, QString* firstLine,
-               int codePage)
+               int codePage, bool* allSkipped = nullptr)
 {
     TBytes bytes;
     std::string first;
@@ -1253,6 +1261,8 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
             break;
     }
     dataStart = lines < skip ? file.Size() : pos;
+    if (allSkipped != nullptr)
+        *allSkipped = lines >= skip;
     if (firstLine != nullptr) {
         const auto size = static_cast<qsizetype>(first.size());
         if (IsAsciiBytes(first.data(), size)) {
@@ -1413,7 +1423,7 @@ private:
     void SettleTables()
     {
         for (;;) {
-            TDoubleTbl* table = nullptr;
+            TLeftTable table;
             {
                 std::lock_guard lock(m_mutex);
                 if (m_settle.empty())
@@ -1424,7 +1434,7 @@ private:
             }
             std::exception_ptr error;
             try {
-                RecalcTable(table);
+                table.Table->RecalcFrom(table.From);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -1521,7 +1531,7 @@ private:
     bool m_stop = false;
     // Tables whose rows are all written, to be recalculated (once every block is joined), and
     // how many are being recalculated; the first failure of one.
-    std::vector<TDoubleTbl*> m_settle;
+    std::vector<TLeftTable> m_settle;
     int m_settling = 0;
     std::exception_ptr m_settleError;
     std::vector<std::thread> m_pool;
@@ -1565,15 +1575,13 @@ TReadRoomPlan PlanReadRoom(qint64 step, qint64 dataBytes, qint64 promised, int t
 // write the joined rows into the table. Answers false when a block is not ASCII and the rule
 // has no code page for it; the rows joined so far stay and the caller takes them back.
 bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule,
-                qint64 promised)
+                qint64 promised, TJoinTotals& totals)
 {
     // The tests' step once the first block is joined.
     const auto joined = [](int i) {
         if (i == 0 && g_firstBlockJoined)
             g_firstBlockJoined();
     };
-    TJoinTotals totals;
-    totals.Promised = promised;
     TBlockPlan plan(file, dataStart);
     const int count = plan.Count();
     if (count == 0)
@@ -1641,6 +1649,101 @@ QString LineTooLongText(long long longest)
         .arg(size);
 }
 
+namespace {
+
+// How much of the file's start and of the bytes before a read's end a take-up compares.
+constexpr qint64 ResumeSampleBytes = 4096;
+
+QByteArray BytesAt(const TSourceFile& file, qint64 from, qint64 count)
+{
+    TBytes bytes;
+    file.ReadAppend(from, count, bytes);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The encoding a read finds at the head of the file, and the code page it decodes lines that
+// are not ASCII with (0: such a line sends the read the long way).
+struct THeadEncoding
+{
+    std::int32_t Encoding = 0;
+    qsizetype MarkLength = 0;
+    bool AsciiStart = true;
+    int CodePage = 0;
+};
+
+THeadEncoding HeadEncoding(const TSourceFile& file, bool fromMemory)
+{
+    THeadEncoding found;
+    TBytes head;
+    file.ReadAppend(0, ResumeSampleBytes, head);
+    bool hasBom = false;
+    found.Encoding = ClassifyTextBytes(head.view(), hasBom, found.MarkLength);
+    // A file whose first KiB is plain ASCII may turn out to be UTF-8, EUC-JP, Shift_JIS or
+    // ISO-2022-JP further on, which the loaded text finds out from the whole file: such a file
+    // is read here while it stays plain ASCII, and the long way from its start once a byte
+    // could revise that, so no line is cut before its encoding is known.
+    found.AsciiStart =
+        IsAsciiBytes(head.view().data(), static_cast<qsizetype>(std::min<std::size_t>(head.size(), 1024)));
+    found.CodePage = !fromMemory && !found.AsciiStart ? CodePageOfTextEncoding(found.Encoding) : 0;
+    return found;
+}
+
+// Where the rows after a take-up start: at the end of the last line read, past the LF of a
+// CR LF whose CR ended it.
+qint64 TakeUpStart(const TSourceFile& file, const TReadResume& resume)
+{
+    qint64 start = resume.End;
+    if (!resume.Tail.isEmpty() && resume.Tail.back() == '\r' && start < file.Size() &&
+        BytesAt(file, start, 1) == QByteArrayLiteral("\n"))
+        ++start;
+    return start;
+}
+
+} // namespace
+
+bool CanTakeUpRead(const TReadState& s, const TReadResume& resume)
+{
+    if (g_threadLimit < 0 || s.Format == nullptr || s.DataColumns < 2 || s.Context.Selection == nullptr ||
+        s.Source != DataSources::File || !s.MemberName.isEmpty() || !IsTextFileType(s.Format->Type) ||
+        (resume.CodePage != 0 && resume.CodePage != CodePages::Utf8))
+        return false;
+    try {
+        TSourceFile file;
+        if (!file.Open(s.Path) || !file.IsPlainFile() || file.Device() != resume.Device ||
+            file.Inode() != resume.Inode)
+            return false;
+        if (s.Context.HoldUnfinishedLine)
+            file.EndAtLastLineBreak();
+        // The bytes read before are still there, as they were: the file only grew.
+        if (file.Size() < resume.End ||
+            BytesAt(file, 0, static_cast<qint64>(resume.Head.size())) != resume.Head ||
+            BytesAt(file, resume.End - resume.Tail.size(), static_cast<qint64>(resume.Tail.size())) != resume.Tail)
+            return false;
+        // The whole file would be read as the part read before was.
+        const THeadEncoding head = HeadEncoding(file, false);
+        if (head.Encoding != resume.Encoding || head.CodePage != resume.CodePage ||
+            !ReadsAsciiAsBytes(head.Encoding))
+            return false;
+        if (resume.CodePage != 0)
+            return true;
+        // Plain ASCII so far: a byte that could revise the encoding sends the whole read the long
+        // way, so the new bytes are looked at before any of them is taken.
+        TBytes bytes;
+        for (qint64 pos = resume.End; pos < file.Size();) {
+            bytes.clear();
+            const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
+            if (got <= 0)
+                return false;
+            if (!IsPlainAsciiBytes(bytes.data(), static_cast<qsizetype>(bytes.size())))
+                return false;
+            pos += got;
+        }
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 bool ReadTextFileInPlace(TReadState& s)
 {
     // Text another process sent is read where it lies in the message's memory; an archive
@@ -1663,27 +1766,26 @@ bool ReadTextFileInPlace(TReadState& s)
         return false;
     if (memory == nullptr && s.Context.HoldUnfinishedLine)
         file.EndAtLastLineBreak();
+    // A take-up of a file that only grew: its caller found the bytes read before unchanged
+    // (CanTakeUpRead), and its blocks stand where that read left them. The file changed again
+    // since, if anything does not fit now.
+    const TReadResume* const resume = s.Resume.get();
+    if (resume != nullptr && (memory != nullptr || !file.IsPlainFile() || file.Size() < resume->End))
+        throw EReadError(FileChangedText());
     if (file.Size() <= 0)
         return false;
-    TBytes head;
-    file.ReadAppend(0, 4096, head);
-    bool hasBom = false;
-    qsizetype markLength = 0;
-    const std::int32_t encoding = ClassifyTextBytes(head.view(), hasBom, markLength);
-    if (encoding == 0 || !ReadsAsciiAsBytes(encoding))
-        return false;
-
     // A file that holds nothing would otherwise read as a file without rows and no word said.
     // Text of a file that is not all ASCII is read here too, decoded line by line as its loaded
     // text would be; text another process sent is read here only when it is ASCII.
-    // A file whose first KiB is plain ASCII may turn out to be UTF-8, EUC-JP, Shift_JIS or
-    // ISO-2022-JP further on, which the loaded text finds out from the whole file: such a file
-    // is read here while it stays plain ASCII, and the long way from its start once a byte
-    // could revise that, so no line is cut before its encoding is known.
-    const bool asciiStart =
-        IsAsciiBytes(head.view().data(), static_cast<qsizetype>(std::min<std::size_t>(head.size(), 1024)));
-    const int codePage = memory == nullptr && !asciiStart ? CodePageOfTextEncoding(encoding) : 0;
-    const qint64 text = FindText(file, markLength, codePage == 0);
+    const THeadEncoding found = HeadEncoding(file, memory != nullptr);
+    const std::int32_t encoding = found.Encoding;
+    const qsizetype markLength = found.MarkLength;
+    if (resume != nullptr && (encoding != resume->Encoding || found.CodePage != resume->CodePage))
+        throw EReadError(FileChangedText());
+    if (encoding == 0 || !ReadsAsciiAsBytes(encoding))
+        return false;
+    const int codePage = found.CodePage;
+    const qint64 text = resume != nullptr ? resume->End : FindText(file, markLength, codePage == 0);
     if (text == -2)
         return false;
 
@@ -1707,8 +1809,14 @@ bool ReadTextFileInPlace(TReadState& s)
     const qint64 skip = FirstDataLine(format);
     qint64 dataStart = markLength;
     QString firstLine;
-    if (!SkipLines(file, markLength, skip, dataStart, title ? &firstLine : nullptr, codePage))
+    bool allSkipped = true;
+    if (resume != nullptr) {
+        dataStart = TakeUpStart(file, *resume);
+        firstLine = resume->Title;
+    } else if (!SkipLines(file, markLength, skip, dataStart, title ? &firstLine : nullptr, codePage,
+                          &allSkipped)) {
         return false;
+    }
     if (title) {
         if (MainWindowServices* main = s.Context.Main; main != nullptr && main->Title1Auto())
             main->SetTitle1(Trim(firstLine));
@@ -1758,13 +1866,45 @@ bool ReadTextFileInPlace(TReadState& s)
             const double lines = static_cast<double>(breaks + 1) *
                                  static_cast<double>(file.Size() - dataStart) / static_cast<double>(sampled);
             promised = static_cast<qint64>(std::min(lines * 1.02 + 16, 1e15));
-            ReserveSingleBlock(s, promised);
+            // A table taken up grows by its share of the rows offered, as any table that
+            // outgrows its room (see DueRows).
+            if (resume == nullptr)
+                ReserveSingleBlock(s, promised);
         }
     }
     const int firstRow = s.Table != nullptr ? s.Table->GetRowCount() : 0;
     const std::int32_t stepCount = s.LineStep.Count;
-    if (ReadBlocks(s, file, dataStart, rule, promised))
+    TJoinTotals totals;
+    if (resume != nullptr)
+        totals.Offered = resume->Offered;
+    totals.Promised = totals.Offered + promised;
+    if (ReadBlocks(s, file, dataStart, rule, promised, totals)) {
+        // A read that ended after a whole line of a file of its own can be taken up where it
+        // ended, once the file has grown. A read that took a last line without its line end
+        // (asked for, while a logger was writing it) cannot: that line may still grow.
+        const qint64 end = file.Size();
+        const QByteArray tail = BytesAt(file, std::max<qint64>(0, end - ResumeSampleBytes),
+                                        std::min(end, ResumeSampleBytes));
+        const bool wholeLines = s.Context.HoldUnfinishedLine || tail.endsWith('\n') || tail.endsWith('\r');
+        if (memory == nullptr && file.IsPlainFile() && s.MemberName.isEmpty() && allSkipped && wholeLines &&
+            (codePage == 0 || codePage == CodePages::Utf8)) {
+            auto renewed = std::make_shared<TReadResume>();
+            renewed->Device = file.Device();
+            renewed->Inode = file.Inode();
+            renewed->End = end;
+            renewed->Head = BytesAt(file, 0, std::min(end, ResumeSampleBytes));
+            renewed->Tail = tail;
+            renewed->Encoding = encoding;
+            renewed->CodePage = codePage;
+            renewed->Title = title ? firstLine : QString();
+            renewed->Offered = totals.Offered;
+            s.Renewed = std::move(renewed);
+        }
         return true;
+    }
+    // The bytes after a take-up were plain ASCII when it was judged: they are not now.
+    if (resume != nullptr)
+        throw EReadError(FileChangedText());
     // Sent text that is not all ASCII reads the long way, from the start.
     s.LineStep.Count = stepCount;
     s.LeftOut.clear();

@@ -24,6 +24,14 @@
 // read: its caller loads the start of its lines while the copy is still there.)
 bool ReadTextFileInPlace(TReadState& state);
 
+// Whether the read of `state` (its file, format and columns set up) can take up the file where
+// `resume` ended: the file is the one read then, it only grew (the bytes at its head and before
+// that end are as they were), its head gives the same encoding, and it is a plain text file the
+// read in place takes (ASCII so far, whose new bytes are plain ASCII too, or UTF-8). With it set
+// as state.Resume, ReadTextFileInPlace reads only the lines from that end on, with the state the
+// caller restored from the resume. Anything else reads the file whole.
+bool CanTakeUpRead(const TReadState& state, const TReadResume& resume);
+
 // Sets how many threads a read may use and how many bytes one block of work holds; 0 restores
 // the default of each, a negative thread count turns the in-place read off (every file reads
 // the long way). For the tests, which compare the long way with reads of one thread and many,

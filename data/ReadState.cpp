@@ -363,22 +363,33 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     }
 }
 
+int FirstRowOfRead(const TReadState& s, const TDoubleTbl* table)
+{
+    return s.TakenUpRows != nullptr ? s.TakenUpRows->value(const_cast<TDoubleTbl*>(table), 0) : 0;
+}
+
+void SettleTable(const TReadState& s, TDoubleTbl* table)
+{
+    if (table != nullptr)
+        table->RecalcFrom(FirstRowOfRead(s, table));
+}
+
 void SettleTables(TReadState& s)
 {
     for (TDoubleTbl* table : std::as_const(s.Unsettled))
-        RecalcTable(table);
+        SettleTable(s, table);
     s.Unsettled.clear();
     for (TReadState::TMetBlock& met : s.MetBlocks)
         met.Left = false;
 }
 
-std::vector<TDoubleTbl*> TakeLeftTables(TReadState& s)
+std::vector<TLeftTable> TakeLeftTables(TReadState& s)
 {
-    std::vector<TDoubleTbl*> left;
+    std::vector<TLeftTable> left;
     left.reserve(static_cast<std::size_t>(s.Unsettled.size()));
     for (TDoubleTbl* table : std::as_const(s.Unsettled))
         if (table != s.Table)
-            left.push_back(table);
+            left.push_back({table, FirstRowOfRead(s, table)});
     const bool current = s.Unsettled.contains(s.Table);
     s.Unsettled.clear();
     if (current)
@@ -438,7 +449,8 @@ void NoteLeftOutCounts(TReadState& s, const QString& key, const std::vector<long
         counts[k] += add[k];
 }
 
-void SettleLeftOut(TReadState& s, const QString& fileText, const QString& sheetName)
+void SettleLeftOut(TReadState& s, const QString& fileText, const QString& sheetName,
+                   QHash<QString, std::vector<long long>>* unplaced)
 {
     for (auto it = s.LeftOut.cbegin(); it != s.LeftOut.cend(); ++it) {
         TDoubleTbl* table = nullptr;
@@ -446,8 +458,11 @@ void SettleLeftOut(TReadState& s, const QString& fileText, const QString& sheetN
             table = s.Table;
         else if (s.SeenNames.contains(it.key()) && s.Context.Selection != nullptr)
             table = s.Context.Selection->RegisterBlock(fileText, s.BaseName, sheetName, it.key(), false);
-        if (table == nullptr)
+        if (table == nullptr) {
+            if (unplaced != nullptr)
+                unplaced->insert(it.key(), it.value());
             continue;
+        }
         const std::vector<long long>& counts = it.value();
         for (std::size_t k = 0; k < counts.size(); ++k)
             table->AddLeftOutBeyondLimit(TDoubleTbl::CalcColumns + static_cast<int>(k), counts[k]);

@@ -5,6 +5,7 @@
 #include "data/ReadContext.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -105,6 +106,40 @@ private:
     qsizetype m_count = 0;
 };
 
+// Where the last read of a plain text file ended, kept with the project for the file's next
+// watched re-read: a file that only grew since (a logger writing on) is read from there, with
+// the state the read ended in, and its blocks take the new rows as a read of the whole file
+// would have given them. Anything that casts doubt on the bytes read before, or on how they
+// were read, reads the file whole.
+struct TReadResume
+{
+    // The file: its identity, where its last whole line ended (the next read starts there; a
+    // half line behind it was held back), its first bytes and those before that end.
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    qint64 End = 0;
+    QByteArray Head;
+    QByteArray Tail;
+    // How it was read: the format and the axis table's columns as one text, the encoding found
+    // at its head and the code page its lines were decoded with (0: plain ASCII so far), and
+    // the title line the graph took.
+    QString Rule;
+    std::int32_t Encoding = 0;
+    int CodePage = 0;
+    QString Title;
+    // Where the read stood: the current block's name, the names met, the line step's count,
+    // the values left out of blocks no row was kept for yet, and the rows offered so far.
+    QString PreviousName;
+    TNameSet SeenNames;
+    std::int32_t StepCount = 0;
+    QHash<QString, std::vector<long long>> LeftOut;
+    qint64 Offered = 0;
+    // The graph model as the read left it: its block rows and the current table's rows
+    // (-1: there was no current table). Another count says the blocks changed meanwhile.
+    int BlockRows = 0;
+    qint64 CurrentRows = -1;
+};
+
 // The working state of one read, shared by the readers of every source type.
 struct TReadState
 {
@@ -182,6 +217,14 @@ struct TReadState
     // their blocks' tables once the blocks of the read, or of a book's sheet, are all known
     // (SettleLeftOut).
     QHash<QString, std::vector<long long>> LeftOut;
+    // A watched re-read of a file that only grew: where it takes up from (null: the whole
+    // file is read). The read in place renews it for the next read (null: none can follow).
+    std::shared_ptr<TReadResume> Resume;
+    std::shared_ptr<TReadResume> Renewed;
+    // A take-up: the rows each table it went on with held before it (null for any other
+    // read, whose tables are all its own). Only those rows' extremes and calculated cells
+    // stand; the rows after them are recalculated (SettleTable).
+    const QHash<TDoubleTbl*, int>* TakenUpRows = nullptr;
 };
 
 // The most memory a read may fill with what its blocks hold beside their values: twice the
@@ -268,13 +311,24 @@ void EnterMetBlock(TReadState& state, int at);
 // PreviousName set from the current entry of MetBlocks, when there is one.
 void NameMetBlock(TReadState& state);
 
+// The first row of `table` this read gave: 0 but for a table a take-up went on with.
+int FirstRowOfRead(const TReadState& state, const TDoubleTbl* table);
+// Recalculates a table the read filled: the rows it gave, or the whole table when they are all
+// its rows. Nothing without a table.
+void SettleTable(const TReadState& state, TDoubleTbl* table);
 // Recalculates the tables SwitchBlock left, the current table among them, and forgets them.
 void SettleTables(TReadState& state);
+// A table left to be recalculated from its first row of the read on (RecalcFrom).
+struct TLeftTable
+{
+    TDoubleTbl* Table = nullptr;
+    int From = 0;
+};
 // The tables SwitchBlock left, but for the current one, taken off the tables SettleTables
-// recalculates: the caller recalculates each (RecalcTable) once its rows are all written. The
+// recalculates: the caller recalculates each (RecalcFrom) once its rows are all written. The
 // tables are apart from each other and from the graph model, which the read leaves as it is
 // while it runs, so several threads may do it, a table each.
-std::vector<TDoubleTbl*> TakeLeftTables(TReadState& state);
+std::vector<TLeftTable> TakeLeftTables(TReadState& state);
 
 // Whether a value is a number whose magnitude reaches the limit: a value the drawing leaves
 // out. MissingValue and a book's mark of a text or an empty cell hold no number; NaN reaches
@@ -302,4 +356,7 @@ void NoteLeftOutCounts(TReadState& state, const QString& key, const std::vector<
 // names the current table, else the block of that name when a row of it was kept (this read,
 // or this sheet of a book: `fileText` and `sheetName` as the block was registered with). A
 // block no row was kept for has no table and shows nothing; its values go with the read.
-void SettleLeftOut(TReadState& state, const QString& fileText, const QString& sheetName);
+// With `unplaced`, the values of blocks without a table go there instead, for a later read
+// that may meet a row of them.
+void SettleLeftOut(TReadState& state, const QString& fileText, const QString& sheetName,
+                   QHash<QString, std::vector<long long>>* unplaced = nullptr);

@@ -908,6 +908,121 @@ TEST_F(DoubleTbl, RecalcTableComputesEveryCalculatedColumnAndSkipsNoTable)
     EXPECT_TRUE(g_seen.empty());
 }
 
+// A table that only gained rows is recalculated from its first new row: it must read, cell
+// for cell and extreme for extreme, as the same rows recalculated whole, wherever the rows
+// before were cut off.
+TEST_F(DoubleTbl, RecalcFromTheNewRowsGivesWhatAWholeRecalcGives)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::array<const char*, 5> Expanded;
+        TRows Data;
+        double Limit = DefaultInvalidValueCheck;
+    };
+    const TRows climbing = {{1, 10}, {2, 20}, {3, 5}, {-4, 40}, {0.5, -7}, {9, 0}};
+    const TCase cases[] = {
+        {"a new maximum and a new minimum", {"", "", "", "", ""}, climbing},
+        // A: %1*2, B: %A+%2, both with new extremes as the data
+        {"columns computed from the data and from an earlier column",
+         {",5,*2", ",0,+,6,", "", "", ""},
+         climbing},
+        // A: %B*2, B: %C+1, C: %2: A and B wait for later columns
+        {"a chain computed from E down to A", {",1,*2", ",2,+1", ",6,", "", ""}, climbing},
+        // C: %A+1 while A waits for B: C reads A's marked or fresh cells
+        {"a column reading one that waits", {",1,+1", ",5,", ",0,+1", "", ""}, climbing},
+        // A: %A+1 reads its own, never computed cells
+        {"own column", {",0,+1", "", "", "", ""}, climbing},
+        // A: max(%1,%2): the typed "," leaves no column number
+        {"column number that is no number", {"max(,5,,,6,)", ",5,", "", "", ""}, climbing},
+        {"values beyond the limit before valid ones",
+         {",5,+,6,", "", "", "", ""},
+         {{5e6, 1}, {NaN, 7e6}, {2, 3}, {-1, 2e6}, {4, -8}},
+         1e6},
+        // The marker counts as a value, and a column that waits is never taken up again.
+        {"a limit above the missing marker",
+         {",1,", ",5,*3", "", "", ""},
+         {{1, M}, {2, 3}, {M, 4}, {-5, 1e41}},
+         1e41},
+        // Row numbers reach the limit: the rule's extremes are its valid row numbers.
+        {"row numbers beyond the limit", {"", "", "", "", ""}, {{1, 1}, {1, 1}, {2, 1}, {2, 3}, {1, 0}}, 3.5},
+        {"a column of one value that varies later",
+         {"", "", "", "", ""},
+         {{7, 1}, {7, 1}, {7, 1}, {8, 1}, {7, 2}}},
+        {"signed zeros keep the earlier one",
+         {",7,", "", "", "", ""},
+         {{0.0, 1, -0.0}, {-0.0, 2, 0.0}, {0.0, 3, -0.0}}},
+    };
+    const auto state = [](const TDoubleTbl& table) {
+        std::vector<std::uint64_t> bits;
+        for (int r = 0; r < table.GetRowCount(); ++r)
+            for (int c = 0; c < table.ColCount; ++c)
+                bits.push_back(Bits(table.GetValue(r, c)));
+        for (int c = 0; c < table.ColCount; ++c) {
+            bits.push_back(Bits(table.GetMax(c)));
+            bits.push_back(Bits(table.GetMin(c)));
+        }
+        return bits;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        services.MainWindow.Limit = c.Limit;
+        for (int i = 0; i < 5; ++i)
+            services.Selection.Expanded[static_cast<std::size_t>(i)] =
+                QString::fromUtf8(c.Expanded[static_cast<std::size_t>(i)]);
+        auto whole = MakeTable(c.Data);
+        whole->Recalc(-1);
+        const int rows = static_cast<int>(c.Data.size());
+        for (int cut = 0; cut <= rows; ++cut) {
+            SCOPED_TRACE(cut);
+            TDoubleTbl table(whole->ColCount, services.Rules());
+            for (int r = 0; r < cut; ++r)
+                table.AddRow(c.Data[static_cast<std::size_t>(r)]);
+            table.Recalc(-1);
+            for (int r = cut; r < rows; ++r)
+                table.AddRow(c.Data[static_cast<std::size_t>(r)]);
+            table.RecalcFrom(cut);
+            EXPECT_EQ(state(table), state(*whole));
+        }
+    }
+}
+
+TEvaluateEquation g_counted = nullptr;
+int g_evaluations = 0;
+double CountingEvaluator(const char16_t* text, double fallback)
+{
+    ++g_evaluations;
+    return g_counted(text, fallback);
+}
+
+// A block of many rows that gains a few computes its equations for those few: what a logger's
+// file taken up every second costs must not grow with the block.
+TEST_F(DoubleTbl, RecalcFromTheNewRowsComputesOnlyThem)
+{
+    // A: %B+1 waits for B: %1*2 and is computed in the second pass.
+    services.Selection.Expanded = {",1,+1", ",5,*2", "", "", ""};
+    TRows rows;
+    for (int r = 0; r < 2000; ++r)
+        rows.push_back({r * 0.5});
+    auto table = MakeTable(rows);
+    table->Recalc(-1);
+    g_counted = services.Evaluate;
+    services.Evaluate = CountingEvaluator;
+    g_evaluations = 0;
+    for (double v : {-3.0, 5000.0, 1.0})
+        table->AddRow({v});
+    table->RecalcFrom(2000);
+    services.Evaluate = g_counted;
+    EXPECT_EQ(g_evaluations, 6) << "two equations over three new rows";
+    EXPECT_EQ(table->GetValue(2001, 0), 10001);
+    EXPECT_EQ(table->GetMax(0), 10001);
+    EXPECT_EQ(table->GetMin(0), -5);
+    EXPECT_EQ(table->GetMax(1), 10000);
+    EXPECT_EQ(table->GetMin(1), -6);
+    EXPECT_EQ(table->GetMax(5), 5000);
+    EXPECT_EQ(table->GetMin(5), -3);
+}
+
 } // namespace
 
 namespace {

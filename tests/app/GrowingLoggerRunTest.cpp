@@ -1,0 +1,167 @@
+// A station logger's file watched by the program started as `main` starts it, re-read every
+// second while the logger writes on: whatever way the program takes the new rows in (only the
+// lines added, or the file whole), the page it exports is the page a program started afresh
+// on the same bytes exports, byte for byte. Rows come in a write that ends in the middle of a
+// line and one that finishes it; the new rows reach beyond every value before, both ways, and
+// bring a new station; then the logger starts a new file under the same name. The test waits
+// for each page with a ceiling of minutes, so how fast the program re-reads decides nothing.
+
+#include "tests/support/RemoteClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QTimeZone>
+
+#include <vector>
+
+namespace {
+
+using kvtest::Utf16;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+{
+    QFile file(path);
+    return file.open(mode) && file.write(bytes) == bytes.size();
+}
+
+const QByteArray Head = "Station,Time,Temperature,Humidity,Pressure\n";
+
+// One line of the logger, a minute after `day`'s midnight for each step of `minute`.
+QByteArray Line(const char* station, int day, int minute, double temperature, double humidity,
+                double pressure)
+{
+    const QDateTime at = QDateTime(QDate(2024, 5, day), QTime(0, 0), QTimeZone::utc()).addSecs(minute * 60);
+    return QByteArray(station) + ',' + at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + ',' +
+           QByteArray::number(temperature) + ',' + QByteArray::number(humidity) + ',' +
+           QByteArray::number(pressure, 'f', 1) + '\n';
+}
+
+// Two stations taking turns, a run of five lines each.
+QByteArray Lines(int day, int from, int count)
+{
+    QByteArray text;
+    for (int i = from; i < from + count; ++i)
+        text += Line((i / 5) % 2 == 0 ? "North" : "South", day, i, 10 + (i % 37) * 0.25, 50 + i % 13,
+                     1010 + (i % 7) * 0.1);
+    return text;
+}
+
+// The sample project over the logger's file `data` in `dir`, re-reading it every second.
+QString LoggerProject(const kvtest::TempDir& dir, const QByteArray& data)
+{
+    const QString sample = kvtest::CopySamples(dir);
+    if (sample.isEmpty())
+        return {};
+    QByteArray project = ReadAll(sample);
+    if (!project.contains("bAutoRead=0") || !project.contains("interval=1"))
+        return {};
+    project.replace("bAutoRead=0", "bAutoRead=1");
+    if (dir.Write(QStringLiteral("sample.kvx"), project).isEmpty() ||
+        dir.Write(QStringLiteral("weather.csv"), data).isEmpty())
+        return {};
+    return sample;
+}
+
+// The first tab's page of a program started afresh on the project over `data`.
+QByteArray FreshPage(const QByteArray& data, QString& failure)
+{
+    kvtest::TempDir dir;
+    const QString project = LoggerProject(dir, data);
+    if (project.isEmpty()) {
+        failure = QStringLiteral("the sample project could not be made");
+        return {};
+    }
+    kvtest::TRunningKurvex program;
+    if (!program.Start({project}, "offscreen") || !program.WaitForSocket()) {
+        failure = program.Failure();
+        return {};
+    }
+    const QString png = dir.File(QStringLiteral("fresh.png"));
+    if (kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png)) != 1) {
+        failure = QStringLiteral("export refused: ") + program.Stderr();
+        return {};
+    }
+    return ReadAll(png);
+}
+
+// The bytes a watched re-read takes of the file: up to its last line end, the line after it
+// still being written.
+QByteArray WholeLines(const QByteArray& data)
+{
+    return data.left(data.lastIndexOf('\n') + 1);
+}
+
+TEST(GrowingLogger, ThePageAfterEveryWriteIsThePageOfAFreshStart)
+{
+    const QByteArray first = Head + Lines(1, 0, 300);
+    kvtest::TempDir dir;
+    const QString project = LoggerProject(dir, first);
+    ASSERT_FALSE(project.isEmpty());
+    const QString log = dir.File(QStringLiteral("weather.csv"));
+
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({project}, "offscreen")) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    int exports = 0;
+    const auto page = [&] {
+        const QString png = dir.File(QStringLiteral("page%1.png").arg(++exports));
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png)), 1)
+            << program.Stderr().toStdString();
+        return ReadAll(png);
+    };
+    QString failure;
+    QByteArray expected = FreshPage(first, failure);
+    ASSERT_FALSE(expected.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(page() == expected) << "the first read differs from a fresh start's";
+
+    // A line cut in the middle of its time: the next write finishes it.
+    const QByteArray cut = Line("North", 1, 342, 11.5, 60, 1011.1);
+    const struct
+    {
+        const char* What;
+        QByteArray Bytes;
+        bool Rewrite; // the logger starts a new file under the same name
+    } writes[] = {
+        {"rows with a new maximum and minimum, and half a line",
+         Lines(1, 300, 40) + Line("North", 1, 340, 35.5, 99, 1030.0) +
+             Line("South", 1, 341, -12.25, 5, 990.5) + cut.left(18),
+         false},
+        {"the half line finished, rows of a new station beyond every value",
+         cut.mid(18) + Lines(1, 343, 20) + Line("East", 1, 363, 41, 100, 1040.5) +
+             Line("East", 1, 364, -20.5, 1, 980.5) + Lines(1, 365, 12),
+         false},
+        {"a new file under the same name, longer than the old",
+         Head + Lines(2, 0, 120) + Line("West", 2, 120, 3, 40, 1001.5) + Lines(2, 121, 300), true},
+    };
+    QByteArray data = first;
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.What);
+        data = write.Rewrite ? write.Bytes : data + write.Bytes;
+        const QByteArray before = expected;
+        expected = FreshPage(WholeLines(data), failure);
+        ASSERT_FALSE(expected.isEmpty()) << failure.toStdString();
+        // Else the wait below could end before the program read anything.
+        ASSERT_FALSE(expected == before) << "the write changes nothing on the page";
+        ASSERT_TRUE(
+            WriteFile(log, write.Bytes,
+                      write.Rewrite ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append));
+        QByteArray shown;
+        EXPECT_TRUE(kvtest::WaitUntil([&] {
+            shown = page();
+            return shown == expected;
+        })) << "the page never became a fresh start's\n"
+            << program.Stderr().toStdString();
+    }
+}
+
+} // namespace

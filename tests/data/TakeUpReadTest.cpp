@@ -1,0 +1,356 @@
+#include "common/MessageDlg.h"
+#include "data/DataFiles.h"
+#include "data/DataReader.h"
+#include "data/InPlaceReader.h"
+#include "platform/rtl/StringList.h"
+#include "tests/data/ReaderFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <array>
+#include <bit>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+// A watched re-read of a file that only grew takes the file up where its last read ended. The
+// blocks it leaves must be those a read of the whole file leaves, value for value; and a file
+// that did more than grow must be read whole.
+
+namespace {
+
+using kvtest::TReaderModel;
+using kvtest::TReaderScope;
+
+// The project's side as a read meets it: one loaded file, and where its last read ended.
+class TLoadedFile : public DataFileServices
+{
+public:
+    explicit TLoadedFile(const QString& path) { Files.Add(path); }
+    TStringList Files, History;
+    std::vector<std::int32_t> Ages{0};
+    std::map<QString, std::shared_ptr<TReadResume>> Resumes;
+    int Taken = 0;
+
+    const TStringList& DataFiles() const override { return Files; }
+    const std::vector<std::int32_t>& DataFileAges() const override { return Ages; }
+    TStringList& DataFileHistory() override { return History; }
+    bool IsProjectFile(const QString&, bool) override { return false; }
+    std::shared_ptr<TReadResume> TakeReadResume(const QString& reference) override
+    {
+        std::shared_ptr<TReadResume> resume = std::move(Resumes[reference]);
+        Resumes.erase(reference);
+        Taken += resume != nullptr ? 1 : 0;
+        return resume;
+    }
+    void KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume) override
+    {
+        if (resume != nullptr)
+            Resumes[reference] = std::move(resume);
+    }
+
+protected:
+    TStringList& LoadedFiles() override { return Files; }
+    std::vector<std::int32_t>& LoadedAges() override { return Ages; }
+};
+
+// The blocks as the user meets them: keys, shown names, cells and extremes as bits, and the
+// values left out beyond the validity limit.
+struct TBlocks
+{
+    QStringList Keys;
+    QStringList Displays;
+    std::vector<int> Rows;
+    std::vector<std::uint64_t> Cells;
+    std::vector<std::uint64_t> Extremes;
+    std::vector<long long> LeftOut;
+    bool operator==(const TBlocks&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TBlocks& b)
+{
+    for (qsizetype k = 0; k < b.Keys.size(); ++k)
+        out << " [" << b.Keys[k].toStdString() << " " << b.Rows[static_cast<std::size_t>(k)] << " rows]";
+    for (std::size_t i = 0; i < b.Cells.size() && i < 60; ++i)
+        out << (i % 10 == 0 ? "\n  " : " ") << std::bit_cast<double>(b.Cells[i]);
+    return out;
+}
+
+TBlocks BlocksOf(const TReaderModel& model)
+{
+    TBlocks b;
+    b.Keys = model.Keys();
+    for (const QString& key : std::as_const(b.Keys)) {
+        const TDoubleTbl* table = model.Table(key);
+        b.Displays.append(model.Display(key));
+        b.Rows.push_back(table->GetRowCount());
+        for (int r = 0; r < table->GetRowCount(); ++r)
+            for (int c = 0; c < table->ColCount; ++c)
+                b.Cells.push_back(std::bit_cast<std::uint64_t>(table->GetValue(r, c)));
+        for (int c = 0; c < table->ColCount; ++c) {
+            b.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMax(c)));
+            b.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMin(c)));
+            b.LeftOut.push_back(table->LeftOutBeyondLimit(c));
+        }
+    }
+    return b;
+}
+
+// How a case is read: the block-name column (0 for none), the line step and the equations.
+struct TRule
+{
+    int NameColumn = 0;
+    int LineStep = 1;
+    std::array<QString, 5> Equations;
+};
+
+class TakeUpRead : public ::testing::Test
+{
+protected:
+    TReaderScope Scope;
+    kvtest::TempDir Dir;
+
+    void SetUp() override
+    {
+        ASSERT_NE(Scope.Evaluate, nullptr) << "libZantor.so missing from the program folder";
+        // Values of a million and more are left out of the rows (and counted for their block).
+        Scope.MainWindow.Limit = 1e6;
+        DialogSeam::Reset();
+    }
+
+    void SetRule(TReaderModel& model, const TRule& rule)
+    {
+        TDataFileFormat& f = Scope.Format;
+        ClearFormatLines(f);
+        f.LinesSource.clear();
+        f.Type = DataFileTypes::Comma;
+        f.DummyLine = 1;
+        f.LineStep = rule.LineStep;
+        f.csvBlockCol->Clear();
+        if (rule.NameColumn > 0)
+            f.csvBlockCol->Add(QString::number(rule.NameColumn));
+        // The name (when there is one) in field 0, the time and two readings after it.
+        model.SetSourceColumns({1, 2, 3});
+        model.UserEqu = rule.Equations;
+    }
+
+    // A watched re-read, as the timer makes it.
+    void Read(TReaderModel& model, TLoadedFile& files, const QString& path)
+    {
+        TReadContext context = Scope.Context(model);
+        context.Files = &files;
+        context.Way = TReadWay::Watched;
+        context.HoldUnfinishedLine = true;
+        Scope.MainWindow.Outcome = {};
+        ReadDataSource(context, DataSources::File, nullptr, 0, path, QString());
+        EXPECT_FALSE(Scope.MainWindow.Outcome.Failed) << Scope.MainWindow.Outcome.Reason.toStdString();
+    }
+
+    // The blocks of a read of the whole file, as it stands, into a model of its own.
+    TBlocks WholeRead(const QString& path, const TRule& rule)
+    {
+        TReaderModel model{&Scope.MainWindow.Limit};
+        SetRule(model, rule);
+        TLoadedFile files(path);
+        Read(model, files, path);
+        return BlocksOf(model);
+    }
+
+    static void Write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(mode));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+};
+
+// A station's line: name, time, two readings; the readings of some rows go beyond the limit.
+QByteArray Lines(int from, int count, const std::vector<const char*>& names)
+{
+    QByteArray text;
+    for (int i = from; i < from + count; ++i) {
+        text += names.empty() ? QByteArray()
+                              : QByteArray(names[static_cast<std::size_t>(i) % names.size()]) + ',';
+        text += QByteArray::number(i) + ',' + QByteArray::number(i % 11 * 0.5 - 2) + ',' +
+                QByteArray::number(i % 17 == 5 ? 5e6 : i * 0.125) + '\n';
+    }
+    return text;
+}
+
+TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
+{
+    const std::vector<const char*> none;
+    const std::vector<const char*> turns{"A", "B"};
+    const std::vector<const char*> three{"North", "South", "East"};
+    struct TCase
+    {
+        const char* Name;
+        TRule Rule;
+        QByteArray First; // the file at the first read
+        QByteArray Added; // what the logger wrote since
+        QByteArray Later; // what it wrote before the third read
+    };
+    const QByteArray head = "Station,Time,Low,High\n";
+    const QByteArray plainHead = "Time,Low,High\n";
+    TRule named;
+    named.NameColumn = 1;
+    TRule stepped = named;
+    stepped.LineStep = 3;
+    TRule plainStepped;
+    plainStepped.LineStep = 3;
+    TRule calculated;
+    calculated.Equations = {QStringLiteral("%1*2"), QStringLiteral("%A+%2"), QString(),
+                            QStringLiteral("%3-%1"), QString()};
+    TRule namedCalculated = calculated;
+    namedCalculated.NameColumn = 1;
+    const TCase cases[] = {
+        {"plain text", {}, plainHead + Lines(0, 40, none), Lines(40, 25, none), Lines(65, 10, none)},
+        {"names taking turns", named, head + Lines(0, 41, turns), Lines(41, 30, turns), Lines(71, 7, turns)},
+        {"a line step of 3 cut in the middle of its count", stepped,
+         head + Lines(0, 20, {"A"}) + Lines(20, 7, {"B"}), Lines(27, 8, {"B"}) + Lines(35, 4, {"A"}),
+         Lines(39, 5, {"A"})},
+        {"a line step of 3 without names", plainStepped, plainHead + Lines(0, 22, none), Lines(22, 14, none),
+         Lines(36, 2, none)},
+        {"calculated columns", calculated, plainHead + Lines(0, 30, none), Lines(30, 30, none),
+         Lines(60, 3, none)},
+        // Rows beyond every value before, both ways, in both readings and so in the
+        // equations over them; in the current block and in one taken up again later.
+        {"new rows with a new maximum and a new minimum", calculated, plainHead + Lines(0, 20, none),
+         "20,-40,1e5\n21,99,-300\n" + Lines(22, 5, none), "27,-50,2e5\n"},
+        {"new extremes in blocks taking turns", namedCalculated, head + Lines(0, 20, turns),
+         "A,20,-40,1e5\nB,21,99,-300\n" + Lines(22, 5, turns), "A,27,-50,2e5\nB,28,-51,-400\n"},
+        {"a half line held back and finished later", named, head + Lines(0, 12, three) + "East,12,1.",
+         "5,7\n" + Lines(13, 9, three) + "Nor", "th,22,3,4\n" + Lines(23, 4, three)},
+        {"names met before the cut and one new after it", named, head + Lines(0, 18, three),
+         Lines(18, 6, turns) + Lines(24, 9, three), Lines(33, 3, {"West"})},
+        {"a cut just after a block change", named, head + Lines(0, 10, {"A"}) + Lines(10, 1, {"B"}),
+         Lines(11, 6, {"B"}) + Lines(17, 3, {"C"}), Lines(20, 2, {"A"})},
+        {"a cut between the CR and the LF of a line end", named, head + "A,0,1,2\r\nA,1,2,3\r\nB,2,3,4\r",
+         "\nB,3,4,5\r\nA,4,5,6\r\n", "B,5,6,7\r\n"},
+        {"values left out of a block before its first row", named,
+         head + Lines(0, 8, {"A"}) + "C,5e7,1,5e6\nC,5e7,5e7,5e7\n", "C,10,1,2\n" + Lines(11, 4, {"A"}),
+         "C,5e6,5e6,1\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+        TReaderModel model{&Scope.MainWindow.Limit};
+        SetRule(model, c.Rule);
+        TLoadedFile files(path);
+        Write(path, c.First, QIODevice::WriteOnly | QIODevice::Truncate);
+        Read(model, files, path);
+        ASSERT_EQ(files.Resumes.size(), 1u) << "the read left nothing to take up";
+        for (const QByteArray& more : {c.Added, c.Later}) {
+            Write(path, more, QIODevice::Append);
+            const std::size_t before = model.Registrations.size();
+            Read(model, files, path);
+            // A take-up goes on in the current block of the read before; a whole read starts the
+            // file's first block afresh.
+            ASSERT_LT(before, model.Registrations.size());
+            EXPECT_FALSE(model.Registrations[before].second) << "the file was read whole";
+            EXPECT_EQ(BlocksOf(model), WholeRead(path, c.Rule));
+        }
+        EXPECT_EQ(files.Taken, 2);
+    }
+}
+
+TEvaluateEquation g_counted = nullptr;
+int g_evaluations = 0;
+double CountingEvaluator(const char16_t* text, double fallback)
+{
+    ++g_evaluations;
+    return g_counted(text, fallback);
+}
+
+// A take-up computes the equations of the rows it adds and no others: a logger's blocks of
+// millions of rows gain a few every second.
+TEST_F(TakeUpRead, ATakeUpComputesTheEquationsOfTheNewRowsAlone)
+{
+    TRule rule;
+    rule.NameColumn = 1;
+    rule.Equations = {QStringLiteral("%1*2"), QStringLiteral("%A+%2"), QString(), QStringLiteral("%3-%1"),
+                      QString()};
+    const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+    TReaderModel model{&Scope.MainWindow.Limit};
+    // The blocks compute with what this points to when they compute.
+    TEvaluateEquation evaluate = Scope.Evaluate;
+    model.SetEvaluator(&evaluate);
+    SetRule(model, rule);
+    TLoadedFile files(path);
+    Write(path, "Station,Time,Low,High\n" + Lines(0, 300, {"A", "B"}),
+          QIODevice::WriteOnly | QIODevice::Truncate);
+    Read(model, files, path);
+    // Seven rows of both blocks, each with all three values: three equations a row.
+    Write(path, Lines(300, 7, {"A", "B"}), QIODevice::Append);
+    g_counted = evaluate;
+    evaluate = CountingEvaluator;
+    g_evaluations = 0;
+    Read(model, files, path);
+    evaluate = g_counted;
+    EXPECT_EQ(files.Taken, 1);
+    EXPECT_EQ(g_evaluations, 21);
+    EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
+}
+
+TEST_F(TakeUpRead, AFileThatDidMoreThanGrowIsReadWhole)
+{
+    TRule named;
+    named.NameColumn = 1;
+    const QByteArray head = "Station,Time,Low,High\n";
+    // Longer than the bytes looked at from its start and before its end together.
+    const QByteArray first = head + Lines(0, 800, {"A", "B"});
+    struct TCase
+    {
+        const char* Name;
+        // Changes the file (and the rule) after the first read.
+        std::function<void(const QString& path, TRule& rule)> Change;
+    };
+    const TCase cases[] = {
+        {"shrunk",
+         [&](const QString& path, TRule&) {
+             Write(path, head + Lines(0, 12, {"A"}), QIODevice::WriteOnly | QIODevice::Truncate);
+         }},
+        {"a byte of the head changed",
+         [&](const QString& path, TRule&) {
+             QByteArray changed = first + Lines(800, 5, {"A", "B"});
+             changed[0] = 's';
+             Write(path, changed, QIODevice::WriteOnly | QIODevice::Truncate);
+         }},
+        {"a byte before the old end changed",
+         [&](const QString& path, TRule&) {
+             QByteArray changed = first + Lines(800, 5, {"A", "B"});
+             changed[first.size() - 4] = '9';
+             Write(path, changed, QIODevice::WriteOnly | QIODevice::Truncate);
+         }},
+        {"the format changed",
+         [&](const QString& path, TRule& rule) {
+             rule.LineStep = 2;
+             Write(path, Lines(800, 5, {"A", "B"}), QIODevice::Append);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+        TReaderModel model{&Scope.MainWindow.Limit};
+        TRule rule = named;
+        SetRule(model, rule);
+        TLoadedFile files(path);
+        Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
+        Read(model, files, path);
+        c.Change(path, rule);
+        SetRule(model, rule);
+        const std::size_t before = model.Registrations.size();
+        Read(model, files, path);
+        // A whole read starts the file's first block afresh.
+        ASSERT_LT(before, model.Registrations.size());
+        EXPECT_TRUE(model.Registrations[before].second) << "the file was taken up";
+        EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
+    }
+}
+
+} // namespace
