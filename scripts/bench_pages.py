@@ -18,6 +18,19 @@ those processes start and end.
 
 The floor: a bare Qt Widgets window (bench program kurvex_bare_window) started the same way,
 shown and ended, against Kurvex's start to the first answered remote command.
+
+`bench_pages.py logger` races the growing logger alone (it is not part of the default run): a
+logger's CSV (the time as ISO date-time text "2024-05-01T00:00:00", one row a second, and three
+readings: temperature, humidity, pressure) of 1e6 and of 1e7 rows, opened by Kurvex started the
+same way on a project that re-reads its data file automatically every second, while this script
+appends 1,000 rows a second (whole lines, a batch every tenth of a second) for 20 s. It prints,
+medians of five with the load: the program's processor seconds per appended second (utime and
+stime from /proc/<pid>/stat at the first and the last write, nothing taken off), its peak
+memory (VmHWM) after the first read and after the appends, and how late the last row is drawn:
+the last row carries a temperature spike, and the page is exported through the socket one export
+after another from the last write on, until it stands still; the time from the last write to the
+answer of the first export that shows the last page. With --against another build (main, say)
+races in the same rounds.
 """
 
 import argparse
@@ -506,7 +519,17 @@ def main():
     ap.add_argument("--only-formats", action="store_true", help="race only the text formats")
     ap.add_argument("--formats", nargs="*", choices=FORMATS[1:],
                     help="the formats raced against the plain file (all of them by default)")
-    ap.add_argument("--against", help="another Kurvex (an older build) that races every format in the same rounds")
+    ap.add_argument("--against",
+                    help="another Kurvex (an older build) that races every format, or the growing logger, in the same rounds")
+    ap.add_argument("race", nargs="?", choices=("logger",),
+                    help="logger: only the growing logger (a watched file that a writer appends to while the"
+                         " program re-reads it every second): processor seconds per appended second, peak memory"
+                         " after the first read and after the appends, how late the last row is drawn")
+    ap.add_argument("--logger-rows", type=int, nargs="+", default=[1000000, 10000000],
+                    help="rows of the growing logger's file when the program opens it (smallest first)")
+    ap.add_argument("--logger-runs", type=int, default=5, help="runs a figure of the growing logger")
+    ap.add_argument("--logger-rate", type=int, default=1000, help="rows the logger appends a second")
+    ap.add_argument("--logger-seconds", type=int, default=20, help="seconds the logger appends")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), f"kurvex-bench-{os.getuid()}"))
     ap.add_argument("--keep", default=os.path.join(ROOT, "build", "bench", "pages"),
                     help="folder for the pictures of the last run, side by side")
@@ -518,6 +541,9 @@ def main():
     display = Display()
     busy = HalfBusy() if args.half_busy else None
     try:
+        if args.race == "logger":
+            race_logger(args)
+            return
         if args.only_formats:
             race_formats(args)
             return
@@ -664,6 +690,210 @@ def race_formats(args):
         same = [k for k in formats[1:] if open(os.path.join(args.work, f"kurvex_format_{k}{rows}.png"), "rb").read()
                 == open(os.path.join(args.work, f"kurvex_format_plain{rows}.png"), "rb").read()]
         print(f"          pages the same bytes as the plain file's: {', '.join(same) or 'none'}")
+        sys.stdout.flush()
+
+
+# The growing logger: a station's logger that writes its readings to a CSV as they come, the file
+# watched by the program (automatic re-reading every second) while it grows.
+LOGGER_HEADER = "Time,Temperature,Humidity,Pressure\n"
+
+
+def logger_rows(first, count, rnd):
+    """Rows `first` .. `first + count - 1` of the growing logger's file: the time as ISO date-time
+    text ("2024-05-01T00:00:00", one row a second) and three readings (temperature, humidity,
+    pressure), from the generator `rnd` that made the rows before them."""
+    start = datetime.datetime(2024, 5, 1)
+    lines = []
+    for i in range(first, first + count):
+        t = 12 + 6 * math.sin(i * 2 * math.pi / 86400) + rnd.gauss(0, 0.2)
+        h = 60 - 15 * math.sin(i * 2 * math.pi / 86400) + rnd.gauss(0, 1)
+        p = 1010 + 4 * math.cos(i * 2 * math.pi / 604800) + rnd.gauss(0, 0.1)
+        lines.append(f"{start + datetime.timedelta(seconds=i):%Y-%m-%dT%H:%M:%S},{t:.1f},{h:.0f},{p:.1f}\n")
+    return lines
+
+
+def make_logger_csv(path, rows, seed=13):
+    """The logger's file as it stands when the program opens it: `rows` rows."""
+    rnd = random.Random(seed)
+    with open(path + ".part", "w") as f:
+        f.write(LOGGER_HEADER)
+        for first in range(0, rows, 100000):
+            f.writelines(logger_rows(first, min(100000, rows - first), rnd))
+    os.replace(path + ".part", path)
+
+
+def proc_cpu_seconds(pid):
+    """User and system processor seconds of a running process, all its threads."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def proc_peak_mib(pid):
+    """The peak resident memory of a running process so far (VmHWM), in MiB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    raise SystemExit(f"bench: no VmHWM for process {pid}")
+
+
+def run_logger(kurvex, build, project, csv, base_csv, appended, args):
+    """One run of the growing logger: Kurvex started on the project over a fresh copy of the
+    logger's file, its page exported once the first read is over; then the rows of `appended`
+    written to the file at args.logger_rate rows a second (a batch every tenth of a second, whole
+    lines, as a logger flushes them) for args.logger_seconds, the program's processor time taken
+    from /proc at the first and the last write. Then the page is exported again and again until it
+    shows the last row (it carries a temperature spike, so the page that shows it differs from
+    every page before it) and stays so over three timer ticks; the time from the last write to the
+    answer of the first export that shows the page as it ends is how late the last row was drawn.
+    Answers (processor seconds per appended second, peak MiB after the first read, peak MiB after
+    the appends, seconds late, seconds an export took, the last page's bytes)."""
+    shutil.copyfile(base_csv, csv)
+    home, env, sock = private_home(args.work)
+    err_path = os.path.join(home, "stderr.txt")
+    pages = os.path.join(home, "pages")
+    os.makedirs(pages)
+
+    def export(n):
+        png = os.path.join(pages, f"{n}.png")
+        asked = time.perf_counter()
+        if send(sock, 100, png.encode() + b"\0", 300) != 1:
+            raise SystemExit(f"bench: Kurvex did not export the page; its errors:\n"
+                             + open(err_path, errors="replace").read())
+        with open(png, "rb") as f:
+            return asked, time.perf_counter(), f.read()
+
+    with open(err_path, "wb") as err:
+        start = time.perf_counter()
+        proc = subprocess.Popen([kurvex, project], env=env, stdout=subprocess.DEVNULL, stderr=err)
+        try:
+            # The first export waits for the first read and draws the page; the program is then
+            # left a moment to settle (the window painted, a timer tick that finds nothing new).
+            if ask(sock, 100, os.path.join(pages, "first.png").encode() + b"\0", start, proc) != 1:
+                raise SystemExit("bench: Kurvex did not export the page of the first read; its errors:\n"
+                                 + open(err_path, errors="replace").read())
+            with open(os.path.join(pages, "first.png"), "rb") as f:
+                first_page = f.read()
+            time.sleep(2)
+            peak_first = proc_peak_mib(proc.pid)
+
+            batches = args.logger_seconds * 10
+            per_batch = [appended[len(appended) * b // batches:len(appended) * (b + 1) // batches]
+                         for b in range(batches)]
+            fd = os.open(csv, os.O_WRONLY | os.O_APPEND)
+            try:
+                began = time.perf_counter()
+                cpu_began = proc_cpu_seconds(proc.pid)
+                for b, lines in enumerate(per_batch):
+                    pause = began + b / 10.0 - time.perf_counter()
+                    if pause > 0:
+                        time.sleep(pause)
+                    os.write(fd, "".join(lines).encode())
+                last_write = time.perf_counter()
+                cpu_ended = proc_cpu_seconds(proc.pid)
+            finally:
+                os.close(fd)
+            per_second = (cpu_ended - cpu_began) / (last_write - began)
+
+            # Exports until the page has stood still for three ticks of the timer after the
+            # last write; the page it ends on shows the last row.
+            polls = []
+            while True:
+                polls.append(export(len(polls)))
+                if (len(polls) >= 2 and polls[-1][2] == polls[-2][2] and polls[-2][0] - last_write > 3.0):
+                    break
+                if time.perf_counter() - last_write > 120:
+                    raise SystemExit("bench: the page did not settle within two minutes of the last write")
+            final = polls[-1][2]
+            if final == first_page:
+                raise SystemExit("bench: the page after the appends is the page before them")
+            shown = next(p for p in polls if p[2] == final)
+            late = shown[1] - last_write
+            export_seconds = statistics.median(p[1] - p[0] for p in polls)
+            peak_after = proc_peak_mib(proc.pid)
+            if args.keep:
+                os.makedirs(args.keep, exist_ok=True)
+                with open(os.path.join(args.keep, f"kurvex_{os.path.basename(csv)[:-4]}_{build}.png"), "wb") as f:
+                    f.write(final)
+            try:
+                send(sock, 3, b"", 30)  # drop the project (a re-read may mark it) and end
+            except OSError:
+                pass
+        finally:
+            wait_child(proc, 60)
+    shutil.rmtree(home, ignore_errors=True)
+    return per_second, peak_first, peak_after, late, export_seconds, final
+
+
+def race_logger(args):
+    """The growing logger: a logger's CSV (ISO date-time text and three readings) of each of
+    args.logger_rows rows, watched by the program with automatic re-reading every second, while a
+    writer appends args.logger_rate rows a second for args.logger_seconds. Whole processes with
+    the program's own settings, runs interleaved (with --against, the other build in the same
+    rounds, each leading in turn); medians of processor seconds per appended second, the peak
+    memory after the first read and after the appends, and how late the last row is drawn."""
+    template = os.path.join(ROOT, "samples", "sample.kvx")
+    builds = {"this": args.kurvex}
+    if args.against:
+        builds["other"] = args.against
+    print(f"growing logger: {args.logger_rate:,} rows a second appended for {args.logger_seconds} s to a watched"
+          f" file (re-read every second); {os.cpu_count()} cores; {load()} at the start")
+    print("          late: from the last row's write to the answer of the first page export that shows it"
+          " (pages exported one after another from the last write on)")
+    live = os.path.join(args.work, "live")
+    os.makedirs(live, exist_ok=True)
+    figures = {}
+    for rows in args.logger_rows:
+        base = os.path.join(args.work, f"loggeriso{rows}.csv")
+        if not os.path.exists(base):
+            make_logger_csv(base, rows)
+        appended = logger_rows(rows, args.logger_rate * args.logger_seconds, random.Random(17))
+        # The last row's temperature leaps: no page without it looks like the page with it.
+        stamp, temperature, rest = appended[-1].split(",", 2)
+        appended[-1] = f"{stamp},{float(temperature) + 40:.1f},{rest}"
+        name = f"logger{rows}.csv"
+        csv = os.path.join(live, name)
+        project = os.path.join(live, f"logger{rows}.kvx")
+        make_station_project(template, name, project, False)
+        with open(project, encoding="utf-8") as f:
+            text = f.read()
+        text, auto = re.subn(r"(?m)^bAutoRead=.*$", "bAutoRead=1", text)
+        text, every = re.subn(r"(?m)^interval=.*$", "interval=1", text)
+        if auto != 1 or every != 1:
+            raise SystemExit("bench: the template has no bAutoRead or interval option")
+        with open(project, "w", encoding="utf-8") as f:
+            f.write(text)
+
+        results = {b: [] for b in builds}
+        loads = []
+        names = list(builds)
+        for run in range(args.logger_runs):
+            for build in names[run % len(names):] + names[:run % len(names)]:
+                results[build].append(run_logger(builds[build], build, project, csv, base, appended, args))
+                loads.append(os.getloadavg()[0])
+        for build in names:
+            per_second, first, after, late, export_seconds = (statistics.median(r[k] for r in results[build])
+                                                              for k in range(5))
+            figures[build, rows] = per_second
+            label = "this build" if build == "this" else os.path.relpath(builds[build], ROOT)
+            print(f"{rows:>10,} rows, {label}, median of {args.logger_runs}, load {min(loads):.1f}-{max(loads):.1f}:"
+                  f" processor {per_second:.3f} s per appended second;"
+                  f" peak {first:.0f} MiB after the first read, {after:.0f} MiB after the appends ({after / first:.2f}x);"
+                  f" last row drawn {late:.2f} s after its write (an export took {export_seconds:.2f} s)")
+            aims = [("processor <= 0.15 s", per_second <= 0.15), ("peak <= 1.25x", after / first <= 1.25),
+                    ("drawn within 1.5 s", late <= 1.5)] if rows >= 10000000 else []
+            smaller = [r for r in args.logger_rows if r < rows and (build, r) in figures]
+            if smaller:
+                ratio = per_second / figures[build, smaller[-1]]
+                print(f"          processor at {rows:,} rows / at {smaller[-1]:,} rows {ratio:.2f}x")
+                aims.append(("processor <= 1.5x the smaller file's", ratio <= 1.5))
+            if aims:
+                print("          aims: " + ", ".join(f"{n} {'met' if ok else 'NOT met'}" for n, ok in aims))
+        # Every run, of either build, must end on the same page: the same rows drawn.
+        pages = {r[5] for b in names for r in results[b]}
+        print(f"          last pages of all runs{' and builds' if len(names) > 1 else ''} the same bytes:"
+              f" {'yes' if len(pages) == 1 else f'no, {len(pages)} different'}")
         sys.stdout.flush()
 
 
