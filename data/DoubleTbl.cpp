@@ -841,6 +841,24 @@ void TDoubleTbl::SetValue(int row, int col, double value)
     CellsOf(col)[row] = value;
 }
 
+namespace {
+
+// A cell as GetValue gives it (MissingValue for one beyond the limit), counted when valid: the
+// missing marker itself counts when the limit is set above it. Ties keep the earlier value.
+void TakeExtreme(double cell, double limit, double& mx, double& mn)
+{
+    const auto valid = [limit](double x) { return -limit < x && x < limit; };
+    const double v = valid(cell) ? cell : MissingValue;
+    if (valid(v)) {
+        if (v > mx)
+            mx = v;
+        if (v < mn)
+            mn = v;
+    }
+}
+
+} // namespace
+
 void TDoubleTbl::RefreshExtremes(int col)
 {
     if (col < 0 || col >= ColCount)
@@ -851,34 +869,35 @@ void TDoubleTbl::RefreshExtremes(int col)
     // values all lie beyond it (1e200 and up) kept MissingValue as its minimum, and its axis
     // ran from 0 to the data.
     const double limit = *m_rules->Limit;
-    const auto valid = [limit](double x) { return -limit < x && x < limit; };
-    double mx = -HUGE_VAL;
-    double mn = HUGE_VAL;
     const TColumn column = m_columns[col];
-    const auto take = [&](double cell) {
-        const double v = valid(cell) ? cell : MissingValue;
-        if (valid(v)) {
-            if (v > mx)
-                mx = v;
-            if (v < mn)
-                mn = v;
-        }
-    };
-    if (IsStored(column)) {
-        const double* cells = CellsOf(col);
-        for (int r = 0; r < m_rowCount; ++r)
-            take(cells[r]);
-    } else if (limit > static_cast<double>(column.Numbered) + 1.0) {
+    if (!IsStored(column) && limit > static_cast<double>(column.Numbered) + 1.0) {
         // A rule: the row numbers 1 .. Numbered, all valid here, then the fill.
+        double mx = -HUGE_VAL;
+        double mn = HUGE_VAL;
         const int numbered = std::min(column.Numbered, m_rowCount);
         if (numbered > 0) {
-            take(1.0);
-            take(static_cast<double>(numbered));
+            TakeExtreme(1.0, limit, mx, mn);
+            TakeExtreme(static_cast<double>(numbered), limit, mx, mn);
         }
         if (numbered < m_rowCount)
-            take(FillOf(col));
+            TakeExtreme(FillOf(col), limit, mx, mn);
+        const bool any = mn <= mx;
+        SetExtremes(col, any ? mx : -MissingValue, any ? mn : MissingValue);
+        return;
+    }
+    TakeExtremes(col, 0, -HUGE_VAL, HUGE_VAL);
+}
+
+void TDoubleTbl::TakeExtremes(int col, int from, double mx, double mn)
+{
+    const double limit = *m_rules->Limit;
+    const auto take = [&](double cell) { TakeExtreme(cell, limit, mx, mn); };
+    if (IsStored(m_columns[col])) {
+        const double* cells = CellsOf(col);
+        for (int r = from; r < m_rowCount; ++r)
+            take(cells[r]);
     } else {
-        for (int r = 0; r < m_rowCount; ++r)
+        for (int r = from; r < m_rowCount; ++r)
             take(Cell(col, r));
     }
     // A column without a valid value reports a maximum below its minimum, as a new table does.
@@ -899,32 +918,12 @@ void TDoubleTbl::ExtendExtremes(int col, int from)
     }
     // The extremes so far are those of the rows before `from`, taken as RefreshExtremes takes
     // them; a column that had no valid value starts beyond every value, as there.
-    const auto valid = [limit](double x) { return -limit < x && x < limit; };
-    double mx = GetMax(col);
-    double mn = GetMin(col);
-    if (!(mn <= mx)) {
-        mx = -HUGE_VAL;
-        mn = HUGE_VAL;
-    }
-    const auto take = [&](double cell) {
-        const double v = valid(cell) ? cell : MissingValue;
-        if (valid(v)) {
-            if (v > mx)
-                mx = v;
-            if (v < mn)
-                mn = v;
-        }
-    };
-    if (IsStored(column)) {
-        const double* cells = CellsOf(col);
-        for (int r = from; r < m_rowCount; ++r)
-            take(cells[r]);
-    } else {
-        for (int r = from; r < m_rowCount; ++r)
-            take(Cell(col, r));
-    }
-    const bool any = mn <= mx;
-    SetExtremes(col, any ? mx : -MissingValue, any ? mn : MissingValue);
+    const double mx = GetMax(col);
+    const double mn = GetMin(col);
+    if (mn <= mx)
+        TakeExtremes(col, from, mx, mn);
+    else
+        TakeExtremes(col, from, -HUGE_VAL, HUGE_VAL);
 }
 
 void TDoubleTbl::RefreshAllExtremes()

@@ -338,6 +338,8 @@ private:
     void RefreshExtremes(int col);
     // RefreshExtremes for rows `from` on, the extremes so far standing for the rows before.
     void ExtendExtremes(int col, int from);
+    // The extremes of the column's cells from row `from` on, beside mx and mn, set.
+    void TakeExtremes(int col, int from, double mx, double mn);
     // CalcColumnParts for rows `from` on. False when the column waits for the second pass (an
     // equation that reads a later calculated column, deferral allowed): from row 0 it marks
     // row 0 for it, as CalcColumnParts does, from a later row it touches nothing.
