@@ -28,7 +28,7 @@ namespace {
 
 void ReportUnreadableBook(const TReadState& s, const QString& reason)
 {
-    s.Context.FailRead(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason,
+    s.Context.FailRead(reason.isEmpty() ? UnexplainedBookText() : reason,
                        BookReadErrorText(s.Path, reason));
 }
 
@@ -68,7 +68,7 @@ bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& r
         // The readers say what is wrong with a book; a failure they did not explain is still no
         // matter of its size.
         if (reason.isEmpty())
-            reason = QStringLiteral("The book is damaged, or of a kind that is not read here.");
+            reason = UnexplainedBookText();
         return false;
     } catch (const Exception& e) {
         reason = e.Message();
@@ -527,7 +527,7 @@ void GiveUp(TReadState& s, TKeptBookRead& kept, TDoubleTbl* tableBefore, const Q
 {
     // A book caught while its program saves it is tried again, without a box in between.
     if (s.Context.Way == TReadWay::Watched)
-        throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
+        throw EReadError(reason.isEmpty() ? UnexplainedBookText() : reason);
     kept.End(true);
     s.GivenUp = true;
     RestartRead(s, tableBefore);

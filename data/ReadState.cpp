@@ -181,13 +181,14 @@ QString ReadErrorText(const QString& fileName, const QString& reason)
     return QStringLiteral("Read error!!  ") + fileName + QStringLiteral("\n\n") + reason;
 }
 
+QString UnexplainedBookText()
+{
+    return QStringLiteral("The book is damaged, or of a kind that is not read here.");
+}
+
 QString BookReadErrorText(const QString& path, const QString& reason)
 {
-    if (!reason.isEmpty())
-        return UnreadableFileText(path, reason);
-    return ReadErrorText(ExtractFileName(path),
-                         QStringLiteral("Can't read Excel book.\nIf the book is too big,\n"
-                                        "Delete the unnecessary sheet, or Divide some books."));
+    return UnreadableFileText(path, reason.isEmpty() ? UnexplainedBookText() : reason);
 }
 
 QString FileChangedText()

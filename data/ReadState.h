@@ -64,8 +64,10 @@ public:
 
 // The message of a read that failed: "Read error!!  ", the file's name, a blank line and why.
 QString ReadErrorText(const QString& fileName, const QString& reason);
-// The message of a book that cannot be opened, naming the file of `path`: the book text when
-// the reader refused it, else the reason it could not be opened at all.
+// Why a book failed when no reader said what is wrong with it: no matter of its size.
+QString UnexplainedBookText();
+// The message of a book that cannot be opened, naming the file of `path`, with why (the
+// unexplained text when there is no reason).
 QString BookReadErrorText(const QString& path, const QString& reason = QString());
 // The message of a file that cannot be read, with the system's reason when there is one.
 QString UnreadableFileText(const QString& path, const QString& reason);
