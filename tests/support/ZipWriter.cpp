@@ -61,7 +61,28 @@ QByteArray TZipWriter::Bytes() const
     for (const TMember& m : FMembers) {
         const quint32 offset = quint32(out.size());
         const bool zip64 = m.Size > 0xFFFFFFFFu;
-        auto header = [&m, zip64](QByteArray& to, bool isCentral, quint32 localOffset) {
+        const auto extras = [this](bool isCentral) {
+            QByteArray x;
+            if (!ToolExtras)
+                return x;
+            const quint32 when = 1700000000;
+            Put16(x, 0x5455); // "UT"
+            Put16(x, isCentral ? 5 : 9);
+            x.append(char(3)); // modification and access time follow (the directory: only the first)
+            Put32(x, when);
+            if (!isCentral)
+                Put32(x, when);
+            Put16(x, 0x7875); // "ux"
+            Put16(x, 11);
+            x.append(char(1));
+            x.append(char(4));
+            Put32(x, 1000);
+            x.append(char(4));
+            Put32(x, 1000);
+            return x;
+        };
+        auto header = [&m, zip64, &extras](QByteArray& to, bool isCentral, quint32 localOffset) {
+            const QByteArray extra = extras(isCentral);
             Put32(to, isCentral ? 0x02014b50 : 0x04034b50);
             if (isCentral)
                 Put16(to, zip64 ? 45 : 20);
@@ -74,7 +95,7 @@ QByteArray TZipWriter::Bytes() const
             Put32(to, zip64 ? 0xFFFFFFFFu : quint32(m.Packed.size()));
             Put32(to, zip64 ? 0xFFFFFFFFu : quint32(m.Size));
             Put16(to, quint32(m.Name.size()));
-            Put16(to, zip64 ? 20 : 0);
+            Put16(to, quint32(extra.size()) + (zip64 ? 20 : 0));
             if (isCentral) {
                 Put16(to, 0);
                 Put16(to, 0);
@@ -89,6 +110,7 @@ QByteArray TZipWriter::Bytes() const
                 Put64(to, m.Size);
                 Put64(to, quint64(m.Packed.size()));
             }
+            to.append(extra);
         };
         header(out, false, 0);
         out.append(m.Packed);

@@ -20,6 +20,12 @@ public:
     // Writes the archive to path; false when the file cannot be written.
     bool Save(const QString& path) const;
 
+    // Each member's headers carry the extra fields the common zip tool adds on Unix: the
+    // extended time stamp ("UT", modification and access time in the member's own header, the
+    // modification time alone in the directory) and the owner ("ux"). The member's own header
+    // is then four bytes longer than its directory entry says of it.
+    bool ToolExtras = false;
+
 private:
     struct TMember
     {
