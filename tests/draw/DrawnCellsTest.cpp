@@ -1,12 +1,16 @@
 #include "draw/DrawnCells.h"
 
+#include "platform/gfx/Canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -150,6 +154,59 @@ TEST(DrawnCells, ALineOfManySegmentsMarksTheCellsItsPenPassesOver)
                                     (col + 1) * TDrawnCells::CellSize, (r + 1) * TDrawnCells::CellSize);
                     ASSERT_EQ(cells.AnyUnder(box, 1.0), expected.count({col, r}) > 0)
                         << "line " << line << ", cell " << col << ", " << r;
+                }
+        }
+    }
+}
+
+// A frame, a circle or a filled shape drawn through a watched canvas marks the cells its pen
+// reaches: a pen wider than a pixel lies half outside the shape's bounds, and that outer half
+// is drawn too (the block list must keep off it). The bounds lie within cell (1, 1), a few pixels
+// from its left and top edges and from its right and bottom ones; a wide pen reaches over the
+// near edges into the cells before, not as far as the cells after.
+TEST(DrawnCells, AShapeWithAWidePenMarksTheCellsItsOuterHalfReaches)
+{
+    struct TCase
+    {
+        const char* Name;
+        double Scale;
+        int Pen;
+        bool Reaches; // into the cells to the left and above
+    };
+    const TCase cases[] = {
+        {"a thin pen", 1.0, 1, false},
+        {"a pen of 11 pixels", 1.0, 11, true},
+        {"a thin pen, two pixels a page unit", 2.0, 1, false},
+        {"a pen of 21 pixels, two pixels a page unit", 2.0, 21, true},
+    };
+    // The bounds: page units 104 to 194 each way. Half a pen of 11 (21 at scale 2) takes them to
+    // 99 and 199.
+    const auto draws = std::vector<std::pair<const char*, void (*)(TCanvas&, double)>>{
+        {"Rectangle",
+         [](TCanvas& c, double s) { c.Rectangle(int(104 * s), int(104 * s), int(194 * s), int(194 * s)); }},
+        {"Ellipse",
+         [](TCanvas& c, double s) { c.Ellipse(int(104 * s), int(104 * s), int(194 * s), int(194 * s)); }},
+        {"Polygon",
+         [](TCanvas& c, double s) {
+             const QPoint points[] = {QPoint(int(149 * s), int(104 * s)), QPoint(int(194 * s), int(149 * s)),
+                                      QPoint(int(149 * s), int(194 * s)), QPoint(int(104 * s), int(149 * s))};
+             c.Polygon(points);
+         }},
+    };
+    for (const TCase& c : cases) {
+        for (const auto& [shape, draw] : draws) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + shape);
+            TDrawnCells cells(c.Scale, QPoint(0, 0), QSize(500, 500));
+            TCanvas canvas;
+            canvas.SetCoverage(&cells);
+            canvas.Pen.Width = c.Pen;
+            draw(canvas, c.Scale);
+            for (int r = 0; r < cells.Rows(); ++r)
+                for (int col = 0; col < cells.Columns(); ++col) {
+                    const TRect box(col * TDrawnCells::CellSize, r * TDrawnCells::CellSize,
+                                    (col + 1) * TDrawnCells::CellSize, (r + 1) * TDrawnCells::CellSize);
+                    const bool expected = col <= 1 && r <= 1 && (c.Reaches || (col == 1 && r == 1));
+                    EXPECT_EQ(cells.AnyUnder(box, 1.0), expected) << "cell " << col << ", " << r;
                 }
         }
     }
