@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -649,6 +650,49 @@ TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(Pass.DrawCanvas, &Bitmap.Canvas());
     EXPECT_EQ(Pass.DrawScale, 0.1);
+}
+
+// A page with a long line (100,000 rows) first prepares the line in one walk over its table, then
+// draws it: the window waiting on the drawing is handed its turns during that walk too, not only
+// once lines are drawn. The hook is told before anything of the panel is drawn, with a share
+// of the page's walks between 0 and 1 that never goes back.
+TEST_F(SeriesDrawing, TheProgressHookTurnsWhileALongLineIsPrepared)
+{
+    TPageModel m(2);
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < 100000; ++i)
+        rows.push_back({i * 0.001, 50 + 40 * std::sin(i * 0.0007) + (i % 13)});
+    const int block = m.AddBlock(QStringLiteral("long"), rows);
+    m.SetBlock(block, TBlockRow::dSW, 2); // the line alone
+    m.Model.AssignAxis(5, TAxisId::X);
+    m.Model.AssignAxis(6, TAxisId::Y1);
+    TRecordingDevice device(QSize(840, 1200));
+    TCanvas canvas(&device);
+    // For each call: the lines drawn on the page so far, and the share told.
+    std::vector<std::pair<int, double>> calls;
+    Pass.Progress = [&](double share) {
+        const QStringList& drawn = device.Lines();
+        const auto lines = std::count_if(drawn.begin(), drawn.end(), [](const QString& line) {
+            return line.startsWith(QLatin1String("LineTo ")) || line.startsWith(QLatin1String("Polyline "));
+        });
+        calls.emplace_back(int(lines), share);
+    };
+    QString message;
+    ASSERT_TRUE(drawtest::DrawAndApply(m.Model, Pass, canvas, m.View, 0.025, QPoint(0, 0), &message))
+        << message.toStdString();
+    const auto beforeAnyLine =
+        std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.first == 0; });
+    EXPECT_GE(beforeAnyLine, 1) << "of " << calls.size() << " calls, none came while the line was prepared";
+    double last = 0;
+    for (const auto& [lines, share] : calls) {
+        EXPECT_GE(share, last);
+        EXPECT_LE(share, 1.0);
+        last = share;
+    }
+    // The page did draw the line.
+    EXPECT_GT(device.Lines().filter(QStringLiteral("Polyline ")).size() +
+                  device.Lines().filter(QStringLiteral("LineTo ")).size(),
+              0);
 }
 
 } // namespace
