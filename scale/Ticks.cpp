@@ -65,7 +65,6 @@ double ClockStep(double pitch, double unitsPerDay)
     return std::isfinite(n) ? n : 0;
 }
 
-
 bool FirstOfYear(double t, double& out)
 {
     int y = 0, m = 0, d = 0;
@@ -177,6 +176,10 @@ int LogDecadeStep(const TDrawAxis& axis, bool isX)
     return 1;
 }
 
+namespace {
+bool HasTwoTimeMajors(const TDrawAxis& axis);
+} // namespace
+
 double FineStepMultiple(const TDrawAxis& axis)
 {
     if (IsLogAxis(axis))
@@ -185,12 +188,16 @@ double FineStepMultiple(const TDrawAxis& axis)
     if (!std::isfinite(steps) || !(steps > 0))
         return 1;
     // A time axis keeps its pitch while its ticks can be listed at all: a given hour on a
-    // month is a comb whose labels are thinned to whole hours of the day, not steps of ten.
-    if (IsTimeAxis(axis) && !(steps > MaxTickCount) && !(steps < 1.5))
+    // month is a comb whose labels are thinned to whole hours of the day, not steps of ten. One
+    // about a pitch long keeps it too where two of its majors fall on it (six days of a five-day
+    // pitch from a multiple of five days, as the automatic range ends it): a tenth of the pitch
+    // would label every noon.
+    if (IsTimeAxis(axis) && !(steps > MaxTickCount) && (!(steps < 1.5) || HasTwoTimeMajors(axis)))
         return 1;
     // One major a millimetre at most, and two on the axis at least.
     const double length = std::fabs(double(axis.PixelLength));
-    const double most = length > 0 ? std::max(10.0, std::min<double>(MaxTickCount, length / 100)) : MaxTickCount;
+    const double most =
+        length > 0 ? std::max(10.0, std::min<double>(MaxTickCount, length / 100)) : MaxTickCount;
     if (steps > most)
         return std::pow(10.0, std::ceil(std::log10(steps / most)));
     if (steps < 1.5)
@@ -232,7 +239,6 @@ double SnapTimeTick(const TDrawAxis& axis, double t)
     const double tolerance = std::clamp(8 * lastPlace * units / n, 0.01, 0.5);
     return day + std::floor((t - day) * units / n + 1 - tolerance) * n / units;
 }
-
 
 namespace {
 
@@ -343,6 +349,15 @@ bool TimeMajors(double lo, double hi, const TTimeStep& step, std::vector<double>
     return true;
 }
 
+// Whether at least two majors of the axis' own pitch fall on it.
+bool HasTwoTimeMajors(const TDrawAxis& axis)
+{
+    std::vector<double> majors;
+    const bool listed = TimeMajors(std::min(axis.Min, axis.Max), std::max(axis.Min, axis.Max),
+                                   TimeStepOf(axis.Pitch), majors, 3);
+    return !listed || majors.size() >= 2;
+}
+
 // The ticks of a time axis in order from Min to Max: the majors (count 1), or count
 // sub-divisions of each step between them, leaving out the majors' own places. False for more
 // ticks than the limit.
@@ -386,8 +401,8 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
 // The ticks of a log axis whose decades are too close to label each: majors every decadeStep
 // decades, minors at whole decades between them (every 2, 5, 10, ... decades on longer steps),
 // no multiples but where a decade is long enough to hold its minors 2..9 (5 mm a decade).
-double ThinnedDecadeTicks(const TDrawAxis& axis, int decadeStep, std::vector<double>& list, int count, bool isX,
-                          bool* tooMany)
+double ThinnedDecadeTicks(const TDrawAxis& axis, int decadeStep, std::vector<double>& list, int count,
+                          bool isX, bool* tooMany)
 {
     TDrawAxis linear = axis;
     linear.Kind = akNormalAuto;
