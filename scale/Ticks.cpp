@@ -65,6 +65,7 @@ double ClockStep(double pitch, double unitsPerDay)
     return std::isfinite(n) ? n : 0;
 }
 
+
 bool FirstOfYear(double t, double& out)
 {
     int y = 0, m = 0, d = 0;
@@ -196,8 +197,7 @@ double FineStepMultiple(const TDrawAxis& axis)
         return 1;
     // One major a millimetre at most, and two on the axis at least.
     const double length = std::fabs(double(axis.PixelLength));
-    const double most =
-        length > 0 ? std::max(10.0, std::min<double>(MaxTickCount, length / 100)) : MaxTickCount;
+    const double most = length > 0 ? std::max(10.0, std::min<double>(MaxTickCount, length / 100)) : MaxTickCount;
     if (steps > most)
         return std::pow(10.0, std::ceil(std::log10(steps / most)));
     if (steps < 1.5)
@@ -239,6 +239,7 @@ double SnapTimeTick(const TDrawAxis& axis, double t)
     const double tolerance = std::clamp(8 * lastPlace * units / n, 0.01, 0.5);
     return day + std::floor((t - day) * units / n + 1 - tolerance) * n / units;
 }
+
 
 namespace {
 
@@ -401,8 +402,8 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
 // The ticks of a log axis whose decades are too close to label each: majors every decadeStep
 // decades, minors at whole decades between them (every 2, 5, 10, ... decades on longer steps),
 // no multiples but where a decade is long enough to hold its minors 2..9 (5 mm a decade).
-double ThinnedDecadeTicks(const TDrawAxis& axis, int decadeStep, std::vector<double>& list, int count,
-                          bool isX, bool* tooMany)
+double ThinnedDecadeTicks(const TDrawAxis& axis, int decadeStep, std::vector<double>& list, int count, bool isX,
+                          bool* tooMany)
 {
     TDrawAxis linear = axis;
     linear.Kind = akNormalAuto;

@@ -305,21 +305,14 @@ TEST_F(InPlaceRead, AwkwardFilesReadAsTheLongWayReadsThem)
         {"UTF-8 text in the first line", "\xE6\xB8\xA9\xE5\xBA\xA6,a,b\n1,2,3\n", header, true},
         // Positions of fixed columns count characters: read as bytes, "\xCE\xA9" (one
         // character) would shift every field after it.
-        {"UTF-8 in fixed columns",
-         "\xCE\xA9\xCE\xA9 12345678\n  a 12345678\n\xCE\xA9 \xCE\xA9\xCE\xA9"
-         "1234\n",
-         fixed, true},
+        {"UTF-8 in fixed columns", "\xCE\xA9\xCE\xA9 12345678\n  a 12345678\n\xCE\xA9 \xCE\xA9\xCE\xA9""1234\n", fixed,
+         true},
         {"a UTF-8 title line over fixed columns",
          "  \xCE\xA9 title \xE6\xB8\xA9\n dummy\n  1  2   3\n 10 20  30\n", fixedTitle, true},
         {"a character outside the first plane cut by a fixed column",
-         "\xF0\x9F\x98\x80"
-         "12345678\n\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
-         "12345\n",
-         fixed, true},
+         "\xF0\x9F\x98\x80""12345678\n\xF0\x9F\x98\x80\xF0\x9F\x98\x80""12345\n", fixed, true},
         {"UTF-8 numbers and blanks that are no ASCII",
-         "\xEF\xBC\x91,2,3\n4,\xC2\xA0"
-         "5,6\n7,8\xE2\x80\x89,9\n\xCE\xA9\n",
-         csv, true},
+         "\xEF\xBC\x91,2,3\n4,\xC2\xA0""5,6\n7,8\xE2\x80\x89,9\n\xCE\xA9\n", csv, true},
         {"a UTF-8 character cut by a line break", "1,2,\xCE\xA9\n4,5,\xCE\n7,8,9\n", csv, true},
         {"UTF-16 with its mark",
          QByteArray("\xFF\xFE"
@@ -354,8 +347,8 @@ TEST_F(InPlaceRead, SeededRandomFilesReadAsTheLongWayReadsThem)
                                   "2024-01-02", "12345678901234567890"};
     // Seeds from 13 on mix in UTF-8: letters of two, three and four bytes, blanks and digits
     // that are not ASCII, a character cut short.
-    const char* const wide[] = {"\xCE\xA9",     "\xE6\xB8\xA9", "\xF0\x9F\x98\x80", "\xC2\xA0",
-                                "\xEF\xBC\x91", "\xE2\x80\x89", "\xC3\xA9",         "\xCE"};
+    const char* const wide[] = {"\xCE\xA9", "\xE6\xB8\xA9", "\xF0\x9F\x98\x80", "\xC2\xA0", "\xEF\xBC\x91",
+                                "\xE2\x80\x89", "\xC3\xA9", "\xCE"};
     const char* const breaks[] = {"\n", "\n", "\n", "\r\n", "\r\n", "\r"};
     for (unsigned seed = 1; seed <= 18; ++seed) {
         std::mt19937 rnd(seed);
@@ -364,8 +357,7 @@ TEST_F(InPlaceRead, SeededRandomFilesReadAsTheLongWayReadsThem)
         for (int l = 0; l < lines; ++l) {
             const int cells = static_cast<int>(rnd() % 8);
             for (int k = 0; k < cells; ++k)
-                bytes += seed > 12 && rnd() % 4 == 0 ? wide[rnd() % std::size(wide)]
-                                                     : tokens[rnd() % std::size(tokens)];
+                bytes += seed > 12 && rnd() % 4 == 0 ? wide[rnd() % std::size(wide)] : tokens[rnd() % std::size(tokens)];
             if (l + 1 < lines || rnd() % 2)
                 bytes += breaks[rnd() % std::size(breaks)];
         }
@@ -429,8 +421,7 @@ TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
         bool InPlace;
     };
     const TCase cases[] = {
-        {"runs of names, a name returning", "a,1,2,3\na,4,5,6\nb,7,8,9\na,10,11,12\nb,13,14,15\n", named,
-         true},
+        {"runs of names, a name returning", "a,1,2,3\na,4,5,6\nb,7,8,9\na,10,11,12\nb,13,14,15\n", named, true},
         {"blanks around names, empty names",
          " a ,1,2\n,3,4\n  ,5,6\na,7,8\nNULL_STRING,9,9\n\t,1,1\na\t,2,2\n", named, true},
         {"two name columns", "A,1,C,2\nA,3,,4\n,5,C,6\n,7,,8\nx,9\n", twoNames, true},
@@ -451,20 +442,16 @@ TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
          "a,1,2\nb,3,4\na,5,6\nb,7,8\na,9,10\nb,11,12\n\xE6\xB8\xA9,13,14\nb,15,16\n", named, true},
         {"UTF-8 names in runs, blank around, returning",
          "\xCE\xA9-1,1,2\n\xCE\xA9-1,3,4\n \xCE\xA9-2 ,5,6\n\xCE\xA9-1,7,8\n\xCE\xA9-2\t,9,9\n", named, true},
-        {"ASCII and UTF-8 names taking turns", "a,1,2\n\xC3\xA9,3,4\na,5,6\n\xC3\xA9,7,8\nb,9,9\n", stepped,
-         true},
+        {"ASCII and UTF-8 names taking turns", "a,1,2\n\xC3\xA9,3,4\na,5,6\n\xC3\xA9,7,8\nb,9,9\n", stepped, true},
         {"a UTF-8 name and an ASCII one joined", "\xCE\xA9,1,x,2\n\xCE\xA9,3,,4\n,5,\xCE\xA9,6\n", twoNames,
          true},
         {"a UTF-8 name blank but for a no-break space", "\xC2\xA0,1,2\n,3,4\n\xC2\xA0,5,6\n", named, true},
         {"UTF-8 names in fixed columns",
-         " \xCE\xA9\xCE\xA9 1  2\n \xCE\xA9\xCE\xA9 3  4\n \xCE\xA9"
-         "c 5  6\n ab 7  8\n \xCE\xA9  9  9\n",
-         fixed, true},
+         " \xCE\xA9\xCE\xA9 1  2\n \xCE\xA9\xCE\xA9 3  4\n \xCE\xA9" "c 5  6\n ab 7  8\n \xCE\xA9  9  9\n", fixed, true},
         {"fixed columns named across a character outside the first plane",
          "\xF0\x9F\x98\x80 1  2\n\xF0\x9F\x98\x81 3  4\nx\xF0\x9F\x98\x80  5  6\n", fixed, true},
         {"Shift_JIS names",
-         "\x89\xB7\x93\x78,1,2\n\x89\xB7\x93\x78,3,4\n\x8E\xBC\x93\x78,5,6\n\x89\xB7\x93\x78,7,8\n", named,
-         true},
+         "\x89\xB7\x93\x78,1,2\n\x89\xB7\x93\x78,3,4\n\x8E\xBC\x93\x78,5,6\n\x89\xB7\x93\x78,7,8\n", named, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -528,8 +515,8 @@ TEST_F(InPlaceRead, CrLfFilesReadAsTheirLfTwinsOnEveryPath)
         {"an empty last field", "1,2,\r\n4,5,\r\n", "1,2,\n4,5,\n", csv},
         {"space text", "1 2 3\r\n 4  5 6 \r\n", "1 2 3\n 4  5 6 \n", space},
         {"tabs", "1\t2\t3\r\n4\t\t6\r\n", "1\t2\t3\n4\t\t6\n", tab},
-        {"block names from the last field", "1,2,3,a\r\n4,5,6,b\r\n7,8,9,a", "1,2,3,a\n4,5,6,b\n7,8,9,a",
-         [&] {
+        {"block names from the last field", "1,2,3,a\r\n4,5,6,b\r\n7,8,9,a",
+         "1,2,3,a\n4,5,6,b\n7,8,9,a", [&] {
              TSetup last = named;
              last.Sources = {0, 1, 2};
              last.NameColumns = {QStringLiteral("4")};
@@ -574,6 +561,8 @@ TEST_F(InPlaceRead, CrLfAndCrFilesAreGivenTheRoomOfTheirLfTwin)
     QByteArray lf;
     for (int i = 0; i < 2000; ++i)
         lf += QByteArray::number(i) + "," + QByteArray::number(i % 9) + ",3\n";
+    QByteArray crLf = lf;
+    crLf.replace("\n", "\r\n");
     TSetup named;
     named.Sources = {0, 1};
     named.NameColumns = {QStringLiteral("3")};
@@ -648,14 +637,13 @@ TEST_F(InPlaceRead, StationsTakingTurnsReadAsTheLongWayReadsThem)
     const char* const stations[] = {"North", "South", "East", "West", "Hill", "Lake", "Port", "Field"};
     for (const TTurns& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QByteArray text =
-            RunsText("Station,Time,Temperature\n", c.Rows, c.RunLength, [&](int run, int i) {
-                // "Field" first writes half-way.
-                QByteArray name = stations[run % (i < c.Rows / 2 ? 7 : 8)];
-                if (run % 13 == 0)
-                    name = run % 2 ? "Ti\tde" : "Tide";
-                return name + "," + QByteArray::number(i) + "," + QByteArray::number(i % 97 * 0.25 - 3);
-            });
+        const QByteArray text = RunsText("Station,Time,Temperature\n", c.Rows, c.RunLength, [&](int run, int i) {
+            // "Field" first writes half-way.
+            QByteArray name = stations[run % (i < c.Rows / 2 ? 7 : 8)];
+            if (run % 13 == 0)
+                name = run % 2 ? "Ti\tde" : "Tide";
+            return name + "," + QByteArray::number(i) + "," + QByteArray::number(i % 97 * 0.25 - 3);
+        });
         TSetup setup;
         setup.DummyLine = 1;
         setup.Sources = {1, 2};
@@ -712,8 +700,7 @@ TEST_F(InPlaceRead, GatheredRunsOfStationsReadAsTheLongWayReadsThem)
          [](int run) { return run % 3 != 2 ? run % 3 : 2 + run / 3 % 21; },
          [](int run) { return 1 + run * 7919 % 13; }, varying, 1},
         {"a station's last run before stations new to the read", 3000,
-         [](int run) { return run < 150 ? run % 2 : run - 148; }, [](int run) { return 1 + run % 5; },
-         varying, 1},
+         [](int run) { return run < 150 ? run % 2 : run - 148; }, [](int run) { return 1 + run % 5; }, varying, 1},
         {"a column of one value in each station's runs, then not", 9000, [](int run) { return run % 5; },
          [](int run) { return 3 + run % 4; },
          [](int station, int row) { return row < 6000 ? station * 1.5 : row % 11 * 1.0; }, 1},
@@ -791,28 +778,9 @@ TEST_F(InPlaceRead, StationsTakingTurnsAreLaidOutForTheirShareOfTheFile)
 TEST_F(InPlaceRead, SeededRandomNamedFilesReadAsTheLongWayReadsThem)
 {
     const char* const ascii[] = {"a", "b", " a", "a ", "", " ", "\"q\"", "NULL_STRING", "x y", "c"};
-    const char* const utf8[] = {"a",
-                                "\xCE\xA9-1",
-                                " \xCE\xA9-1",
-                                "\xCE\xA9-2 ",
-                                "",
-                                "\xC2\xA0",
-                                "\xE6\xB8\xA9\xE5\xBA\xA6",
-                                "\xF0\x9F\x98\x80x",
-                                "\xC3\xA9 b",
-                                "NULL_STRING"};
-    const char* const cells[] = {"1",
-                                 "-2.5",
-                                 "3e5",
-                                 "x",
-                                 "",
-                                 " 7",
-                                 "1e400",
-                                 "12:30",
-                                 "\"8\"",
-                                 "\xCE\xA9"
-                                 "5",
-                                 "\xEF\xBC\x91"};
+    const char* const utf8[] = {"a",        "\xCE\xA9-1", " \xCE\xA9-1", "\xCE\xA9-2 ", "",
+                                "\xC2\xA0", "\xE6\xB8\xA9\xE5\xBA\xA6", "\xF0\x9F\x98\x80x", "\xC3\xA9 b", "NULL_STRING"};
+    const char* const cells[] = {"1", "-2.5", "3e5", "x", "", " 7", "1e400", "12:30", "\"8\"", "\xCE\xA9""5", "\xEF\xBC\x91"};
     static_assert(std::size(utf8) == std::size(ascii));
     const char* const breaks[] = {"\n", "\n", "\r\n", "\r"};
     for (unsigned seed = 1; seed <= 14; ++seed) {
@@ -824,9 +792,7 @@ TEST_F(InPlaceRead, SeededRandomNamedFilesReadAsTheLongWayReadsThem)
         const TDataFileType types[] = {DataFileTypes::Comma, DataFileTypes::Tab, DataFileTypes::Space,
                                        DataFileTypes::FixedColumns};
         setup.Type = types[seed % 4];
-        const char* delimiter = setup.Type == DataFileTypes::Tab     ? "\t"
-                                : setup.Type == DataFileTypes::Comma ? ","
-                                                                     : " ";
+        const char* delimiter = setup.Type == DataFileTypes::Tab ? "\t" : setup.Type == DataFileTypes::Comma ? "," : " ";
         setup.Sources = {1, 2, 3};
         setup.NameColumns = {QStringLiteral("1")};
         if (seed % 2 == 0)
@@ -949,8 +915,8 @@ TEST_F(InPlaceRead, ANameColumnReadAsValuesEvaluatesEachNameOnce)
         const auto temperature = [](int i) { return i % 97 * 0.25 - 3; };
         QByteArray text = "Station,Time,Temperature\n";
         for (int i = 0; i < Rows; ++i)
-            text += QByteArray(station(i)) + "," + QByteArray::number(i) + "," +
-                    QByteArray::number(temperature(i)) + "\n";
+            text += QByteArray(station(i)) + "," + QByteArray::number(i) + "," + QByteArray::number(temperature(i)) +
+                    "\n";
         const QString path = Dir.Write(QStringLiteral("turns.csv"), text);
         TSetup setup;
         setup.DummyLine = 1;
@@ -973,8 +939,7 @@ TEST_F(InPlaceRead, ANameColumnReadAsValuesEvaluatesEachNameOnce)
                         values[k] = std::bit_cast<double>(o.Cells[row * width + TDoubleTbl::CalcColumns + k]);
                     const int i = static_cast<int>(values[1]);
                     ASSERT_EQ(values[1], i);
-                    ASSERT_EQ(QStringLiteral("turns(%1)").arg(QLatin1StringView(station(i))), o.Keys[b])
-                        << "row " << i;
+                    ASSERT_EQ(QStringLiteral("turns(%1)").arg(QLatin1StringView(station(i))), o.Keys[b]) << "row " << i;
                     ASSERT_EQ(values[0], std::strlen(station(i))) << "row " << i;
                     ASSERT_EQ(values[2], temperature(i)) << "row " << i;
                 }
@@ -1005,8 +970,7 @@ TEST_F(InPlaceRead, ARegistrationThatRunsOutOfMemoryPartWayGivesBackEveryBlock)
         SetInPlaceReadLimits(threads, 4096);
         ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
         EXPECT_EQ(DialogSeam::ShownTexts(),
-                  QStringList({QStringLiteral(
-                      "Read error!!  named.csv\n\nThere is not enough memory for the data.")}))
+                  QStringList({QStringLiteral("Read error!!  named.csv\n\nThere is not enough memory for the data.")}))
             << threads << " threads";
         EXPECT_EQ(model.Registrations.size(), 20u) << "the read stops at the failure";
         EXPECT_EQ(model.Keys(), QStringList()) << threads << " threads";
@@ -1023,8 +987,7 @@ TEST_F(InPlaceRead, AFileOfLoneCRsLongerThanTheLongestLineReadsWhole)
     SetLongestLine(1000);
     QByteArray text = "t,a,b\r";
     for (int i = 0; i < 400; ++i)
-        text += (i < 200 ? "North," : "South,") + QByteArray::number(i) + "," + QByteArray::number(i * 0.5) +
-                "\r";
+        text += (i < 200 ? "North," : "South,") + QByteArray::number(i) + "," + QByteArray::number(i * 0.5) + "\r";
     const QString path = Dir.Write(QStringLiteral("cr.csv"), text);
     TSetup unnamed;
     unnamed.DummyLine = 1;
@@ -1100,8 +1063,7 @@ TEST_F(InPlaceRead, ARowsBufferInTheReadsRoomOutgrownOrWithoutItReadsAsTheLongWa
 {
     std::string logger = "t,a,b\n";
     for (int i = 0; i < 300000; ++i)
-        logger +=
-            std::to_string(i) + "," + std::to_string(i % 977 * 0.125) + "," + std::to_string(-i % 31) + "\n";
+        logger += std::to_string(i) + "," + std::to_string(i % 977 * 0.125) + "," + std::to_string(-i % 31) + "\n";
     std::string outgrown;
     const std::string padding(2000, 'x');
     for (int i = 0; i < 600; ++i) // long lines first: the rows a block is judged to hold are few
@@ -1115,8 +1077,8 @@ TEST_F(InPlaceRead, ARowsBufferInTheReadsRoomOutgrownOrWithoutItReadsAsTheLongWa
         int DummyLine;
         int Rows;
     };
-    for (const TCase& c :
-         {TCase{"the room as judged", logger, 1, 300000}, TCase{"the room outgrown", outgrown, 0, 600600}}) {
+    for (const TCase& c : {TCase{"the room as judged", logger, 1, 300000},
+                           TCase{"the room outgrown", outgrown, 0, 600600}}) {
         SCOPED_TRACE(c.Name);
         const QString path = Dir.Write(QStringLiteral("file.csv"), QByteArray::fromStdString(c.Text));
         TSetup setup;
@@ -1365,8 +1327,7 @@ TEST_F(InPlaceRead, ABlockOfAFewRowsHoldsLittleBesideItsValues)
             for (int row = 1; row <= Blocks; ++row)
                 values += model.BlockTable(row)->StoredCellBytes();
             const double perBlock =
-                (static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(values)) /
-                Blocks;
+                (static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(values)) / Blocks;
             EXPECT_LT(perBlock, static_cast<double>(BlockHeldBytes(c.DataColumns + TDoubleTbl::CalcColumns)))
                 << "bytes a block";
         }

@@ -362,9 +362,7 @@ TEST(FormatTickLabel, StepsThatDoNotDivideADayNameTheirOwnTicks)
         QStringList times; // the time of day each major label ends with
     } cases[] = {
         {45001 + 1 / 24.0, 45002 + 2 / 24.0, 5 / 24.0, {"5:00", "10:00", "15:00", "20:00", "1:00"}},
-        {45001 + 1420 / 1440.0,
-         45002 + 20 / 1440.0,
-         7 / 1440.0,
+        {45001 + 1420 / 1440.0, 45002 + 20 / 1440.0, 7 / 1440.0,
          {"23:41", "23:48", "23:55", "0:02", "0:09", "0:16"}},
         // A step that divides the day keeps its labels on the day's multiples.
         {45001 + 20 / 24.0, 45002 + 4 / 24.0, 2 / 24.0, {"20:00", "22:00", "", "2:00", "4:00"}},
@@ -503,8 +501,7 @@ TEST(PrepareTickFormat, DaysBefore1900KnowTheirDayAndYear)
         axis.Pitch = 1 / 24.0;
         PrepareTickFormat(axis);
         EXPECT_EQ(axis.LabelDecimals & (SameYear | SameDay), SameYear | SameDay) << year;
-        EXPECT_EQ(FormatTickLabel(axis, EncodeDate(year, 7, 13) + 0.5, false), QStringLiteral("12:00"))
-            << year;
+        EXPECT_EQ(FormatTickLabel(axis, EncodeDate(year, 7, 13) + 0.5, false), QStringLiteral("12:00")) << year;
     }
 }
 
