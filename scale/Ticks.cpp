@@ -177,6 +177,10 @@ int LogDecadeStep(const TDrawAxis& axis, bool isX)
     return 1;
 }
 
+namespace {
+bool HasTwoTimeMajors(const TDrawAxis& axis);
+} // namespace
+
 double FineStepMultiple(const TDrawAxis& axis)
 {
     if (IsLogAxis(axis))
@@ -185,8 +189,11 @@ double FineStepMultiple(const TDrawAxis& axis)
     if (!std::isfinite(steps) || !(steps > 0))
         return 1;
     // A time axis keeps its pitch while its ticks can be listed at all: a given hour on a
-    // month is a comb whose labels are thinned to whole hours of the day, not steps of ten.
-    if (IsTimeAxis(axis) && !(steps > MaxTickCount) && !(steps < 1.5))
+    // month is a comb whose labels are thinned to whole hours of the day, not steps of ten. One
+    // about a pitch long keeps it too where two of its majors fall on it (six days of a five-day
+    // pitch from a multiple of five days, as the automatic range ends it): a tenth of the pitch
+    // would label every noon.
+    if (IsTimeAxis(axis) && !(steps > MaxTickCount) && (!(steps < 1.5) || HasTwoTimeMajors(axis)))
         return 1;
     // One major a millimetre at most, and two on the axis at least.
     const double length = std::fabs(double(axis.PixelLength));
@@ -341,6 +348,15 @@ bool TimeMajors(double lo, double hi, const TTimeStep& step, std::vector<double>
         out.push_back(v);
     }
     return true;
+}
+
+// Whether at least two majors of the axis' own pitch fall on it.
+bool HasTwoTimeMajors(const TDrawAxis& axis)
+{
+    std::vector<double> majors;
+    const bool listed = TimeMajors(std::min(axis.Min, axis.Max), std::max(axis.Min, axis.Max),
+                                   TimeStepOf(axis.Pitch), majors, 3);
+    return !listed || majors.size() >= 2;
 }
 
 // The ticks of a time axis in order from Min to Max: the majors (count 1), or count

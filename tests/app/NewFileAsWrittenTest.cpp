@@ -79,9 +79,11 @@ TNewFilePage NewFilePage(const kvtest::TempDir& dir, const QString& folder, cons
 } // namespace
 
 // Text in UTF-16 without a byte-order mark (iconv -t UTF-16LE of a comma file) is comma text,
-// not binary records; and a tab file with decimal commas (pandas' to_csv(sep="\t",
-// decimal=",")) is tab text whose commas are the values' decimal points. Each draws what the
-// same values in plain text draw, on both roads into a new project.
+// not binary records, with its lines ended by LF or by a CR alone; a tab file with decimal
+// commas (pandas' to_csv(sep="\t", decimal=",")) is tab text whose commas are the values'
+// decimal points; and a Shift_JIS file whose title line ends in a stray zero byte is still
+// Shift_JIS text, its column names read as written. Each draws what the same values in plain
+// text (UTF-8) draw, on both roads into a new project.
 TEST(NewFileAsWritten, FilesOfOtherProgramsDrawTheirPlainTextsPage)
 {
     const QByteArray wide = Fixture(QStringLiteral("utf16le_no_mark.csv"));
@@ -93,6 +95,22 @@ TEST(NewFileAsWritten, FilesOfOtherProgramsDrawTheirPlainTextsPage)
     ASSERT_TRUE(pandas.contains("1011,75"));
     QByteArray points = pandas;
     points.replace(',', '.');
+    QByteArray narrowCr = narrow;
+    narrowCr.replace('\n', '\r');
+    const QString crText = QString::fromUtf8(narrowCr);
+    const QByteArray wideCr(reinterpret_cast<const char*>(crText.utf16()), crText.size() * 2);
+    ASSERT_FALSE(wideCr.contains(QByteArray("\n\0", 2)));
+    // 番号,気温,湿度 (number, temperature, humidity) in Shift_JIS and in UTF-8, then a zero byte.
+    QByteArray sjis = QByteArray("\x94\xd4\x8d\x86,\x8b"
+                                 "C\x89\xb7,\x8e\xbc\x93x") +
+                      '\0' + "\r\n";
+    QByteArray utf8 = QStringLiteral("番号,気温,湿度").toUtf8() + '\0' + "\r\n";
+    for (int i = 0; i < 30; ++i) {
+        const QByteArray row = QByteArray::number(i) + "," + QByteArray::number(12 + i % 7) + ".5," +
+                               QByteArray::number(40 + (i * 7) % 23) + "\r\n";
+        sjis += row;
+        utf8 += row;
+    }
 
     const struct
     {
@@ -106,8 +124,12 @@ TEST(NewFileAsWritten, FilesOfOtherProgramsDrawTheirPlainTextsPage)
     } cases[] = {
         {"UTF-16LE without a mark", QStringLiteral("data.csv"), wide, narrow,
          QStringLiteral("Project File Edit - CSV File(comma)"), QStringLiteral("C.UTF-8")},
+        {"UTF-16LE without a mark, lines ended by CR", QStringLiteral("data.csv"), wideCr, narrowCr,
+         QStringLiteral("Project File Edit - CSV File(comma)"), QStringLiteral("C.UTF-8")},
         {"tabs and decimal commas", QStringLiteral("data.txt"), pandas, points,
          QStringLiteral("Project File Edit - CSV File(tab)"), QStringLiteral("de_DE.UTF-8")},
+        {"a Shift_JIS title line ending in a zero byte", QStringLiteral("data.csv"), sjis, utf8,
+         QStringLiteral("Project File Edit - CSV File(comma)"), QStringLiteral("C.UTF-8")},
     };
     const struct
     {

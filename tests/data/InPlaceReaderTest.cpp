@@ -554,8 +554,9 @@ TEST_F(InPlaceRead, CrLfFilesReadAsTheirLfTwinsOnEveryPath)
 }
 
 // The room laid out for the rows a file promises counts its lines, not its line-end bytes: a
-// file written with CR LF is given the room of its LF twin, not twice as much.
-TEST_F(InPlaceRead, ACrLfFileIsGivenTheRoomOfItsLfTwin)
+// file written with CR LF is given the room of its LF twin, not twice as much, and one whose
+// lines end in a CR alone (as old Mac programs write them) the same room, not none.
+TEST_F(InPlaceRead, CrLfAndCrFilesAreGivenTheRoomOfTheirLfTwin)
 {
     QByteArray lf;
     for (int i = 0; i < 2000; ++i)
@@ -565,23 +566,28 @@ TEST_F(InPlaceRead, ACrLfFileIsGivenTheRoomOfItsLfTwin)
     TSetup named;
     named.Sources = {0, 1};
     named.NameColumns = {QStringLiteral("3")};
-    for (const TSetup& setup : {TSetup{}, named}) {
-        for (const int threads : {-1, 1, 4}) {
-            SCOPED_TRACE(testing::Message()
-                         << threads << " threads, " << setup.NameColumns.size() << " name columns");
-            std::vector<int> lfRoom, crLfRoom;
-            const TOutcome fromLf =
-                Read(Dir.Write(QStringLiteral("room.csv"), lf), setup, threads, 4096, nullptr, &lfRoom);
-            const TOutcome fromCrLf =
-                Read(Dir.Write(QStringLiteral("room.csv"), crLf), setup, threads, 4096, nullptr, &crLfRoom);
-            ASSERT_EQ(fromCrLf.Rows, 2000);
-            EXPECT_EQ(fromCrLf, fromLf);
-            EXPECT_EQ(crLfRoom, lfRoom);
-            // In place, room for a few rows beyond the file's: the promise is a fiftieth over
-            // its lines. (The line-by-line read grows a named block's table as it fills.)
-            ASSERT_EQ(crLfRoom.size(), 1u);
-            if (threads > 0) {
-                EXPECT_LT(crLfRoom[0], 200);
+    for (const char* lineEnd : {"\r\n", "\r"}) {
+        QByteArray twin = lf;
+        twin.replace("\n", lineEnd);
+        for (const TSetup& setup : {TSetup{}, named}) {
+            for (const int threads : {-1, 1, 4}) {
+                SCOPED_TRACE(testing::Message()
+                             << (twin.contains('\n') ? "CR LF, " : "CR, ") << threads << " threads, "
+                             << setup.NameColumns.size() << " name columns");
+                std::vector<int> lfRoom, twinRoom;
+                const TOutcome fromLf =
+                    Read(Dir.Write(QStringLiteral("room.csv"), lf), setup, threads, 4096, nullptr, &lfRoom);
+                const TOutcome fromTwin = Read(Dir.Write(QStringLiteral("room.csv"), twin), setup, threads,
+                                               4096, nullptr, &twinRoom);
+                ASSERT_EQ(fromTwin.Rows, 2000);
+                EXPECT_EQ(fromTwin, fromLf);
+                EXPECT_EQ(twinRoom, lfRoom);
+                // In place, room for a few rows beyond the file's: the promise is a fiftieth over
+                // its lines. (The line-by-line read grows a named block's table as it fills.)
+                ASSERT_EQ(twinRoom.size(), 1u);
+                if (threads > 0) {
+                    EXPECT_LT(twinRoom[0], 200);
+                }
             }
         }
     }

@@ -597,4 +597,42 @@ TEST(TickPositions, TimeAxesOfTooManyOrTooFewPitchesStillTickAndLabel)
     }
 }
 
+// A time axis from one to one and a half of its pitches long, as the automatic range makes it
+// (its ends on multiples of the pitch), keeps its pitch: its two majors stand a pitch apart
+// and are labelled with their dates alone, as the pitch's whole days ask.
+TEST(TickPositions, ATimeAxisOfAboutOnePitchKeepsItsPitch)
+{
+    const double monday = At(2023, 3, 20); // a multiple of five days
+    ASSERT_EQ(std::fmod(monday, 5), 0);
+    const struct
+    {
+        const char* Name;
+        double Min, Max, Pitch;
+        std::vector<double> Majors;
+    } cases[] = {
+        {"5 days by 5", monday, monday + 5, 5, {monday, monday + 5}},
+        {"6 days by 5", monday, monday + 6, 5, {monday, monday + 5}},
+        {"7 days by 5", monday, monday + 7, 5, {monday, monday + 5}},
+        {"1.4 hours by the hour",
+         monday + 8 / 24.0,
+         monday + 9.4 / 24,
+         1 / 24.0,
+         {monday + 8 / 24.0, monday + 9 / 24.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDrawAxis axis = TimeAxis(c.Min, c.Max, c.Pitch);
+        PrepareTickFormat(axis);
+        const std::vector<double> majors = TickValues(axis, 0, true);
+        ASSERT_EQ(majors.size(), c.Majors.size());
+        for (std::size_t i = 0; i < majors.size(); ++i)
+            EXPECT_NEAR(majors[i], c.Majors[i], 1e-9);
+        EXPECT_DOUBLE_EQ(MajorTickStep(axis, true), c.Pitch);
+        // The labels name the majors' moments and nothing finer.
+        const QString second = FormatTickLabel(axis, majors[1], false);
+        EXPECT_NE(FormatTickLabel(axis, majors[0], true), second);
+        EXPECT_EQ(second.contains(QLatin1Char(':')), c.Pitch < 1) << second.toStdString();
+    }
+}
+
 } // namespace
