@@ -685,8 +685,8 @@ TEST_F(PageGolden, WhyAPageOrAPanelCannotBeDrawnNamesTheAxis)
          {},
          false,
          false,
-         "X axis \"c1\" (column 1): the minimum \"0\" or the maximum \"1e25\" is not a value that can be "
-         "drawn."},
+         "X axis \"c1\" (column 1): the maximum \"1e25\" lies beyond the validity limit \u00b11E20 (Option "
+         "\u203a Else)."},
         {"years beyond the calendar",
          {{2900000, 2}, {2958000, 3}},
          "on",
@@ -740,7 +740,7 @@ TEST_F(PageGolden, WhyAPageOrAPanelCannotBeDrawnNamesTheAxis)
         QString message;
         EXPECT_EQ(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0), &message),
                   c.Drawn);
-        EXPECT_EQ(message, QString::fromLatin1(c.Message));
+        EXPECT_EQ(message, QString::fromUtf8(c.Message));
     }
 }
 

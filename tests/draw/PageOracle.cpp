@@ -1302,7 +1302,9 @@ TPagePlan RandomWidePage(std::uint64_t seed)
         for (const double v : *values)
             if (std::isfinite(v))
                 largest = std::max(largest, std::fabs(v));
-    const bool raised = largest < 1e45 && r.Chance(0.3);
+    // Not a page whose limit was kept at 1e20 for the values it holds past it: raised, those
+    // would become data.
+    const bool raised = page.Limit > 1e50 && largest < 1e45 && r.Chance(0.3);
     const bool blanks = r.Chance(0.3);
     if (raised)
         page.Limit = 1e50;
