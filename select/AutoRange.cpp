@@ -116,8 +116,9 @@ QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, doub
     const QString beyond = GivenEndsBeyondLimit(row, flags, limit, evaluate);
     if (!beyond.isEmpty()) {
         return axis + QStringLiteral(": %1 %2 beyond the validity limit \u00b1%3 (Option \u203a Else).")
-                          .arg(beyond, beyond.contains(QLatin1String(" and ")) ? QStringLiteral("lie")
-                                                                              : QStringLiteral("lies"),
+                          .arg(beyond,
+                               beyond.contains(QLatin1String(" and ")) ? QStringLiteral("lie")
+                                                                       : QStringLiteral("lies"),
                                FloatToStr(limit));
     }
     if (log) {

@@ -69,7 +69,9 @@ QString WriteUserPage(const kvtest::TempDir& dir, const TUserPage& page)
 {
     QByteArray data = "Station,X,Y,R\r\n";
     for (const auto& row : page.Rows())
-        data += QStringLiteral("A,%1,%2,%3\r\n").arg(DataCell(row[0]), DataCell(row[1]), DataCell(row[2])).toLatin1();
+        data += QStringLiteral("A,%1,%2,%3\r\n")
+                    .arg(DataCell(row[0]), DataCell(row[1]), DataCell(row[2]))
+                    .toLatin1();
     dir.Write(QStringLiteral("data.csv"), data);
     QFile file(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -385,10 +387,12 @@ TEST(PageTitlesRun, AMissingValueIsNoPointAtARaisedLimit)
         kvtest::TempDir dir;
         const QString project = WriteUserPage(dir, page);
         const TExported exported = Export(dir, project, QSize(2100, 2970));
-        // The panel of the layout, 10 pixels a millimetre.
+        // The panel of the layout, 10 pixels a millimetre; a mark at an end of the range stands
+        // on the frame.
         const QRect panel(QPoint(400, 500), QPoint(1800, 2500));
-        const std::vector<QPoint> marks = MarksInside(exported.Emf, panel);
-        ASSERT_EQ(marks.size(), 3u) << exported.Emf.filter(QStringLiteral("Ellipse")).join(u'\n').toStdString();
+        const std::vector<QPoint> marks = MarksInside(exported.Emf, panel.adjusted(-20, -20, 20, 20));
+        ASSERT_EQ(marks.size(), 3u)
+            << exported.Emf.filter(QStringLiteral("Ellipse")).join(u'\n').toStdString();
         // The lowest and the highest real value a good part of the panel apart, in their order.
         EXPECT_GT(marks[0].y() - marks[2].y(), panel.height() / 3);
         EXPECT_GT(marks[1].y(), marks[2].y());
@@ -407,7 +411,8 @@ TEST(PageTitlesRun, AMissingValueIsNoPointAtARaisedLimit)
         ASSERT_TRUE(form->View.GraphValid);
         const QString said = form->statusBar()->currentMessage();
         if (*c.Said)
-            EXPECT_TRUE(said.contains(QLatin1String(c.Said)) && said.contains(QLatin1String(c.Limit))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QLatin1String(c.Said)) && said.contains(QLatin1String(c.Limit)))
+                << said.toStdString();
         else
             EXPECT_FALSE(said.contains(QLatin1String("validity limit"))) << said.toStdString();
     }

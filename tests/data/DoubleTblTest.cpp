@@ -741,7 +741,8 @@ TEST_F(DoubleTbl, ABlankCellIsNoValueUnderARaisedLimit)
     services.Selection.Expanded = {",1,*2", ",6,+1", "", "", ""};
     for (const double limit : {1e50, 1e305}) {
         for (const bool added : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "limit " << limit << (added ? ", rows added" : ", whole table"));
+            SCOPED_TRACE(testing::Message()
+                         << "limit " << limit << (added ? ", rows added" : ", whole table"));
             services.MainWindow.Limit = limit;
             auto table = MakeTable({{1, 5}});
             if (added)
@@ -752,14 +753,16 @@ TEST_F(DoubleTbl, ABlankCellIsNoValueUnderARaisedLimit)
                 table->RecalcFrom(1);
             else
                 table->Recalc(-1);
-            const std::vector<std::array<double, 3>> expected = {{12, 6, 5}, {M, M, M}, {16, 8, 7}}; // A, B, %2
+            const std::vector<std::array<double, 3>> expected = {
+                {12, 6, 5}, {M, M, M}, {16, 8, 7}}; // A, B, %2
             for (int r = 0; r < 3; ++r)
                 for (int k = 0; k < 3; ++k) {
                     const int col = std::array{0, 1, 6}[std::size_t(k)];
                     EXPECT_EQ(Bits(table->GetValue(r, col)), Bits(expected[std::size_t(r)][std::size_t(k)]))
                         << "row " << r << " column " << col;
                 }
-            for (const auto& [col, min, max] : {std::tuple{0, 12.0, 16.0}, std::tuple{1, 6.0, 8.0}, std::tuple{6, 5.0, 7.0}}) {
+            for (const auto& [col, min, max] :
+                 {std::tuple{0, 12.0, 16.0}, std::tuple{1, 6.0, 8.0}, std::tuple{6, 5.0, 7.0}}) {
                 EXPECT_EQ(table->GetMin(col), min) << "column " << col;
                 EXPECT_EQ(table->GetMax(col), max) << "column " << col;
             }

@@ -279,7 +279,8 @@ TEST_F(PageGolden, AFitLeavesABlankCellOutAtEveryLimit)
         const char* Name;
         int Curve;
     };
-    const TCase cases[] = {{"least squares, degree 1", ckLsq1}, {"least squares, degree 2", ckLsq1 + 1},
+    const TCase cases[] = {{"least squares, degree 1", ckLsq1},
+                           {"least squares, degree 2", ckLsq1 + 1},
                            {"spline", ckSplineOpen}};
     for (const TCase& c : cases) {
         for (const double limit : {DefaultInvalidValueCheck, 1e50, 1e305}) {

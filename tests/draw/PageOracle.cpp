@@ -949,13 +949,15 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
                 // missing value would stand, unless a drawn point stands there too.
                 double xv = 0, mv = 0;
                 if (!IsValidValue(plan.Values[i], page.Limit) && x.Ok() && a.Ok() &&
-                    AxisValue(x.Kind, page.X.Values[i], page.Limit, xv) && AxisPlace(a.Kind, MissingValue, mv)) {
+                    AxisValue(x.Kind, page.X.Values[i], page.Limit, xv) &&
+                    AxisPlace(a.Kind, MissingValue, mv)) {
                     const double px = x.PlaceOf(xv), py = a.PlaceOf(mv);
                     const bool shared = std::any_of(drawnAt.begin(), drawnAt.end(), [&](const QPointF& p) {
-                        return std::fabs(p.x() - px) <= 2 * tolerance && std::fabs(p.y() - py) <= 2 * tolerance;
+                        return std::fabs(p.x() - px) <= 2 * tolerance &&
+                               std::fabs(p.y() - py) <= 2 * tolerance;
                     });
-                    if (std::fabs(px) < 1e9 && std::fabs(py) < 1e9 && f.contains(QPoint(int(px), int(py))) && !shared &&
-                        markNear(px, py, right ? RColour : YColour) && phantom++ == 0)
+                    if (std::fabs(px) < 1e9 && std::fabs(py) < 1e9 && f.contains(QPoint(int(px), int(py))) &&
+                        !shared && markNear(px, py, right ? RColour : YColour) && phantom++ == 0)
                         phantomExample = QStringLiteral("(%1, %2) at %3,%4")
                                              .arg(page.X.Values[i], 0, 'g', 17)
                                              .arg(plan.Values[i], 0, 'g', 17)
@@ -1001,11 +1003,12 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
                           .arg(f.bottom())
                           .arg(example, Show(x), Show(a)));
             if (phantom > 0)
-                fault(QStringLiteral("%1: %2 values not drawn have a mark where the missing value would stand, "
-                                     "such as %3 [X: %4] [%1: %5]")
-                          .arg(a.Name)
-                          .arg(phantom)
-                          .arg(phantomExample, Show(x), Show(a)));
+                fault(
+                    QStringLiteral("%1: %2 values not drawn have a mark where the missing value would stand, "
+                                   "such as %3 [X: %4] [%1: %5]")
+                        .arg(a.Name)
+                        .arg(phantom)
+                        .arg(phantomExample, Show(x), Show(a)));
             if (missing > 0)
                 fault(QStringLiteral("%1: %2 of %3 points have no mark where their labels put them, such as %4 "
                                      "[X: %5] [%1: %6]")

@@ -57,15 +57,17 @@ TEST(NoValue, TheMarksAreNoValueAtAnyLimitAndNumbersCountBelowIt)
 // limit", "end < limit"), and does not name the marks on that line.
 QStringList HandWrittenLimitTests()
 {
-    const QString limit = QStringLiteral(R"([\w.\->*]*?\b(?:m_limit|limit|Limit|[iI]nvalidValueCheck)\b(?:\(\))?)");
+    const QString limit =
+        QStringLiteral(R"([\w.\->*]*?\b(?:m_limit|limit|Limit|[iI]nvalidValueCheck)\b(?:\(\))?)");
     const QRegularExpression below(QStringLiteral(R"([\w.\]\)]\s*<\s*)") + limit);
     const QRegularExpression reaching(QStringLiteral(R"(fabs\([^()]*\)\s*>=\s*)") + limit);
     const QRegularExpression marks(QStringLiteral(R"(IsNoNumber\(|==\s*-?MissingValue)"));
     QStringList found;
-    for (const char* folder : {"model", "data", "draw", "scale", "fit", "select", "zantor", "sheet", "app",
-                               "dialogs", "common"}) {
+    for (const char* folder :
+         {"model", "data", "draw", "scale", "fit", "select", "zantor", "sheet", "app", "dialogs", "common"}) {
         QDirIterator it(kvtest::SourceDir() + u'/' + QLatin1String(folder),
-                        {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+                        {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             if (!file.open(QIODevice::ReadOnly))
@@ -73,7 +75,8 @@ QStringList HandWrittenLimitTests()
             const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 const QString& line = lines[i];
-                if ((below.match(line).hasMatch() || reaching.match(line).hasMatch()) && !marks.match(line).hasMatch())
+                if ((below.match(line).hasMatch() || reaching.match(line).hasMatch()) &&
+                    !marks.match(line).hasMatch())
                     found.append(QStringLiteral("%1:%2: %3")
                                      .arg(file.fileName().mid(kvtest::SourceDir().size() + 1))
                                      .arg(i + 1)
@@ -87,7 +90,8 @@ QStringList HandWrittenLimitTests()
 TEST(NoValue, NoUnitTestsAValueAgainstTheLimitByHand)
 {
     EXPECT_EQ(HandWrittenLimitTests().join(u'\n').toStdString(), "")
-        << "test validity with IsValidValue (model/NoValue.h), which knows the marks of a cell without a number";
+        << "test validity with IsValidValue (model/NoValue.h), which knows the marks of a cell without a "
+           "number";
 }
 
 } // namespace

@@ -290,7 +290,8 @@ TEST(AutoRangeAxis, AGivenEndBeyondTheLimitIsSaidWithTheLimit)
         {"a linear minimum past the limit", DefaultInvalidValueCheck, "0", "-3e25", "5",
          QStringLiteral("the minimum \"-3e25\" lies") + limitNote.arg(QStringLiteral("1E20"))},
         {"both ends of a log axis", DefaultInvalidValueCheck, "1", "2e20", "1e30",
-         QStringLiteral("the minimum \"2e20\" and the maximum \"1e30\" lie") + limitNote.arg(QStringLiteral("1E20"))},
+         QStringLiteral("the minimum \"2e20\" and the maximum \"1e30\" lie") +
+             limitNote.arg(QStringLiteral("1E20"))},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
