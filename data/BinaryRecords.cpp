@@ -198,8 +198,9 @@ void ReadBinarySource(TReadState& s)
                 const double limit = s.Limit;
                 name.resize(0);
                 for (const int k : nameValues) {
-                    // A plain comparison, not of the magnitude: large negative values name too.
-                    if (k >= 0 && k < valueCount && values[k] < limit) {
+                    // A plain comparison, not of the magnitude: large negative values name too;
+                    // a value without a number names nothing, whatever the limit.
+                    if (k >= 0 && k < valueCount && values[k] < limit && !IsNoNumber(values[k])) {
                         if (!name.isEmpty())
                             name += u',';
                         name += FloatToStrF(values[k], ffGeneral, 7, 2);

@@ -843,17 +843,15 @@ void TDoubleTbl::SetValue(int row, int col, double value)
 
 namespace {
 
-// A cell as GetValue gives it (MissingValue for one beyond the limit), counted when valid: the
-// missing marker itself counts when the limit is set above it. Ties keep the earlier value.
+// A cell counted when valid (a cell without a number never is, whatever the limit). Ties keep
+// the earlier value.
 void TakeExtreme(double cell, double limit, double& mx, double& mn)
 {
-    const auto valid = [limit](double x) { return -limit < x && x < limit; };
-    const double v = valid(cell) ? cell : MissingValue;
-    if (valid(v)) {
-        if (v > mx)
-            mx = v;
-        if (v < mn)
-            mn = v;
+    if (IsValidValue(cell, limit)) {
+        if (cell > mx)
+            mx = cell;
+        if (cell < mn)
+            mn = cell;
     }
 }
 
@@ -863,11 +861,10 @@ void TDoubleTbl::RefreshExtremes(int col)
 {
     if (col < 0 || col >= ColCount)
         return;
-    // As GetValue gives each cell, then the validity test on that (MissingValue itself counts
-    // when the limit is set above it). Ties keep the earlier value (signed zeros). The running
-    // extremes start beyond every value: with the limit above MissingValue, a column whose
-    // values all lie beyond it (1e200 and up) kept MissingValue as its minimum, and its axis
-    // ran from 0 to the data.
+    // The valid cells only. Ties keep the earlier value (signed zeros). The running extremes
+    // start beyond every value: with the limit above MissingValue, a column whose values all
+    // lie beyond it (1e200 and up) kept MissingValue as its minimum, and its axis ran from 0 to
+    // the data.
     const double limit = *m_rules->Limit;
     const TColumn column = m_columns[col];
     if (!IsStored(column) && limit > static_cast<double>(column.Numbered) + 1.0) {
@@ -952,7 +949,7 @@ void TDoubleTbl::Recalc(int col)
             CalcColumnParts(Equation(i), i, true);
         // From E down to A, so a chain A -> B -> C resolves C first.
         for (int i = CalcColumns - 1; i >= 0; --i) {
-            if (Cell(i, 0) < -*m_rules->Limit)
+            if (TakesSecondPass(Cell(i, 0)))
                 CalcColumnParts(Equation(i), i, false);
         }
         RefreshAllExtremes();
@@ -973,14 +970,12 @@ void TDoubleTbl::RecalcFrom(int from)
         return;
     // The two passes of Recalc over the new rows alone. A column the first pass leaves for
     // the second has no mark in row 0 here (row 0 keeps its value): the flag says it instead.
-    // Recalc's second pass takes every column whose row 0 lies below the limit's negative,
-    // the mark among them: so here, row 0 being as that pass left it.
-    const double limit = *m_rules->Limit;
+    // Recalc's second pass takes every column whose row 0 holds the mark or lies below the
+    // limit's negative: so here, row 0 being as that pass left it.
     std::array<bool, CalcColumns> second{};
     for (int i = 0; i < CalcColumns; ++i) {
         const QStringList parts = Equation(i);
-        second[static_cast<std::size_t>(i)] =
-            !CalcRows(parts, i, from, true) ? -MissingValue < -limit : Cell(i, 0) < -limit;
+        second[static_cast<std::size_t>(i)] = !CalcRows(parts, i, from, true) || TakesSecondPass(Cell(i, 0));
     }
     for (int i = CalcColumns - 1; i >= 0; --i) {
         if (second[static_cast<std::size_t>(i)])

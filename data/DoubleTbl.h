@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Equation.h"
+#include "model/NoValue.h"
 #include "platform/ui/RowObject.h"
 
 #include <QString>
@@ -12,21 +13,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-// The value stored in a cell that holds no value and returned by every operation that cannot
-// give one. Its negation seeds running maxima and marks a calculated column whose equation
-// must wait for a later calculated column.
-constexpr double MissingValue = 1.343348e40;
-
-// The default of the drawing option InvalidValueCheck: the magnitude limit of valid values.
-inline constexpr double DefaultInvalidValueCheck = 1e20;
-
-// A value counts (for extremes, ranges and drawing) when its magnitude is below the limit, the
-// drawing option InvalidValueCheck of the project it belongs to; NaN never counts.
-inline bool IsValidValue(double x, double limit)
-{
-    return -limit < x && x < limit;
-}
 
 // The user equations that the calculated columns of a table compute, as the graph model that
 // owns the table expands them.
@@ -344,6 +330,10 @@ private:
     // equation that reads a later calculated column, deferral allowed): from row 0 it marks
     // row 0 for it, as CalcColumnParts does, from a later row it touches nothing.
     bool CalcRows(const QStringList& parts, int col, int from, bool deferralAllowed);
+    // Whether a calculated column whose row 0 holds `row0` is computed again in the second
+    // pass: it holds the deferral mark, or lies below the limit's negative. The mark is named:
+    // a limit raised above it would otherwise leave a deferred column never computed.
+    bool TakesSecondPass(double row0) const { return row0 == -MissingValue || row0 < -*m_rules->Limit; }
     void RefreshAllExtremes();
     void Widen(int width);
     void Reserve(std::size_t rows, std::vector<TCellsMove>* moves = nullptr);

@@ -213,7 +213,7 @@ bool TLineFields::ParseChars(const Char* text, double* target, int targetCount, 
             const TSpan span = m_spans[static_cast<std::size_t>(pick)];
             const double v = convert(text + span.Start, span.Length);
             target[k] = v;
-            if (-limit < v && v < limit)
+            if (IsValidValue(v, limit))
                 ++valid;
         } else {
             target[k] = MissingValue;

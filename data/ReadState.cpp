@@ -420,12 +420,6 @@ TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString&
     return next;
 }
 
-bool IsBeyondLimit(double v, double limit)
-{
-    const double a = std::fabs(v);
-    return a >= limit && a != MissingValue && a != SheetNoValue;
-}
-
 bool AnyBeyondLimit(const double* values, int n, double limit)
 {
     for (int k = 0; k < n; ++k)

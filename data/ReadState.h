@@ -332,11 +332,7 @@ struct TLeftTable
 // while it runs, so several threads may do it, a table each.
 std::vector<TLeftTable> TakeLeftTables(TReadState& state);
 
-// Whether a value is a number whose magnitude reaches the limit: a value the drawing leaves
-// out. MissingValue and a book's mark of a text or an empty cell hold no number; NaN reaches
-// nothing.
-bool IsBeyondLimit(double v, double limit);
-// Whether any of the n values is.
+// Whether any of the n values lies beyond the limit (IsBeyondLimit).
 bool AnyBeyondLimit(const double* values, int n, double limit);
 
 // Counts the values beyond the limit among state.DataColumns for block `key`.

@@ -5,13 +5,13 @@
 #include "draw/FitCurves.h"
 #include "draw/Marks.h"
 #include "draw/Tags.h"
+#include "model/NoValue.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
 #include "select/Select.h"
-#include "sheet/Worksheet.h"
 
 #include <algorithm>
 #include <array>
@@ -39,7 +39,7 @@ namespace {
 
 bool IsValid(const TGraphView& view, double v)
 {
-    return -view.InvalidValueCheck < v && v < view.InvalidValueCheck;
+    return IsValidValue(v, view.InvalidValueCheck);
 }
 
 // An integer cell with a fallback for text that is not one.
@@ -90,7 +90,7 @@ public:
 
     bool Transform(double& v) const
     {
-        if (!(v > -m_limit && v < m_limit))
+        if (!IsValidValue(v, m_limit))
             return false;
         v = v * m_factor + m_offset;
         if (m_log) {
@@ -287,11 +287,10 @@ public:
           m_reverse((block.Flags & TBlockFlags::bfTagStart) != 0), m_xCol(view.Model->RowX), m_yCol(yCol),
           m_xs(CellsOf(m_xCol, m_xRule)), m_ys(CellsOf(yCol, m_yRule)),
           // A value the table does not hold as valid reads as MissingValue, which the
-          // drawing's own limit then turns away unless that limit lies above it: only then
-          // does the long road differ from one test against the smaller limit.
+          // drawing's own test turns away at any limit: the long road is one test against the
+          // smaller limit.
           m_limit(std::min(block.Table->InvalidValueCheck(), view.InvalidValueCheck)),
-          m_inPlace(axis.MeanCount <= 0 && m_xs && m_ys && view.InvalidValueCheck <= MissingValue &&
-                    m_rows > 0),
+          m_inPlace(axis.MeanCount <= 0 && m_xs && m_ys && m_rows > 0),
           m_fx(pass.AxisX.Factor), m_ox(pass.AxisX.Offset), m_fy(axis.Factor), m_oy(axis.Offset),
           m_logX(IsLogAxis(pass.AxisX)), m_logY(IsLogAxis(axis)), m_timeX(IsTimeAxis(pass.AxisX)),
           m_timeY(IsTimeAxis(axis))
@@ -361,7 +360,7 @@ private:
 
     bool Transform(double& x, double& y) const
     {
-        if (!(std::fabs(x) < m_limit && std::fabs(y) < m_limit))
+        if (!(IsValidValue(x, m_limit) && IsValidValue(y, m_limit)))
             return false;
         x = x * m_fx + m_ox;
         y = y * m_fy + m_oy;
@@ -1555,7 +1554,7 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     // The point of row offset `at` to one lane, as ForEachPoint gives it.
     const auto feedRow = [&](TLane& lane, std::ptrdiff_t at) {
         double x = xs[at], y = lane.Ys[at];
-        if (!(std::fabs(x) < limit && std::fabs(y) < limit))
+        if (!(IsValidValue(x, limit) && IsValidValue(y, limit)))
             return;
         x = x * fx + ox;
         y = y * lane.Fy + lane.Oy;
@@ -1575,7 +1574,7 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
         low = high = cells[at];
         for (int j = 0; j < count; ++j, at += step) {
             const double v = cells[at];
-            valid = valid && std::fabs(v) < limit;
+            valid = valid && IsValidValue(v, limit);
             low = std::min(low, v);
             high = std::max(high, v);
         }
@@ -1613,14 +1612,6 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     }
 }
 
-// The markers of a cell that holds no number: MissingValue, and the mark a book keeps for a text
-// or an empty cell. Neither is a value beyond the limit.
-bool IsNoNumber(double v)
-{
-    const double a = std::fabs(v);
-    return a == MissingValue || a == SheetNoValue;
-}
-
 // The cells among n in a row whose magnitude reaches `limit` (above 0), the markers of a cell
 // without a number left out; NaN reaches nothing. Without a branch, four cells a step: the walk
 // over three columns of ten million rows after a drawing took 15 instructions a cell, now some 3.
@@ -1649,10 +1640,8 @@ long long CountReaching(const double* cells, std::size_t n, double limit)
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(even, odd));
     beyond = lanes[0] + lanes[1];
 #endif
-    for (; r < n; ++r) {
-        const double a = std::fabs(cells[r]);
-        beyond += (a >= limit) & (a != MissingValue) & (a != SheetNoValue);
-    }
+    for (; r < n; ++r)
+        beyond += IsBeyondLimit(cells[r], limit) ? 1 : 0;
     return beyond;
 }
 
@@ -1681,7 +1670,7 @@ long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t st
         long long beyond = 0;
         for (std::size_t r = from; r < to; ++r) {
             const double v = cells[r * stride];
-            if (!std::isnan(v) && !IsValidValue(v, limit) && !IsNoNumber(v))
+            if (IsBeyondLimit(v, limit))
                 ++beyond;
         }
         return beyond;

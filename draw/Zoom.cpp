@@ -1,6 +1,7 @@
 #include "draw/Zoom.h"
 
 #include "draw/DrawContext.h"
+#include "model/NoValue.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
@@ -33,6 +34,12 @@ void SetRange(TAxisRowChoice& chosen, const TDrawAxis& axis)
     SetEnd(chosen.Max, chosen.MaxTextPitch, max, min, max);
 }
 
+// An end the zoom gives: one left open comes as MissingValue, which is no end at any limit.
+bool GivenEnd(double value, double invalidValueCheck)
+{
+    return value < invalidValueCheck && !IsNoNumber(value);
+}
+
 } // namespace
 
 TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TGraphModel& model, const TZoomRequest& zoom,
@@ -54,9 +61,9 @@ TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TGraphModel& model, 
     const int flags = StrToIntDef(cells[TAxisRow::AutoFlags], 0);
     cells.SetStrings(TAxisRow::AutoFlags, QString::number((flags & ~(TAxisAuto::Min | TAxisAuto::Max)) |
                                                           TAxisAuto::Pitch | TAxisAuto::SubCount));
-    if (zoom.Min < invalidValueCheck)
+    if (GivenEnd(zoom.Min, invalidValueCheck))
         SetEnd(work.Chosen.Min, work.Chosen.MinTextPitch, zoom.Min, zoom.Min, zoom.Max);
-    if (zoom.Max < invalidValueCheck)
+    if (GivenEnd(zoom.Max, invalidValueCheck))
         SetEnd(work.Chosen.Max, work.Chosen.MaxTextPitch, zoom.Max, zoom.Min, zoom.Max);
     return work;
 }
@@ -66,11 +73,11 @@ TAxisRowChoice ZoomWriteBack(const TGraphModel& model, const TZoomRequest& zoom,
 {
     TAxisRowChoice back;
     const int flags = StrToIntDef(model.StrGridAxis->Cells(TAxisRow::AutoFlags, zoom.Row), 0);
-    if ((flags & TAxisAuto::Min) != 0 && zoom.Min < invalidValueCheck) {
+    if ((flags & TAxisAuto::Min) != 0 && GivenEnd(zoom.Min, invalidValueCheck)) {
         back.Min = work.Chosen.Min;
         back.MinTextPitch = work.Chosen.MinTextPitch;
     }
-    if ((flags & TAxisAuto::Max) != 0 && zoom.Max < invalidValueCheck) {
+    if ((flags & TAxisAuto::Max) != 0 && GivenEnd(zoom.Max, invalidValueCheck)) {
         back.Max = work.Chosen.Max;
         back.MaxTextPitch = work.Chosen.MaxTextPitch;
     }

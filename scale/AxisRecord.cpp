@@ -1,5 +1,7 @@
 #include "scale/AxisRecord.h"
 
+#include "model/NoValue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -167,7 +169,7 @@ double DateTimeOfDays(double days)
 
 bool TransformValue(const TDrawAxis& axis, double& value, double invalidValueCheck)
 {
-    if (!(value > -invalidValueCheck && value < invalidValueCheck)) {
+    if (!IsValidValue(value, invalidValueCheck)) {
         return false;
     }
     value = value * axis.Factor + axis.Offset;

@@ -1,5 +1,6 @@
 #include "scale/NiceRange.h"
 
+#include "model/NoValue.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/NumberText.h"
 #include "scale/AxisRecord.h"
@@ -552,7 +553,8 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     double lo = (r.Flags & TAxisAuto::Min) ? request.DataMin : cells.Min;
     double hi = (r.Flags & TAxisAuto::Max) ? request.DataMax : cells.Max;
     const double limit = request.InvalidValueCheck;
-    if (!(lo > -limit && lo < limit) || !(hi > -limit && hi < limit)) {
+    // An end not given reads as MissingValue, which no limit lets through.
+    if (!IsValidValue(lo, limit) || !IsValidValue(hi, limit)) {
         return TNiceRangeStatus::NoRange;
     }
     if (log) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -40,7 +41,7 @@ void CollectColumnRange(const TDoubleTbl& table, int col, double factor, double 
     // A maximum below the minimum: the column holds no valid value.
     if (!(min <= max))
         return;
-    const auto valid = [limit](double v) { return v > -limit && v < limit; };
+    const auto valid = [limit](double v) { return IsValidValue(v, limit); };
     const auto inOrder = [&](double v) {
         const double x = v * factor + offset;
         return valid(v) &&
@@ -79,10 +80,26 @@ QString AxisName(const TStringList& row)
     return title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
 }
 
+// The ends the user gave (not ranged automatically) that lie beyond the validity limit, as
+// "the maximum "1E30"" or both joined; empty when none does.
+QString GivenEndsBeyondLimit(const TStringList& row, int flags, double limit, TEvaluateEquation evaluate)
+{
+    QStringList ends;
+    for (const auto& [bit, column, name] : {std::tuple{int(TAxisAuto::Min), int(TAxisRow::Min), "minimum"},
+                                            std::tuple{int(TAxisAuto::Max), int(TAxisRow::Max), "maximum"}}) {
+        const QString text = row.Strings(column).trimmed();
+        if ((flags & bit) == 0 && IsBeyondLimit(StrToValue(text, 0, evaluate), limit))
+            ends.append(QStringLiteral("the %1 \"%2\"").arg(QLatin1String(name), text));
+    }
+    return ends.join(QStringLiteral(" and "));
+}
+
 // Why the range of an axis could not be formed where the range itself said nothing: no block
-// to range over, a column without numbers (dates the reading did not convert), an end cell
+// to range over, a column without numbers (dates the reading did not convert), a given end
+// beyond the validity limit (named with the limit, which the user may raise), an end cell
 // beyond what can be drawn, a logarithmic axis without a positive maximum.
-QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, double hi)
+QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, double hi, double limit,
+                   TEvaluateEquation evaluate)
 {
     int flags = 0;
     TryStrToInt(row.Strings(TAxisRow::AutoFlags), flags);
@@ -95,6 +112,14 @@ QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, doub
         return axis + (log ? QStringLiteral(": no switched-on block has a number above 0 in this column "
                                             "(a logarithmic axis shows only those).")
                            : QStringLiteral(": no switched-on block has a number in this column."));
+    }
+    const QString beyond = GivenEndsBeyondLimit(row, flags, limit, evaluate);
+    if (!beyond.isEmpty()) {
+        return axis + QStringLiteral(": %1 %2 beyond the validity limit \u00b1%3 (Option \u203a Else).")
+                          .arg(beyond,
+                               beyond.contains(QLatin1String(" and ")) ? QStringLiteral("lie")
+                                                                       : QStringLiteral("lies"),
+                               FloatToStr(limit));
     }
     if (log) {
         return axis + QStringLiteral(": a logarithmic axis needs a maximum above 0.");
@@ -197,7 +222,7 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         if (message && message->isEmpty()) {
             TStringList shown = row;
             WriteChosenCells(work.Chosen, shown);
-            *message = WhyNoRange(shown, log, anyOn, lo, hi);
+            *message = WhyNoRange(shown, log, anyOn, lo, hi, limit, model.Evaluator());
             // A calculated column without numbers: the equation's own fault is the news.
             if (axisRow < TAxisRow::EquationRows && anyOn && !(lo <= hi)) {
                 const QString why = model.WhyEquationFails(axisRow);

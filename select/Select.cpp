@@ -495,15 +495,16 @@ void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
     const int sub = StrToIntDef(g.Cells(TAxisRow::SubCount, row), 0);
     const double unit = pitch != 0.0 && sub > 0 ? pitch / sub : 0.0;
     const double limit = *m_limit;
-    // A range the user zoomed to is stored with the project.
+    // A range the user zoomed to is stored with the project. An end left open comes as
+    // MissingValue and keeps the cell as it is, whatever the limit.
     Run(QStringLiteral("axis range stored"), [&] {
         const QStringList before = g.RowCells(row);
-        if (newMin < limit) {
+        if (newMin < limit && !IsNoNumber(newMin)) {
             if (unit != 0.0)
                 newMin = std::floor(newMin / unit) * unit;
             g.SetCells(TAxisRow::Min, row, FloatToStr(newMin));
         }
-        if (newMax < limit) {
+        if (newMax < limit && !IsNoNumber(newMax)) {
             if (unit != 0.0)
                 newMax = std::ceil(newMax / unit) * unit;
             g.SetCells(TAxisRow::Max, row, FloatToStr(newMax));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/NoValue.h"
 #include "sheet/ChunkedArray.h"
 
 #include <QString>
@@ -11,9 +12,6 @@
 
 class TWorkbook;
 class TWorksheet;
-
-// What the value getters give for a place without a number: no cell, or a text cell.
-constexpr double SheetNoValue = 1e308;
 
 // One cell as a sheet holds it.
 enum class TSheetCellKind : uint8_t

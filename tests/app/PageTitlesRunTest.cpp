@@ -23,8 +23,11 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -51,7 +54,15 @@ struct TUserPage
     const char* Title2 = "";
     int Title2Pt = 18;
     bool BlockList = false;
+    // Option > Else validity limit.
+    const char* Limit = "1E305";
 };
+
+// A cell of the data file: NaN is written as an empty cell.
+QString DataCell(double v)
+{
+    return std::isnan(v) ? QString() : QString::number(v, 'g', 17);
+}
 
 // Writes data.csv and page.kvx into dir; the project's path.
 QString WriteUserPage(const kvtest::TempDir& dir, const TUserPage& page)
@@ -59,9 +70,7 @@ QString WriteUserPage(const kvtest::TempDir& dir, const TUserPage& page)
     QByteArray data = "Station,X,Y,R\r\n";
     for (const auto& row : page.Rows())
         data += QStringLiteral("A,%1,%2,%3\r\n")
-                    .arg(row[0], 0, 'g', 17)
-                    .arg(row[1], 0, 'g', 17)
-                    .arg(row[2], 0, 'g', 17)
+                    .arg(DataCell(row[0]), DataCell(row[1]), DataCell(row[2]))
                     .toLatin1();
     dir.Write(QStringLiteral("data.csv"), data);
     QFile file(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"));
@@ -85,7 +94,7 @@ QString WriteUserPage(const kvtest::TempDir& dir, const TUserPage& page)
     set("Option(Title2)", "Title2", QLatin1String(page.Title2));
     set("Option(Title2)", "FontSize", QString::number(page.Title2Pt));
     set("Option(Block)", "NoShow", QLatin1String(page.BlockList ? "0" : "1"));
-    set("Option", "InvalidValueCheck", QStringLiteral("1E305"));
+    set("Option", "InvalidValueCheck", QLatin1String(page.Limit));
     set("Axis Setting", "RowY2", QStringLiteral("-1"));
     set("Axis Setting", "RowR1", QLatin1String(*page.R.Title ? "8" : "-1"));
     const auto axis = [](int row, int column, const char* assign, const TUserPage::TAxis& a) {
@@ -325,6 +334,88 @@ TEST(PageTitlesRun, ARightHandAxisBesideNegativeDecadesShowsItsData)
             ++inside;
     }
     EXPECT_EQ(inside, 20) << exported.Emf.filter(QStringLiteral("Ellipse")).mid(0, 30).join(u'\n').toStdString();
+}
+
+// The centres of the marks (ellipses) of a recording that lie inside a box.
+std::vector<QPoint> MarksInside(const QStringList& recording, const QRect& box)
+{
+    static const QRegularExpression mark(QStringLiteral(R"(^Ellipse (-?\d+),(-?\d+),(-?\d+),(-?\d+) )"));
+    std::vector<QPoint> inside;
+    for (const QString& line : recording) {
+        const QRegularExpressionMatch m = mark.match(line);
+        const QPoint centre((m.captured(1).toInt() + m.captured(3).toInt()) / 2,
+                            (m.captured(2).toInt() + m.captured(4).toInt()) / 2);
+        if (m.hasMatch() && box.contains(centre))
+            inside.push_back(centre);
+    }
+    return inside;
+}
+
+// A cell without a number, or a value past a raised validity limit, is no point at any limit:
+// at 1E50 the value 1e60 was drawn as a mark at 1.34e40 and Y ran up to it, flattening 5, 6 and
+// 7 onto the bottom line; at 1E305 an empty cell did the same unsaid, on a log axis stretching
+// the range by decades. Exported by the program, each page shows the real values' marks alone,
+// spread over the panel by a range of their own; the status bar counts the value past the limit
+// and says nothing of the empty cell.
+TEST(PageTitlesRun, AMissingValueIsNoPointAtARaisedLimit)
+{
+    const double blank = std::numeric_limits<double>::quiet_NaN();
+    struct TCase
+    {
+        const char* Name;
+        const char* Limit;
+        int Kind;
+        std::array<double, 4> Y;
+        const char* Said; // what the status bar says of the values left out; empty: nothing
+    };
+    const TCase cases[] = {
+        {"1e60 at the limit 1E50", "1E50", 0, {5, 6, 1e60, 7}, "1 value of \"Level\" (column 3)"},
+        {"an empty cell at the limit 1E305", "1E305", 0, {5, 6, blank, 7}, ""},
+        {"an empty cell on a log axis at the limit 1E305", "1E305", 1, {10, 100, blank, 1000}, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TUserPage page = OnePanelOnA4("missing values", {}, "Time", "Level");
+        page.Rows = [c] {
+            std::vector<std::array<double, 3>> rows;
+            for (int i = 0; i < 4; ++i)
+                rows.push_back({double(i + 1), c.Y[std::size_t(i)], 0});
+            return rows;
+        };
+        page.Y.Kind = c.Kind;
+        page.Limit = c.Limit;
+        kvtest::TempDir dir;
+        const QString project = WriteUserPage(dir, page);
+        const TExported exported = Export(dir, project, QSize(2100, 2970));
+        // The panel of the layout, 10 pixels a millimetre; a mark at an end of the range stands
+        // on the frame.
+        const QRect panel(QPoint(400, 500), QPoint(1800, 2500));
+        const std::vector<QPoint> marks = MarksInside(exported.Emf, panel.adjusted(-20, -20, 20, 20));
+        ASSERT_EQ(marks.size(), 3u)
+            << exported.Emf.filter(QStringLiteral("Ellipse")).join(u'\n').toStdString();
+        // The lowest and the highest real value a good part of the panel apart, in their order.
+        EXPECT_GT(marks[0].y() - marks[2].y(), panel.height() / 3);
+        EXPECT_GT(marks[1].y(), marks[2].y());
+        EXPECT_GT(marks[0].y(), marks[1].y());
+
+        // The status bar of the window that opened the project.
+        kvtest::TempDir home;
+        kvtest::ProgramEnvironment program(home);
+        program.RegistrationOffered();
+        program.LoadEquations();
+        std::unique_ptr<TFormMain> form = program.NewForm();
+        form->CommandLine = QStringList{project};
+        form->resize(900, 800);
+        form->FormShow();
+        form->ActionDrawExecute(true);
+        ASSERT_TRUE(form->View.GraphValid);
+        const QString said = form->statusBar()->currentMessage();
+        if (*c.Said)
+            EXPECT_TRUE(said.contains(QLatin1String(c.Said)) && said.contains(QLatin1String(c.Limit)))
+                << said.toStdString();
+        else
+            EXPECT_FALSE(said.contains(QLatin1String("validity limit"))) << said.toStdString();
+    }
 }
 
 // A log Y over a constant in a panel 7 mm high on an 80 x 80 mm sheet, with the block list.

@@ -20,6 +20,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -105,7 +106,10 @@ TEST(DoubleTblValues, ValidValueIsStrictlyInsideTheLimitReadAtEveryCall)
         {5, 5, false},
         {5, -5, false},
         {M, M, false},
-        {1e41, M, true}, // a limit above the marker lets the marker count
+        // No limit lets the marks of a cell without a number count.
+        {1e41, M, false},
+        {1e305, -M, false},
+        {1e305, 1e60, true},
     };
     for (const auto& c : cases)
         table.AddRow({c.X});
@@ -386,11 +390,10 @@ TEST_F(DoubleTbl, AddRowGetValueSetValueAndTheRowBoundaries)
 // Calculated cells hold MissingValue from the start, not whatever memory held.
 TEST_F(DoubleTbl, CalculatedCellsHoldMissingValueUntilComputed)
 {
-    services.MainWindow.Limit = 1e41; // lets GetValue show the stored marker
     auto table = MakeTable({{1, 2}, {3, 4}});
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < TDoubleTbl::CalcColumns; ++c)
-            EXPECT_EQ(table->GetValue(r, c), M) << r << "," << c;
+            EXPECT_EQ(Bits(table->ColumnCells(c)[r]), Bits(M)) << r << "," << c;
 
     // A single-column recalculation of C reading D, which was never computed, gets no value.
     services.MainWindow.Limit = 1e20;
@@ -439,7 +442,7 @@ TEST_F(DoubleTbl, RowsOfOtherWidthsShareOneStorage)
 // nothing: neither costs cells, yet both read and draw as before.
 TEST_F(DoubleTbl, OnlyColumnsThatHoldValuesAreStored)
 {
-    services.MainWindow.Limit = 1e41;                        // shows the stored marker
+    services.MainWindow.Limit = 1e41;                        // above the marker, which stays no value
     services.Selection.Expanded = {"", ",5,*2", "", "", ""}; // B: %1*2
     TDoubleTbl table(9, services.Rules());
     table.AddRow({1, 10, M});
@@ -453,7 +456,7 @@ TEST_F(DoubleTbl, OnlyColumnsThatHoldValuesAreStored)
     EXPECT_EQ(table.GetValue(1, 7), M);
     EXPECT_EQ(table.GetMax(0), 2);
     EXPECT_EQ(table.GetMin(4), 1);
-    EXPECT_EQ(table.GetMax(7), M) << "the marker counts under this limit";
+    EXPECT_EQ(table.GetMax(7), -M) << "the marker is no value under this limit either";
 
     // A row added after the recalculation has no row number until the next one.
     table.AddRow({3, 30, 300});
@@ -727,6 +730,46 @@ TEST_F(DoubleTbl, ExtremesOfValuesBeyondTheMissingMarkerAreTheValues)
     EXPECT_EQ(table->GetMax(6), -3.9e64);
 }
 
+// Under a limit raised above the missing value, a blank cell is still no value: an equation
+// over it gives none in its row, the extremes are those of the real values, and a column that
+// waits for a later one is computed in the second pass (its mark no longer lay below the
+// limit's negative, so it was never computed), whether the whole table is recalculated or
+// only rows added to it.
+TEST_F(DoubleTbl, ABlankCellIsNoValueUnderARaisedLimit)
+{
+    // A: %B*2 (waits for B), B: %2+1
+    services.Selection.Expanded = {",1,*2", ",6,+1", "", "", ""};
+    for (const double limit : {1e50, 1e305}) {
+        for (const bool added : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "limit " << limit << (added ? ", rows added" : ", whole table"));
+            services.MainWindow.Limit = limit;
+            auto table = MakeTable({{1, 5}});
+            if (added)
+                table->Recalc(-1);
+            table->AddRow({2, M});
+            table->AddRow({3, 7});
+            if (added)
+                table->RecalcFrom(1);
+            else
+                table->Recalc(-1);
+            const std::vector<std::array<double, 3>> expected = {
+                {12, 6, 5}, {M, M, M}, {16, 8, 7}}; // A, B, %2
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) {
+                    const int col = std::array{0, 1, 6}[std::size_t(k)];
+                    EXPECT_EQ(Bits(table->GetValue(r, col)), Bits(expected[std::size_t(r)][std::size_t(k)]))
+                        << "row " << r << " column " << col;
+                }
+            for (const auto& [col, min, max] :
+                 {std::tuple{0, 12.0, 16.0}, std::tuple{1, 6.0, 8.0}, std::tuple{6, 5.0, 7.0}}) {
+                EXPECT_EQ(table->GetMin(col), min) << "column " << col;
+                EXPECT_EQ(table->GetMax(col), max) << "column " << col;
+            }
+        }
+    }
+}
+
 TEST_F(DoubleTbl, SingleColumnRecalcTouchesOnlyThatColumn)
 {
     services.Selection.Expanded = {"", "", ",3,+100", "", ""}; // C: %D+100
@@ -758,11 +801,12 @@ TEST_F(DoubleTbl, SingleColumnRecalcTouchesOnlyThatColumn)
 
 TEST_F(DoubleTbl, DeferralMarksRowZeroOnly)
 {
-    services.MainWindow.Limit = 1e41; // shows the stored marks
     auto table = MakeTable({{1}, {2}});
     table->SetValue(1, 1, 42);
     table->CalcColumn(",2,+1", 1, true);
-    EXPECT_EQ(Bits(table->GetValue(0, 1)), Bits(-M));
+    // The stored mark, which no limit shows as a value.
+    EXPECT_EQ(Bits(table->ColumnCells(1)[0]), Bits(-M));
+    EXPECT_EQ(Bits(table->GetValue(0, 1)), Bits(M));
     EXPECT_EQ(table->GetValue(1, 1), 42);
     table->SetValue(0, 0, 5);
     table->SetValue(1, 0, 6);
@@ -939,7 +983,7 @@ TEST_F(DoubleTbl, RecalcFromTheNewRowsGivesWhatAWholeRecalcGives)
          {",5,+,6,", "", "", "", ""},
          {{5e6, 1}, {NaN, 7e6}, {2, 3}, {-1, 2e6}, {4, -8}},
          1e6},
-        // The marker counts as a value, and a column that waits is never taken up again.
+        // The marker is no value under it either, and a column that waits is taken up again.
         {"a limit above the missing marker",
          {",1,", ",5,*3", "", "", ""},
          {{1, M}, {2, 3}, {M, 4}, {-5, 1e41}},

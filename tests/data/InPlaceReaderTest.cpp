@@ -109,7 +109,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(Scope.Evaluate, nullptr) << "libZantor.so missing from the program folder";
-        // Every stored value shows as it is, the markers included.
+        // Every stored number shows as it is (the marks of a cell without one never do).
         Scope.MainWindow.Limit = 1e300;
         Scope.MainWindow.AutoTitle = true;
     }
@@ -1132,7 +1132,7 @@ TEST_F(InPlaceRead, ALineLongerThanTheLongestEndsTheReadWithItsReason)
         QByteArray Text;
         TDataFileType Type;
         bool Refused;
-        int Rows = 0; // read, the title row too: the markers count here
+        int Rows = 0; // read; the title row holds no number at any limit and is none
     };
     // Enough data before the zero bytes that the encoding is told from the data alone.
     const QByteArray data = "t,a,b\n" + QByteArray("1,2,3\n").repeated(1000);
@@ -1141,10 +1141,10 @@ TEST_F(InPlaceRead, ALineLongerThanTheLongestEndsTheReadWithItsReason)
         {"a data line", "t,a,b\n1,2,3\n" + longLine + "\n4,5,6\n", DataFileTypes::Comma, true},
         {"the last line, without end", "t,a,b\n1,2,3\n" + longLine, DataFileTypes::Comma, true},
         {"the title line", longLine + "\n 1 2 3\n", DataFileTypes::FixedColumns, true},
-        {"a line just under the limit", "t,a,b\n" + shortLine + "\n1,2,3\n", DataFileTypes::Comma, false, 3},
+        {"a line just under the limit", "t,a,b\n" + shortLine + "\n1,2,3\n", DataFileTypes::Comma, false, 2},
         // A file laid out ahead of its data, or left with zero bytes by a crash: no data there.
-        {"zero bytes after the data", data + zeros, DataFileTypes::Comma, false, 1001},
-        {"zero bytes between the data", data + zeros + " \r\n4,5,6\n", DataFileTypes::Comma, false, 1002},
+        {"zero bytes after the data", data + zeros, DataFileTypes::Comma, false, 1000},
+        {"zero bytes between the data", data + zeros + " \r\n4,5,6\n", DataFileTypes::Comma, false, 1001},
     };
     SetLongestLine(Longest);
     for (const TCase& c : cases) {

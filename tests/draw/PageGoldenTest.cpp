@@ -265,6 +265,47 @@ TEST_F(PageGolden, TagsOfEveryOrigin)
     EXPECT_EQ(tags.Count(), 12);
 }
 
+// A fitted curve over a block with a blank cell, under a validity limit raised above the
+// missing value: the blank row was taken as a point at 1.34e40, the least-squares line ran
+// through it and its fit text named a slope of some 1e39. The fit is that of the real points
+// alone, for every kind of curve, whatever the limit.
+TEST_F(PageGolden, AFitLeavesABlankCellOutAtEveryLimit)
+{
+    const std::vector<std::vector<double>> real = {{1, 5}, {2, 6}, {4, 8}, {5, 9.5}, {6, 10}};
+    std::vector<std::vector<double>> withBlank = real;
+    withBlank.insert(withBlank.begin() + 2, {3, MissingValue});
+    struct TCase
+    {
+        const char* Name;
+        int Curve;
+    };
+    const TCase cases[] = {{"least squares, degree 1", ckLsq1},
+                           {"least squares, degree 2", ckLsq1 + 1},
+                           {"spline", ckSplineOpen}};
+    for (const TCase& c : cases) {
+        for (const double limit : {DefaultInvalidValueCheck, 1e50, 1e305}) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", limit " << limit);
+            const auto drawn = [&](const std::vector<std::vector<double>>& rows) {
+                TPageModel page(2);
+                page.Limit = limit;
+                page.View.InvalidValueCheck = limit;
+                Option.InvalidValueCheck = limit;
+                Block(page, QStringLiteral("fit"), rows, 0x7, 0x0000C0, 1, c.Curve);
+                page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
+                page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
+                FitText.clear();
+                const QString recording = Draw(page, QStringLiteral("fit_over_blank"));
+                return std::pair{recording, FitText};
+            };
+            const auto [withBlankPage, withBlankFit] = drawn(withBlank);
+            const auto [realPage, realFit] = drawn(real);
+            EXPECT_EQ(withBlankFit.join(u'\n').toStdString(), realFit.join(u'\n').toStdString());
+            EXPECT_EQ(withBlankPage.toStdString(), realPage.toStdString());
+        }
+    }
+    Option.InvalidValueCheck = DefaultInvalidValueCheck;
+}
+
 TEST_F(PageGolden, FittedCurvesWithTheirFitTextAndTheBlockList)
 {
     TPageModel page(2);
@@ -645,8 +686,8 @@ TEST_F(PageGolden, WhyAPageOrAPanelCannotBeDrawnNamesTheAxis)
          {},
          false,
          false,
-         "X axis \"c1\" (column 1): the minimum \"0\" or the maximum \"1e25\" is not a value that can be "
-         "drawn."},
+         "X axis \"c1\" (column 1): the maximum \"1e25\" lies beyond the validity limit \u00b11E20 (Option "
+         "\u203a Else)."},
         {"years beyond the calendar",
          {{2900000, 2}, {2958000, 3}},
          "on",
@@ -700,7 +741,7 @@ TEST_F(PageGolden, WhyAPageOrAPanelCannotBeDrawnNamesTheAxis)
         QString message;
         EXPECT_EQ(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0), &message),
                   c.Drawn);
-        EXPECT_EQ(message, QString::fromLatin1(c.Message));
+        EXPECT_EQ(message, QString::fromUtf8(c.Message));
     }
 }
 

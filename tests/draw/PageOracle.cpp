@@ -553,11 +553,9 @@ bool IsTime(int kind)
     return kind == akTimeAuto || kind == akTimeUser;
 }
 
-// A data value in its axis' space; false for one the axis cannot show.
-bool AxisValue(int kind, double v, double limit, double& out)
+// A value in its axis' space, whatever the limit; false for one the axis cannot show.
+bool AxisPlace(int kind, double v, double& out)
 {
-    if (!(std::fabs(v) < limit))
-        return false;
     if (IsLog(kind)) {
         if (!(v > 0))
             return false;
@@ -566,6 +564,13 @@ bool AxisValue(int kind, double v, double limit, double& out)
     }
     out = IsTime(kind) ? ContinuousDays(v) : v;
     return true;
+}
+
+// A data value in its axis' space; false for one the axis cannot show: beyond the limit, a
+// blank cell, or not above 0 on a log axis.
+bool AxisValue(int kind, double v, double limit, double& out)
+{
+    return IsValidValue(v, limit) && AxisPlace(kind, v, out);
 }
 
 // Reads the labels of an axis; a fault for each that cannot be read.
@@ -915,7 +920,7 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
     const std::size_t n = page.X.Values.size();
     std::map<QString, long long> beyond;
     for (std::size_t i = 0; i < n; ++i)
-        if (!(std::fabs(page.X.Values[i]) < page.Limit))
+        if (IsBeyondLimit(page.X.Values[i], page.Limit))
             ++beyond[QStringLiteral("title%1").arg(XColumn())];
     int yAt = 0, rAt = 0;
     for (int k = 0; k < panels; ++k) {
@@ -927,12 +932,39 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
             const TAxisPlan& plan = right ? *page.R[std::size_t(k)] : page.Y[std::size_t(k)];
             const TReadAxis& a = right ? rs[std::size_t(rAt++)] : ys[std::size_t(yAt++)];
             const int column = right ? RColumn(page, k) : YColumn(k);
-            int missing = 0, outside = 0;
-            QString example;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (!(std::fabs(plan.Values[i]) < page.Limit))
-                    ++beyond[QStringLiteral("title%1").arg(column)];
+            int missing = 0, outside = 0, phantom = 0;
+            QString example, phantomExample;
+            // The places of the points drawn, in page pixels.
+            std::vector<QPointF> drawnAt;
+            for (std::size_t i = 0; i < n && x.Ok() && a.Ok(); ++i) {
                 double xv = 0, yv = 0;
+                if (AxisValue(x.Kind, page.X.Values[i], page.Limit, xv) &&
+                    AxisValue(a.Kind, plan.Values[i], page.Limit, yv))
+                    drawnAt.emplace_back(x.PlaceOf(xv), a.PlaceOf(yv));
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                if (IsBeyondLimit(plan.Values[i], page.Limit))
+                    ++beyond[QStringLiteral("title%1").arg(column)];
+                // A value not drawn (a blank cell, one past the limit) has no mark where the
+                // missing value would stand, unless a drawn point stands there too.
+                double xv = 0, mv = 0;
+                if (!IsValidValue(plan.Values[i], page.Limit) && x.Ok() && a.Ok() &&
+                    AxisValue(x.Kind, page.X.Values[i], page.Limit, xv) &&
+                    AxisPlace(a.Kind, MissingValue, mv)) {
+                    const double px = x.PlaceOf(xv), py = a.PlaceOf(mv);
+                    const bool shared = std::any_of(drawnAt.begin(), drawnAt.end(), [&](const QPointF& p) {
+                        return std::fabs(p.x() - px) <= 2 * tolerance &&
+                               std::fabs(p.y() - py) <= 2 * tolerance;
+                    });
+                    if (std::fabs(px) < 1e9 && std::fabs(py) < 1e9 && f.contains(QPoint(int(px), int(py))) &&
+                        !shared && markNear(px, py, right ? RColour : YColour) && phantom++ == 0)
+                        phantomExample = QStringLiteral("(%1, %2) at %3,%4")
+                                             .arg(page.X.Values[i], 0, 'g', 17)
+                                             .arg(plan.Values[i], 0, 'g', 17)
+                                             .arg(px)
+                                             .arg(py);
+                }
+                double yv = 0;
                 if (!AxisValue(x.Kind, page.X.Values[i], page.Limit, xv) ||
                     !AxisValue(a.Kind, plan.Values[i], page.Limit, yv))
                     continue;
@@ -970,6 +1002,13 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
                           .arg(f.right())
                           .arg(f.bottom())
                           .arg(example, Show(x), Show(a)));
+            if (phantom > 0)
+                fault(
+                    QStringLiteral("%1: %2 values not drawn have a mark where the missing value would stand, "
+                                   "such as %3 [X: %4] [%1: %5]")
+                        .arg(a.Name)
+                        .arg(phantom)
+                        .arg(phantomExample, Show(x), Show(a)));
             if (missing > 0)
                 fault(QStringLiteral("%1: %2 of %3 points have no mark where their labels put them, such as %4 "
                                      "[X: %5] [%1: %6]")
@@ -1252,6 +1291,30 @@ TPagePlan RandomWidePage(std::uint64_t seed)
                 if (page.R[k]->Values.size() > 2 && r.Chance(0.1))
                     v = 0;
     }
+    // Raised limits and blank cells under them: on some pages whose values all lie far below
+    // 1e50 the limit is raised to it and values past it stand among the data; on others blank
+    // cells (the missing value) do, under the limit the page has. Neither is a point.
+    std::vector<std::vector<double>*> columns{&page.X.Values};
+    for (auto& y : page.Y)
+        columns.push_back(&y.Values);
+    for (auto& rr : page.R)
+        if (rr)
+            columns.push_back(&rr->Values);
+    double largest = 0;
+    for (const std::vector<double>* values : columns)
+        for (const double v : *values)
+            if (std::isfinite(v))
+                largest = std::max(largest, std::fabs(v));
+    // Not a page whose limit was kept at 1e20 for the values it holds past it: raised, those
+    // would become data.
+    const bool raised = page.Limit > 1e50 && largest < 1e45 && r.Chance(0.3);
+    const bool blanks = r.Chance(0.3);
+    if (raised)
+        page.Limit = 1e50;
+    for (std::vector<double>* values : columns)
+        for (double& v : *values)
+            if (values->size() > 3 && ((raised && r.Chance(0.05)) || (blanks && r.Chance(0.08))))
+                v = raised && r.Chance(0.5) ? (r.Chance(0.5) ? -1 : 1) * 1e60 * (1 + r.Unit()) : MissingValue;
     return page;
 }
 
