@@ -907,11 +907,21 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
     return xTexts;
 }
 
+// Whether a text's box, less the pixel its drawing pads it with, lies between the sheet's top
+// and bottom edges (any box when the page has none); across, KeepOnPage keeps it on the sheet.
+bool WithinSheetHeight(TDrawPass& pass, const TRect& box, const TLabelLayout& layout)
+{
+    return !layout.OnSheet || box.IsEmpty() ||
+           (box.Top + 1 >= ToDeviceY(pass, 0) && box.Bottom - 1 <= ToDeviceY(pass, pass.PageSize.height()));
+}
+
 // Draws the upright title of a Y (side -1) or right-hand (side 1) axis, moved out across the
 // page clear of the boxes beside its axis (its labels), then onto the sheet. A title that the
-// sheet's edge pushes back over those boxes, the frame or the plot area takes a size down to
-// three quarters of its own that stays clear; failing that it is left out and noted as which.
-// Answers its box (empty when left out).
+// sheet's edge pushes back over those boxes, the frame or the plot area, or that runs past the
+// sheet's top or bottom, takes a size down to three quarters of its own that stays clear and on
+// the sheet; so does one squeezed into its panel's length below that size (a long title beside
+// a panel a few millimetres high shrank to a fraction of a millimetre and stood below the
+// sheet). Failing that it is left out and noted as which. Answers its box (empty when left out).
 TRect DrawSideTitle(TDrawPass& pass, const TAxisText& placed, int origin, const std::vector<TRect>& beside,
                     int side, const TLabelLayout& layout, const QString& which)
 {
@@ -919,15 +929,18 @@ TRect DrawSideTitle(TDrawPass& pass, const TAxisText& placed, int origin, const 
     std::vector<TRect> keepOff = beside;
     keepOff.insert(keepOff.end(), layout.Frame.Lines.begin(), layout.Frame.Lines.end());
     keepOff.push_back(layout.Frame.Plot);
+    const int full = ReadableSizeReference(pass, option.AxisFont);
     for (const TFont& font : ReadableSizes(option.AxisFont)) {
         TAxisText title = placed;
+        if (!Readable(pass, title, font, full))
+            continue;
         MoveClear(pass, title, origin, 90, font, beside, side, 0);
         const QPoint clear = title.At;
         KeepOnPage(pass, title, origin, 90, font);
         const bool covers =
             title.At != clear && std::any_of(keepOff.begin(), keepOff.end(),
                                              [&](const TRect& r) { return title.Box.Overlaps(r); });
-        if (!covers)
+        if (!covers && WithinSheetHeight(pass, title.Box, layout))
             return DrawAxisText(pass, title.At, origin, 90, title.Text, font, title.MaxWidth);
     }
     NoteNoRoomOnSheet(pass, which);

@@ -95,7 +95,9 @@ bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, 
             continue;
         }
         const int nextH = TruncToInt(h + s * option.Space2 + size.height());
-        if (!out.Entries.empty() && TruncToInt(s * 2 * option.Space + nextH) + shadow > room) {
+        // The first entry too: one drawn across the sheet's bottom shows only the tops of its
+        // letters, and is no entry a reader can read.
+        if (TruncToInt(s * 2 * option.Space + nextH) + shadow > room) {
             full = true;
             ++out.LeftOut;
             continue;
@@ -334,11 +336,30 @@ bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, do
     const double s = scale > 0 ? scale : pass.DrawScale;
     const TRect sheet = SheetPixels(view, s);
     const bool onSheet = !sheet.IsEmpty();
-    // Laid out where the user put it, down to the sheet's bottom and across to its right edge.
+    // Laid out where it stands, down to the sheet's bottom and across to its right edge.
+    const auto layOutAt = [&](QPoint at, TBlockListLayout& out) {
+        const int room = onSheet ? std::max(0, sheet.Bottom - at.y()) : INT_MAX;
+        const int across = onSheet ? std::max(0, sheet.Right - at.x()) : INT_MAX;
+        return GetBlockListSize(pass, view, canvas, s, room, out, across);
+    };
+    const TDrawOption& option = CurrentDrawOption(pass);
     TBlockListLayout full;
-    const int room = onSheet ? std::max(0, sheet.Bottom - start.y()) : INT_MAX;
-    const int across = onSheet ? std::max(0, sheet.Right - start.x()) : INT_MAX;
-    if (!GetBlockListSize(pass, view, canvas, s, room, full, across)) {
+    bool any = layOutAt(start, full);
+    // Put so near the sheet's bottom or right edge that not even its first entry has room
+    // there, it moves up and left until that entry has, a millimetre inside the edge (its frame
+    // right on the edge is cut there).
+    if (!any && onSheet && full.LeftOut > 0) {
+        TBlockListLayout fromCorner;
+        const int margin = std::max(1, TruncToInt(s * 100));
+        if (layOutAt(QPoint(sheet.Left, sheet.Top), fromCorner)) {
+            start = QPoint(
+                std::min(start.x(), std::max(sheet.Left, sheet.Right - margin - fromCorner.TotalWidth)),
+                std::min(start.y(),
+                         std::max(sheet.Top, sheet.Bottom - margin - ListHeight(option, s, fromCorner, 1))));
+            any = layOutAt(start, full);
+        }
+    }
+    if (!any) {
         placed.Layout.LeftOut = full.LeftOut;
         return false;
     }
@@ -358,15 +379,18 @@ bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, do
     }
 
     // No place takes it whole: the one that shows the most entries, then the nearest.
-    const TDrawOption& option = CurrentDrawOption(pass);
     std::vector<int> heights(full.Entries.size() + 1);
     for (std::size_t n = 1; n < heights.size(); ++n)
         heights[n] = ListHeight(option, s, full, n);
     std::size_t shown = 0;
     const std::optional<QPoint> most = MostShownPlace(obstacles, sheet, start, w, heights, xs, ys, shown);
-    // Nowhere clear: the list stays where the user put it, with what the sheet has room for.
-    if (!most)
-        return true;
+    // Nowhere clear for even one entry: the list is left out rather than laid over the labels
+    // and titles it would hide, and every listed block is counted.
+    if (!most) {
+        placed.Layout = TBlockListLayout();
+        placed.Layout.LeftOut = full.LeftOut + int(full.Entries.size());
+        return false;
+    }
     // Laid out again with room for exactly those entries, and no wider than before: the same
     // first entries, the rest counted.
     TBlockListLayout part;

@@ -48,10 +48,9 @@ struct TBlockListLayout
 int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pageTop);
 
 // Lays the list out with its whole image at most room pixels high and across pixels wide: the
-// entries stop at the last one that fits (the first is always shown when it fits across) and
-// the rest are counted, never measured; an entry too wide for across is counted too. False
-// when no listed block has room (the layout untouched but for its LeftOut count, 0 when no
-// block is listed).
+// entries stop at the last one that fits, the first too, and the rest are counted, never
+// measured; an entry too wide for across is counted too. False when no listed block has room
+// (the layout untouched but for its LeftOut count, 0 when no block is listed).
 bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int room,
                       TBlockListLayout& layout, int across = INT_MAX);
 
@@ -71,11 +70,12 @@ struct TBlockListPlacement
 // Places the list that the user put at `start` (device pixels of the page at the scale) so that
 // it covers none of the page's texts (keepClear: the boxes of its labels and titles, page
 // units), none of the cells where frames, lines and marks were drawn (drawn, where given) and
-// lies on the sheet: where it stands is kept when it covers nothing; else it goes to the
-// nearest place that takes it whole; where none does, to the place that shows the most of its
-// entries, the rest counted as left out; where no place shows even one, it stays at `start`
-// with the entries the sheet has room for. False when no entry has room on the sheet (LeftOut
-// then counts the listed blocks, 0 when none is listed).
+// lies on the sheet: a list whose first entry has no room between `start` and the sheet's bottom
+// or right edge first moves up and left until it has; where it stands is kept when it covers
+// nothing; else it goes to the nearest place that takes it whole; where none does, to the place
+// that shows the most of its entries, the rest counted as left out. False when no entry has
+// room on the sheet, or no place shows even one clear (LeftOut then counts the listed blocks, 0
+// when none is listed).
 bool PlaceBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, QPoint start,
                     const std::vector<TRect>& keepClear, TBlockListPlacement& placed,
                     const TDrawnCells* drawn = nullptr);

@@ -56,6 +56,10 @@ struct TUserPage
     bool BlockList = false;
     // Option > Else validity limit.
     const char* Limit = "1E305";
+    // Where the block list stands, page units (0.01 mm) from the sheet's top left corner.
+    int ListLeft = 1500, ListTop = 1500;
+    // The stations of the rows, in turn: each a block of its own ("A" when one).
+    int Stations = 1;
 };
 
 // A cell of the data file: NaN is written as an empty cell.
@@ -68,9 +72,14 @@ QString DataCell(double v)
 QString WriteUserPage(const kvtest::TempDir& dir, const TUserPage& page)
 {
     QByteArray data = "Station,X,Y,R\r\n";
+    int i = 0;
     for (const auto& row : page.Rows())
-        data += QStringLiteral("A,%1,%2,%3\r\n")
-                    .arg(DataCell(row[0]), DataCell(row[1]), DataCell(row[2]))
+        data += QStringLiteral("%1,%2,%3,%4
+")
+                    .arg(page.Stations > 1
+                             ? QStringLiteral("S%1").arg(i++ % page.Stations, 2, 10, QLatin1Char('0'))
+                             : QStringLiteral("A"),
+                         DataCell(row[0]), DataCell(row[1]), DataCell(row[2]))
                     .toLatin1();
     dir.Write(QStringLiteral("data.csv"), data);
     QFile file(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"));
@@ -94,6 +103,8 @@ QString WriteUserPage(const kvtest::TempDir& dir, const TUserPage& page)
     set("Option(Title2)", "Title2", QLatin1String(page.Title2));
     set("Option(Title2)", "FontSize", QString::number(page.Title2Pt));
     set("Option(Block)", "NoShow", QLatin1String(page.BlockList ? "0" : "1"));
+    set("main", "BlockLeft", QString::number(page.ListLeft));
+    set("main", "BlockTop", QString::number(page.ListTop));
     set("Option", "InvalidValueCheck", QLatin1String(page.Limit));
     set("Axis Setting", "RowY2", QStringLiteral("-1"));
     set("Axis Setting", "RowR1", QLatin1String(*page.R.Title ? "8" : "-1"));
@@ -442,9 +453,128 @@ TUserPage LogConstantIn7mmPanel(double constant)
             true};
 }
 
+// A Y title of 140 characters beside a panel 37 x 9 mm on a 118 x 98 mm sheet, the title at
+// pt points, with the block list.
+TUserPage LongTitleOnAShortPanel(int pt)
+{
+    TUserPage page{"a long Y title beside a 9 mm panel",
+                   [] { return Ramp(0, 10, -3, 7, 0, 12); },
+                   {"Time", 15, 0, 0, 0, 0},
+                   {"Mean daily pressure and temperature of the northern stations over time in levels of the "
+                    "stations and the mean of daily levels at all sensors",
+                    15, 0, 0, 0, 0},
+                   {"", 15, 0, 0, 0, 0},
+                   {23, 9, 37, 9},
+                   {118, 98}};
+    page.AxisPt = pt;
+    page.BlockList = true;
+    return page;
+}
+
+// The block list put 80 mm down a 95 x 82 mm sheet.
+TUserPage ListAtTheSheetsBottom()
+{
+    TUserPage page{"a list at the sheet's bottom",
+                   [] { return Ramp(0, 10, -3, 7, 0, 12); },
+                   {"Time", 15, 0, 0, 0, 0},
+                   {"Level", 15, 0, 0, 0, 0},
+                   {"", 15, 0, 0, 0, 0},
+                   {19, 8, 63, 55},
+                   {95, 82}};
+    page.BlockList = true;
+    page.ListLeft = 1000;
+    page.ListTop = 8000;
+    return page;
+}
+
+// Cramped pages exported by the program: a Y title of 140 characters beside a 9 mm panel was
+// drawn a fraction of a millimetre high below the sheet, at 12 points and at 23; a block list
+// put near the bottom of a 95 x 82 mm sheet drew its only entry across the sheet's edge. Every
+// text of both pictures lies whole on the sheet at a readable size, and the list's entry whole
+// in its box.
+TEST(PageTitlesRun, CrampedPagesDrawEveryTextWholeOnTheSheet)
+{
+    const TUserPage pages[] = {LongTitleOnAShortPanel(12), LongTitleOnAShortPanel(23),
+                               ListAtTheSheetsBottom()};
+    for (const TUserPage& page : pages) {
+        SCOPED_TRACE(testing::Message() << page.Name << " at " << page.AxisPt << " points");
+        kvtest::TempDir dir;
+        const QSize sheet(page.Sheet[0] * 10, page.Sheet[1] * 10);
+        const TExported exported = Export(dir, WriteUserPage(dir, page), sheet);
+        ASSERT_FALSE(exported.Png.isNull());
+        EXPECT_EQ(InkAtTheEdge(exported.Png), 0);
+        const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(exported.Emf);
+        ASSERT_FALSE(texts.empty());
+        bool listed = false;
+        for (const kvtest::TRecordedText& t : texts) {
+            if (t.Text == QLatin1String("(background)"))
+                continue;
+            EXPECT_TRUE(QRect(QPoint(0, 0), sheet).contains(t.Box))
+                << '"' << t.Text.toStdString() << "\" at " << t.Box.x() << "," << t.Box.y() << " "
+                << t.Box.width() << "x" << t.Box.height();
+            // 1.2 mm, the smallest cell a reader reads.
+            EXPECT_GE(std::abs(t.Height), 12) << '"' << t.Text.toStdString() << '"';
+            listed = listed || t.Text == QLatin1String("A");
+        }
+        // The list's entry is drawn where it has room.
+        EXPECT_TRUE(listed);
+    }
+}
+
 class PageStatus : public kvtest::ProjectRuns
 {
 };
+
+// The same pages on the window: what it leaves out of them is said on the status bar, the Y
+// title that has no room by its name.
+TEST_F(PageStatus, ALongTitleWithoutRoomIsSaid)
+{
+    for (const int pt : {12, 23}) {
+        SCOPED_TRACE(pt);
+        Start(WriteUserPage(Dir, LongTitleOnAShortPanel(pt)));
+        Form->ActionDrawExecute(true);
+        ASSERT_TRUE(Form->View.GraphValid);
+        const QString said = Form->statusBar()->currentMessage();
+        EXPECT_TRUE(said.contains(QLatin1String("Y1 title"))) << said.toStdString();
+        Stop();
+    }
+}
+
+// Thirty stations on a 73 x 93 mm sheet whose panel leaves no margin wide enough for the block
+// list, with an upper title at 18 points: the list lay over the labels and titles, and the
+// status bar said only how many of its entries it left out. It is left out, and said.
+TEST_F(PageStatus, AListWithNoPlaceClearIsLeftOutAndSaid)
+{
+    TUserPage page{"thirty stations",
+                   [] { return Ramp(0, 29, -3, 7, 0, 60); },
+                   {"Time", 15, 0, 0, 0, 0},
+                   {"Level", 15, 0, 0, 0, 0},
+                   {"", 15, 0, 0, 0, 0},
+                   {14, 12, 52, 64},
+                   {73, 93}};
+    page.Title1 = "Pressure and temperature of the northern stations, May 24";
+    page.BlockList = true;
+    page.ListLeft = 5500;
+    page.ListTop = 500;
+    page.Stations = 30;
+    Start(WriteUserPage(Dir, page));
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    const QString said = Form->statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains(QLatin1String("left out: the block list")) ||
+                said.contains(QLatin1String("of 30 entries of the block list")))
+        << said.toStdString();
+    // What the list shows covers none of the page's texts.
+    const QRect list = Form->ImageB->geometry();
+    const double s = Form->View.DrawingScale;
+    ASSERT_FALSE(Form->View.PageTexts.empty());
+    for (const TRect& t : Form->View.PageTexts) {
+        const QRect text(QPoint(int(t.Left * s), int(t.Top * s)),
+                         QPoint(int(t.Right * s), int(t.Bottom * s)));
+        EXPECT_FALSE(text.intersects(list))
+            << text.x() << "," << text.y() << " under the list at " << list.x() << "," << list.y();
+    }
+}
 
 // A log Y over the constant 6.3e298 in a panel 7 mm high, with the block list: the axis showed
 // no label and the status bar said only that the block list had no room. It names the Y labels

@@ -287,7 +287,7 @@ protected:
 };
 
 // The list stops at the last entry that fits above the sheet's bottom, shadow and all, and
-// only counts the rest; a list whose top lies at the bottom still shows its first entry.
+// only counts the rest; the first entry too: a list whose top lies at the bottom has none.
 TEST_F(BlockListOnTheSheet, TheListEndsAtTheLastEntryThatFitsOnTheSheet)
 {
     ASSERT_EQ(Listed.size(), 480);
@@ -296,13 +296,19 @@ TEST_F(BlockListOnTheSheet, TheListEndsAtTheLastEntryThatFitsOnTheSheet)
     {
         int top; // page units
         int frame;
-    } cases[] = {{1500, 1}, {1500, 3}, {20000, 2}, {29300, 0}, {29700, 1}};
+    } cases[] = {{1500, 1}, {1500, 3}, {20000, 2}, {29300, 0}, {29500, 1}, {29700, 1}};
     for (const auto& c : cases) {
         Option.Frame = c.frame;
         const int shadow = c.frame >= 2 ? TruncToInt(S * Option.Shadow) : 0;
         const int room = BlockListRoom(Pass, Page.View, S, c.top);
         EXPECT_EQ(room, TruncToInt((SheetHeight - c.top) * S)) << c.top;
         TBlockListLayout layout;
+        if (BoxHeight(1) + shadow > room) {
+            EXPECT_FALSE(GetBlockListSize(Pass, Page.View, Canvas, S, room, layout)) << c.top;
+            EXPECT_EQ(layout.LeftOut, Listed.size()) << c.top;
+            EXPECT_TRUE(layout.Entries.empty()) << c.top;
+            continue;
+        }
         ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, S, room, layout)) << c.top;
         const int shown = int(layout.Entries.size());
         ASSERT_GE(shown, 1) << c.top;
@@ -313,9 +319,7 @@ TEST_F(BlockListOnTheSheet, TheListEndsAtTheLastEntryThatFitsOnTheSheet)
                 << c.top << " " << i;
         EXPECT_EQ(layout.BoxHeight, BoxHeight(shown)) << c.top;
         EXPECT_EQ(layout.TotalHeight, layout.BoxHeight + shadow) << c.top;
-        if (shown > 1) {
-            EXPECT_LE(layout.TotalHeight, room) << c.top;
-        }
+        EXPECT_LE(layout.TotalHeight, room) << c.top;
         EXPECT_GT(BoxHeight(shown + 1) + shadow, room) << c.top;
 
         // Drawn, it holds those names and no more, and its box ends where the layout said.
@@ -330,9 +334,7 @@ TEST_F(BlockListOnTheSheet, TheListEndsAtTheLastEntryThatFitsOnTheSheet)
         ASSERT_FALSE(polygons.isEmpty());
         const int boxBottom = polygons.last().section(u' ', 2, 2).section(u',', 1, 1).toInt();
         EXPECT_LT(boxBottom, top + layout.BoxHeight) << polygons.last().toStdString();
-        if (shown > 1) {
-            EXPECT_LE(boxBottom, TruncToInt(SheetHeight * S)) << c.top;
-        }
+        EXPECT_LE(boxBottom, TruncToInt(SheetHeight * S)) << c.top;
     }
     // Without a sheet to end on the list holds every listed block.
     TBlockListLayout all;
@@ -343,10 +345,10 @@ TEST_F(BlockListOnTheSheet, TheListEndsAtTheLastEntryThatFitsOnTheSheet)
 }
 
 // The list's top swept down the whole sheet two pixels at a time, with and without a shadow:
-// wherever more than the first entry is shown, the whole image ends on the sheet, its shadow
-// drawn there too, and the entry after the last one shown would not have fitted, shadow and
-// all. Among the tops are those where the box alone had room for one more entry and only its
-// shadow had not.
+// wherever an entry is shown, the whole image ends on the sheet, its shadow drawn there too,
+// and the entry after the last one shown would not have fitted, shadow and all; near the
+// bottom, where not even the first fits, none is. Among the tops are those where the box alone
+// had room for one more entry and only its shadow had not.
 TEST_F(BlockListOnTheSheet, TheShadowStaysOnTheSheetWhereverTheListStarts)
 {
     // The box heights of the first n listed names, for every n.
@@ -364,19 +366,24 @@ TEST_F(BlockListOnTheSheet, TheShadowStaysOnTheSheetWhereverTheListStarts)
         Option.Frame = frame;
         const int shadow = frame >= 2 ? TruncToInt(S * Option.Shadow) : 0;
         int shadowDecided = 0;
+        int noneShown = 0;
         for (int top = 0; top <= SheetHeight; top += 20) {
             SCOPED_TRACE(testing::Message() << "frame " << frame << ", top " << top);
             const int room = BlockListRoom(Pass, Page.View, S, top);
             TBlockListLayout layout;
-            ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, S, room, layout));
+            const bool any = GetBlockListSize(Pass, Page.View, Canvas, S, room, layout);
+            ASSERT_EQ(any, boxHeights[1] + shadow <= room);
+            if (!any) {
+                ASSERT_EQ(layout.LeftOut, Listed.size());
+                ++noneShown;
+                continue;
+            }
             const int shown = int(layout.Entries.size());
             ASSERT_GE(shown, 1);
             ASSERT_EQ(shown + layout.LeftOut, Listed.size());
             ASSERT_EQ(layout.BoxHeight, boxHeights[size_t(shown)]);
             ASSERT_EQ(layout.TotalHeight, layout.BoxHeight + shadow);
-            if (shown > 1) {
-                ASSERT_LE(layout.TotalHeight, room);
-            }
+            ASSERT_LE(layout.TotalHeight, room);
             if (layout.LeftOut > 0) {
                 ASSERT_GT(boxHeights[size_t(shown) + 1] + shadow, room);
                 shadowDecided += boxHeights[size_t(shown) + 1] <= room ? 1 : 0;
@@ -398,13 +405,12 @@ TEST_F(BlockListOnTheSheet, TheShadowStaysOnTheSheetWhereverTheListStarts)
             if (shadow > 0) {
                 ASSERT_EQ(lowest, deviceTop + layout.TotalHeight);
             }
-            if (shown > 1) {
-                ASSERT_LE(lowest, sheetBottom);
-            }
+            ASSERT_LE(lowest, sheetBottom);
         }
         if (shadow > 0) {
             EXPECT_GT(shadowDecided, 0) << frame;
         }
+        EXPECT_GT(noneShown, 0) << frame;
     }
 }
 
@@ -429,6 +435,46 @@ TEST_F(BlockListOnTheSheet, ThePageSaysHowManyEntriesHadNoRoom)
     result = DrawGraph(Pass, Canvas, Page.View, S, QPoint(0, 0));
     ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
     EXPECT_TRUE(result.LeftOut.isEmpty()) << result.LeftOut.toStdString();
+}
+
+// Placed over a page: a list put at the sheet's very bottom, where not even its first entry has
+// room, moves up until that entry has, and shows it whole on the sheet (it was drawn across the
+// edge and counted as shown); a list for which no place on the sheet is clear of the page's
+// texts is left out, every listed block counted, instead of lying over them.
+TEST_F(BlockListOnTheSheet, AListWithoutRoomWhereItStandsMovesOnTheSheetOrIsLeftOut)
+{
+    const double s = S;
+    const int sheetBottom = TruncToInt(SheetHeight * s);
+    const int sheetRight =
+        TruncToInt(Page.Model.PaperSize(Page.Model.CurrentRow(TGraphTable::Pos)).Width * 100 * s);
+    for (const QPoint start :
+         {QPoint(100, sheetBottom), QPoint(100, sheetBottom - 2), QPoint(sheetRight, 1000)}) {
+        SCOPED_TRACE(testing::Message() << start.x() << "," << start.y());
+        TBlockListPlacement placed;
+        ASSERT_TRUE(PlaceBlockList(Pass, Page.View, Canvas, s, start, {}, placed));
+        ASSERT_FALSE(placed.Layout.Entries.empty());
+        EXPECT_EQ(int(placed.Layout.Entries.size()) + placed.Layout.LeftOut, Listed.size());
+        EXPECT_LE(placed.At.y() + placed.Layout.TotalHeight, sheetBottom);
+        EXPECT_LE(placed.At.x() + placed.Layout.TotalWidth, sheetRight);
+        EXPECT_GE(placed.At.x(), 0);
+        EXPECT_GE(placed.At.y(), 0);
+    }
+    // Texts over the whole sheet but a strip too narrow for the list.
+    const std::vector<TRect> texts = {TRect(0, 0, 21000, 29700 - 150)};
+    TBlockListPlacement placed;
+    EXPECT_FALSE(PlaceBlockList(Pass, Page.View, Canvas, s, QPoint(100, 100), texts, placed));
+    EXPECT_EQ(placed.Layout.LeftOut, Listed.size());
+    EXPECT_TRUE(placed.Layout.Entries.empty());
+
+    // Drawn over a page, the list at the bottom shows its first entries on the sheet, and the
+    // page counts the rest.
+    Page.View.BlockListAt = QPoint(1500, 29700);
+    const TDrawResult result = DrawGraph(Pass, Canvas, Page.View, S, QPoint(0, 0));
+    ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
+    ASSERT_TRUE(result.BlockList);
+    EXPECT_LE(result.BlockList->At.y() + result.BlockList->Layout.TotalHeight, sheetBottom);
+    EXPECT_TRUE(result.LeftOut.contains(QStringLiteral(" of 480 entries of the block list")))
+        << result.LeftOut.toStdString();
 }
 
 } // namespace

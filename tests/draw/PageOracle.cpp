@@ -52,12 +52,18 @@ int RColumn(const TPagePlan& page, int k)
     return 2 + int(page.Y.size()) + k;
 }
 
+// The title of the axis of a data column, as the page and the status bar write it.
+QString TitleOf(const TAxisPlan& axis, int column)
+{
+    return axis.Title.isEmpty() ? QStringLiteral("title%1").arg(column) : axis.Title;
+}
+
 void SetAxisRow(drawtest::TPageModel& model, int column, const TAxisPlan& axis)
 {
     const int row = drawtest::TPageModel::AxisRow(column);
     int flags = TAxisAuto::All;
     model.SetAxis(row, TAxisRow::Kind, QString::number(axis.Kind));
-    model.SetAxis(row, TAxisRow::Title, QStringLiteral("title%1").arg(column));
+    model.SetAxis(row, TAxisRow::Title, TitleOf(axis, column));
     const auto text = [](double v) { return QString::number(v, 'g', 17); };
     if (axis.Pitch) {
         flags &= ~TAxisAuto::Pitch;
@@ -89,13 +95,13 @@ void SetLayout(drawtest::TPageModel& model, const TPagePlan& page)
     const int h = page.PaperMm.height();
     const int gap = std::max(1, h / 60);
     const int total = h * 3 / 4 - gap * (panels - 1);
-    const int each = std::max(2, total / panels);
+    const int each = page.PanelMm.isEmpty() ? std::max(2, total / panels) : page.PanelMm.height();
     const auto set = [&](int col, int v) { g.SetCells(col, row, QString::number(v)); };
     set(TDrawFormatRow::size, pcUser);
     set(TDrawFormatRow::type, panels);
     set(TDrawFormatRow::x0, w / 5);
     set(TDrawFormatRow::y0, h / 10);
-    set(TDrawFormatRow::dx, w * 2 / 3);
+    set(TDrawFormatRow::dx, page.PanelMm.isEmpty() ? w * 2 / 3 : page.PanelMm.width());
     for (int col : {TDrawFormatRow::dy1, TDrawFormatRow::dy2, TDrawFormatRow::dy3, TDrawFormatRow::dy4,
                     TDrawFormatRow::dy5})
         set(col, each);
@@ -754,10 +760,59 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
         if (std::any_of(lists.begin(), lists.end(), [&](const QRect& b) { return b.intersects(t.Box); }))
             fault(QStringLiteral("\"%1\" lies under the block list").arg(t.Text));
     static const QRegularExpression axisTitle(QStringLiteral(R"(^title\d+$)"));
-    const auto isTitle = [&](const TText& t) {
-        return axisTitle.match(t.Text).hasMatch() || (!page.Title1.isEmpty() && t.Text == page.Title1) ||
-               (!page.Title2.isEmpty() && t.Text == page.Title2);
+    // An axis title of its own may be wrapped into lines, read as one text or as several:
+    // each a piece of the title, letters and all, blanks and line breaks aside.
+    const auto compact = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral(R"([\s^@])")));
+        return text;
     };
+    QStringList ownTitles;
+    for (const TAxisPlan* a : [&] {
+             std::vector<const TAxisPlan*> all{&page.X};
+             for (std::size_t k = 0; k < page.Y.size(); ++k) {
+                 all.push_back(&page.Y[k]);
+                 if (page.R[k])
+                     all.push_back(&*page.R[k]);
+             }
+             return all;
+         }())
+        if (!a->Title.isEmpty())
+            ownTitles.append(compact(a->Title));
+    const auto isTitle = [&](const TText& t) {
+        const QString piece = compact(t.Text);
+        return axisTitle.match(t.Text).hasMatch() || (!page.Title1.isEmpty() && t.Text == page.Title1) ||
+               (!page.Title2.isEmpty() && t.Text == page.Title2) ||
+               (piece.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))) &&
+                std::any_of(ownTitles.begin(), ownTitles.end(),
+                            [&](const QString& o) { return o.contains(piece); }));
+    };
+    // (c, d) the entries of the block list: each name whole in its box and on the sheet, and as
+    // many of them as the status bar does not count as left out.
+    if (page.BlockList) {
+        int shown = 0;
+        for (const kvtest::TRecordedText& name : kvtest::RecordedTexts(drawing.Lines.mid(listStart))) {
+            if (name.Text != QLatin1String("f(data)") && !name.Text.startsWith(QLatin1String("f(block ")))
+                continue;
+            ++shown;
+            if (std::none_of(lists.begin(), lists.end(),
+                             [&](const QRect& b) { return b.contains(name.Box); }))
+                fault(QStringLiteral("the entry \"%1\" of the block list is cut at its box").arg(name.Text));
+            if (!sheet.contains(name.Box))
+                fault(QStringLiteral("the entry \"%1\" of the block list leaves the sheet").arg(name.Text));
+        }
+        static const QRegularExpression entries(
+            QStringLiteral(R"((\d+) of (\d+) entries of the block list)"));
+        const QRegularExpressionMatch m = entries.match(drawing.Status);
+        const bool allOut = !m.hasMatch() && drawing.Status.contains(QLatin1String("the block list"));
+        const int expected = allOut         ? 0
+                             : m.hasMatch() ? m.captured(2).toInt() - m.captured(1).toInt()
+                                            : page.ListedBlocks;
+        if (shown != expected || (m.hasMatch() && m.captured(2).toInt() != page.ListedBlocks))
+            fault(QStringLiteral("the block list shows %1 of its %2 entries; the status bar says \"%3\"")
+                      .arg(shown)
+                      .arg(page.ListedBlocks)
+                      .arg(drawing.Status));
+    }
     for (const TText& t : allTexts)
         if (std::none_of(lists.begin(), lists.end(), [&](const QRect& b) { return b.intersects(t.Box); }) &&
             !isTitle(t))
@@ -921,7 +976,7 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
     std::map<QString, long long> beyond;
     for (std::size_t i = 0; i < n; ++i)
         if (IsBeyondLimit(page.X.Values[i], page.Limit))
-            ++beyond[QStringLiteral("title%1").arg(XColumn())];
+            ++beyond[TitleOf(page.X, XColumn())];
     int yAt = 0, rAt = 0;
     for (int k = 0; k < panels; ++k) {
         const QRect& f = frames[std::size_t(k)];
@@ -944,7 +999,7 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
             }
             for (std::size_t i = 0; i < n; ++i) {
                 if (IsBeyondLimit(plan.Values[i], page.Limit))
-                    ++beyond[QStringLiteral("title%1").arg(column)];
+                    ++beyond[TitleOf(plan, column)];
                 // A value not drawn (a blank cell, one past the limit) has no mark where the
                 // missing value would stand, unless a drawn point stands there too.
                 double xv = 0, mv = 0;
@@ -1064,6 +1119,10 @@ TVerdict JudgePage(const TPagePlan& page)
     using namespace TBlockFlags;
     model.SetBlock(block, TBlockRow::dSW,
                    bfMark | bfRightStyle | bfRightMark | (page.BlockList ? bfListed : 0));
+    // The other entries of the list: blocks of the same rows that draw neither mark nor line.
+    for (int i = 2; i <= page.ListedBlocks; ++i)
+        model.SetBlock(model.AddBlock(QStringLiteral("block %1").arg(i), rows), TBlockRow::dSW,
+                       page.BlockList ? bfListed : 0);
     model.SetBlock(block, TBlockRow::Mk, 1);
     model.SetBlock(block, TBlockRow::MkSz, 60);
     model.SetBlock(block, TBlockRow::color, YColour);
@@ -1081,7 +1140,9 @@ TVerdict JudgePage(const TPagePlan& page)
     }
     SetLayout(model, page);
     if (page.BlockList)
-        model.View.BlockListAt = QPoint(page.PaperMm.width() * 100 * 3 / 4, page.PaperMm.height() * 100 / 20);
+        model.View.BlockListAt =
+            page.ListAtMm ? *page.ListAtMm * 100
+                          : QPoint(page.PaperMm.width() * 100 * 3 / 4, page.PaperMm.height() * 100 / 20);
 
     TVerdict verdict;
     const TDrawing first = DrawOnce(model, option, page, true);
@@ -1318,6 +1379,44 @@ TPagePlan RandomWidePage(std::uint64_t seed)
     return page;
 }
 
+TPagePlan RandomCrampedPage(std::uint64_t seed)
+{
+    TPagePlan page = RandomWidePage(seed);
+    page.Name = QStringLiteral("cramped seed %1").arg(seed);
+    TRandom r{std::mt19937_64(seed * 0xD1B54A32D192ED03ULL + 96)};
+    static const char* const words[] = {"Pressure", "and",      "temperature", "of",   "the",
+                                        "northern", "stations", "with",        "in",   "levels",
+                                        "mean",     "daily",    "over",        "time", "Wwwwww"};
+    const auto longTitle = [&] {
+        QStringList w;
+        for (int i = r.Int(6, 24); i >= 0; --i)
+            w.append(QString::fromLatin1(words[r.Int(0, int(std::size(words)) - 1)]));
+        return w.join(u' ');
+    };
+    // Sheets a user keeps small, and panels a few millimetres high on them.
+    page.PaperMm = QSize(r.Int(60, 140), r.Int(60, 120));
+    page.BuiltInLayout = 0;
+    // Panels that still end on the sheet, as the layout on the sheet places them.
+    const int panels = int(page.Y.size());
+    const int gap = std::max(1, page.PaperMm.height() / 60);
+    const int tallest = std::max(2, (page.PaperMm.height() * 3 / 4 - gap * (panels - 1)) / panels);
+    if (r.Chance(0.6))
+        page.PanelMm = QSize(r.Int(20, page.PaperMm.width() * 2 / 3), std::min(r.Int(4, 20), tallest));
+    for (std::size_t k = 0; k < page.Y.size(); ++k) {
+        if (r.Chance(0.5))
+            page.Y[k].Title = longTitle();
+        if (page.R[k] && r.Chance(0.3))
+            page.R[k]->Title = longTitle();
+    }
+    page.BlockList = r.Chance(0.8);
+    page.ListedBlocks = r.Chance(0.5) ? r.Int(1, 4) : r.Int(5, 40);
+    // Anywhere on the sheet, its bottom edge too.
+    page.ListAtMm =
+        QPoint(r.Int(0, page.PaperMm.width() - 5),
+               r.Chance(0.3) ? page.PaperMm.height() - r.Int(0, 4) : r.Int(0, page.PaperMm.height()));
+    return page;
+}
+
 QString PageSource(const TPagePlan& page)
 {
     const auto values = [](const std::vector<double>& v) {
@@ -1330,9 +1429,9 @@ QString PageSource(const TPagePlan& page)
         return v ? QString::number(*v, 'g', 17) : QStringLiteral("std::nullopt");
     };
     const auto axis = [&](const TAxisPlan& a) {
-        return QStringLiteral("{%1, %2, %3, %4, %5}")
+        return QStringLiteral("{%1, %2, %3, %4, %5, QStringLiteral(\"%6\")}")
             .arg(a.Kind)
-            .arg(values(a.Values), optional(a.Pitch), optional(a.Min), optional(a.Max));
+            .arg(values(a.Values), optional(a.Pitch), optional(a.Min), optional(a.Max), a.Title);
     };
     QStringList ys, rs;
     for (const TAxisPlan& y : page.Y)
@@ -1340,7 +1439,7 @@ QString PageSource(const TPagePlan& page)
     for (const auto& rr : page.R)
         rs.append(rr ? axis(*rr) : QStringLiteral("std::nullopt"));
     return QStringLiteral("{\"%1\", {%2, %3}, %4, %5, {%6}, {%7}, %8, %9, QStringLiteral(\"%10\"), "
-                          "QStringLiteral(\"%11\"), %12, %13, %14}")
+                          "QStringLiteral(\"%11\"), %12, %13, %14, QSize(%15, %16), %17, %18}")
         .arg(page.Name)
         .arg(page.PaperMm.width())
         .arg(page.PaperMm.height())
@@ -1350,7 +1449,12 @@ QString PageSource(const TPagePlan& page)
         .arg(page.BlockList ? QStringLiteral("true") : QStringLiteral("false"), page.Title1, page.Title2)
         .arg(page.ScalePt)
         .arg(page.AxisPt)
-        .arg(page.TitlePt);
+        .arg(page.TitlePt)
+        .arg(page.PanelMm.width())
+        .arg(page.PanelMm.height())
+        .arg(page.ListedBlocks)
+        .arg(page.ListAtMm ? QStringLiteral("QPoint(%1, %2)").arg(page.ListAtMm->x()).arg(page.ListAtMm->y())
+                           : QStringLiteral("std::nullopt"));
 }
 
 } // namespace oracle

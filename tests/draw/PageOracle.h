@@ -37,6 +37,8 @@ struct TAxisPlan
     std::optional<double> Pitch;
     std::optional<double> Min;
     std::optional<double> Max;
+    // Its title; empty: "title" and the number of its data column.
+    QString Title;
 };
 
 struct TPagePlan
@@ -60,6 +62,14 @@ struct TPagePlan
     int ScalePt = 0;
     int AxisPt = 0;
     int TitlePt = 0;
+    // The X axis' length and the height of every panel, millimetres, from the left end and the
+    // top the layout on the sheet gives them; empty: laid out on the sheet.
+    QSize PanelMm;
+    // The blocks on the block list: the block of the data, and as many more that draw nothing.
+    int ListedBlocks = 1;
+    // Where the user put the block list, millimetres from the sheet's top left corner; none:
+    // three quarters across and a twentieth down.
+    std::optional<QPoint> ListAtMm;
 };
 
 struct TVerdict
@@ -86,6 +96,11 @@ TPagePlan RandomPage(std::uint64_t seed);
 // length, fonts from 8 to 20 points, block lists, log axes with given ends and values of 0 or
 // below among their data, drawn from a generator of their own.
 TPagePlan RandomWidePage(std::uint64_t seed);
+
+// A widened page cramped further: panels a few millimetres high beside long axis titles, block
+// lists of many entries placed anywhere, down to the sheet's bottom edge, where no place may be
+// clear for them.
+TPagePlan RandomCrampedPage(std::uint64_t seed);
 
 // A page as C++ source for a fixture, so that a failing seed can be kept.
 QString PageSource(const TPagePlan& page);

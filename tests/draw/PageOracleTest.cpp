@@ -407,6 +407,61 @@ TEST(PageOracle, PagesUsersMetReadTrue)
     }
 }
 
+// Cramped pages as users met them: a list put near the sheet's bottom drew its first entry
+// across the edge and counted it as shown; a Y title of 140 characters beside a panel 9 mm high
+// was drawn below the sheet, unsaid; and with no place clear for a list of 30 entries, the list
+// covered the labels and titles of three panels while the status bar said only how many entries
+// it left out.
+TEST(PageOracle, CrampedPagesKeepTheirTextsOnTheSheetOrSaySo)
+{
+    const QString longTitle =
+        QStringLiteral("Mean daily pressure and temperature of the northern stations over time in "
+                       "levels of the stations and the mean of daily levels at all sensors");
+    ASSERT_EQ(longTitle.size(), 140);
+    std::vector<TPagePlan> pages;
+    for (const int y : {80, 81, 82}) {
+        TPagePlan p = Page("", Axis(akNormalAuto, Ramp(0, 10, 12)), Axis(akNormalAuto, Ramp(-3, 7, 12)));
+        p.Name = QStringLiteral("a list put %1 mm down a 95 x 82 mm sheet").arg(y);
+        p.PaperMm = QSize(95, 82);
+        p.BlockList = true;
+        p.ListAtMm = QPoint(10, y);
+        pages.push_back(p);
+    }
+    for (const int pt : {12, 23}) {
+        TPagePlan p = Page("", Axis(akNormalAuto, Ramp(0, 10, 12)), Axis(akNormalAuto, Ramp(-3, 7, 12)));
+        p.Name = QStringLiteral("a Y title of 140 characters at %1 points beside a 37 x 9 mm panel").arg(pt);
+        p.PaperMm = QSize(118, 98);
+        p.PanelMm = QSize(37, 9);
+        p.AxisPt = pt;
+        p.Y[0].Title = longTitle;
+        p.BlockList = true;
+        pages.push_back(p);
+    }
+    for (const QPoint at : {QPoint(3, 3), QPoint(20, 40)}) {
+        for (const bool title : {true, false}) {
+            TPagePlan p = Page("", Axis(akNormalAuto, Ramp(0, 10, 12)), Axis(akNormalAuto, Ramp(-3, 7, 12)),
+                               Axis(akNormalAuto, Ramp(100, 900, 12)));
+            p.Name = QStringLiteral("30 entries on three panels of 73 x 93 mm, %1")
+                         .arg(title ? QStringLiteral("an upper title at 18 points")
+                                    : QStringLiteral("no upper title"));
+            for (int k = 1; k < 3; ++k) {
+                p.Y.push_back(Axis(akNormalAuto, Ramp(k, 5 * k, 12)));
+                p.R.push_back(Axis(akNormalAuto, Ramp(-k, 40, 12)));
+            }
+            p.PaperMm = QSize(73, 93);
+            p.BlockList = true;
+            p.ListedBlocks = 30;
+            p.ListAtMm = at;
+            p.Title1 = title ? QStringLiteral("Pressure and temperature of the northern stations, May 24")
+                             : QString();
+            p.TitlePt = 18;
+            pages.push_back(p);
+        }
+    }
+    for (const TPagePlan& page : pages)
+        ExpectSound(page);
+}
+
 // Widened random pages that once failed, beyond the seeds the test below runs by itself:
 // titles shrunk past reading or cut at the sheet's edge, axes left without labels unsaid, the
 // marks of a block with a 0 on a log axis missing, right-hand axes of given ends beside a log
@@ -456,6 +511,36 @@ TEST(PageOracle, WidenedRandomPagesReadTrue)
         // KURVEX_ORACLE_SHOW names a folder for the bitmaps of the failing pages.
         if (qEnvironmentVariableIsSet("KURVEX_ORACLE_SHOW"))
             verdict.Bitmap.save(qEnvironmentVariable("KURVEX_ORACLE_SHOW") + QStringLiteral("/wide%1.png").arg(seed));
+        if (failed.size() < 10)
+            ADD_FAILURE() << Report(page, verdict) << "\npage: " << oracle::PageSource(page).toStdString();
+        failed.append(QString::number(seed));
+    }
+    EXPECT_TRUE(failed.isEmpty()) << failed.size() << " pages fail, seeds "
+                                  << failed.join(u' ').toStdString();
+}
+
+// Widened pages cramped further: panels a few millimetres high beside long axis titles, lists of
+// up to forty entries put anywhere on small sheets, to their bottom edge. Every text lies on the
+// sheet, none under the list, and the list shows as many entries as the status bar does not
+// count out. KURVEX_ORACLE_CRAMPED_PAGES asks for more pages, KURVEX_ORACLE_FIRST starts
+// elsewhere.
+TEST(PageOracle, CrampedRandomPagesReadTrue)
+{
+    QStringList failed;
+    const std::uint64_t pages = qEnvironmentVariableIsSet("KURVEX_ORACLE_CRAMPED_PAGES")
+                                    ? qEnvironmentVariable("KURVEX_ORACLE_CRAMPED_PAGES").toULongLong()
+                                    : 100;
+    const std::uint64_t first = qEnvironmentVariableIsSet("KURVEX_ORACLE_FIRST")
+                                    ? qEnvironmentVariable("KURVEX_ORACLE_FIRST").toULongLong()
+                                    : 1;
+    for (std::uint64_t seed = first; seed < first + pages; ++seed) {
+        const TPagePlan page = oracle::RandomCrampedPage(seed);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        if (verdict.Faults.isEmpty())
+            continue;
+        if (qEnvironmentVariableIsSet("KURVEX_ORACLE_SHOW"))
+            verdict.Bitmap.save(qEnvironmentVariable("KURVEX_ORACLE_SHOW") +
+                                QStringLiteral("/cramped%1.png").arg(seed));
         if (failed.size() < 10)
             ADD_FAILURE() << Report(page, verdict) << "\npage: " << oracle::PageSource(page).toStdString();
         failed.append(QString::number(seed));
