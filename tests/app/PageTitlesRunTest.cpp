@@ -74,8 +74,7 @@ QString WriteUserPage(const kvtest::TempDir& dir, const TUserPage& page)
     QByteArray data = "Station,X,Y,R\r\n";
     int i = 0;
     for (const auto& row : page.Rows())
-        data += QStringLiteral("%1,%2,%3,%4
-")
+        data += QStringLiteral("%1,%2,%3,%4\r\n")
                     .arg(page.Stations > 1
                              ? QStringLiteral("S%1").arg(i++ % page.Stations, 2, 10, QLatin1Char('0'))
                              : QStringLiteral("A"),
