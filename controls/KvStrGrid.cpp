@@ -610,7 +610,6 @@ void TKvStrGrid::SetEditText(int col, int row, const QString& value)
 {
     if (!OnEditCells) {
         TStringGrid::SetEditText(col, row, value);
-        CellsEdited(TGridRect{col, row, col, row});
         return;
     }
     OnEditCells(this, TCellTexts{QStringLiteral("cell typed"), {TGridCoord{col, row}}, {value}});
@@ -635,26 +634,6 @@ bool TKvStrGrid::HandToOwner(const QString& name, const TGridRect& record, const
     m_undoRowCount = RowCount();
     InvalidateEditor();
     return true;
-}
-
-void TKvStrGrid::CellsEdited(const TGridRect& cells)
-{
-    if (OnCellsEdited)
-        OnCellsEdited(this, cells);
-}
-
-void TKvStrGrid::UndoRecordEdited(const TGridRect& cells)
-{
-    // The undo record holds the texts the range had before the change (or after it, once
-    // undone): a change that left every text and the size as they were is no change to tell.
-    bool changed = ColCount() != m_undoColCount || RowCount() != m_undoRowCount;
-    int index = 0;
-    const TGridRect& rect = m_undoSelection;
-    for (int c = rect.Left; c <= rect.Right && !changed; ++c)
-        for (int r = rect.Top; r <= rect.Bottom && index < m_undoStrings.Count() && !changed; ++r, ++index)
-            changed = Cells(c, r) != m_undoStrings[index];
-    if (changed)
-        CellsEdited(cells);
 }
 
 void TKvStrGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state)
@@ -966,7 +945,6 @@ void TKvStrGrid::Undo()
         }
     }
     InvalidateEditor();
-    UndoRecordEdited(rect);
 }
 
 void TKvStrGrid::SelectAll()
@@ -1142,7 +1120,6 @@ void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool
         }
     }
     InvalidateEditor();
-    UndoRecordEdited(TGridRect{c0, r0, ColCount() - 1, RowCount() - 1});
 }
 
 void TKvStrGrid::FillDown(const TGridRect& rect)
@@ -1173,7 +1150,6 @@ void TKvStrGrid::EditCells(const QString& name, const TGridRect& record, const s
     for (std::size_t i = 0; i < cells.size(); ++i)
         SetCells(cells[i].X, cells[i].Y, texts[static_cast<qsizetype>(i)]);
     InvalidateEditor();
-    UndoRecordEdited(record);
 }
 
 // ---- fill handle -----------------------------------------------------------------------------

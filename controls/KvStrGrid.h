@@ -84,11 +84,6 @@ public:
     TGridFillDblClickEvent OnFillDblClick;
     TGridSizeChangeEvent OnSizeChange;
     TGridSortEvent OnSort;
-    // A grid without an owner (below) changed texts of its table for the user: a typed cell, a
-    // cut, a paste, a fill or an undo. Told once per change, after it, with the cells it
-    // covered. Changes made by code through the grid's own calls are not told.
-    using TCellsEditedEvent = std::function<void(TStringGrid* sender, const TGridRect& cells)>;
-    TCellsEditedEvent OnCellsEdited;
     // Texts the user gives cells through the grid: the cell editor's text when it ends, a
     // paste, a cut, a fill, an undo (cell i of Cells takes Texts[i]; Name says which it was).
     struct TCellTexts
@@ -101,8 +96,8 @@ public:
     // itself; the owner writes it through the document's own command (which may refuse it) and
     // answers whether it was taken. The grid's one-level undo keeps what an edit that was taken
     // replaced, so its undo is one more edit handed over. A grid without an owner (a plain
-    // grid) writes the texts itself, growing the table where a paste needs room, and tells
-    // OnCellsEdited.
+    // grid) writes the texts itself, growing the table where a paste needs room: its table is
+    // nobody's document, so there is nobody to tell.
     using TEditCellsEvent = std::function<bool(TStringGrid* sender, const TCellTexts& edit)>;
     TEditCellsEvent OnEditCells;
 
@@ -196,10 +191,6 @@ public:
 protected:
     void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
     void SetEditText(int col, int row, const QString& value) override;
-    void CellsEdited(const TGridRect& cells);
-    // Tells OnCellsEdited when the texts of the undo record's range (or the size) differ from
-    // the record.
-    void UndoRecordEdited(const TGridRect& cells);
     void KeyDown(int& key, TShiftState shift) override;
     // In cell editing the grid's own Ctrl keys (select all, copy, fill down, paste, cut, undo)
     // act on its cells before any shortcut of the window around it.

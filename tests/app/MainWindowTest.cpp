@@ -24,6 +24,7 @@
 #include "scale/AxisRecord.h"
 #include "scale/Ticks.h"
 #include "select/Select.h"
+#include "tests/app/ArchiveChoice.h"
 #include "tests/app/MainFixture.h"
 #include "tests/app/NarrowSheet.h"
 #include "tests/support/RemoteClient.h"
@@ -732,50 +733,6 @@ TEST_F(MainWindow, ArchiveMemberStartsAProjectBesideTheArchive)
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("pack.zip|sub/run1.csv")});
 }
 
-namespace {
-
-// While it lives: chooses the members named in the archive dialog once it is up, then OK; with
-// none, Cancel. Another window up in its place is closed at once, so that the test fails instead
-// of waiting.
-class TArchiveChoice
-{
-public:
-    explicit TArchiveChoice(const QStringList& members)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, members] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* dialog = qobject_cast<TArcOpenDlg*>(modal);
-            if (modal == nullptr || (dialog != nullptr && dialog->ListBox1->count() == 0))
-                return;
-            m_timer.stop();
-            if (dialog == nullptr) {
-                ADD_FAILURE() << "not the archive dialog: " << modal->windowTitle().toStdString();
-                // A window that only OK closes is closed with OK.
-                if (auto* other = qobject_cast<QDialog*>(modal)) {
-                    other->reject();
-                    if (other->isVisible())
-                        other->accept();
-                }
-                return;
-            }
-            for (int i = 0; i < dialog->ListBox1->count(); ++i) {
-                QListWidgetItem* item = dialog->ListBox1->item(i);
-                const bool chosen = members.contains(item->text());
-                item->setSelected(chosen);
-                if (chosen)
-                    dialog->ListBox1->setCurrentItem(item, QItemSelectionModel::Current);
-            }
-            (members.isEmpty() ? dialog->CancelBtn : dialog->OKBtn)->click();
-        });
-        m_timer.start(10);
-    }
-
-private:
-    QTimer m_timer;
-};
-
-} // namespace
-
 // A .zip named without a member on the command line or dropped on the window opens the archive
 // dialog, as File > New Project does: it was taken for one data file, its packed bytes offered
 // as binary records of floats, and the dialog's OK then opened nothing. The dialog is driven
@@ -793,7 +750,7 @@ TEST_F(MainWindow, AnArchiveNamedWithoutAMemberOffersItsMembers)
     // The archive's dialog for real, then the format dialog of the new project.
     DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
     {
-        const TArchiveChoice choice({QStringLiteral("sub/run1.csv")});
+        const kvtest::TArchiveChoice choice({QStringLiteral("sub/run1.csv")});
         Start({pack});
     }
     ASSERT_TRUE(Form->Project.IsOpen());
@@ -802,7 +759,7 @@ TEST_F(MainWindow, AnArchiveNamedWithoutAMemberOffersItsMembers)
 
     DialogSeam::PushAnswer(DialogSeam::ShowForReal);
     {
-        const TArchiveChoice choice({QStringLiteral("run2.csv"), QStringLiteral("run3.csv")});
+        const kvtest::TArchiveChoice choice({QStringLiteral("run2.csv"), QStringLiteral("run3.csv")});
         Form->Remote.JvDragDrop1Drop({pack});
     }
     EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("pack.zip|sub/run1.csv"), QStringLiteral("pack.zip|run2.csv"),
@@ -814,7 +771,7 @@ TEST_F(MainWindow, AnArchiveNamedWithoutAMemberOffersItsMembers)
     DialogSeam::Reset();
     DialogSeam::PushAnswer(DialogSeam::ShowForReal);
     {
-        const TArchiveChoice choice({});
+        const kvtest::TArchiveChoice choice({});
         Start({pack});
     }
     EXPECT_FALSE(Form->Project.IsOpen());

@@ -4,8 +4,10 @@
 // real, and a second thread sends as another process does.
 
 #include "app/RemoteServer.h"
+#include "tests/app/ArchiveChoice.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/RemoteClient.h"
+#include "tests/support/ZipWriter.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace kvtest {
@@ -149,6 +152,80 @@ TEST_F(RemoteUnderDialog, ACommandWaitsUntilThePopupMenuCloses)
         EXPECT_EQ(reply, 1);
         EXPECT_TRUE(opened());
     });
+}
+
+// A project's sample data packed twice in one archive, as another process names it to the
+// program without a member.
+QString ArchiveOfTheSample(TempDir& dir)
+{
+    TZipWriter zip;
+    const QByteArray weather = FileBytes(SourceDir() + QStringLiteral("/samples/weather.csv"));
+    zip.Add(QStringLiteral("station.csv"), weather);
+    zip.Add(QStringLiteral("other.csv"), weather);
+    return dir.Write(QStringLiteral("pack.zip"), zip.Bytes());
+}
+
+// Open (1) naming an archive without a member opens the archive dialog on the window; Cancel
+// there opens nothing, and the sender learns it: 0, the project as it was. Answered through the
+// seam, and with the dialog shown for real and its Cancel button clicked; a member chosen in the
+// shown dialog is read and answers 1.
+TEST_F(RemoteUnderDialog, AnArchiveNamedWithoutAMemberAndCancelledAnswersZero)
+{
+    const QString pack = ArchiveOfTheSample(Dir);
+    const QString member = pack + QStringLiteral("|station.csv");
+    const struct
+    {
+        const char* Name;
+        int Answer;
+        QStringList Chosen;
+        int Reply;
+    } cases[] = {
+        {"Cancel through the seam", mrCancel, {}, 0},
+        {"Cancel in the dialog shown", DialogSeam::ShowForReal, {}, 0},
+        {"a member chosen in the dialog shown", DialogSeam::ShowForReal, {QStringLiteral("station.csv")}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Serve([&](TFormMain& main) {
+            const QStringList loadedBefore = main.Project.LoadedDataFiles();
+            ASSERT_FALSE(main.Project.Modified());
+            DialogSeam::Reset();
+            DialogSeam::PushAnswer(c.Answer);
+            std::unique_ptr<TArchiveChoice> choice;
+            if (c.Answer == DialogSeam::ShowForReal)
+                choice = std::make_unique<TArchiveChoice>(c.Chosen);
+            std::atomic<int> reply{-2};
+            std::thread sender([&] { reply = SendRemoteCommand(Socket(), 1001, Utf16(pack)); });
+            kvtest::WaitUntil([&reply] { return reply != -2; });
+            sender.join();
+            EXPECT_EQ(reply, c.Reply);
+            ASSERT_EQ(DialogSeam::Shown().size(), 1u) << "the archive dialog, and nothing else";
+            EXPECT_EQ(DialogSeam::Shown()[0].Result, c.Chosen.isEmpty() ? mrCancel : mrOk);
+            EXPECT_EQ(main.Project.LoadedDataFileIndex(member) >= 0, !c.Chosen.isEmpty());
+            if (c.Chosen.isEmpty()) {
+                EXPECT_EQ(main.Project.LoadedDataFiles(), loadedBefore);
+                EXPECT_FALSE(main.Project.Modified());
+            }
+        });
+    }
+}
+
+// The program on its own, as a script meets it where nobody sees the window: the archive
+// dialog that opens for an archive named without a member has nobody to answer it, nothing
+// is opened and the sender gets 0. A member named opens at once.
+TEST(RemoteArchive, AnArchiveDialogNobodyAnswersOpensNothing)
+{
+    TempDir dir;
+    const QString pack = ArchiveOfTheSample(dir);
+    TRunningKurvex program;
+    ASSERT_TRUE(program.Start({}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
+        << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    EXPECT_EQ(SendRemoteCommand(program.Socket(), 1001, Utf16(pack)), 0) << program.Stderr().toStdString();
+    EXPECT_TRUE(program.Stderr().contains(QStringLiteral("(window not shown)")))
+        << program.Stderr().toStdString();
+    EXPECT_EQ(SendRemoteCommand(program.Socket(), 1001, Utf16(pack + QStringLiteral("|station.csv"))), 1)
+        << program.Stderr().toStdString();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The remote-command socket under a flood of connections: the window serves a bounded number
-// at once and pauses when the system runs out of descriptors, instead of spinning.
+// at once and pauses when the system runs out of descriptors, instead of spinning. And senders
+// that take their time: the window's patience counts only the time it was free to listen.
 
 #include "app/RemoteServer.h"
 #include "tests/support/TestSupport.h"
@@ -313,6 +314,137 @@ TEST(RemoteFlood, AStallingOrDrippingSenderIsDropped)
     EXPECT_LE(sent, 15);
     EXPECT_EQ(heard, 0);
     ::close(dripper);
+}
+
+// A read (of a data file, say) that starts and ends between two of the window's looks at a
+// half-sent message is the sender's wait for its turn: neither the stretch that ended busy nor
+// the one that began busy counts against the sender, however long the read took.
+TEST(RemoteFlood, AReadBetweenTwoLooksDoesNotDropAWaitingSender)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    int heard = 0;
+    bool reading = false;
+    qint64 now = 0;
+    int looks = 0;
+    TRemoteCommandServer server([&heard](quint32, const QByteArray&) { return ++heard > 0; });
+    // Short, so the window's own looks come quickly; the read lasts many times as long.
+    constexpr int Patience = 100;
+    server.ReceiveTimeoutMs = Patience;
+    server.Clock = [&] {
+        ++looks;
+        return now;
+    };
+    server.HoldCommands = [&reading] { return reading; };
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    const QByteArray message = Message(4);
+    const int sender = Connect(server.Path());
+    ASSERT_GE(sender, 0);
+    ASSERT_EQ(::send(sender, message.constData(), 6, MSG_NOSIGNAL), 6);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Unread(sender) == 0; }));
+    // The window was free when it took the first bytes in. The test changes `reading` and the
+    // clock only between the window's looks: it runs them on this thread.
+    const auto aLookLater = [&] {
+        const int before = looks;
+        return kvtest::WaitUntil([&] { return looks > before || ClosedUnanswered(sender); });
+    };
+    struct
+    {
+        const char* Name;
+        bool Reading;
+    } const steps[] = {
+        {"a read starts between two looks and goes on", true},
+        {"the read goes on over a look", true},
+        {"the read ends between two looks", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        now += 50 * Patience;
+        reading = step.Reading;
+        EXPECT_TRUE(aLookLater());
+        EXPECT_FALSE(ClosedUnanswered(sender));
+    }
+    // The rest comes at once after the read: the sender is served.
+    ASSERT_EQ(::send(sender, message.constData() + 6, size_t(message.size() - 6), MSG_NOSIGNAL),
+              message.size() - 6);
+    EXPECT_EQ(AwaitReply(sender, kvtest::CeilingMs), 1);
+    EXPECT_EQ(heard, 1);
+    ::close(sender);
+}
+
+// A sender that drips its message in, a byte every 900 ms against a patience of 1,000 ms, is
+// never quiet for too long and is whole well before twelve times the patience: it is served.
+// The pace is kept on the window's clock, which the test holds, so a busy machine that delays
+// this thread or the window's timers moves neither the pace nor the verdict.
+TEST(RemoteFlood, ASteadySlowSenderIsServed)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    QByteArray heard;
+    qint64 now = 0;
+    TRemoteCommandServer server([&heard](quint32, const QByteArray& payload) {
+        heard = payload;
+        return true;
+    });
+    server.ReceiveTimeoutMs = 1000;
+    server.Clock = [&now] { return now; };
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    // Ten bytes: nine gaps of 900 ms, 8.1 s in all.
+    const QByteArray message = Message(2);
+    const int sender = Connect(server.Path());
+    ASSERT_GE(sender, 0);
+    for (int i = 0; i < message.size() && !ClosedUnanswered(sender); ++i) {
+        if (i > 0)
+            now += 900;
+        ASSERT_EQ(::send(sender, message.constData() + i, 1, MSG_NOSIGNAL), 1);
+        EXPECT_TRUE(kvtest::WaitUntil([&] { return Unread(sender) == 0; }));
+    }
+    EXPECT_EQ(AwaitReply(sender, kvtest::CeilingMs), 1);
+    EXPECT_EQ(heard, QByteArray("xx"));
+    ::close(sender);
+}
+
+// A command that comes just after the user's modal window closed, while a command that came
+// under the window still waits for the window's next look, runs after that one: commands run
+// in the order they came.
+TEST(RemoteFlood, ACommandAfterTheModalWindowClosesRunsBehindTheOneWaiting)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    std::vector<quint32> heard;
+    bool modal = true;
+    int modalLooks = 0;
+    TRemoteCommandServer server([&heard](quint32 dwData, const QByteArray&) {
+        heard.push_back(dwData);
+        return true;
+    });
+    server.ModalShown = [&] {
+        ++modalLooks;
+        return modal;
+    };
+    // Long, so that the window closing and the next command's coming fall between two looks.
+    server.ModalPollMs = 1000;
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    const int first = ConnectAndSend(server.Path(), 101, "a");
+    ASSERT_GE(first, 0);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return server.HeldCommands() == 1 || !heard.empty(); }));
+    // The second sender is heard but for its last byte while the window is still up.
+    QByteArray second = Message(1);
+    second[0] = char(102);
+    const int late = Connect(server.Path());
+    ASSERT_GE(late, 0);
+    ASSERT_EQ(::send(late, second.constData(), size_t(second.size() - 1), MSG_NOSIGNAL), second.size() - 1);
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return Unread(late) == 0; }));
+    // Just after a look, the window closes and the last byte comes.
+    const int looked = modalLooks;
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return modalLooks > looked; }));
+    modal = false;
+    ASSERT_EQ(::send(late, second.constData() + second.size() - 1, 1, MSG_NOSIGNAL), 1);
+    EXPECT_EQ(AwaitReply(first, kvtest::CeilingMs), 1);
+    EXPECT_EQ(AwaitReply(late, kvtest::CeilingMs), 1);
+    EXPECT_EQ(heard, (std::vector<quint32>{101, 102}));
+    ::close(first);
+    ::close(late);
 }
 
 // A sender that finds the socket file (a script that waits for it to appear) is heard: the file

@@ -118,8 +118,6 @@ TEST_F(GridWidget, AnOwnersGridHandsTheEditorsTextOverAndWritesNothing)
     grid->SetOptions(grid->Options() | goEditing);
     const QString before = grid->Cells(2, 3);
     std::vector<QString> handed;
-    int told = 0;
-    grid->OnCellsEdited = [&](TStringGrid*, const TGridRect&) { ++told; };
     grid->OnEditCells = [&](TStringGrid*, const TKvStrGrid::TCellTexts& edit) {
         for (size_t i = 0; i < edit.Cells.size(); ++i)
             handed.push_back(QStringLiteral("%1,%2=%3")
@@ -135,7 +133,6 @@ TEST_F(GridWidget, AnOwnersGridHandsTheEditorsTextOverAndWritesNothing)
     EXPECT_FALSE(grid->EditorMode());
     EXPECT_EQ(handed, std::vector<QString>{QStringLiteral("2,3=7")});
     EXPECT_EQ(grid->Cells(2, 3), before);
-    EXPECT_EQ(told, 0);
 }
 
 // The grid's own edits of a document's table (paste, cut, fill, undo) go to the owner as cells
