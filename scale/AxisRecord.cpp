@@ -34,7 +34,7 @@ bool FollowLogPanel(TDrawAxis& axis, const TDrawAxis& y)
     const double yTop = std::max(y.Max, y.Min);
     const double f = yTop - std::floor(yTop);
     // A top a rounding step above a grid place (log10 of 1e6 read back as 6 + 1e-15) stays on it.
-    const double larger = f + std::ceil(std::log10(top) - f - 1e-9);
+    const double larger = f + std::ceil(std::log10(top) - f - 1e-12);
     const double ySpan = std::fabs(y.Max - y.Min);
     double ratio = 1;
     if (bottom > 0 && ySpan > 0) {

@@ -504,24 +504,31 @@ TEST_F(PageStatus, AnAxisLeftWithoutLabelsIsSaid)
 // The status bar says so, with what the axis shows.
 TEST_F(PageStatus, ARightHandEndWithNoPlaceBesideALogPanelIsSaid)
 {
-    const TUserPage page{
-        "R from 0 beside a log Y",
-        [] {
-            return std::vector<std::array<double, 3>>{{1, 10, 5}, {2, 100, 3e4}, {3, 1000, 2.45e6}};
-        },
-        {"Time", 12, 4, 0, 1, 0},
-        {"Level", 15, 0, 0, 0, 1},
-        {"Right", 12, 2.5e6, 0, 0, 0},
-        {40, 25, 120, 100},
-        {210, 150}};
-    Start(WriteUserPage(Dir, page));
-    Form->ActionDrawExecute(true);
-    ASSERT_TRUE(Form->View.GraphValid);
-    const QString said = Form->statusBar()->currentMessage();
-    EXPECT_TRUE(said.contains(QLatin1String("R1 axis \"Right\"")) &&
-                said.contains(QLatin1String("its end 0")) &&
-                said.contains(QLatin1String("it shows 10000 to 10000000, no value below 10000")))
-        << said.toStdString();
+    // Given from 0 up to 2,500,000, and from 2,500,000 down to 0 (which was not drawn at all:
+    // "a logarithmic axis needs a maximum above 0").
+    for (const auto& [max, min] : {std::pair{2.5e6, 0.0}, std::pair{0.0, 2.5e6}}) {
+        SCOPED_TRACE(max);
+        const TUserPage page{
+            "R from 0 beside a log Y",
+            [] {
+                return std::vector<std::array<double, 3>>{{1, 10, 5}, {2, 100, 3e4}, {3, 1000, 2.45e6}};
+            },
+            {"Time", 12, 4, 0, 1, 0},
+            {"Level", 15, 0, 0, 0, 1},
+            {"Right", 12, max, min, 0, 0},
+            {40, 25, 120, 100},
+            {210, 150}};
+        Start(WriteUserPage(Dir, page));
+        Form->ActionDrawExecute(true);
+        ASSERT_TRUE(Form->View.GraphValid);
+        const QString said = Form->statusBar()->currentMessage();
+        EXPECT_TRUE(said.contains(QLatin1String("R1 axis \"Right\"")) &&
+                    said.contains(QLatin1String("its end 0")) &&
+                    said.contains(QLatin1String("it shows 10000 to 10000000, no value below 10000")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("not drawn"))) << said.toStdString();
+        Stop();
+    }
 }
 
 // What the status bar says, read from outside as another program on the desktop reads it (a

@@ -946,7 +946,7 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
                     continue;
                 const double px = x.PlaceOf(xv);
                 const double py = a.PlaceOf(yv);
-                if (endOffSaid && std::isfinite(py) && py > f.bottom() + tolerance)
+                if (endOffSaid && std::isfinite(py) && py > f.bottom() - tolerance)
                     continue;
                 if (px < f.left() - tolerance || px > f.right() + tolerance || py < f.top() - tolerance ||
                     py > f.bottom() + tolerance || !std::isfinite(px) || !std::isfinite(py)) {
