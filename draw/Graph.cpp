@@ -6,6 +6,7 @@
 #include "draw/DrawResult.h"
 #include "draw/DrawnCells.h"
 #include "draw/Zoom.h"
+#include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "draw/Series.h"
 #include "draw/Tags.h"
@@ -99,6 +100,28 @@ bool RangeAndLoad(const TGraphModel& model, TDrawResult& result, const QString& 
     TWorkingAxisRow work = WorkingRow(model, result, row);
     return RangeAndLoadRow(model, work, which, axis, row, target, linked, linkedSubCount, yAxis, why,
                            &result);
+}
+
+// A right-hand row beside a logarithmic panel whose smaller end is not above 0 (a linear axis
+// given from 0, say): that end has no place on the panel's decades, so the axis shows the
+// decades below its larger end that the panel has room for, and no value under them. Said,
+// with what it shows; empty where the row's range is on the axis whole.
+QString EndOffLogPanel(const TGraphModel& model, const TDrawResult& result, int row, const QString& which,
+                       const TDrawAxis& r)
+{
+    const TWorkingAxisRow work = WorkingRow(model, result, row);
+    const double max = StrToValue(WorkingCellText(work, TAxisRow::Max), MissingValue, work.Evaluate);
+    const double min = StrToValue(WorkingCellText(work, TAxisRow::Min), MissingValue, work.Evaluate);
+    const double smaller = std::min(max, min);
+    if (smaller > 0 || !(std::max(max, min) > 0))
+        return QString();
+    const double low = std::min(r.Max, r.Min);
+    const double high = std::max(r.Max, r.Min);
+    const QString title = WorkingCellText(work, TAxisRow::Title).trimmed();
+    return QStringLiteral("%1 axis \"%2\" (column %3): its end %4 has no place beside a logarithmic Y axis; "
+                          "it shows %5 to %6, no value below %5.")
+        .arg(which, title, WorkingCellText(work, TAxisRow::Tag).trimmed(), FloatToStr(smaller),
+             FloatToStr(std::pow(10.0, low)), FloatToStr(std::pow(10.0, high)));
 }
 
 // The page layout of the current layout row, page units; false for a cell that is not an
@@ -312,6 +335,8 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
     }
     pass.AnyPanelHasRight = false;
     QStringList problems;
+    // Right-hand axes drawn short of their range beside a logarithmic panel.
+    QStringList offLogPanel;
 
     // Every panel is ranged before any is drawn, so that the lines of all of them can be
     // reduced in one pass over each block's table.
@@ -339,9 +364,15 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         hasRight[k] =
             RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), pass.AxisR[k], model.RowR[k], n,
                          true, IsLogAxis(y) ? -1 : y.SubCount, &pass.AxisY[k], why);
-        if (hasRight[k])
+        if (hasRight[k]) {
             MeasureLabelSpacing(pass, pass.AxisR[k]);
-        else
+            if (IsLogAxis(y)) {
+                const QString off = EndOffLogPanel(model, result, model.RowR[k],
+                                                   QStringLiteral("R%1").arg(k + 1), pass.AxisR[k]);
+                if (!off.isEmpty())
+                    offLogPanel.append(off);
+            }
+        } else
             problems.append(why +
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
@@ -353,6 +384,9 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
                         (2 + 2 * std::count(ranged.begin(), ranged.end(), true));
     result.LeftOut =
         BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, ranged, hasRight));
+    if (!offLogPanel.isEmpty())
+        result.LeftOut +=
+            (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) + offLogPanel.join(u' ');
     // The texts of the axes, collected as they are drawn: the block list keeps clear of them.
     std::vector<TRect> texts;
     // The frames, ticks, lines and marks, cell by cell: the block list keeps off them too (the

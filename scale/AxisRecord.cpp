@@ -14,10 +14,14 @@ void SetAxisGeometry(TDrawAxis& axis, int32_t origin, int32_t length)
 
 namespace {
 
-// A right-hand axis beside a logarithmic panel: started at the decade of the row's larger end
-// plus Y's fraction of a decade, it spans Y's decades, or a whole multiple of them where the
-// row's own decades do not fit in as many (data over eight decades beside a panel of three take
-// three decades to each of Y's): every value the row's range holds stays on the panel.
+// A right-hand axis beside a logarithmic panel takes the panel's decade grid: its larger end
+// lies as far into one of its own decades as Y's larger end lies into Y's, so that its decade
+// ticks stand at the heights of Y's. Of those places it takes the lowest not below the row's
+// larger end (the top of its data, or the end the user gave), never one below it: a row from
+// 2e6 to 2.5e6 beside a panel ending on a whole decade was drawn up to 10^6 only, every value
+// above the panel. It spans Y's decades, or a whole multiple of them where the row's own
+// decades do not fit in as many (data over eight decades beside a panel of three take three
+// decades to each of Y's): every value the row's range holds stays on the panel.
 bool FollowLogPanel(TDrawAxis& axis, const TDrawAxis& y)
 {
     const double top = std::max(axis.Max, axis.Min);
@@ -26,24 +30,26 @@ bool FollowLogPanel(TDrawAxis& axis, const TDrawAxis& y)
         return false;
     }
     axis.Pitch = y.Pitch;
-    // Y's fraction of a decade counted up from the decade below its end, also in negative
-    // decades: the remainder of -128.71 by 1 is -0.71, which put the row's top a decade low
-    // and its data above the panel.
-    const double f = y.Max - std::floor(y.Max);
-    const double d = std::trunc(std::log10(top));
+    // Y's fraction of a decade counted up from the decade below its larger end, also in
+    // negative decades: the remainder of -128.71 by 1 is -0.71, which put the row's top a
+    // decade low and its data above the panel.
+    const double yTop = std::max(y.Max, y.Min);
+    const double f = yTop - std::floor(yTop);
+    // A top a rounding step above a grid place (log10 of 1e6 read back as 6 + 1e-15) stays on it.
+    const double larger = f + std::ceil(std::log10(top) - f - 1e-12);
     const double ySpan = std::fabs(y.Max - y.Min);
     double ratio = 1;
     if (bottom > 0 && ySpan > 0) {
-        const double needed = d + f - std::log10(bottom);
+        const double needed = larger - std::log10(bottom);
         if (needed > ySpan * (1 + 1e-9))
             ratio = std::ceil(needed / ySpan - 1e-9);
     }
     if (axis.Pitch > 0) {
-        axis.Max = d + f;
-        axis.Min = axis.Max - ratio * (y.Max - y.Min);
+        axis.Max = larger;
+        axis.Min = larger - ratio * ySpan;
     } else {
-        axis.Min = d + f;
-        axis.Max = axis.Min + ratio * (y.Max - y.Min);
+        axis.Min = larger;
+        axis.Max = larger - ratio * ySpan;
     }
     return true;
 }

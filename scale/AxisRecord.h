@@ -115,7 +115,10 @@ void SetAxisGeometry(TDrawAxis& axis, int32_t origin, int32_t length);
 // same panel the row is a right-hand axis that follows Y: it takes Y's page geometry, is Log
 // exactly when Y is, and keeps its own step while its larger end moves onto its own step grid
 // plus the fraction by which Y's larger end lies off Y's grid, spanning as many of its steps as
-// Y spans of Y's; so its ticks fall on the heights of Y's ticks.
+// Y spans of Y's; so its ticks fall on the heights of Y's ticks. Beside a logarithmic panel
+// its larger end goes up (never down) to the next place of Y's decade grid, and it spans Y's
+// decades or a whole multiple of them, so that the row's whole range stays on the panel; a
+// smaller end not above 0 has no place on it.
 bool ReadAxisRow(TDrawAxis& axis, const TAxisRowValues& row, const TDrawAxis* yAxis);
 
 // The ends a right-hand row of the given max, min and pitch (its sign already that of

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -558,6 +559,13 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
         return TNiceRangeStatus::NoRange;
     }
     if (log) {
+        // Beside a log panel a right-hand axis runs the panel's way whatever the order of its
+        // given ends, and its larger end gives its decades: a linear axis given from 2.5e6 down
+        // to 0 shows the decades below 2.5e6, as one given from 0 up to 2.5e6 does.
+        const int bothEnds = TAxisAuto::Min | TAxisAuto::Max;
+        if (request.Linked && !(r.Flags & bothEnds) && !(hi > 0) && lo > 0) {
+            std::swap(lo, hi);
+        }
         return LogNiceRange(cells, r.Flags, lo, hi, result);
     }
     if (lo == hi || OneValueInCells(lo, hi)) {

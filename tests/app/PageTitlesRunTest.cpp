@@ -1,9 +1,10 @@
 // Pages as a user meets them, exported by the program started as `main` starts it and judged
 // from the files it writes: page titles clear of the axis texts and whole on the sheet, an axis
 // title of two lines and an image a Windows project names with "\" as they were stored, a
-// right-hand axis beside a log panel in negative decades with its data on the panel; and the
-// status bar of the window naming an axis left without labels, read also as another program on
-// the desktop reads it.
+// right-hand axis beside a log panel in negative decades with its data on the panel, and one of
+// given ends with its data where its labels put them; and the status bar of the window naming an
+// axis left without labels, and a right-hand end that has no place beside a log panel, read also
+// as another program on the desktop reads it.
 #include "app/Main.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/MetafilePlayer.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -428,6 +430,132 @@ TEST(PageTitlesRun, AMissingValueIsNoPointAtARaisedLimit)
     }
 }
 
+// One label of a logarithmic axis as the printed page shows it: "10" with its decade raised
+// beside it, and the height of the "10" on the page.
+struct TDecadeLabel
+{
+    double Decade;
+    double Y;
+};
+
+// The labels standing right of the panel, top to bottom, read from the recording of an export.
+std::vector<TDecadeLabel> DecadeLabelsRightOf(const QStringList& emf, const QRect& panel)
+{
+    std::vector<kvtest::TRecordedText> side;
+    int full = 0;
+    for (const kvtest::TRecordedText& t : kvtest::RecordedTexts(emf))
+        if (t.Orientation == 0 && t.Text != QLatin1String("(background)") && t.Box.left() > panel.right() &&
+            t.Box.center().y() > panel.top() - 40 && t.Box.center().y() < panel.bottom() + 40) {
+            side.push_back(t);
+            full = std::max(full, std::abs(t.Height));
+        }
+    std::vector<TDecadeLabel> labels;
+    for (const kvtest::TRecordedText& ten : side) {
+        if (ten.Text != QLatin1String("10") || std::abs(ten.Height) * 10 < full * 8)
+            continue;
+        for (const kvtest::TRecordedText& raised : side) {
+            bool ok = false;
+            const int decade = raised.Text.toInt(&ok);
+            if (ok && std::abs(raised.Height) * 10 < full * 8 &&
+                std::abs(raised.Box.left() - ten.Box.right()) <= 6 &&
+                raised.Box.top() < ten.Box.center().y() && raised.Box.bottom() > ten.Box.top() - 10) {
+                labels.push_back({double(decade), QRectF(ten.Box).center().y()});
+                break;
+            }
+        }
+    }
+    std::sort(labels.begin(), labels.end(),
+              [](const TDecadeLabel& a, const TDecadeLabel& b) { return a.Y < b.Y; });
+    return labels;
+}
+
+// The centres of the round marks inside a box.
+std::vector<QPointF> MarksIn(const QStringList& emf, const QRect& box)
+{
+    static const QRegularExpression mark(QStringLiteral(R"(^Ellipse (-?\d+),(-?\d+),(-?\d+),(-?\d+) )"));
+    std::vector<QPointF> marks;
+    for (const QString& line : emf) {
+        const QRegularExpressionMatch m = mark.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QPointF c((m.captured(1).toDouble() + m.captured(3).toDouble()) / 2,
+                        (m.captured(2).toDouble() + m.captured(4).toDouble()) / 2);
+        if (box.contains(c.toPoint()))
+            marks.push_back(c);
+    }
+    return marks;
+}
+
+// A right-hand axis beside a logarithmic panel, exported by the program: R's labels read back
+// off the page, every R value mapped through them lies on the panel and has its mark there.
+// 210 x 150 mm, X given 0 .. 4 over 1, 2, 3, a log Y: R linear of given ends 2,000,000 ..
+// 2,500,000 was labelled 10^3 .. 10^6 and not one of its points was drawn, nothing said; so
+// were ends across decades, a log R row, and a Y given off its decades.
+TEST(PageTitlesRun, ARightHandAxisBesideALogPanelShowsItsDataWhereItsLabelsPutIt)
+{
+    // Y over 10, 100, 1000, automatic or given 5 .. 5000 (off its decades).
+    const TUserPage::TAxis automaticY{"Level", 15, 0, 0, 0, 1};
+    const TUserPage::TAxis givenY{"Level", 12, 5000, 5, 0, 1};
+    const struct
+    {
+        const char* Name;
+        bool YGiven;
+        double R[3];
+        TUserPage::TAxis RAxis;
+    } cases[] = {
+        {"R given inside one decade", false, {2.1e6, 2.3e6, 2.45e6}, {"Right", 12, 2.5e6, 2e6, 0, 0}},
+        {"R given on a whole decade", false, {2.1e5, 4e5, 9e5}, {"Right", 12, 1e6, 2e5, 0, 0}},
+        {"R given across decades", false, {5e3, 4e4, 3e5}, {"Right", 12, 5e5, 3e3, 0, 0}},
+        {"R given over more decades than Y", false, {50, 1e4, 2e7}, {"Right", 12, 3e7, 20, 0, 0}},
+        {"a log R given inside one decade", false, {2.1e6, 2.3e6, 2.45e6}, {"Right", 12, 2.5e6, 2e6, 0, 1}},
+        {"R given beside a Y given off its decades",
+         true,
+         {2.1e6, 3e6, 5.9e6},
+         {"Right", 12, 6e6, 2e6, 0, 0}},
+        {"automatic R", false, {2.1e6, 2.3e6, 2.45e6}, {"Right", 15, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TUserPage page{c.Name,
+                             [&c] {
+                                 return std::vector<std::array<double, 3>>{
+                                     {1, 10, c.R[0]}, {2, 100, c.R[1]}, {3, 1000, c.R[2]}};
+                             },
+                             {"Time", 12, 4, 0, 1, 0},
+                             c.YGiven ? givenY : automaticY,
+                             c.RAxis,
+                             {40, 25, 120, 100},
+                             {210, 150}};
+        kvtest::TempDir dir;
+        const TExported exported = Export(dir, WriteUserPage(dir, page), QSize(2100, 1500));
+        // The panel of the layout, 10 pixels a millimetre.
+        const QRect panel(QPoint(400, 250), QPoint(1600, 1250));
+        const std::vector<TDecadeLabel> labels = DecadeLabelsRightOf(exported.Emf, panel);
+        ASSERT_GE(labels.size(), 2u)
+            << exported.Emf.filter(QStringLiteral("TextOut")).join(u'\n').toStdString();
+        // Decades one step apart at even heights, the larger at the top.
+        const double perDecade =
+            (labels.back().Y - labels.front().Y) / (labels.front().Decade - labels.back().Decade);
+        ASSERT_GT(perDecade, 0);
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_NEAR(labels[i].Y,
+                        labels.front().Y + (labels.front().Decade - labels[i].Decade) * perDecade, 3)
+                << labels[i].Decade;
+        const std::vector<QPointF> marks = MarksIn(exported.Emf, panel.adjusted(-5, -5, 5, 5));
+        for (int i = 0; i < 3; ++i) {
+            const QPointF at(panel.left() + (i + 1) / 4.0 * panel.width(),
+                             labels.front().Y + (labels.front().Decade - std::log10(c.R[i])) * perDecade);
+            EXPECT_TRUE(panel.adjusted(-2, -2, 2, 2).contains(at.toPoint()))
+                << c.R[i] << " is read at " << at.y() << ", off the panel";
+            EXPECT_TRUE(std::any_of(marks.begin(), marks.end(),
+                                    [&](const QPointF& m) { return (m - at).manhattanLength() <= 8; }))
+                << "no mark of " << c.R[i] << " at " << at.x() << "," << at.y();
+        }
+        // The Y points and the R points, each on the panel.
+        EXPECT_EQ(marks.size(), 6u);
+    }
+}
+
 // A log Y over a constant in a panel 7 mm high on an 80 x 80 mm sheet, with the block list.
 TUserPage LogConstantIn7mmPanel(double constant)
 {
@@ -587,6 +715,38 @@ TEST_F(PageStatus, AnAxisLeftWithoutLabelsIsSaid)
         ASSERT_TRUE(Form->View.GraphValid);
         const QString said = Form->statusBar()->currentMessage();
         EXPECT_TRUE(said.contains(QLatin1String("Y1 labels"))) << said.toStdString();
+        Stop();
+    }
+}
+
+// A linear right-hand axis given from 0 beside a log panel: 0 has no place on the panel's
+// decades, so the axis shows the panel's decades below its given top and no value under them.
+// The status bar says so, with what the axis shows.
+TEST_F(PageStatus, ARightHandEndWithNoPlaceBesideALogPanelIsSaid)
+{
+    // Given from 0 up to 2,500,000, and from 2,500,000 down to 0 (which was not drawn at all:
+    // "a logarithmic axis needs a maximum above 0").
+    for (const auto& [max, min] : {std::pair{2.5e6, 0.0}, std::pair{0.0, 2.5e6}}) {
+        SCOPED_TRACE(max);
+        const TUserPage page{
+            "R from 0 beside a log Y",
+            [] {
+                return std::vector<std::array<double, 3>>{{1, 10, 5}, {2, 100, 3e4}, {3, 1000, 2.45e6}};
+            },
+            {"Time", 12, 4, 0, 1, 0},
+            {"Level", 15, 0, 0, 0, 1},
+            {"Right", 12, max, min, 0, 0},
+            {40, 25, 120, 100},
+            {210, 150}};
+        Start(WriteUserPage(Dir, page));
+        Form->ActionDrawExecute(true);
+        ASSERT_TRUE(Form->View.GraphValid);
+        const QString said = Form->statusBar()->currentMessage();
+        EXPECT_TRUE(said.contains(QLatin1String("R1 axis \"Right\"")) &&
+                    said.contains(QLatin1String("its end 0")) &&
+                    said.contains(QLatin1String("it shows 10000 to 10000000, no value below 10000")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("not drawn"))) << said.toStdString();
         Stop();
     }
 }

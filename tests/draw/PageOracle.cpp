@@ -991,6 +991,12 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
             QString example, phantomExample;
             // The places of the points drawn, in page pixels.
             std::vector<QPointF> drawnAt;
+            // A right-hand axis whose end has no place beside a log panel shows the decades
+            // below its other end; the status bar says so, and the values under them are off
+            // the panel.
+            const bool endOffSaid =
+                right && drawing.Status.contains(a.Name + QStringLiteral(" axis \"%1\"").arg(TitleOf(plan, column))) &&
+                drawing.Status.contains(QStringLiteral("has no place beside a logarithmic Y axis"));
             for (std::size_t i = 0; i < n && x.Ok() && a.Ok(); ++i) {
                 double xv = 0, yv = 0;
                 if (AxisValue(x.Kind, page.X.Values[i], page.Limit, xv) &&
@@ -1027,6 +1033,8 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
                     continue;
                 const double px = x.PlaceOf(xv);
                 const double py = a.PlaceOf(yv);
+                if (endOffSaid && std::isfinite(py) && py > f.bottom() - tolerance)
+                    continue;
                 if (px < f.left() - tolerance || px > f.right() + tolerance || py < f.top() - tolerance ||
                     py > f.bottom() + tolerance || !std::isfinite(px) || !std::isfinite(py)) {
                     if (outside++ == 0)
@@ -1345,12 +1353,36 @@ TPagePlan RandomWidePage(std::uint64_t seed)
     widen(page.X, IsLog(page.X.Kind));
     for (std::size_t k = 0; k < page.Y.size(); ++k) {
         widen(page.Y[k], IsLog(page.Y[k].Kind));
-        // Not the ends of a right-hand axis beside a log panel: it takes the decade of its
-        // given top, and data above that decade lie above the panel as the loader places it.
         if (page.R[k] && IsLog(page.Y[k].Kind) && r.Chance(0.2))
             for (double& v : page.R[k]->Values)
                 if (page.R[k]->Values.size() > 2 && r.Chance(0.1))
                     v = 0;
+    }
+    // Right-hand axes of given ends beside log panels, of whatever kind their row is: ends
+    // around their data, anywhere within their decades or across several, and now and then a
+    // linear axis given from 0, which has no place on the panel's decades. A generator of its
+    // own again, so that the pages above stay as they were.
+    TRandom ends{std::mt19937_64(seed * 0x9E3779B97F4A7C15ULL + 96)};
+    for (std::size_t k = 0; k < page.Y.size(); ++k) {
+        if (!page.R[k] || !IsLog(page.Y[k].Kind) || !ends.Chance(0.5))
+            continue;
+        TAxisPlan& right = *page.R[k];
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const double v : right.Values)
+            if (v > 0 && v < page.Limit) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        if (!(lo <= hi))
+            continue;
+        const double below = ends.Chance(0.5) ? 1 + 0.1 * ends.Unit() : std::pow(10.0, 3 * ends.Unit());
+        const double above = ends.Chance(0.5) ? 1 + 0.1 * ends.Unit() : std::pow(10.0, 3 * ends.Unit());
+        if (!(lo / below > 1e-305 && hi * above < std::min(page.Limit, 1e305)))
+            continue;
+        right.Min = ends.Chance(0.15) && !IsLog(right.Kind) ? 0 : lo / below;
+        right.Max = hi * above;
+        if (ends.Chance(0.2))
+            std::swap(right.Min, right.Max);
     }
     // Raised limits and blank cells under them: on some pages whose values all lie far below
     // 1e50 the limit is raised to it and values past it stand among the data; on others blank

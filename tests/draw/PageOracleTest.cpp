@@ -189,6 +189,39 @@ TEST(PageOracle, RightHandAxesBesideEveryKindOfY)
                      Axis(akNormalAuto, Sine(200)), Axis(akNormalAuto, Ramp(990, 1200, 200))));
 }
 
+// Right-hand axes of given ends beside a log panel on 210 x 150 mm: a linear R given 2,000,000
+// .. 2,500,000 beside Y over 10 .. 1000 was labelled 10^3 .. 10^6 with every point above the
+// panel and nothing said. Ends inside one decade, across decades, over more decades than the
+// panel has, a log R, ends the wrong way round, and a linear R given from 0 or down to 0 (which
+// has no place on the decades: said, and its values under the decades shown are off the panel).
+TEST(PageOracle, RightHandAxesOfGivenEndsBesideALogPanelReadTrue)
+{
+    const struct
+    {
+        const char* Name;
+        int Kind;
+        std::vector<double> Values;
+        double Min, Max;
+    } cases[] = {
+        {"R given inside one decade", akNormalAuto, {2.1e6, 2.3e6, 2.45e6}, 2e6, 2.5e6},
+        {"R given across decades", akNormalAuto, {5e3, 4e4, 3e5}, 3e3, 5e5},
+        {"R given over more decades than Y", akNormalAuto, {50, 1e4, 2e7}, 20, 3e7},
+        {"a log R given inside one decade", akLog, {2.1e6, 2.3e6, 2.45e6}, 2e6, 2.5e6},
+        {"R given the wrong way round", akNormalAuto, {2.1e6, 2.3e6, 2.45e6}, 2.5e6, 2e6},
+        {"R given below 1", akNormalAuto, {0.021, 0.023, 0.0245}, 0.02, 0.025},
+        {"R given from 0", akNormalAuto, {5, 3e4, 2.45e6}, 0, 2.5e6},
+        {"R given from 2.5e6 down to 0", akNormalAuto, {5, 3e4, 2.45e6}, 2.5e6, 0},
+    };
+    for (const auto& c : cases) {
+        TAxisPlan right = Axis(c.Kind, c.Values);
+        right.Min = c.Min;
+        right.Max = c.Max;
+        TPagePlan page = Page(c.Name, Axis(akNormalAuto, {1, 2, 3}), Axis(akLog, {10, 100, 1000}), right);
+        page.PaperMm = QSize(210, 150);
+        ExpectSound(page);
+    }
+}
+
 // Time labels of given pitches that are not a whole number of their unit: every label names its
 // own tick's moment.
 TEST(PageOracle, TimeLabelsOfUnevenPitchesNameTheirTicks)

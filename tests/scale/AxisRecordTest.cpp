@@ -118,12 +118,13 @@ TEST(ReadAxisRow, RightHandAxisIsLogExactlyWhenItsPanelIs)
     EXPECT_EQ(r.Kind, akNormalAuto);
     EXPECT_DOUBLE_EQ(r.Max, 50);
 
-    // Y from 1 to 1000 is decades 0..3; R's top 500 is decade 2, so R spans 2 - 3 .. 2.
+    // Y from 1 to 1000 is decades 0..3; R's top 500 lies in decade 2, so R's top goes up to
+    // decade 3 and R spans 0 .. 3, every value from 2 to 500 on the panel.
     const TDrawAxis logY = PlacedY(1000, 1, 1, akLog);
     ASSERT_TRUE(ReadAxisRow(r, Row(500, 2, 5), &logY));
     EXPECT_EQ(r.Kind, akLog);
-    EXPECT_DOUBLE_EQ(r.Max, 2);
-    EXPECT_DOUBLE_EQ(r.Min, -1);
+    EXPECT_DOUBLE_EQ(r.Max, 3);
+    EXPECT_DOUBLE_EQ(r.Min, 0);
     EXPECT_EQ(r.Pitch, 1);
 
     // A panel in negative decades: its top end 10^-128.71 lies 0.29 above its decade, so R
@@ -148,6 +149,53 @@ TEST(ReadAxisRow, RightHandAxisIsLogExactlyWhenItsPanelIs)
     // Without a positive end there is no decade to start from: the row fails to load.
     EXPECT_FALSE(ReadAxisRow(r, Row(0, -5, 1), &logY));
     EXPECT_FALSE(ReadAxisRow(r, Row(-1, -5, 1), &logY));
+}
+
+// A right-hand row beside a log panel keeps its whole range on the panel, its decades at the
+// heights of Y's: its top goes up to the next place of Y's decade grid, never down (2e6 ..
+// 2.5e6 beside 10^0 .. 10^3 was drawn up to 10^6 only, every value above the panel), and it
+// spans Y's decades or a whole multiple of them.
+TEST(ReadAxisRow, RightHandRowBesideALogPanelHoldsItsWholeRange)
+{
+    const struct
+    {
+        const char* Name;
+        double yMax, yMin;
+        double rMax, rMin;
+        double eMax, eMin; // the decades at the panel's top and bottom
+    } cases[] = {
+        {"inside one decade", 1000, 1, 2.5e6, 2e6, 7, 4},
+        {"a top on a whole decade", 1000, 1, 1e6, 2e5, 6, 3},
+        {"across decades", 1000, 1, 3e7, 2e5, 8, 5},
+        {"more decades than the panel", 1000, 1, 3e7, 2e1, 8, -1},
+        {"the panel a fraction off its decades", 5000, 5, 2.5e6, 2e6, 6 + std::log10(5.0),
+         3 + std::log10(5.0)},
+        {"a top just past the grid", 5000, 5, 6e6, 2e6, 7 + std::log10(5.0), 4 + std::log10(5.0)},
+        {"below 1", 1000, 1, 0.025, 0.02, -1, -4},
+        {"a reversed panel", 1, 1000, 2.5e6, 2e6, 4, 7},
+        {"a reversed panel off its decades", 2, 5000, 2.5e6, 2e6, 6 - std::log10(2500.0) + std::log10(5.0),
+         6 + std::log10(5.0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TDrawAxis y = PlacedY(c.yMax, c.yMin, 1, akLog);
+        TDrawAxis r;
+        ASSERT_TRUE(ReadAxisRow(r, Row(c.rMax, c.rMin, 1), &y));
+        EXPECT_NEAR(r.Max, c.eMax, 1e-9);
+        EXPECT_NEAR(r.Min, c.eMin, 1e-9);
+        // Every value of the row's range lies on the panel.
+        for (const double v : {c.rMax, c.rMin}) {
+            EXPECT_LE(std::min(r.Max, r.Min), std::log10(v) + 1e-9) << v;
+            EXPECT_GE(std::max(r.Max, r.Min), std::log10(v) - 1e-9) << v;
+        }
+        // R's decades stand at the heights of Y's: its larger end as far into a decade as Y's,
+        // its span a whole number of Y's.
+        const double rTop = std::max(r.Max, r.Min), yTop = std::max(y.Max, y.Min);
+        EXPECT_NEAR(rTop - std::floor(rTop), yTop - std::floor(yTop), 1e-9);
+        const double spans = (r.Max - r.Min) / (y.Max - y.Min);
+        EXPECT_GE(spans, 1 - 1e-9);
+        EXPECT_NEAR(spans, std::round(spans), 1e-9);
+    }
 }
 
 TEST(ReadAxisRow, TextRowUsesTheCellFallbacks)
