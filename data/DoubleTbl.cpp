@@ -1,5 +1,7 @@
 #include "data/DoubleTbl.h"
 
+#include "data/ColumnRuns.h"
+
 #include "data/Equation.h"
 
 #include <algorithm>
@@ -72,6 +74,16 @@ TRulesRegistry& Registry()
 
 } // namespace
 
+// Tables of any thread may be made, written and ended at once; only the one drawing that reads
+// a table touches its runs' contents, so the lock guards the map alone.
+struct TDoubleTbl::TRunsByTable
+{
+    std::mutex Lock;
+    std::unordered_map<const TDoubleTbl*, std::vector<std::unique_ptr<TColumnRuns>>> ByTable;
+    // How many tables have runs: none is the common case, and then no writer takes the lock.
+    std::atomic<std::size_t> Tables{0};
+};
+
 const TDoubleTbl::TSharedRules* TDoubleTbl::AcquireRules(const TTableRules& rules)
 {
     const double* limit = rules.InvalidValueCheck != nullptr ? rules.InvalidValueCheck : &DefaultInvalidValueCheck;
@@ -84,8 +96,11 @@ const TDoubleTbl::TSharedRules* TDoubleTbl::AcquireRules(const TTableRules& rule
             return shared;
         }
     }
-    auto shared = std::make_unique<TSharedRules>(TSharedRules{limit, rules.Equations, rules.Evaluator, 1});
+    auto runs = std::make_unique<TRunsByTable>();
+    auto shared =
+        std::make_unique<TSharedRules>(TSharedRules{limit, rules.Equations, rules.Evaluator, 1, runs.get()});
     registry.Entries.push_back(shared.get());
+    runs.release();
     return shared.release();
 }
 
@@ -97,6 +112,7 @@ void TDoubleTbl::ReleaseRules(const TSharedRules* rules)
     if (--shared->Uses > 0)
         return;
     registry.Entries.erase(std::find(registry.Entries.begin(), registry.Entries.end(), shared));
+    delete shared->Runs;
     delete shared;
 }
 
@@ -123,8 +139,49 @@ TDoubleTbl::~TDoubleTbl()
             FreeCells(CellsOf(c), static_cast<std::size_t>(m_capacity), column.Numbered == StoredMapped);
     }
     std::free(m_columns);
+    ForgetRunsFrom(-1, -1);
     ReleaseRules(m_rules);
     DropLeftOut();
+}
+
+const TColumnRuns* TDoubleTbl::RunsOf(int col) const
+{
+    if (col < 0 || col >= m_width || !IsStored(m_columns[col]))
+        return nullptr;
+    TRunsByTable& all = *m_rules->Runs;
+    TColumnRuns* runs = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(all.Lock);
+        auto& columns = all.ByTable[this];
+        if (columns.size() < static_cast<std::size_t>(m_width))
+            columns.resize(static_cast<std::size_t>(m_width));
+        auto& own = columns[static_cast<std::size_t>(col)];
+        if (!own)
+            own = std::make_unique<TColumnRuns>();
+        runs = own.get();
+        all.Tables.store(all.ByTable.size());
+    }
+    runs->Cover(CellsOf(col), m_rowCount);
+    return runs;
+}
+
+void TDoubleTbl::ForgetRunsFrom(int col, int row) const
+{
+    TRunsByTable& all = *m_rules->Runs;
+    if (all.Tables.load() == 0)
+        return;
+    const std::lock_guard<std::mutex> hold(all.Lock);
+    const auto it = all.ByTable.find(this);
+    if (it == all.ByTable.end())
+        return;
+    if (row < 0) {
+        all.ByTable.erase(it);
+        all.Tables.store(all.ByTable.size());
+        return;
+    }
+    for (std::size_t c = 0; c < it->second.size(); ++c)
+        if (it->second[c] && (col < 0 || c == static_cast<std::size_t>(col)))
+            it->second[c]->ForgetFrom(row);
 }
 
 int TDoubleTbl::UnitCount() const
@@ -566,6 +623,7 @@ void TDoubleTbl::Materialize(int col) const
 
 void TDoubleTbl::MakeRule(int col, int numbered)
 {
+    ForgetRunsFrom(col, 0);
     const TColumn column = m_columns[col];
     if (IsStored(column)) {
         TRecord& record = RecordOf(col);
@@ -762,6 +820,7 @@ void TDoubleTbl::DropRows(int row)
 {
     if (row < 0 || row >= m_rowCount)
         return;
+    ForgetRunsFrom(-1, row);
     m_rowCount = row;
     for (int c = 0; c < m_width; ++c)
         if (!IsStored(m_columns[c]))
@@ -837,6 +896,12 @@ void TDoubleTbl::SetValue(int row, int col, double value)
         throw std::out_of_range("data table row index out of range");
     if (col < 0 || col >= m_width)
         return;
+    WriteCell(row, col, value);
+    ForgetRunsFrom(col, row);
+}
+
+void TDoubleTbl::WriteCell(int row, int col, double value)
+{
     Materialize(col);
     CellsOf(col)[row] = value;
 }
@@ -945,6 +1010,8 @@ void TDoubleTbl::Recalc(int col)
     if (m_rowCount == 0)
         return;
     if (col < 0) {
+        // A whole recalculation follows a whole read: no run is taken on trust after it.
+        ForgetRunsFrom(-1, 0);
         for (int i = 0; i < CalcColumns; ++i)
             CalcColumnParts(Equation(i), i, true);
         // From E down to A, so a chain A -> B -> C resolves C first.
@@ -968,6 +1035,9 @@ void TDoubleTbl::RecalcFrom(int from)
     }
     if (from == m_rowCount)
         return;
+    // The new rows are summarised again once their cells are all written, whenever a drawing
+    // read them before.
+    ForgetRunsFrom(-1, from);
     // The two passes of Recalc over the new rows alone. A column the first pass leaves for
     // the second has no mark in row 0 here (row 0 keeps its value): the flag says it instead.
     // Recalc's second pass takes every column whose row 0 holds the mark or lies below the
@@ -1121,6 +1191,8 @@ bool TDoubleTbl::CalcRows(const QStringList& parts, int col, int from, bool defe
 {
     if (col < 0 || col >= m_width)
         return true;
+    // Whatever this writes, it writes from `from` on (row 0's mark only when from is 0).
+    ForgetRunsFrom(col, from);
     if (parts.isEmpty()) {
         // Row numbers need no cells: the column keeps the rule instead.
         MakeRule(col, m_rowCount);
@@ -1137,13 +1209,13 @@ bool TDoubleTbl::CalcRows(const QStringList& parts, int col, int from, bool defe
         for (int n : eq.Columns) {
             if (col < n && n < CalcColumns) {
                 if (from == 0 && m_rowCount > 0)
-                    SetValue(0, col, -MissingValue);
+                    WriteCell(0, col, -MissingValue);
                 return false;
             }
         }
     }
     for (int r = from; r < m_rowCount; ++r)
-        SetValue(r, col, EvalCompiled(eq, r));
+        WriteCell(r, col, EvalCompiled(eq, r));
     return true;
 }
 

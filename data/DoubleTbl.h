@@ -16,6 +16,8 @@
 
 // The user equations that the calculated columns of a table compute, as the graph model that
 // owns the table expands them.
+class TColumnRuns;
+
 class TUserEquations
 {
 public:
@@ -175,6 +177,11 @@ public:
     // outside the widest row. A column kept as a rule is laid out by this call and stays so.
     const double* ColumnCells(int col) const;
     int Stride() const { return 1; }
+    // The extremes of runs of the column's rows, covering every row the table has now: made at
+    // the first call, carried on over the rows added since the last one, summarised again from
+    // where cells were written or rows taken back. Null for a column not held as cells. Only
+    // for the one drawing that reads the table: the runs are the table's, not the caller's.
+    const TColumnRuns* RunsOf(int col) const;
     // True when column col is held as cells rather than as a rule.
     bool IsColumnStored(int col) const;
     // The rule of a column not held as cells: rows below `numbered` hold their row number
@@ -270,6 +277,8 @@ private:
         double Max;
         double Min;
     };
+    // The run summaries the tables of one set of rules were asked for, by table.
+    struct TRunsByTable;
     // What a table takes from its rules, shared by every table made with the same ones.
     struct TSharedRules
     {
@@ -277,6 +286,9 @@ private:
         TUserEquations* Equations;
         const TEvaluateEquation* Evaluator;
         std::size_t Uses;
+        // Few tables are drawn from runs (big ones), and a table of a few rows has no room for
+        // a pointer to its own: theirs are kept here, beside what the tables share.
+        TRunsByTable* Runs;
     };
     static const TSharedRules* AcquireRules(const TTableRules& rules);
     static void ReleaseRules(const TSharedRules* rules);
@@ -354,6 +366,12 @@ private:
     }
     // Forgets the table's counts of values left out.
     void DropLeftOut();
+    // Forgets the runs of column col (-1: every column) from row `row` on: the cells there
+    // changed or were taken back.
+    void ForgetRunsFrom(int col, int row) const;
+    // Stores a cell without a word to the runs: for the writers that tell them once for all
+    // the rows they write.
+    void WriteCell(int row, int col, double value);
     static double* AllocateCells(std::size_t doubles, bool& mapped);
     static void FreeCells(double* cells, std::size_t doubles, bool mapped);
     static double* GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped,

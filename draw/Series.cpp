@@ -1,5 +1,6 @@
 #include "draw/Series.h"
 
+#include "data/ColumnRuns.h"
 #include "data/DoubleTbl.h"
 #include "draw/AxisDraw.h"
 #include "draw/FitCurves.h"
@@ -1500,13 +1501,14 @@ namespace {
 // One prepared line while its block's table is read.
 struct TLane
 {
-    TLane(TDrawPass& pass, const TGraphView& view, const TDrawAxis& axis, const double* ys,
+    TLane(TDrawPass& pass, const TGraphView& view, const TDrawAxis& axis, int column, const double* ys,
           TPreparedLine& out)
-        : Ys(ys), Fy(axis.Factor), Oy(axis.Offset), LogY(IsLogAxis(axis)),
+        : Column(column), Ys(ys), Fy(axis.Factor), Oy(axis.Offset), LogY(IsLogAxis(axis)),
           Map(pass, axis, view.InvalidValueCheck), Area(PanelClipArea(pass, axis)), Sink(Map, &Area, out),
           Feed(pass, view, Map, axis, Sink)
     {
     }
+    int Column;
     const double* Ys;
     double Fy, Oy;
     bool LogY;
@@ -1537,9 +1539,13 @@ bool IsReducedLine(const TBlockRowData& block, bool right)
     return curve == ckPolyOpen && DashPatternOf(type).Count == 0;
 }
 
-// Reads the block's table once and feeds every lane, as ForEachPoint feeds one. Rows go in
-// runs of a few: where the values of a whole run lie in the box whose points a lane's
-// reduction only notes as its column's last, the lane takes the run at once.
+// Feeds every lane the rows of the block's table, as ForEachPoint feeds one. Where the values
+// of a whole run of rows lie in the box whose points a lane's reduction only notes as its
+// column's last, the lane takes the run at once. The table's runs say that of runs of thousands
+// of rows without reading them, so a line of millions of rows costs about what its page shows:
+// rows are read only in the runs where a pixel column starts or a new lowest or highest point
+// is found, or a value is not valid. Those are read in runs of a few, as the rows themselves
+// bound them.
 void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block,
                std::vector<std::unique_ptr<TLane>>& lanes)
 {
@@ -1547,10 +1553,13 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     const int rows = table.GetRowCount();
     const bool reverse = (block.Flags & TBlockFlags::bfTagStart) != 0;
     const double* xs = table.ColumnCells(view.Model->RowX);
-    const double limit = std::min(table.InvalidValueCheck(), view.InvalidValueCheck);
-    const std::ptrdiff_t step = reverse ? -std::ptrdiff_t(table.Stride()) : table.Stride();
     const double fx = pass.AxisX.Factor, ox = pass.AxisX.Offset;
     const bool logX = IsLogAxis(pass.AxisX);
+    const bool byRuns = rows >= TColumnRuns::WorthRows && !logX;
+    const TColumnRuns* xRuns = byRuns ? table.RunsOf(view.Model->RowX) : nullptr;
+    const double limit = std::min(table.InvalidValueCheck(), view.InvalidValueCheck);
+    const std::ptrdiff_t step = reverse ? -std::ptrdiff_t(table.Stride()) : table.Stride();
+    std::int64_t ticks = 0;
     // The point of row offset `at` to one lane, as ForEachPoint gives it.
     const auto feedRow = [&](TLane& lane, std::ptrdiff_t at) {
         double x = xs[at], y = lane.Ys[at];
@@ -1568,6 +1577,21 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
         }
         lane.Feed.Add(x, y);
     };
+    // A run of `count` rows, whose values of the two columns lie in [xLow, xHigh] and [yLow,
+    // yHigh] (table values) and whose last row in drawing order lies at `last`, offered to the
+    // lane whole; false leaves its rows to be fed one by one.
+    const auto offer = [&](TLane& lane, double xLow, double xHigh, double yLow, double yHigh,
+                           std::ptrdiff_t last, int count) {
+        // On a logarithmic axis a value's box is not the box of its logarithms as they round.
+        if (logX || lane.LogY)
+            return false;
+        // A multiplication and an addition only keep the order of values (or turn it round):
+        // the run's points lie between the mapped ends.
+        const double x0 = xLow * fx + ox, x1 = xHigh * fx + ox;
+        const double y0 = yLow * lane.Fy + lane.Oy, y1 = yHigh * lane.Fy + lane.Oy;
+        return lane.Feed.AddRun(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1),
+                                xs[last] * fx + ox, lane.Ys[last] * lane.Fy + lane.Oy, count);
+    };
     // The smallest and largest of a run's values of one column; false when one is not valid.
     const auto bounds = [&](const double* cells, std::ptrdiff_t at, int count, double& low, double& high) {
         bool valid = true;
@@ -1580,33 +1604,60 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
         }
         return valid;
     };
+    // Rows from..to - 1 of the table (to > from) in drawing order, in runs of a few that the
+    // rows bound themselves.
     constexpr int Run = 8;
-    std::ptrdiff_t at = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
-    int c = 0;
-    std::int64_t ticks = 0;
-    for (; c + Run <= rows; c += Run, at += Run * step) {
-        TickDrawProgress(pass, ticks);
-        double xLow = 0, xHigh = 0;
-        const bool runs = !logX && bounds(xs, at, Run, xLow, xHigh);
-        const double x0 = xLow * fx + ox, x1 = xHigh * fx + ox;
-        const double xLast = xs[at + (Run - 1) * step] * fx + ox;
-        for (const std::unique_ptr<TLane>& lane : lanes) {
-            double yLow = 0, yHigh = 0;
-            if (runs && !lane->LogY && bounds(lane->Ys, at, Run, yLow, yHigh)) {
-                const double y0 = yLow * lane->Fy + lane->Oy, y1 = yHigh * lane->Fy + lane->Oy;
-                const double yLast = lane->Ys[at + (Run - 1) * step] * lane->Fy + lane->Oy;
-                if (lane->Feed.AddRun(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1),
-                                      xLast, yLast, Run))
-                    continue;
-            }
+    const auto feedRows = [&](TLane& lane, int from, int to) {
+        const auto offset = [&](int c) {
+            return std::ptrdiff_t(reverse ? to - 1 - c : from + c) * table.Stride();
+        };
+        const int count = to - from;
+        int c = 0;
+        for (; c + Run <= count; c += Run) {
+            TickDrawProgress(pass, ticks);
+            const std::ptrdiff_t at = offset(c);
+            double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+            if (bounds(xs, at, Run, xLow, xHigh) && bounds(lane.Ys, at, Run, yLow, yHigh) &&
+                offer(lane, xLow, xHigh, yLow, yHigh, at + (Run - 1) * step, Run))
+                continue;
             for (int j = 0; j < Run; ++j)
-                feedRow(*lane, at + j * step);
+                feedRow(lane, at + j * step);
         }
-    }
-    for (; c < rows; ++c, at += step)
-        for (const std::unique_ptr<TLane>& lane : lanes)
-            feedRow(*lane, at);
+        for (; c < count; ++c)
+            feedRow(lane, offset(c));
+    };
+    // The runs first..last of `level` in drawing order: each taken whole from the runs of both
+    // columns where it can be, else through the runs of the level below, else row by row.
+    const auto feedRuns = [&](auto& self, TLane& lane, const TColumnRuns& yRuns, int level, int first,
+                              int last) -> void {
+        for (int n = 0; n <= last - first; ++n) {
+            const int i = reverse ? last - n : first + n;
+            const int from = i << TColumnRuns::Shift(level);
+            const int to = std::min(rows, (i + 1) << TColumnRuns::Shift(level));
+            const TColumnRuns::TSpan& x = xRuns->Run(level, i);
+            const TColumnRuns::TSpan& y = yRuns.Run(level, i);
+            if (x.Inside(limit) && y.Inside(limit) &&
+                offer(lane, x.Low, x.High, y.Low, y.High,
+                      std::ptrdiff_t(reverse ? from : to - 1) * table.Stride(), to - from)) {
+                TickDrawProgress(pass, ticks);
+                continue;
+            }
+            if (level == 0) {
+                feedRows(lane, from, to);
+                continue;
+            }
+            const int below = i << TColumnRuns::LevelShift;
+            self(self, lane, yRuns, level - 1, below,
+                 std::min(yRuns.RunCount(level - 1), below + (1 << TColumnRuns::LevelShift)) - 1);
+        }
+    };
     for (const std::unique_ptr<TLane>& lane : lanes) {
+        const TColumnRuns* yRuns = xRuns && !lane->LogY ? table.RunsOf(lane->Column) : nullptr;
+        constexpr int Top = TColumnRuns::Levels - 1;
+        if (xRuns && yRuns && !logX && !lane->LogY && rows > 0)
+            feedRuns(feedRuns, *lane, *yRuns, Top, 0, yRuns->RunCount(Top) - 1);
+        else if (rows > 0)
+            feedRows(*lane, 0, rows);
         lane->Feed.End();
         lane->Sink.End();
     }
@@ -1694,6 +1745,54 @@ long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t st
     return beyond;
 }
 
+namespace {
+
+// CountBeyondLimit over a column of a table, the runs whose values all lie within the limit
+// passed over: a page redrawn every second over ten million rows walks only the runs that hold
+// such a value (rare, or the walk is shared among threads as for a small table).
+long long CountColumnBeyondLimit(const TDoubleTbl& table, int column, const double* cells, double limit)
+{
+    const int rows = table.GetRowCount();
+    const TColumnRuns* runs =
+        rows >= TColumnRuns::WorthRows && table.Stride() == 1 && limit > 0 ? table.RunsOf(column) : nullptr;
+    if (!runs)
+        return CountBeyondLimit(cells, std::size_t(rows), std::size_t(table.Stride()), limit, 0);
+    // The stretches of rows that hold a value beyond the limit, or a NaN, that runs alone
+    // cannot tell from one: adjacent ones joined.
+    std::vector<std::pair<int, int>> stretches;
+    long long toRead = 0;
+    const auto walk = [&](auto& self, int level, int first, int last) -> void {
+        for (int i = first; i <= last; ++i) {
+            if (runs->Run(level, i).Inside(limit))
+                continue;
+            if (level > 0) {
+                const int below = i << TColumnRuns::LevelShift;
+                self(self, level - 1, below,
+                     std::min(runs->RunCount(level - 1), below + (1 << TColumnRuns::LevelShift)) - 1);
+                continue;
+            }
+            const int from = i << TColumnRuns::FirstShift;
+            const int to = std::min(rows, (i + 1) << TColumnRuns::FirstShift);
+            if (!stretches.empty() && stretches.back().second == from)
+                stretches.back().second = to;
+            else
+                stretches.emplace_back(from, to);
+            toRead += to - from;
+        }
+    };
+    constexpr int Top = TColumnRuns::Levels - 1;
+    walk(walk, Top, 0, runs->RunCount(Top) - 1);
+    // Where most rows must be read anyway, the threads read them all.
+    if (toRead > rows / 4)
+        return CountBeyondLimit(cells, std::size_t(rows), 1, limit, 0);
+    long long beyond = 0;
+    for (const auto& [from, to] : stretches)
+        beyond += CountBeyondLimit(cells + from, std::size_t(to - from), 1, limit, 1);
+    return beyond;
+}
+
+} // namespace
+
 std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TGraphView& view,
                                                        const std::array<bool, PanelCount>& ranged,
                                                        const std::array<bool, PanelCount>& hasRight)
@@ -1739,8 +1838,7 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
             if (table.ColumnRule(column, numbered, fill))
                 beyond += CountBeyondLimit(&fill, 1, 1, limit, 1) * (table.GetRowCount() - numbered);
             else if (const double* cells = table.ColumnCells(column))
-                beyond += CountBeyondLimit(cells, std::size_t(table.GetRowCount()),
-                                           std::size_t(table.Stride()), limit, 0);
+                beyond += CountColumnBeyondLimit(table, column, cells, limit);
             if (beyond > 0)
                 counts[column] += beyond;
         }
@@ -1816,7 +1914,7 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
             m_lines->ByTable[block.Table].push_back(m_lines->Lines.size());
             TPreparedLine& line = m_lines->Lines.emplace_back(TLineInputs(pass, view, block, column, axis));
             feeds.push_back(
-                std::make_unique<TLane>(pass, view, axis, block.Table->ColumnCells(column), line));
+                std::make_unique<TLane>(pass, view, axis, column, block.Table->ColumnCells(column), line));
         }
         FeedLanes(pass, view, block, feeds);
         first = end;

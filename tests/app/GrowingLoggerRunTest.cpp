@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -151,6 +152,83 @@ TEST(GrowingLogger, ThePageAfterEveryWriteIsThePageOfAFreshStart)
         expected = FreshPage(WholeLines(data), failure);
         ASSERT_FALSE(expected.isEmpty()) << failure.toStdString();
         // Else the wait below could end before the program read anything.
+        ASSERT_FALSE(expected == before) << "the write changes nothing on the page";
+        ASSERT_TRUE(
+            WriteFile(log, write.Bytes,
+                      write.Rewrite ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append));
+        QByteArray shown;
+        EXPECT_TRUE(kvtest::WaitUntil([&] {
+            shown = page();
+            return shown == expected;
+        })) << "the page never became a fresh start's\n"
+            << program.Stderr().toStdString();
+    }
+}
+
+// One station's lines, a reading a minute: a wave with a little noise.
+QByteArray StationLines(const char* station, int day, int from, int count)
+{
+    QByteArray text;
+    for (int i = from; i < from + count; ++i)
+        text += Line(station, day, i, 15 + 8 * std::sin(i * 0.002) + (i * 7919 % 11) * 0.1,
+                     50 + (i * 31 % 17), 1010 + (i % 7) * 0.1);
+    return text;
+}
+
+// A logger that has written for weeks: a block of tens of thousands of rows, whose page the
+// program draws from what it kept of the rows drawn before and the rows added since. After
+// every write (rows whose spike reaches beyond every value before, rows with a reading beyond
+// the validity limit among them, a few rows, a new file under the same name) the page is the
+// page of a program started afresh on the same bytes.
+TEST(GrowingLogger, ThePageOfALongLoggerAfterEveryWriteIsThePageOfAFreshStart)
+{
+    const QByteArray first = Head + StationLines("North", 1, 0, 40000);
+    kvtest::TempDir dir;
+    const QString project = LoggerProject(dir, first);
+    ASSERT_FALSE(project.isEmpty());
+    const QString log = dir.File(QStringLiteral("weather.csv"));
+
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({project}, "offscreen")) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    int exports = 0;
+    const auto page = [&] {
+        const QString png = dir.File(QStringLiteral("page%1.png").arg(++exports));
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png)), 1)
+            << program.Stderr().toStdString();
+        return ReadAll(png);
+    };
+    QString failure;
+    QByteArray expected = FreshPage(first, failure);
+    ASSERT_FALSE(expected.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(page() == expected) << "the first read differs from a fresh start's";
+
+    const struct
+    {
+        const char* What;
+        QByteArray Bytes;
+        bool Rewrite;
+    } writes[] = {
+        {"a minute's rows with a spike beyond every value",
+         StationLines("North", 1, 40000, 30) + Line("North", 1, 40030, 60.5, 50, 1010.0) +
+             StationLines("North", 1, 40031, 29),
+         false},
+        {"rows with a reading beyond the validity limit among them",
+         StationLines("North", 1, 40060, 500) + Line("North", 1, 40560, 1e25, 40, 1011.0) +
+             StationLines("North", 1, 40561, 700),
+         false},
+        {"a few rows and a dip below every value",
+         StationLines("North", 1, 41261, 3) + Line("North", 1, 41264, -30.25, 45, 1009.5), false},
+        {"a new file under the same name, longer than the old",
+         Head + StationLines("North", 2, 0, 45000) + Line("North", 2, 45000, 70, 20, 1001.5), true},
+    };
+    QByteArray data = first;
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.What);
+        data = write.Rewrite ? write.Bytes : data + write.Bytes;
+        const QByteArray before = expected;
+        expected = FreshPage(WholeLines(data), failure);
+        ASSERT_FALSE(expected.isEmpty()) << failure.toStdString();
         ASSERT_FALSE(expected == before) << "the write changes nothing on the page";
         ASSERT_TRUE(
             WriteFile(log, write.Bytes,

@@ -1,5 +1,7 @@
 #include "data/DoubleTbl.h"
 
+#include "data/ColumnRuns.h"
+
 #include "tests/data/DataFakes.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -1389,4 +1392,157 @@ TEST_F(DoubleTbl, RowsOpenedFromStretchesReadAsTheSameRowsAddedOneByOne)
             for (int col = 0; col < Width; ++col)
                 ASSERT_EQ(Bits(gathered->GetValue(r, col)), Bits(added->GetValue(r, col))) << r << "," << col;
     }
+}
+
+namespace {
+
+// Every level of two summaries, bit for bit (a NaN is the same NaN).
+std::vector<std::uint64_t> RunBits(const TColumnRuns& runs)
+{
+    std::vector<std::uint64_t> bits{static_cast<std::uint64_t>(runs.Rows())};
+    for (int level = 0; level < TColumnRuns::Levels; ++level) {
+        bits.push_back(static_cast<std::uint64_t>(runs.RunCount(level)));
+        for (int i = 0; i < runs.RunCount(level); ++i) {
+            const TColumnRuns::TSpan& s = runs.Run(level, i);
+            bits.push_back(std::isnan(s.Low) ? 1 : Bits(s.Low));
+            bits.push_back(std::isnan(s.Low) ? 1 : Bits(s.High));
+        }
+    }
+    return bits;
+}
+
+// The runs of the cells summarised in one go.
+std::vector<std::uint64_t> FreshRunBits(const double* cells, int rows)
+{
+    TColumnRuns fresh;
+    fresh.Cover(cells, rows);
+    return RunBits(fresh);
+}
+
+} // namespace
+
+// The runs of a column are carried on as it grows, a few rows at a time, and summarised again
+// where rows were forgotten; at every step they are the runs of the same cells summarised in
+// one go: the smallest and largest values of each run, NaN marking a run that holds one, ties
+// and signed zeros alike, the last run of every level partly filled or exactly full.
+TEST(ColumnRuns, RunsCarriedOnAreTheRunsOfTheWholeColumn)
+{
+    std::mt19937 random(95);
+    std::vector<double> cells(70000);
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        const unsigned pick = random() % 1000;
+        cells[r] = pick == 0   ? NaN
+                   : pick == 1 ? M
+                   : pick == 2 ? -0.0
+                   : pick < 10 ? 1e25 * (pick % 2 ? 1 : -1)
+                               : double(static_cast<int>(random() % 9) - 4); // many ties
+    }
+    const int total = static_cast<int>(cells.size());
+    // The sizes of successive growths: single rows, a run's worth, a level-2 run's worth, odd sizes.
+    const std::vector<int> steps = {1, 1, 62, 1, 64, 1023, 1, 1024, 3000, 16384, 17, 1, 16383, 5};
+    TColumnRuns runs;
+    int rows = 0;
+    for (std::size_t s = 0; rows < total; ++s) {
+        rows = std::min(total, rows + steps[s % steps.size()]);
+        runs.Cover(cells.data(), rows);
+        ASSERT_EQ(RunBits(runs), FreshRunBits(cells.data(), rows)) << rows << " rows";
+    }
+    // Cells that changed from a row on, forgotten from there and covered again; and a column that
+    // shrank, then grew past where it was.
+    for (const int from : {total - 1, 40000, 16384, 1025, 64, 63, 0}) {
+        SCOPED_TRACE(from);
+        cells[static_cast<std::size_t>(from)] = 1e9 + from;
+        runs.ForgetFrom(from);
+        runs.Cover(cells.data(), total);
+        ASSERT_EQ(RunBits(runs), FreshRunBits(cells.data(), total));
+    }
+    runs.Cover(cells.data(), 20000);
+    EXPECT_EQ(RunBits(runs), FreshRunBits(cells.data(), 20000));
+    runs.Cover(cells.data(), total);
+    EXPECT_EQ(RunBits(runs), FreshRunBits(cells.data(), total));
+}
+
+// A drawing reads a table's runs long after they were made: whatever the table went through
+// since (rows added one by one, in batches, opened and written by another thread; a cell set; rows
+// taken back and others read in their place; a calculated column computed again from another
+// equation, or from its new rows only), the runs it answers are those of its cells as they are
+// now, for a data column and for a calculated one.
+TEST_F(DoubleTbl, ATablesRunsAreThoseOfItsCellsAsTheyAreNow)
+{
+    services.Selection.Expanded = {",5,*2", "", "", "", ""};
+    std::mt19937 random(17);
+    const auto value = [&] { return double(static_cast<int>(random() % 2001) - 1000) * 0.5; };
+    TRows start;
+    for (int r = 0; r < 20000; ++r)
+        start.push_back({value(), value()});
+    auto table = MakeTable(start);
+    table->Recalc(-1);
+    const auto addRows = [&](int count) {
+        const int from = table->GetRowCount();
+        for (int r = 0; r < count; ++r)
+            table->AddRow({value(), value()});
+        table->RecalcFrom(from);
+    };
+    const struct
+    {
+        const char* What;
+        std::function<void()> Change;
+    } steps[] = {
+        {"nothing since", [] {}},
+        {"a few rows added", [&] { addRows(3); }},
+        {"a run's worth added", [&] { addRows(64); }},
+        {"rows added in one batch",
+         [&] {
+             const int from = table->GetRowCount();
+             std::vector<double> a(5000), b(5000);
+             for (std::size_t r = 0; r < a.size(); ++r)
+                 a[r] = value(), b[r] = value();
+             const double* columns[] = {a.data(), b.data()};
+             table->AddRows(columns, 2, 5000);
+             table->RecalcFrom(from);
+         }},
+        {"rows opened and written",
+         [&] {
+             const int from = table->GetRowCount();
+             std::vector<double> a(700), b(700);
+             for (std::size_t r = 0; r < a.size(); ++r)
+                 a[r] = value(), b[r] = value();
+             const double* columns[] = {a.data(), b.data()};
+             std::vector<TDoubleTbl::TRowsTarget> targets;
+             table->OpenRows(700, columns, 2, targets);
+             TDoubleTbl::WriteRows(targets, columns, 700);
+             table->RecalcFrom(from);
+         }},
+        {"a cell set in the middle of a run", [&] { table->SetValue(12345, 6, 1e6); }},
+        {"a cell set to NaN", [&] { table->SetValue(77, 5, NaN); }},
+        {"rows taken back and others added",
+         [&] {
+             table->DropRows(9000);
+             addRows(20000);
+         }},
+        {"the calculated column from another equation",
+         [&] {
+             services.Selection.Expanded[0] = QStringLiteral(",6,-1000");
+             table->Recalc(0);
+         }},
+        {"a whole recalculation",
+         [&] {
+             services.Selection.Expanded[0] = QStringLiteral(",5,+,6,");
+             table->Recalc(-1);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.What);
+        // The runs of the columns as a drawing asks for them, before the change.
+        for (const int col : {0, 5, 6})
+            ASSERT_NE(table->RunsOf(col), nullptr);
+        step.Change();
+        for (const int col : {0, 5, 6}) {
+            SCOPED_TRACE(col);
+            const double* cells = table->ColumnCells(col);
+            ASSERT_NE(cells, nullptr);
+            EXPECT_EQ(RunBits(*table->RunsOf(col)), FreshRunBits(cells, table->GetRowCount()));
+        }
+    }
+    EXPECT_EQ(table->RunsOf(1), nullptr) << "a column kept as a rule has no runs";
 }

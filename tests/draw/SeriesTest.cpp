@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include <malloc.h>
@@ -328,6 +330,278 @@ TEST_F(SeriesDrawing, LinesPreparedForEveryPanelInOnePassDrawAsReadFromTheTable)
                 << "split " << splitRatio << (changed ? " changed" : "");
             EXPECT_GT(read.Lines().size(), 500) << "split " << splitRatio;
         }
+    }
+}
+
+// The lines of panel 0 (and its right-hand axis, when the panel has one) as a recording device
+// notes them: prepared before the panel is drawn, and read from the tables as it is drawn.
+struct TPreparedAndRead
+{
+    QStringList Prepared, Read;
+};
+TPreparedAndRead DrawPreparedAndRead(TDrawPass& pass, const TGraphView& view)
+{
+    TRecordingDevice read(QSize(200, 200)), prepared(QSize(200, 200));
+    TCanvas readCanvas(&read), preparedCanvas(&prepared);
+    {
+        const TPreparedBlockLines lines(pass, view, {true, false}, {pass.PanelHasRight, false});
+        pass.DrawCanvas = &preparedCanvas;
+        pass.LastPenPoint = QPoint(-100, -100);
+        DrawBlockLines(pass, view, 0);
+    }
+    pass.DrawCanvas = &readCanvas;
+    pass.LastPenPoint = QPoint(-100, -100);
+    DrawBlockLines(pass, view, 0);
+    return {prepared.Lines(), read.Lines()};
+}
+
+// A logger's line of tens of thousands of rows is prepared from its table's runs, reading rows
+// only where a run does not lie inside what its pixel column already shows; the line is the
+// line read row by row, segment for segment: equal values that tie for a column's lowest or
+// highest point, values beyond the limit, NaN and cells without a value inside runs, a clock that
+// stands still for a long stretch (one pixel column of many thousand rows) or runs back, lines
+// above and below the plot area, logarithmic axes, a reversed block, the right-hand axis.
+TEST_F(SeriesDrawing, LinesPreparedOverTheTablesRunsAreTheLinesReadRowByRow)
+{
+    constexpr int Rows = 40000;
+    std::mt19937 random(95);
+    const auto noise = [&](double spread) {
+        return (static_cast<int>(random() % 2001) - 1000) * spread / 1000;
+    };
+    struct TCase
+    {
+        const char* Name;
+        std::function<std::vector<double>(int)> Row; // x, y, r of row i
+        std::function<void(TDrawPass&, TPageModel&, int block)> Set;
+    };
+    const auto plain = [&](int i) {
+        return std::vector<double>{i * (100.0 / Rows), 50 + 30 * std::sin(i * 3e-4) + noise(5),
+                                   40 + noise(10)};
+    };
+    const std::vector<TCase> cases = {
+        {"noise", plain, nullptr},
+        {"ties of few levels",
+         [&](int i) {
+             return std::vector<double>{i * (100.0 / Rows), 40 + double(random() % 4) * 10,
+                                        50 + double(i / 64 % 3)};
+         },
+         nullptr},
+        {"values without a point inside runs",
+         [&](int i) {
+             std::vector<double> row = plain(i);
+             if (i % 997 == 500)
+                 row[1] = MissingValue;
+             if (i % 1499 == 700)
+                 row[1] = -3e20;
+             if (i % 2003 == 1000)
+                 row[0] = std::numeric_limits<double>::quiet_NaN();
+             if (i % 5003 == 17)
+                 row[1] = std::numeric_limits<double>::quiet_NaN();
+             return row;
+         },
+         nullptr},
+        {"a clock that stands still, then runs back",
+         [&](int i) {
+             std::vector<double> row = plain(i);
+             row[0] = i < 5000 ? i * 0.002 : i < 30000 ? 10.0 : 10 + (Rows - i) * 0.001 + noise(0.5);
+             return row;
+         },
+         nullptr},
+        {"above and below the plot area",
+         [&](int i) {
+             std::vector<double> row = plain(i);
+             row[1] = 50 + 70 * std::sin(i * 1e-3) + noise(20);
+             return row;
+         },
+         nullptr},
+        {"a logarithmic Y axis", plain,
+         [](TDrawPass& pass, TPageModel&, int) {
+             pass.AxisY[0].Kind = akLog;
+             pass.AxisY[0].Min = 1;
+             pass.AxisY[0].Max = 2.5;
+         }},
+        {"a logarithmic X axis",
+         [&](int i) {
+             std::vector<double> row = plain(i);
+             row[0] = 1 + i * 0.01;
+             return row;
+         },
+         [](TDrawPass& pass, TPageModel&, int) {
+             pass.AxisX.Kind = akLog;
+             pass.AxisX.Min = 0;
+             pass.AxisX.Max = 3;
+         }},
+        {"a reversed block", plain,
+         [](TDrawPass&, TPageModel& m, int block) { m.SetBlock(block, TBlockRow::dSW, 2 | 0x8000); }},
+        {"a scaled axis and the right-hand axis", plain,
+         [](TDrawPass& pass, TPageModel& m, int block) {
+             pass.AxisY[0].Factor = -2;
+             pass.AxisY[0].Offset = 150;
+             pass.PanelHasRight = true;
+             pass.AxisR[0] = pass.AxisY[0];
+             pass.AxisR[0].Factor = 1;
+             pass.AxisR[0].Offset = 0;
+             pass.AxisR[0].Min = 30;
+             pass.AxisR[0].Max = 50;
+             m.Model.RowR[0] = 7;
+             m.SetBlock(block, TBlockRow::dSW, 2 | 0x80000);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PlainAxes();
+        Pass.PanelHasRight = false;
+        TPageModel m(3);
+        m.Model.RowX = 5;
+        m.Model.RowY[0] = 6;
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < Rows; ++i)
+            rows.push_back(c.Row(i));
+        const int block = m.AddBlock(QStringLiteral("logger"), rows);
+        m.SetBlock(block, TBlockRow::dSW, 2);
+        if (c.Set)
+            c.Set(Pass, m, block);
+        const TPreparedAndRead lines = DrawPreparedAndRead(Pass, m.View);
+        EXPECT_GT(lines.Read.size(), 100);
+        EXPECT_EQ(lines.Prepared, lines.Read);
+    }
+}
+
+// A page drawn again after its table changed draws the line of the table as it is now, whatever
+// the table went through since its runs were last read: rows added (a spike among them, beyond
+// every value before), a cell set in the middle of the line, rows taken back and others read in
+// their place, the validity limit lowered below values already summarised and raised again.
+TEST_F(SeriesDrawing, ALineDrawnAgainAfterItsTableChangedIsTheLineOfItsCellsNow)
+{
+    PlainAxes();
+    TPageModel m(3);
+    m.Model.RowX = 5;
+    m.Model.RowY[0] = 6;
+    constexpr int Rows = 30000;
+    const auto row = [](int i) {
+        return std::vector<double>{i * (60.0 / Rows), 50 + 20 * std::sin(i * 1e-3) + (i * 7919 % 13) * 0.3};
+    };
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < Rows; ++i)
+        rows.push_back(row(i));
+    const int block = m.AddBlock(QStringLiteral("logger"), rows);
+    m.SetBlock(block, TBlockRow::dSW, 2);
+    TDoubleTbl& table = *m.Model.BlockTable(block);
+    const auto append = [&](int count, double spikeAt) {
+        const int from = table.GetRowCount();
+        for (int i = from; i < from + count; ++i) {
+            std::vector<double> r = row(i);
+            if (i == from + count / 2)
+                r[1] = spikeAt;
+            std::vector<double> cells(static_cast<std::size_t>(table.ColCount - TDoubleTbl::CalcColumns),
+                                      MissingValue);
+            std::copy(r.begin(), r.end(), cells.begin());
+            table.AddRow(cells);
+        }
+        table.RecalcFrom(from);
+    };
+    // A new limit, and the extremes under it, as the options take it.
+    const auto limit = [&](double value) {
+        m.Limit = m.View.InvalidValueCheck = value;
+        for (const int col : {5, 6})
+            table.Recalc(col);
+    };
+    const struct
+    {
+        const char* What;
+        std::function<void()> Change;
+    } steps[] = {
+        {"the first drawing", [] {}},
+        {"a second's rows added", [&] { append(1000, 95); }},
+        {"a few rows added", [&] { append(5, 3); }},
+        {"cells set in the middle",
+         [&] {
+             for (const int at : {12345, 15000, 17777, 22222, 25001})
+                 table.SetValue(at, 6, at % 2 ? 99 : 1);
+         }},
+        {"rows taken back and others read",
+         [&] {
+             table.DropRows(20000);
+             append(15000, 97);
+         }},
+        {"the limit lowered below summarised values", [&] { limit(60); }},
+        {"the limit raised again", [&] { limit(DefaultInvalidValueCheck); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Change();
+        const TPreparedAndRead lines = DrawPreparedAndRead(Pass, m.View);
+        EXPECT_GT(lines.Read.size(), 100);
+        EXPECT_EQ(lines.Prepared, lines.Read);
+    }
+}
+
+// The values a page leaves out because they reach the validity limit are counted over the runs
+// of big tables, passing over the runs that hold none: the count is that of every cell, for
+// values beyond the limit at the first and last row of runs of every size and inside them, NaN
+// and cells without a value (neither counts), a cell set after the runs were made, rows added,
+// and the limit moved.
+TEST_F(SeriesDrawing, ValuesBeyondTheLimitCountedOverRunsAreThoseOfEveryCell)
+{
+    PlainAxes();
+    TPageModel m(3);
+    m.Model.RowX = 5;
+    m.Model.RowY[0] = 6;
+    constexpr int Rows = 70000;
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < Rows; ++i)
+        rows.push_back({i * 1e-3, 50 + (i % 101) * 0.1});
+    for (const int at : {0, 63, 64, 1023, 1024, 16383, 16384, 40000, 65535, 65536, Rows - 1})
+        rows[static_cast<std::size_t>(at)][1] = at % 2 ? 3e20 : -5e20;
+    rows[500][1] = MissingValue;
+    rows[501][1] = std::numeric_limits<double>::quiet_NaN();
+    rows[30000][0] = 2e21;
+    const int block = m.AddBlock(QStringLiteral("logger"), rows);
+    m.SetBlock(block, TBlockRow::dSW, 2);
+    TDoubleTbl& table = *m.Model.BlockTable(block);
+    // Every cell of the two columns, as the count was made before runs.
+    const auto expected = [&] {
+        std::vector<TValuesBeyondLimit> counts;
+        for (const int col : {5, 6}) {
+            const long long n = CountBeyondLimit(table.ColumnCells(col), std::size_t(table.GetRowCount()), 1,
+                                                 m.View.InvalidValueCheck, 1);
+            if (n > 0)
+                counts.push_back({col, n});
+        }
+        return counts;
+    };
+    const auto counted = [&] { return CountValuesBeyondLimit(Pass, m.View, {true, false}, {false, false}); };
+    const auto same = [](const std::vector<TValuesBeyondLimit>& a, const std::vector<TValuesBeyondLimit>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].Row != b[i].Row || a[i].Count != b[i].Count)
+                return false;
+        return true;
+    };
+    const struct
+    {
+        const char* What;
+        std::function<void()> Change;
+    } steps[] = {
+        {"as read", [] {}},
+        {"a cell set inside a run", [&] { table.SetValue(33333, 6, 7e22); }},
+        {"rows added",
+         [&] {
+             table.AddRow(std::vector<double>{1, -9e20, MissingValue});
+             table.AddRow(std::vector<double>{2, 3, MissingValue});
+             table.RecalcFrom(Rows);
+         }},
+        {"the limit lowered", [&] { m.View.InvalidValueCheck = 55; }},
+        {"the limit raised between the values", [&] { m.View.InvalidValueCheck = 1e21; }},
+        {"the limit back", [&] { m.View.InvalidValueCheck = DefaultInvalidValueCheck; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Change();
+        const std::vector<TValuesBeyondLimit> want = expected();
+        ASSERT_FALSE(want.empty());
+        EXPECT_TRUE(same(counted(), want));
     }
 }
 

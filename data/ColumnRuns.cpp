@@ -1,0 +1,80 @@
+#include "data/ColumnRuns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TColumnRuns::TSpan SpanOf(const double* cells, int from, int to)
+{
+    double low = cells[from], high = cells[from];
+    bool nan = false;
+    for (int r = from; r < to; ++r) {
+        const double v = cells[r];
+        // A NaN is never taken by a comparison: it is told apart on its own.
+        nan |= v != v;
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    if (nan || low != low || high != high)
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    return {low, high};
+}
+
+TColumnRuns::TSpan Join(const TColumnRuns::TSpan* spans, int count)
+{
+    TColumnRuns::TSpan joined = spans[0];
+    for (int i = 1; i < count; ++i) {
+        const TColumnRuns::TSpan& s = spans[i];
+        if (std::isnan(s.Low) || std::isnan(joined.Low)) {
+            joined.Low = joined.High = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        joined.Low = std::min(joined.Low, s.Low);
+        joined.High = std::max(joined.High, s.High);
+    }
+    return joined;
+}
+
+} // namespace
+
+void TColumnRuns::Cover(const double* cells, int rows)
+{
+    if (rows < m_rows)
+        ForgetFrom(rows);
+    if (rows == m_rows)
+        return;
+    // The run the covered rows end in is summarised again with the new rows.
+    int from = m_rows >> FirstShift;
+    std::vector<TSpan>& first = m_levels[0];
+    const int count = ((rows - 1) >> FirstShift) + 1;
+    first.resize(static_cast<std::size_t>(count));
+    for (int i = from; i < count; ++i)
+        first[static_cast<std::size_t>(i)] =
+            SpanOf(cells, i << FirstShift, std::min(rows, (i + 1) << FirstShift));
+    for (int level = 1; level < Levels; ++level) {
+        const std::vector<TSpan>& below = m_levels[static_cast<std::size_t>(level - 1)];
+        std::vector<TSpan>& spans = m_levels[static_cast<std::size_t>(level)];
+        const int belowCount = static_cast<int>(below.size());
+        const int runs = ((belowCount - 1) >> LevelShift) + 1;
+        from >>= LevelShift;
+        spans.resize(static_cast<std::size_t>(runs));
+        for (int i = from; i < runs; ++i) {
+            const int start = i << LevelShift;
+            spans[static_cast<std::size_t>(i)] =
+                Join(below.data() + start, std::min(belowCount, start + (1 << LevelShift)) - start);
+        }
+    }
+    m_rows = rows;
+}
+
+void TColumnRuns::ForgetFrom(int row)
+{
+    if (row >= m_rows)
+        return;
+    // Only whole runs stay: the run the rows now end in is summarised again when covered.
+    m_rows = (std::max(row, 0) >> FirstShift) << FirstShift;
+    for (int level = 0; level < Levels; ++level)
+        m_levels[static_cast<std::size_t>(level)].resize(static_cast<std::size_t>(m_rows >> Shift(level)));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+// The smallest and largest values of runs of a column's rows, at a few sizes of run, so that a
+// drawing of millions of rows can pass over a whole run it need not look at value by value (a
+// run of a line that stays inside one pixel column, a run with no value beyond the validity
+// limit) and read rows only where something happens. A run holds 64 rows at the first level and
+// 16 runs of the level below at each level above it. The runs cover the column's first Rows()
+// rows; a column that grew is covered further by summarising its new rows alone.
+class TColumnRuns
+{
+public:
+    static constexpr int FirstShift = 6;
+    static constexpr int LevelShift = 4;
+    static constexpr int Levels = 4;
+    // The fewest rows of a table whose drawing reads its runs: below it, reading the rows costs
+    // less than keeping runs for them, and a file of many small blocks would keep runs for each.
+    static constexpr int WorthRows = 1 << 14;
+
+    // The values of one run: a NaN among them makes Low a NaN, so that no test of a bound holds.
+    struct TSpan
+    {
+        double Low = 0;
+        double High = 0;
+        // Whether every value lies strictly between -limit and limit.
+        bool Inside(double limit) const { return -limit < Low && High < limit; }
+    };
+
+    // Rows a run of `level` holds (the last run of a level may hold fewer).
+    static constexpr int RunRows(int level) { return 1 << (FirstShift + LevelShift * level); }
+    static constexpr int Shift(int level) { return FirstShift + LevelShift * level; }
+
+    int Rows() const { return m_rows; }
+    int RunCount(int level) const
+    {
+        return static_cast<int>(m_levels[static_cast<std::size_t>(level)].size());
+    }
+    const TSpan& Run(int level, int index) const
+    {
+        return m_levels[static_cast<std::size_t>(level)][static_cast<std::size_t>(index)];
+    }
+
+    // Covers the column's first `rows` rows, `cells` holding them from row 0: the rows already
+    // covered are taken as they were summarised, the rest (and the run they end in) are read.
+    void Cover(const double* cells, int rows);
+    // Forgets the rows from `row` on: their cells changed, or they were taken back.
+    void ForgetFrom(int row);
+
+private:
+    int m_rows = 0;
+    std::array<std::vector<TSpan>, Levels> m_levels;
+};
