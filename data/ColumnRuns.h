@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/NoValue.h"
+
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -24,8 +27,14 @@ public:
     {
         double Low = 0;
         double High = 0;
-        // Whether every value lies strictly between -limit and limit.
-        bool Inside(double limit) const { return -limit < Low && High < limit; }
+        // Whether every value of the run is valid under the limit. The marks of a cell without a
+        // number are ordinary doubles that a limit raised above them would let through, so a
+        // run whose bounds reach the smaller mark is never judged whole: its rows are read.
+        bool Inside(double limit) const
+        {
+            const double bound = limit;
+            return -bound < Low && High < bound;
+        }
     };
 
     // Rows a run of `level` holds (the last run of a level may hold fewer).
