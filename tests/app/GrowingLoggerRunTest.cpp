@@ -102,9 +102,19 @@ QByteArray WholeLines(const QByteArray& data)
     return data.left(data.lastIndexOf('\n') + 1);
 }
 
-TEST(GrowingLogger, ThePageAfterEveryWriteIsThePageOfAFreshStart)
+// A write of a logger: lines appended, or a new file under the same name.
+struct TLoggerWrite
 {
-    const QByteArray first = Head + Lines(1, 0, 300);
+    const char* What;
+    QByteArray Bytes;
+    bool Rewrite; // the logger starts a new file under the same name
+};
+
+// Starts the program on a project watching a logger's file that holds `first`, then makes each
+// write in turn: after each, the page the program exports becomes the page a program started
+// afresh on the same whole lines exports, byte for byte.
+void ExpectEveryWriteDrawnAsAFreshStart(const QByteArray& first, const std::vector<TLoggerWrite>& writes)
+{
     kvtest::TempDir dir;
     const QString project = LoggerProject(dir, first);
     ASSERT_FALSE(project.isEmpty());
@@ -125,27 +135,8 @@ TEST(GrowingLogger, ThePageAfterEveryWriteIsThePageOfAFreshStart)
     ASSERT_FALSE(expected.isEmpty()) << failure.toStdString();
     EXPECT_TRUE(page() == expected) << "the first read differs from a fresh start's";
 
-    // A line cut in the middle of its time: the next write finishes it.
-    const QByteArray cut = Line("North", 1, 342, 11.5, 60, 1011.1);
-    const struct
-    {
-        const char* What;
-        QByteArray Bytes;
-        bool Rewrite; // the logger starts a new file under the same name
-    } writes[] = {
-        {"rows with a new maximum and minimum, and half a line",
-         Lines(1, 300, 40) + Line("North", 1, 340, 35.5, 99, 1030.0) +
-             Line("South", 1, 341, -12.25, 5, 990.5) + cut.left(18),
-         false},
-        {"the half line finished, rows of a new station beyond every value",
-         cut.mid(18) + Lines(1, 343, 20) + Line("East", 1, 363, 41, 100, 1040.5) +
-             Line("East", 1, 364, -20.5, 1, 980.5) + Lines(1, 365, 12),
-         false},
-        {"a new file under the same name, longer than the old",
-         Head + Lines(2, 0, 120) + Line("West", 2, 120, 3, 40, 1001.5) + Lines(2, 121, 300), true},
-    };
     QByteArray data = first;
-    for (const auto& write : writes) {
+    for (const TLoggerWrite& write : writes) {
         SCOPED_TRACE(write.What);
         data = write.Rewrite ? write.Bytes : data + write.Bytes;
         const QByteArray before = expected;
@@ -165,6 +156,26 @@ TEST(GrowingLogger, ThePageAfterEveryWriteIsThePageOfAFreshStart)
     }
 }
 
+TEST(GrowingLogger, ThePageAfterEveryWriteIsThePageOfAFreshStart)
+{
+    // A line cut in the middle of its time: the next write finishes it.
+    const QByteArray cut = Line("North", 1, 342, 11.5, 60, 1011.1);
+    ExpectEveryWriteDrawnAsAFreshStart(
+        Head + Lines(1, 0, 300),
+        {
+            {"rows with a new maximum and minimum, and half a line",
+             Lines(1, 300, 40) + Line("North", 1, 340, 35.5, 99, 1030.0) +
+                 Line("South", 1, 341, -12.25, 5, 990.5) + cut.left(18),
+             false},
+            {"the half line finished, rows of a new station beyond every value",
+             cut.mid(18) + Lines(1, 343, 20) + Line("East", 1, 363, 41, 100, 1040.5) +
+                 Line("East", 1, 364, -20.5, 1, 980.5) + Lines(1, 365, 12),
+             false},
+            {"a new file under the same name, longer than the old",
+             Head + Lines(2, 0, 120) + Line("West", 2, 120, 3, 40, 1001.5) + Lines(2, 121, 300), true},
+        });
+}
+
 // One station's lines, a reading a minute: a wave with a little noise.
 QByteArray StationLines(const char* station, int day, int from, int count)
 {
@@ -182,64 +193,22 @@ QByteArray StationLines(const char* station, int day, int from, int count)
 // page of a program started afresh on the same bytes.
 TEST(GrowingLogger, ThePageOfALongLoggerAfterEveryWriteIsThePageOfAFreshStart)
 {
-    const QByteArray first = Head + StationLines("North", 1, 0, 40000);
-    kvtest::TempDir dir;
-    const QString project = LoggerProject(dir, first);
-    ASSERT_FALSE(project.isEmpty());
-    const QString log = dir.File(QStringLiteral("weather.csv"));
-
-    kvtest::TRunningKurvex program;
-    ASSERT_TRUE(program.Start({project}, "offscreen")) << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
-    int exports = 0;
-    const auto page = [&] {
-        const QString png = dir.File(QStringLiteral("page%1.png").arg(++exports));
-        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png)), 1)
-            << program.Stderr().toStdString();
-        return ReadAll(png);
-    };
-    QString failure;
-    QByteArray expected = FreshPage(first, failure);
-    ASSERT_FALSE(expected.isEmpty()) << failure.toStdString();
-    EXPECT_TRUE(page() == expected) << "the first read differs from a fresh start's";
-
-    const struct
-    {
-        const char* What;
-        QByteArray Bytes;
-        bool Rewrite;
-    } writes[] = {
-        {"a minute's rows with a spike beyond every value",
-         StationLines("North", 1, 40000, 30) + Line("North", 1, 40030, 60.5, 50, 1010.0) +
-             StationLines("North", 1, 40031, 29),
-         false},
-        {"rows with a reading beyond the validity limit among them",
-         StationLines("North", 1, 40060, 500) + Line("North", 1, 40560, 1e25, 40, 1011.0) +
-             StationLines("North", 1, 40561, 700),
-         false},
-        {"a few rows and a dip below every value",
-         StationLines("North", 1, 41261, 3) + Line("North", 1, 41264, -30.25, 45, 1009.5), false},
-        {"a new file under the same name, longer than the old",
-         Head + StationLines("North", 2, 0, 45000) + Line("North", 2, 45000, 70, 20, 1001.5), true},
-    };
-    QByteArray data = first;
-    for (const auto& write : writes) {
-        SCOPED_TRACE(write.What);
-        data = write.Rewrite ? write.Bytes : data + write.Bytes;
-        const QByteArray before = expected;
-        expected = FreshPage(WholeLines(data), failure);
-        ASSERT_FALSE(expected.isEmpty()) << failure.toStdString();
-        ASSERT_FALSE(expected == before) << "the write changes nothing on the page";
-        ASSERT_TRUE(
-            WriteFile(log, write.Bytes,
-                      write.Rewrite ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append));
-        QByteArray shown;
-        EXPECT_TRUE(kvtest::WaitUntil([&] {
-            shown = page();
-            return shown == expected;
-        })) << "the page never became a fresh start's\n"
-            << program.Stderr().toStdString();
-    }
+    ExpectEveryWriteDrawnAsAFreshStart(
+        Head + StationLines("North", 1, 0, 40000),
+        {
+            {"a minute's rows with a spike beyond every value",
+             StationLines("North", 1, 40000, 30) + Line("North", 1, 40030, 60.5, 50, 1010.0) +
+                 StationLines("North", 1, 40031, 29),
+             false},
+            {"rows with a reading beyond the validity limit among them",
+             StationLines("North", 1, 40060, 500) + Line("North", 1, 40560, 1e25, 40, 1011.0) +
+                 StationLines("North", 1, 40561, 700),
+             false},
+            {"a few rows and a dip below every value",
+             StationLines("North", 1, 41261, 3) + Line("North", 1, 41264, -30.25, 45, 1009.5), false},
+            {"a new file under the same name, longer than the old",
+             Head + StationLines("North", 2, 0, 45000) + Line("North", 2, 45000, 70, 20, 1001.5), true},
+        });
 }
 
 } // namespace
