@@ -9,15 +9,13 @@
 // The smallest and largest values of runs of a column's rows, at a few sizes of run, so that a
 // drawing of millions of rows can pass over a whole run it need not look at value by value (a
 // run of a line that stays inside one pixel column, a run with no value beyond the validity
-// limit) and read rows only where something happens. A run holds 16 rows at the first level and
-// 16 runs of the level below at each level above it: a line that climbs through a pixel column
-// reaches a new pixel row every few runs, and each such run is read row by row, so short first
-// runs read fewer rows (at a byte a row a column). The runs cover the column's first Rows() rows;
-// a column that grew is covered further by summarising its new rows alone.
+// limit) and read rows only where something happens. A run holds 64 rows at the first level and
+// 16 runs of the level below at each level above it. The runs cover the column's first Rows()
+// rows; a column that grew is covered further by summarising its new rows alone.
 class TColumnRuns
 {
 public:
-    static constexpr int FirstShift = 4;
+    static constexpr int FirstShift = 6;
     static constexpr int LevelShift = 4;
     static constexpr int Levels = 4;
     // The fewest rows of a table whose drawing reads its runs: below it, reading the rows costs
