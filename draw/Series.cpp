@@ -420,17 +420,6 @@ int GatherPoints(TDrawPass& pass, const TGraphView& view, const TBlockRowData& b
     return static_cast<int>(xs.size());
 }
 
-// The last point of a run of rows taken whole, as the reduction would have been given it: read
-// from the table only when the reduction needs it. Almost every run taken is followed by another,
-// and reading the last row of each would touch the table's memory all along a line of millions
-// of rows that the runs otherwise pass over.
-struct TRowPoint
-{
-    const double* X = nullptr;
-    const double* Y = nullptr;
-    double Fx = 1, Ox = 0, Fy = 1, Oy = 0;
-};
-
 // The pixel-column reduction fed one point at a time, as values the map turns into page
 // points. Of the points of the current device pixel column it holds only those that may be
 // kept, and hands them on in their order when the next column starts and at the end.
@@ -454,23 +443,20 @@ public:
         const std::int64_t i = m_next++;
         if (x > m_xLow && x < m_xHigh && y > m_yLow && y < m_yHigh && m_lastZone == 0) {
             m_last = {i, x, y, false, QPoint()};
-            m_lastUnread = false;
             return;
         }
         AddExact({i, x, y, false, QPoint()}, out);
     }
 
     // A run of count points whose values all lie in [xMin, xMax] x [yMin, yMax], the last one
-    // at `last`: when the whole box lies where a point only becomes the column's last one, the
+    // (x, y): when the whole box lies where a point only becomes the column's last one, the
     // run is taken at once, as Add would take each point; false leaves every point to Add.
-    bool AddRun(double xMin, double xMax, double yMin, double yMax, const TRowPoint& last, int count)
+    bool AddRun(double xMin, double xMax, double yMin, double yMax, double x, double y, int count)
     {
         if (!(xMin > m_xLow && xMax < m_xHigh && yMin > m_yLow && yMax < m_yHigh && m_lastZone == 0))
             return false;
         m_next += count;
-        m_last = {m_next - 1, 0, 0, false, QPoint()};
-        m_lastRow = last;
-        m_lastUnread = true;
+        m_last = {m_next - 1, x, y, false, QPoint()};
         return true;
     }
 
@@ -479,7 +465,6 @@ public:
     {
         if (m_first.Index < 0)
             return;
-        ReadLast();
         std::array<TSample*, 8> keep = {
             &m_first,          &m_lo,          &m_hi, &m_last, &m_fromAbove.From, &m_fromAbove.To,
             &m_fromBelow.From, &m_fromBelow.To};
@@ -517,20 +502,9 @@ private:
         return s.Page;
     }
 
-    // The last point's values, when a run taken whole left them in the table.
-    void ReadLast()
-    {
-        if (!m_lastUnread)
-            return;
-        m_last.X = *m_lastRow.X * m_lastRow.Fx + m_lastRow.Ox;
-        m_last.Y = *m_lastRow.Y * m_lastRow.Fy + m_lastRow.Oy;
-        m_lastUnread = false;
-    }
-
     // Kept out of line, so the test above stays small enough to sit in the caller's loop.
     template <class Out> [[gnu::noinline]] void AddExact(TSample s, Out& out)
     {
-        ReadLast();
         const QPoint p = PageOf(s);
         const int column = m_map.DeviceX(p.x());
         const int deviceY = m_map.DeviceY(p.y());
@@ -561,7 +535,6 @@ private:
                 m_fromBelow = {m_last, s};
         }
         m_last = s;
-        m_lastUnread = false;
         m_lastZone = zone;
     }
 
@@ -583,8 +556,6 @@ private:
     int m_column = 0, m_loY = 0, m_hiY = 0, m_lastZone = 0;
     TSample m_first, m_lo, m_hi, m_last;
     TStep m_fromAbove, m_fromBelow;
-    TRowPoint m_lastRow;
-    bool m_lastUnread = false;
 };
 
 // A solid or dashed line through points that come one at a time, drawn as DrawSeriesLine
@@ -738,11 +709,11 @@ public:
         Pass(v, true);
     }
 
-    // A run of points in a box, the last one at `last`, taken at once when no split can fall
+    // A run of points in a box, the last one (x, y), taken at once when no split can fall
     // into it and the sink takes it (see TColumnReducer::AddRun); false leaves them to Add.
-    bool AddRun(double xMin, double xMax, double yMin, double yMax, const TRowPoint& last, int count)
+    bool AddRun(double xMin, double xMax, double yMin, double yMax, double x, double y, int count)
     {
-        if (m_split || m_count == 0 || !m_sink.AddRun(xMin, xMax, yMin, yMax, last, count))
+        if (m_split || m_count == 0 || !m_sink.AddRun(xMin, xMax, yMin, yMax, x, y, count))
             return false;
         m_count += count;
         return true;
@@ -867,9 +838,9 @@ public:
     }
     void Start() { m_out.Any = true; }
     void Add(double x, double y) { m_reducer.Add(x, y, TKeep{m_out}); }
-    bool AddRun(double xMin, double xMax, double yMin, double yMax, const TRowPoint& last, int count)
+    bool AddRun(double xMin, double xMax, double yMin, double yMax, double x, double y, int count)
     {
-        return m_reducer.AddRun(xMin, xMax, yMin, yMax, last, count);
+        return m_reducer.AddRun(xMin, xMax, yMin, yMax, x, y, count);
     }
     void Break()
     {
@@ -1619,7 +1590,7 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
         const double x0 = xLow * fx + ox, x1 = xHigh * fx + ox;
         const double y0 = yLow * lane.Fy + lane.Oy, y1 = yHigh * lane.Fy + lane.Oy;
         return lane.Feed.AddRun(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1),
-                                TRowPoint{xs + last, lane.Ys + last, fx, ox, lane.Fy, lane.Oy}, count);
+                                xs[last] * fx + ox, lane.Ys[last] * lane.Fy + lane.Oy, count);
     };
     // The smallest and largest of a run's values of one column; false when one is not valid.
     const auto bounds = [&](const double* cells, std::ptrdiff_t at, int count, double& low, double& high) {
