@@ -43,24 +43,27 @@ void TColumnRuns::Cover(const double* cells, int rows)
 {
     if (rows < m_rows)
         ForgetFrom(rows);
-    if (rows == m_rows)
-        return;
-    // The run the covered rows end in is summarised again with the new rows.
+    // Summarised again at each level: the run the covered rows end in, and every run a forgetting
+    // took away. Rows forgotten at a first-level boundary leave the first level whole but take the
+    // part-filled run of every level above, which must come back although no row is new.
     int from = m_rows >> FirstShift;
-    std::vector<TSpan>& first = m_levels[0];
-    const int count = ((rows - 1) >> FirstShift) + 1;
-    first.resize(static_cast<std::size_t>(count));
-    for (int i = from; i < count; ++i)
-        first[static_cast<std::size_t>(i)] =
-            SpanOf(cells, i << FirstShift, std::min(rows, (i + 1) << FirstShift));
-    for (int level = 1; level < Levels; ++level) {
-        const std::vector<TSpan>& below = m_levels[static_cast<std::size_t>(level - 1)];
+    for (int level = 0; level < Levels; ++level) {
         std::vector<TSpan>& spans = m_levels[static_cast<std::size_t>(level)];
+        const int kept = static_cast<int>(spans.size());
+        const int count = rows > 0 ? ((rows - 1) >> Shift(level)) + 1 : 0;
+        if (level > 0)
+            from >>= LevelShift;
+        from = std::min(from, kept);
+        spans.resize(static_cast<std::size_t>(count));
+        if (level == 0) {
+            for (int i = from; i < count; ++i)
+                spans[static_cast<std::size_t>(i)] =
+                    SpanOf(cells, i << FirstShift, std::min(rows, (i + 1) << FirstShift));
+            continue;
+        }
+        const std::vector<TSpan>& below = m_levels[static_cast<std::size_t>(level - 1)];
         const int belowCount = static_cast<int>(below.size());
-        const int runs = ((belowCount - 1) >> LevelShift) + 1;
-        from >>= LevelShift;
-        spans.resize(static_cast<std::size_t>(runs));
-        for (int i = from; i < runs; ++i) {
+        for (int i = from; i < count; ++i) {
             const int start = i << LevelShift;
             spans[static_cast<std::size_t>(i)] =
                 Join(below.data() + start, std::min(belowCount, start + (1 << LevelShift)) - start);

@@ -1456,10 +1456,20 @@ TEST(ColumnRuns, RunsCarriedOnAreTheRunsOfTheWholeColumn)
         runs.Cover(cells.data(), total);
         ASSERT_EQ(RunBits(runs), FreshRunBits(cells.data(), total));
     }
-    runs.Cover(cells.data(), 20000);
-    EXPECT_EQ(RunBits(runs), FreshRunBits(cells.data(), 20000));
-    runs.Cover(cells.data(), total);
-    EXPECT_EQ(RunBits(runs), FreshRunBits(cells.data(), total));
+    // Shrunk to a row inside a first-level run, or to the end of one that is not the end of a
+    // run above it (the runs above are part-filled there although no row is new), then grown
+    // back; and rows forgotten at such an end while the column stays as long as that.
+    const int first = TColumnRuns::RunRows(0), second = TColumnRuns::RunRows(1);
+    for (const int shrunk : {20001, 3 * second + 2 * first, second + first, 5 * first}) {
+        SCOPED_TRACE(shrunk);
+        runs.Cover(cells.data(), shrunk);
+        EXPECT_EQ(RunBits(runs), FreshRunBits(cells.data(), shrunk));
+        runs.Cover(cells.data(), total);
+        EXPECT_EQ(RunBits(runs), FreshRunBits(cells.data(), total));
+        runs.ForgetFrom(shrunk);
+        runs.Cover(cells.data(), shrunk);
+        EXPECT_EQ(RunBits(runs), FreshRunBits(cells.data(), shrunk));
+    }
 }
 
 // A drawing reads a table's runs long after they were made: whatever the table went through

@@ -358,7 +358,8 @@ TPreparedAndRead DrawPreparedAndRead(TDrawPass& pass, const TGraphView& view)
 // A logger's line of tens of thousands of rows is prepared from its table's runs, reading rows
 // only where a run does not lie inside what its pixel column already shows; the line is the
 // line read row by row, segment for segment: equal values that tie for a column's lowest or
-// highest point, values beyond the limit, NaN and cells without a value inside runs, a clock that
+// highest point, values beyond the limit, NaN and cells without a value inside runs, a line that
+// climbs through many pixel rows of each column (its runs end on rows read later), a clock that
 // stands still for a long stretch (one pixel column of many thousand rows) or runs back, lines
 // above and below the plot area, logarithmic axes, a reversed block, the right-hand axis.
 TEST_F(SeriesDrawing, LinesPreparedOverTheTablesRunsAreTheLinesReadRowByRow)
@@ -404,6 +405,13 @@ TEST_F(SeriesDrawing, LinesPreparedOverTheTablesRunsAreTheLinesReadRowByRow)
          [&](int i) {
              std::vector<double> row = plain(i);
              row[0] = i < 5000 ? i * 0.002 : i < 30000 ? 10.0 : 10 + (Rows - i) * 0.001 + noise(0.5);
+             return row;
+         },
+         nullptr},
+        {"a wave that climbs through many pixel rows in every column",
+         [&](int i) {
+             std::vector<double> row = plain(i);
+             row[1] = 50 + 45 * std::sin(i * 2 * 3.141592653589793 / 1500) + noise(1);
              return row;
          },
          nullptr},
