@@ -618,6 +618,9 @@ TEST(TickPositions, ATimeAxisOfAboutOnePitchKeepsItsPitch)
          monday + 9.4 / 24,
          1 / 24.0,
          {monday + 8 / 24.0, monday + 9 / 24.0}},
+        // A pitch and a half keeps its pitch with one major on it: 36 hours from six in the
+        // morning, by the day.
+        {"36 hours by the day from six", monday + 0.25, monday + 1.75, 1, {monday + 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -628,10 +631,29 @@ TEST(TickPositions, ATimeAxisOfAboutOnePitchKeepsItsPitch)
         for (std::size_t i = 0; i < majors.size(); ++i)
             EXPECT_NEAR(majors[i], c.Majors[i], 1e-9);
         EXPECT_DOUBLE_EQ(MajorTickStep(axis, true), c.Pitch);
+        if (majors.size() < 2)
+            continue;
         // The labels name the majors' moments and nothing finer.
         const QString second = FormatTickLabel(axis, majors[1], false);
         EXPECT_NE(FormatTickLabel(axis, majors[0], true), second);
         EXPECT_EQ(second.contains(QLatin1Char(':')), c.Pitch < 1) << second.toStdString();
+    }
+}
+
+// A pitch of days that is no whole number of months steps by its days: 45 days is a month and a
+// half, not a month.
+TEST(TickPositions, APitchOfDaysThatIsNoWholeNumberOfMonthsStepsByItsDays)
+{
+    const double start = At(2023, 1, 1);
+    for (const double pitch : {45.0, 50.0, 75.0}) {
+        SCOPED_TRACE(pitch);
+        TDrawAxis axis = TimeAxis(start, start + 4 * pitch, pitch);
+        PrepareTickFormat(axis);
+        const std::vector<double> majors = TickValues(axis, 0, true);
+        ASSERT_GE(majors.size(), 3u);
+        for (std::size_t i = 1; i < majors.size(); ++i)
+            EXPECT_NEAR(majors[i] - majors[i - 1], pitch, 1e-9);
+        EXPECT_DOUBLE_EQ(MajorTickStep(axis, true), pitch);
     }
 }
 
