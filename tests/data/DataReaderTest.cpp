@@ -340,12 +340,8 @@ TEST(NameSet, HoldsEveryNameItWasGivenAndNoOther)
     constexpr int Many = 200000;
     const auto nameOf = [](int i) { return QStringLiteral("S") + QString::number(1000000 + i); };
 #ifndef KURVEX_SANITIZE
-    const auto held = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return info.uordblks + info.hblkhd;
-    };
     set.clear();
-    const std::size_t before = held();
+    const std::size_t before = kvtest::HeapBytesHeld();
 #endif
     TNameSet many;
     for (int i = 0; i < Many; ++i)
@@ -358,7 +354,7 @@ TEST(NameSet, HoldsEveryNameItWasGivenAndNoOther)
 #ifndef KURVEX_SANITIZE
     // Eight characters a name: 16 bytes, 4 of its length, and its place, with the room the
     // buffer and the table grow by. A set of strings took some 115 bytes a name.
-    const double perName = (static_cast<double>(held()) - static_cast<double>(before)) / Many;
+    const double perName = (static_cast<double>(kvtest::HeapBytesHeld()) - static_cast<double>(before)) / Many;
     EXPECT_LT(perName, 56.0) << "bytes a name";
 #endif
     many.clear();

@@ -3,6 +3,7 @@
 #include "data/ColumnRuns.h"
 
 #include "tests/data/DataFakes.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,17 +65,13 @@ protected:
     double HeldBytesEach(std::vector<std::unique_ptr<TDoubleTbl>>& tables, int width,
                          const std::function<void(TDoubleTbl&)>& fill)
     {
-        const auto held = [] {
-            const struct mallinfo2 info = mallinfo2();
-            return info.uordblks + info.hblkhd;
-        };
-        const std::size_t before = held();
+        const std::size_t before = kvtest::HeapBytesHeld();
         for (auto& table : tables) {
             table = std::make_unique<TDoubleTbl>(width, services.Rules());
             fill(*table);
             table->Recalc(-1);
         }
-        return (static_cast<double>(held()) - static_cast<double>(before)) / static_cast<double>(tables.size());
+        return (static_cast<double>(kvtest::HeapBytesHeld()) - static_cast<double>(before)) / static_cast<double>(tables.size());
     }
 #endif
 };

@@ -1306,16 +1306,10 @@ TEST_F(InPlaceRead, ABlockOfAFewRowsHoldsLittleBesideItsValues)
             ClearFormatLines(Scope.Format);
             SetInPlaceReadLimits(threads, 256 << 10);
             TPlainModel model(&Scope.MainWindow.Limit, c.DataColumns);
-            // The heap's blocks in use and the big ones it maps apart (a table's cells, the block
-            // list's texts), whichever way the allocator chose for them.
-            const auto held = [] {
-                const struct mallinfo2 info = mallinfo2();
-                return info.uordblks + info.hblkhd;
-            };
-            const std::size_t before = held();
+            const std::size_t before = kvtest::HeapBytesHeld();
             ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
             ClearFormatLines(Scope.Format);
-            const std::size_t after = held();
+            const std::size_t after = kvtest::HeapBytesHeld();
             ASSERT_EQ(model.BlockRowCount(), Blocks + 1);
             const TDoubleTbl* last = model.BlockTable(Blocks);
             ASSERT_NE(last, nullptr);
@@ -1366,14 +1360,10 @@ TEST_F(InPlaceRead, ABlocksBytesDoNotGrowWithItsFilesName)
         ClearFormatLines(Scope.Format);
         SetInPlaceReadLimits(threads, 256 << 10);
         TPlainModel model(&Scope.MainWindow.Limit, 2);
-        const auto held = [] {
-            const struct mallinfo2 info = mallinfo2();
-            return info.uordblks + info.hblkhd;
-        };
-        const std::size_t before = held();
+        const std::size_t before = kvtest::HeapBytesHeld();
         ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
         ClearFormatLines(Scope.Format);
-        const std::size_t after = held();
+        const std::size_t after = kvtest::HeapBytesHeld();
         EXPECT_EQ(model.BlockRowCount(), Blocks + 1);
         // The texts are the file's name and the block's, whatever way they are kept.
         const TStringGridModel& g = *model.StrGridBlock;
