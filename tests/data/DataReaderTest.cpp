@@ -8,6 +8,7 @@
 #include "platform/rtl/StringList.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/support/ReadContexts.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "data/ColumnRuns.h"
 
 #include "tests/data/DataFakes.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/HeapBytes.h"
 
 #include <gtest/gtest.h>
 

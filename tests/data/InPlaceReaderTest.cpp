@@ -6,6 +6,7 @@
 #include "model/BlockTable.h"
 #include "platform/ui/GridModel.h"
 #include "tests/data/ReaderFakes.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

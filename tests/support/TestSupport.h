@@ -8,7 +8,6 @@
 
 #include <functional>
 
-#include <malloc.h>
 #include <sys/types.h>
 #include <optional>
 #include <string>
@@ -20,14 +19,6 @@ class QMessageBox;
 class TStringList;
 
 namespace kvtest {
-
-// The heap's bytes in use: its blocks and the big ones it maps apart, whichever way the allocator
-// chose for them.
-inline std::size_t HeapBytesHeld()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 // The one application object of a test program, made on first use.
 QApplication& EnsureApp();
