@@ -259,6 +259,7 @@ TGraphView TProject::GraphView()
     view.TagList = &TagList;
     view.TagShow = Checked(TMainCheck::TagShow);
     view.ShowXAxisTexts = Checked(TMainCheck::ShowXAxis);
+    view.LineCarry = &m_lineCarry;
     if (Checked(TMainCheck::BlockShow))
         view.BlockListAt = QPoint(File.BlockLeft, File.BlockTop);
     return view;

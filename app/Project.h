@@ -361,6 +361,8 @@ private:
     // The model asks its questions of this project, never of another one open beside it.
     TGraphModel m_model{this, this};
     TAnnotations m_annotations;
+    // The long lines of the graph as the last drawings left them (see TGraphView::LineCarry).
+    TLineCarry m_lineCarry;
     bool m_modified = false;
     // Edit in progress: how deep edits run inside each other, and whether one of them changed
     // the document (told when the outermost one ends).

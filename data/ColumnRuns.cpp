@@ -1,6 +1,7 @@
 #include "data/ColumnRuns.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -37,7 +38,15 @@ TColumnRuns::TSpan Join(const TColumnRuns::TSpan* spans, int count)
     return joined;
 }
 
+std::uint64_t NewEpoch()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace
+
+TColumnRuns::TColumnRuns() : m_epoch(NewEpoch()) {}
 
 void TColumnRuns::Cover(const double* cells, int rows)
 {
@@ -76,6 +85,7 @@ void TColumnRuns::ForgetFrom(int row)
 {
     if (row >= m_rows)
         return;
+    m_epoch = NewEpoch();
     // Only whole runs stay: the run the rows now end in is summarised again when covered.
     m_rows = (std::max(row, 0) >> FirstShift) << FirstShift;
     for (int level = 0; level < Levels; ++level)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 // The smallest and largest values of runs of a column's rows, at a few sizes of run, so that a
@@ -32,7 +33,7 @@ public:
         // run whose bounds reach the smaller mark is never judged whole: its rows are read.
         bool Inside(double limit) const
         {
-            const double bound = limit;
+            const double bound = std::min(limit, MissingValue);
             return -bound < Low && High < bound;
         }
     };
@@ -41,7 +42,14 @@ public:
     static constexpr int RunRows(int level) { return 1 << (FirstShift + LevelShift * level); }
     static constexpr int Shift(int level) { return FirstShift + LevelShift * level; }
 
+    TColumnRuns();
+
     int Rows() const { return m_rows; }
+    // Names the column's rows as they stand: the same number as long as no row below Rows() was
+    // changed or taken back since it was given, and never given twice (not even by runs made
+    // later at the same address), so whatever was worked out from the first rows of a column
+    // can be carried on over the rows it gains while its epoch stays.
+    std::uint64_t Epoch() const { return m_epoch; }
     int RunCount(int level) const
     {
         return static_cast<int>(m_levels[static_cast<std::size_t>(level)].size());
@@ -59,5 +67,6 @@ public:
 
 private:
     int m_rows = 0;
+    std::uint64_t m_epoch = 0;
     std::array<std::vector<TSpan>, Levels> m_levels;
 };

@@ -23,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -429,7 +430,31 @@ int GatherPoints(TDrawPass& pass, const TGraphView& view, const TBlockRowData& b
 // value ranges that surely do so are worked out when the column or its extremes change, so
 // those points cost two comparisons per coordinate and no page or device conversion; every
 // other point takes the exact road.
-template <class Map> class TColumnReducer
+// What a pixel-column reduction holds after the points it was given: its current column and the
+// kept points of it not yet handed on. A reduction given these and then more points goes on as
+// one given all of them would.
+struct TReducerState
+{
+    struct TSample
+    {
+        std::int64_t Index = -1;
+        double X = 0, Y = 0;
+        bool HasPage = false;
+        QPoint Page;
+    };
+    struct TStep
+    {
+        TSample From, To;
+    };
+
+    double m_xLow = 0, m_xHigh = 0, m_yLow = 0, m_yHigh = 0;
+    std::int64_t m_next = 0;
+    int m_column = 0, m_loY = 0, m_hiY = 0, m_lastZone = 0;
+    TSample m_first, m_lo, m_hi, m_last;
+    TStep m_fromAbove, m_fromBelow;
+};
+
+template <class Map> class TColumnReducer : private TReducerState
 {
 public:
     TColumnReducer(const Map& map, const TClipArea* area) : m_map(map), m_area(area)
@@ -480,19 +505,11 @@ public:
         m_xLow = m_xHigh = 0;
     }
 
-private:
-    struct TSample
-    {
-        std::int64_t Index = -1;
-        double X = 0, Y = 0;
-        bool HasPage = false;
-        QPoint Page;
-    };
-    struct TStep
-    {
-        TSample From, To;
-    };
+    const TReducerState& State() const { return *this; }
+    // Goes on from a state of a reduction with the same map and area.
+    void Resume(const TReducerState& state) { static_cast<TReducerState&>(*this) = state; }
 
+private:
     QPoint PageOf(TSample& s) const
     {
         if (!s.HasPage) {
@@ -551,11 +568,6 @@ private:
     const Map& m_map;
     const TClipArea* m_area;
     double m_areaLow = 0, m_areaHigh = 0;
-    double m_xLow = 0, m_xHigh = 0, m_yLow = 0, m_yHigh = 0;
-    std::int64_t m_next = 0;
-    int m_column = 0, m_loY = 0, m_hiY = 0, m_lastZone = 0;
-    TSample m_first, m_lo, m_hi, m_last;
-    TStep m_fromAbove, m_fromBelow;
 };
 
 // A solid or dashed line through points that come one at a time, drawn as DrawSeriesLine
@@ -648,6 +660,7 @@ private:
 class TRunSplit
 {
 public:
+    TRunSplit() = default;
     TRunSplit(TDrawPass& pass, const TGraphView& view, const TDrawAxis& axis)
     {
         const double r = view.SplitRatio * 0.01;
@@ -677,14 +690,33 @@ private:
 // The points of one open polyline as they come, cut into runs where the view's split ratio
 // says: sink.Start() before the first point, sink.Add(x, y) for each point and sink.Break()
 // where a run ends; End() after the last point.
-template <class Sink> class TPolylineFeed
+// What a polyline feed holds after the points it was given (see TReducerState).
+struct TFeedState
+{
+    struct TValue
+    {
+        double X, Y;
+        QPoint Page;
+    };
+    TRunSplit m_runs;
+    std::array<TValue, 2> m_head{};
+    std::int64_t m_count = 0;
+    QPoint m_previous;
+};
+
+template <class Sink> class TPolylineFeed : private TFeedState
 {
 public:
     TPolylineFeed(TDrawPass& pass, const TGraphView& view, const TPointMap& map, const TDrawAxis& axis,
                   Sink& sink)
-        : m_map(map), m_sink(sink), m_split(view.SplitRatio > 0), m_runs(pass, view, axis)
+        : m_map(map), m_sink(sink), m_split(view.SplitRatio > 0)
     {
+        m_runs = TRunSplit(pass, view, axis);
     }
+
+    const TFeedState& State() const { return *this; }
+    // Goes on from a state of a feed of the same view, map and axis.
+    void Resume(const TFeedState& state) { static_cast<TFeedState&>(*this) = state; }
 
     void Add(double x, double y)
     {
@@ -728,12 +760,6 @@ public:
     std::int64_t Count() const { return m_count; }
 
 private:
-    struct TValue
-    {
-        double X, Y;
-        QPoint Page;
-    };
-
     void Pass(const TValue& v, bool split)
     {
         if (split && m_runs.BreaksAt(m_previous, v.Page))
@@ -745,10 +771,6 @@ private:
     const TPointMap& m_map;
     Sink& m_sink;
     const bool m_split;
-    TRunSplit m_runs;
-    std::array<TValue, 2> m_head{};
-    std::int64_t m_count = 0;
-    QPoint m_previous;
 };
 
 // What the reduction of one block's line on one axis depends on besides the table's cells: a
@@ -838,6 +860,8 @@ public:
     }
     void Start() { m_out.Any = true; }
     void Add(double x, double y) { m_reducer.Add(x, y, TKeep{m_out}); }
+    const TReducerState& ReducerState() const { return m_reducer.State(); }
+    void Resume(const TReducerState& state) { m_reducer.Resume(state); }
     bool AddRun(double xMin, double xMax, double yMin, double yMax, double x, double y, int count)
     {
         return m_reducer.AddRun(xMin, xMax, yMin, yMax, x, y, count);
@@ -1503,11 +1527,18 @@ struct TLane
 {
     TLane(TDrawPass& pass, const TGraphView& view, const TDrawAxis& axis, int column, const double* ys,
           TPreparedLine& out)
-        : Column(column), Ys(ys), Fy(axis.Factor), Oy(axis.Offset), LogY(IsLogAxis(axis)),
+        : Line(out), Column(column), Ys(ys), Fy(axis.Factor), Oy(axis.Offset), LogY(IsLogAxis(axis)),
           Map(pass, axis, view.InvalidValueCheck), Area(PanelClipArea(pass, axis)), Sink(Map, &Area, out),
           Feed(pass, view, Map, axis, Sink)
     {
     }
+    TPreparedLine& Line;
+    // The first row of the table the lane is fed: the rows before it were fed to the drawing the
+    // lane goes on from.
+    int From = 0;
+    // The epochs of the runs of the X and the lane's column that the lane was fed over; 0 where
+    // the rows were read without runs (nothing to go on from then).
+    std::uint64_t XEpoch = 0, YEpoch = 0;
     int Column;
     const double* Ys;
     double Fy, Oy;
@@ -1539,13 +1570,29 @@ bool IsReducedLine(const TBlockRowData& block, bool right)
     return curve == ckPolyOpen && DashPatternOf(type).Count == 0;
 }
 
+// The smallest and largest of `count` values of a column, one every `step` doubles from `at`;
+// false when one is not valid.
+bool RowBounds(const double* cells, std::ptrdiff_t at, std::ptrdiff_t step, int count, double limit, double& low,
+               double& high)
+{
+    bool valid = true;
+    low = high = cells[at];
+    for (int j = 0; j < count; ++j, at += step) {
+        const double v = cells[at];
+        valid = valid && IsValidValue(v, limit);
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    return valid;
+}
+
 // Feeds every lane the rows of the block's table, as ForEachPoint feeds one. Where the values
 // of a whole run of rows lie in the box whose points a lane's reduction only notes as its
 // column's last, the lane takes the run at once. The table's runs say that of runs of thousands
 // of rows without reading them, so a line of millions of rows costs about what its page shows:
 // rows are read only in the runs where a pixel column starts or a new lowest or highest point
 // is found, or a value is not valid. Those are read in runs of a few, as the rows themselves
-// bound them.
+// bound them. A lane fed rows before (From) goes on from the next one.
 void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block,
                std::vector<std::unique_ptr<TLane>>& lanes)
 {
@@ -1592,17 +1639,8 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
         return lane.Feed.AddRun(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1),
                                 xs[last] * fx + ox, lane.Ys[last] * lane.Fy + lane.Oy, count);
     };
-    // The smallest and largest of a run's values of one column; false when one is not valid.
     const auto bounds = [&](const double* cells, std::ptrdiff_t at, int count, double& low, double& high) {
-        bool valid = true;
-        low = high = cells[at];
-        for (int j = 0; j < count; ++j, at += step) {
-            const double v = cells[at];
-            valid = valid && IsValidValue(v, limit);
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
-        return valid;
+        return RowBounds(cells, at, step, count, limit, low, high);
     };
     // Rows from..to - 1 of the table (to > from) in drawing order, in runs of a few that the
     // rows bound themselves.
@@ -1626,40 +1664,48 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
         for (; c < count; ++c)
             feedRow(lane, offset(c));
     };
-    // The runs first..last of `level` in drawing order: each taken whole from the runs of both
-    // columns where it can be, else through the runs of the level below, else row by row.
+    // The runs first..last of `level` in drawing order, from row `start` on: each taken whole from
+    // the runs of both columns where it can be, else through the runs of the level below, else row
+    // by row.
     const auto feedRuns = [&](auto& self, TLane& lane, const TColumnRuns& yRuns, int level, int first,
-                              int last) -> void {
+                              int last, int start) -> void {
         for (int n = 0; n <= last - first; ++n) {
             const int i = reverse ? last - n : first + n;
             const int from = i << TColumnRuns::Shift(level);
             const int to = std::min(rows, (i + 1) << TColumnRuns::Shift(level));
+            if (to <= start)
+                continue;
+            // A run partly fed before is gone through below.
             const TColumnRuns::TSpan& x = xRuns->Run(level, i);
             const TColumnRuns::TSpan& y = yRuns.Run(level, i);
-            if (x.Inside(limit) && y.Inside(limit) &&
+            if (from >= start && x.Inside(limit) && y.Inside(limit) &&
                 offer(lane, x.Low, x.High, y.Low, y.High,
                       std::ptrdiff_t(reverse ? from : to - 1) * table.Stride(), to - from)) {
                 TickDrawProgress(pass, ticks);
                 continue;
             }
             if (level == 0) {
-                feedRows(lane, from, to);
+                feedRows(lane, std::max(from, start), to);
                 continue;
             }
             const int below = i << TColumnRuns::LevelShift;
             self(self, lane, yRuns, level - 1, below,
-                 std::min(yRuns.RunCount(level - 1), below + (1 << TColumnRuns::LevelShift)) - 1);
+                 std::min(yRuns.RunCount(level - 1), below + (1 << TColumnRuns::LevelShift)) - 1, start);
         }
     };
     for (const std::unique_ptr<TLane>& lane : lanes) {
         const TColumnRuns* yRuns = xRuns && !lane->LogY ? table.RunsOf(lane->Column) : nullptr;
         constexpr int Top = TColumnRuns::Levels - 1;
-        if (xRuns && yRuns && !logX && !lane->LogY && rows > 0)
-            feedRuns(feedRuns, *lane, *yRuns, Top, 0, yRuns->RunCount(Top) - 1);
-        else if (rows > 0)
-            feedRows(*lane, 0, rows);
-        lane->Feed.End();
-        lane->Sink.End();
+        // Only a line read in order goes on from rows it was fed before.
+        const int start = reverse ? 0 : std::clamp(lane->From, 0, rows);
+        if (xRuns && yRuns && !logX && !lane->LogY) {
+            if (rows > start)
+                feedRuns(feedRuns, *lane, *yRuns, Top, start >> TColumnRuns::Shift(Top),
+                         yRuns->RunCount(Top) - 1, start);
+            lane->XEpoch = xRuns->Epoch();
+            lane->YEpoch = yRuns->Epoch();
+        } else if (rows > start)
+            feedRows(*lane, start, rows);
     }
 }
 
@@ -1849,6 +1895,139 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
     return result;
 }
 
+namespace {
+
+// One line kept for the next drawing: what went into it and the state its reduction and feed
+// were in after its table's first Rows rows, before the end of the line was handed on.
+struct TCarriedLine
+{
+    explicit TCarriedLine(const TLineInputs& inputs) : Inputs(inputs) {}
+    TLineInputs Inputs;
+    TClipArea Area;
+    std::uint64_t XEpoch = 0, YEpoch = 0;
+    int Rows = 0;
+    TReducerState Reducer;
+    TFeedState Feed;
+    bool Any = false;
+    std::vector<QPoint> Kept;
+    std::vector<std::size_t> Breaks;
+    std::uint64_t Drawing = 0;
+};
+
+// The inputs of a lane as a later drawing compares them: its axis record lies in that drawing's
+// pass, so only what the record holds counts (it is all in the inputs).
+TLineInputs CarriedInputs(const TLineInputs& inputs)
+{
+    TLineInputs own = inputs;
+    own.Axis = nullptr;
+    return own;
+}
+
+bool SameArea(const TClipArea& a, const TClipArea& b)
+{
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+} // namespace
+
+struct TLineCarry::TImpl
+{
+    std::mutex Lock;
+    std::uint64_t Drawing = 0;
+    int TakenUp = 0;
+    std::unordered_map<const TDoubleTbl*, std::vector<TCarriedLine>> ByTable;
+
+    // The kept lines a drawing does not use are let go after this many drawings: a page shown on
+    // the screen and exported in turns keeps both.
+    static constexpr std::uint64_t KeptDrawings = 4;
+
+    TCarriedLine* Find(const TDoubleTbl* table, const TLineInputs& inputs, const TClipArea& area)
+    {
+        const auto it = ByTable.find(table);
+        if (it == ByTable.end())
+            return nullptr;
+        for (TCarriedLine& line : it->second)
+            if (line.Inputs == inputs && SameArea(line.Area, area))
+                return &line;
+        return nullptr;
+    }
+
+    // Lanes of one block go on from the lines kept for them where the table only gained rows.
+    void TakeUp(const TGraphView& view, const TBlockRowData& block, std::vector<std::unique_ptr<TLane>>& lanes)
+    {
+        const TDoubleTbl& table = *block.Table;
+        if ((block.Flags & TBlockFlags::bfTagStart) != 0 || table.GetRowCount() < TColumnRuns::WorthRows)
+            return;
+        const TColumnRuns* xRuns = table.RunsOf(view.Model->RowX);
+        if (!xRuns)
+            return;
+        for (const std::unique_ptr<TLane>& lane : lanes) {
+            const TColumnRuns* yRuns = table.RunsOf(lane->Column);
+            const TCarriedLine* kept = yRuns ? Find(&table, CarriedInputs(lane->Line.Inputs), lane->Area) : nullptr;
+            if (!kept || kept->XEpoch != xRuns->Epoch() || kept->YEpoch != yRuns->Epoch() ||
+                kept->Rows > table.GetRowCount())
+                continue;
+            lane->Sink.Resume(kept->Reducer);
+            lane->Feed.Resume(kept->Feed);
+            lane->Line.Any = kept->Any;
+            lane->Line.Kept = kept->Kept;
+            lane->Line.Breaks = kept->Breaks;
+            lane->From = kept->Rows;
+            ++TakenUp;
+        }
+    }
+
+    // Keeps the lanes fed over runs, as they stand after the table's rows, for the next drawing.
+    void Keep(const TBlockRowData& block, const std::vector<std::unique_ptr<TLane>>& lanes)
+    {
+        if ((block.Flags & TBlockFlags::bfTagStart) != 0)
+            return;
+        for (const std::unique_ptr<TLane>& lane : lanes) {
+            if (lane->XEpoch == 0 || lane->YEpoch == 0)
+                continue;
+            const TLineInputs inputs = CarriedInputs(lane->Line.Inputs);
+            TCarriedLine* line = Find(block.Table, inputs, lane->Area);
+            if (!line)
+                line = &ByTable[block.Table].emplace_back(inputs);
+            line->Area = lane->Area;
+            line->XEpoch = lane->XEpoch;
+            line->YEpoch = lane->YEpoch;
+            line->Rows = block.Table->GetRowCount();
+            line->Reducer = lane->Sink.ReducerState();
+            line->Feed = lane->Feed.State();
+            line->Any = lane->Line.Any;
+            line->Kept = lane->Line.Kept;
+            line->Breaks = lane->Line.Breaks;
+            line->Drawing = Drawing;
+        }
+    }
+
+    // Ends a drawing: lets go of the lines the last few drawings did not use.
+    void EndDrawing()
+    {
+        for (auto it = ByTable.begin(); it != ByTable.end();) {
+            std::erase_if(it->second, [&](const TCarriedLine& line) { return line.Drawing + KeptDrawings <= Drawing; });
+            it = it->second.empty() ? ByTable.erase(it) : std::next(it);
+        }
+        ++Drawing;
+    }
+};
+
+TLineCarry::TLineCarry() : m(std::make_unique<TImpl>()) {}
+TLineCarry::~TLineCarry() = default;
+
+int TLineCarry::LastTakenUp() const
+{
+    const std::lock_guard<std::mutex> hold(m->Lock);
+    return m->TakenUp;
+}
+
+void TLineCarry::Clear()
+{
+    const std::lock_guard<std::mutex> hold(m->Lock);
+    m->ByTable.clear();
+}
+
 TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view,
                                          const std::array<bool, PanelCount>& ranged,
                                          const std::array<bool, PanelCount>& hasRight)
@@ -1898,6 +2077,12 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
         }
     }
     pass.PanelHasRight = savedHasRight;
+    TLineCarry::TImpl* carry = view.LineCarry ? view.LineCarry->m.get() : nullptr;
+    std::unique_lock<std::mutex> holdCarry;
+    if (carry) {
+        holdCarry = std::unique_lock<std::mutex>(carry->Lock);
+        carry->TakenUp = 0;
+    }
     m_lines->Lines.reserve(lanes.size());
     for (std::size_t first = 0; first < lanes.size();) {
         std::size_t end = first;
@@ -1916,9 +2101,19 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
             feeds.push_back(
                 std::make_unique<TLane>(pass, view, axis, column, block.Table->ColumnCells(column), line));
         }
+        if (carry)
+            carry->TakeUp(view, block, feeds);
         FeedLanes(pass, view, block, feeds);
+        if (carry)
+            carry->Keep(block, feeds);
+        for (const std::unique_ptr<TLane>& lane : feeds) {
+            lane->Feed.End();
+            lane->Sink.End();
+        }
         first = end;
     }
+    if (carry)
+        carry->EndDrawing();
     pass.PreparedLines = m_lines.get();
 }
 

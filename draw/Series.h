@@ -16,6 +16,7 @@ class TAnnotations;
 class TStringList;
 class TGraphModel;
 struct TDrawAxis;
+class TLineCarry;
 
 // The series of a graph page: which block rows are drawn and in which order, how a data row
 // becomes a point of a panel, and the lines and marks of the blocks. Everything reads the graph
@@ -57,6 +58,10 @@ struct TGraphView
     // drawn without switching the document's rows. A row beyond a list (an empty list: every
     // row) reads its own switch.
     std::array<QStringList, 3> LegendOn;
+    // The long lines as the last drawings of this view left them: a drawing whose axes and page
+    // are those of one of them reads only the rows its tables gained since. Null: every drawing
+    // reads every row.
+    TLineCarry* LineCarry = nullptr;
 };
 
 // One block row as the series drawers read it.
@@ -148,6 +153,29 @@ private:
     TDrawPass& m_pass;
     std::unique_ptr<TLines> m_lines;
     TLines* m_saved;
+};
+
+// The lines of big tables as a view's drawings prepared them, kept from one drawing to the next:
+// a logger's file re-read every second draws its millions of rows at the cost of the rows it
+// gained. A kept line is taken up again only while its table's first rows are as they were
+// (their runs' epochs) and everything its reduction depends on is the same; what the last few
+// drawings did not use is let go.
+class TLineCarry
+{
+public:
+    TLineCarry();
+    ~TLineCarry();
+    TLineCarry(const TLineCarry&) = delete;
+    TLineCarry& operator=(const TLineCarry&) = delete;
+    // The lines the last drawing went on from instead of reading their tables from the start.
+    int LastTakenUp() const;
+    // Lets every kept line go.
+    void Clear();
+    struct TImpl;
+
+private:
+    std::unique_ptr<TImpl> m;
+    friend class TPreparedBlockLines;
 };
 
 // The Y row panel k shows: its own, or while the page draws the panels the one it borrows.

@@ -479,68 +479,102 @@ TEST_F(SeriesDrawing, LinesPreparedOverTheTablesRunsAreTheLinesReadRowByRow)
 // the table went through since its runs were last read: rows added (a spike among them, beyond
 // every value before), a cell set in the middle of the line, rows taken back and others read in
 // their place, the validity limit lowered below values already summarised and raised again.
+// The view keeps its lines from one drawing to the next: a drawing goes on from the line of the
+// last one only where the table just gained rows and the axes are as they were (with and without
+// a run split), or where they are again as in one of the last few drawings, and reads the whole
+// table otherwise: after a cell or the axis changed, rows were taken back or the limit moved, for
+// a reversed block.
 TEST_F(SeriesDrawing, ALineDrawnAgainAfterItsTableChangedIsTheLineOfItsCellsNow)
 {
-    PlainAxes();
-    TPageModel m(3);
-    m.Model.RowX = 5;
-    m.Model.RowY[0] = 6;
-    constexpr int Rows = 30000;
-    const auto row = [](int i) {
-        return std::vector<double>{i * (60.0 / Rows), 50 + 20 * std::sin(i * 1e-3) + (i * 7919 % 13) * 0.3};
-    };
-    std::vector<std::vector<double>> rows;
-    for (int i = 0; i < Rows; ++i)
-        rows.push_back(row(i));
-    const int block = m.AddBlock(QStringLiteral("logger"), rows);
-    m.SetBlock(block, TBlockRow::dSW, 2);
-    TDoubleTbl& table = *m.Model.BlockTable(block);
-    const auto append = [&](int count, double spikeAt) {
-        const int from = table.GetRowCount();
-        for (int i = from; i < from + count; ++i) {
-            std::vector<double> r = row(i);
-            if (i == from + count / 2)
-                r[1] = spikeAt;
-            std::vector<double> cells(static_cast<std::size_t>(table.ColCount - TDoubleTbl::CalcColumns),
-                                      MissingValue);
-            std::copy(r.begin(), r.end(), cells.begin());
-            table.AddRow(cells);
+    for (const int splitRatio : {0, 60}) {
+        SCOPED_TRACE(splitRatio ? "a run split" : "no run split");
+        PlainAxes();
+        TPageModel m(3);
+        m.Model.RowX = 5;
+        m.Model.RowY[0] = 6;
+        m.View.SplitRatio = splitRatio;
+        TLineCarry carry;
+        m.View.LineCarry = &carry;
+        constexpr int Rows = 30000;
+        const auto row = [](int i) {
+            // Now and then a jump that a run split breaks the line at.
+            return std::vector<double>{i * (60.0 / Rows),
+                                       50 + 20 * std::sin(i * 1e-3) + (i * 7919 % 13) * 0.3 + (i % 4000 < 5 ? 30 : 0)};
+        };
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < Rows; ++i)
+            rows.push_back(row(i));
+        const int block = m.AddBlock(QStringLiteral("logger"), rows);
+        m.SetBlock(block, TBlockRow::dSW, 2);
+        TDoubleTbl& table = *m.Model.BlockTable(block);
+        const auto append = [&](int count, double spikeAt) {
+            const int from = table.GetRowCount();
+            for (int i = from; i < from + count; ++i) {
+                std::vector<double> r = row(i);
+                if (i == from + count / 2)
+                    r[1] = spikeAt;
+                std::vector<double> cells(static_cast<std::size_t>(table.ColCount - TDoubleTbl::CalcColumns),
+                                          MissingValue);
+                std::copy(r.begin(), r.end(), cells.begin());
+                table.AddRow(cells);
+            }
+            table.RecalcFrom(from);
+        };
+        // A new limit, and the extremes under it, as the options take it.
+        const auto limit = [&](double value) {
+            m.Limit = m.View.InvalidValueCheck = value;
+            for (const int col : {5, 6})
+                table.Recalc(col);
+        };
+        const struct
+        {
+            const char* What;
+            std::function<void()> Change;
+            int TakenUp;
+        } steps[] = {
+            {"the first drawing", [] {}, 0},
+            {"a second's rows added", [&] { append(1000, 95); }, 1},
+            {"a few rows added", [&] { append(5, 3); }, 1},
+            {"nothing added", [] {}, 1},
+            {"rows added to a line read in reverse",
+             [&] {
+                 m.SetBlock(block, TBlockRow::dSW, 2 | 0x8000);
+                 append(700, 4);
+             },
+             0},
+            {"in order again", [&] { m.SetBlock(block, TBlockRow::dSW, 2); }, 1},
+            {"the axis moved", [&] { Pass.AxisY[0].Max = 110; }, 0},
+            {"rows added on the moved axis", [&] { append(300, 50); }, 1},
+            {"the axis back, more rows", [&] {
+                 Pass.AxisY[0].Max = 100;
+                 append(64, 60);
+             }, 1},
+            {"cells set in the middle",
+             [&] {
+                 for (const int at : {12345, 15000, 17777, 22222, 25001})
+                     table.SetValue(at, 6, at % 2 ? 99 : 1);
+             },
+             0},
+            {"a cell set in the last rows", [&] { table.SetValue(table.GetRowCount() - 1, 6, 2); }, 0},
+            {"rows added after it", [&] { append(2000, 96); }, 1},
+            {"rows taken back and others read",
+             [&] {
+                 table.DropRows(20000);
+                 append(15000, 97);
+             },
+             0},
+            {"the limit lowered below summarised values", [&] { limit(60); }, 0},
+            // The cells did not change: the line of the drawing before the last is still true.
+            {"the limit raised again", [&] { limit(DefaultInvalidValueCheck); }, 1},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.What);
+            step.Change();
+            const TPreparedAndRead lines = DrawPreparedAndRead(Pass, m.View);
+            EXPECT_GT(lines.Read.size(), 100);
+            EXPECT_EQ(lines.Prepared, lines.Read);
+            EXPECT_EQ(carry.LastTakenUp(), step.TakenUp);
         }
-        table.RecalcFrom(from);
-    };
-    // A new limit, and the extremes under it, as the options take it.
-    const auto limit = [&](double value) {
-        m.Limit = m.View.InvalidValueCheck = value;
-        for (const int col : {5, 6})
-            table.Recalc(col);
-    };
-    const struct
-    {
-        const char* What;
-        std::function<void()> Change;
-    } steps[] = {
-        {"the first drawing", [] {}},
-        {"a second's rows added", [&] { append(1000, 95); }},
-        {"a few rows added", [&] { append(5, 3); }},
-        {"cells set in the middle",
-         [&] {
-             for (const int at : {12345, 15000, 17777, 22222, 25001})
-                 table.SetValue(at, 6, at % 2 ? 99 : 1);
-         }},
-        {"rows taken back and others read",
-         [&] {
-             table.DropRows(20000);
-             append(15000, 97);
-         }},
-        {"the limit lowered below summarised values", [&] { limit(60); }},
-        {"the limit raised again", [&] { limit(DefaultInvalidValueCheck); }},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.What);
-        step.Change();
-        const TPreparedAndRead lines = DrawPreparedAndRead(Pass, m.View);
-        EXPECT_GT(lines.Read.size(), 100);
-        EXPECT_EQ(lines.Prepared, lines.Read);
     }
 }
 
