@@ -11,6 +11,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -1469,11 +1471,36 @@ TEST(ColumnRuns, RunsCarriedOnAreTheRunsOfTheWholeColumn)
     }
 }
 
+// A run is whole under a limit when every value of it is a number below the limit: the marks of
+// a cell without a number never are, however high the limit is raised.
+TEST(ColumnRuns, ARunIsWholeOnlyWhenEveryValueIsANumberBelowTheLimit)
+{
+    const struct
+    {
+        double Low, High, Limit;
+        bool Whole;
+    } cases[] = {
+        {-5, 5, 1e20, true},
+        {0, 1e30, 1e20, false},
+        {0, 1e30, 1e50, true},
+        {-1e20, 0, 1e20, false},
+        {0, M, 1e50, false},
+        {-M, 0, 1e50, false},
+        {0, SheetNoValue, std::numeric_limits<double>::max(), false},
+        {NaN, NaN, 1e20, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ((TColumnRuns::TSpan{c.Low, c.High}.Inside(c.Limit)), c.Whole)
+            << c.Low << " .. " << c.High << " under " << c.Limit;
+}
+
 // A drawing reads a table's runs long after they were made: whatever the table went through
 // since (rows added one by one, in batches, opened and written by another thread; a cell set; rows
 // taken back and others read in their place; a calculated column computed again from another
 // equation, or from its new rows only), the runs it answers are those of its cells as they are
-// now, for a data column and for a calculated one.
+// now, for a data column and for a calculated one. A column's epoch stays while it only gains rows
+// (a drawing goes on from what it worked out of the rows before) and is new once a row it held
+// changed or was taken back.
 TEST_F(DoubleTbl, ATablesRunsAreThoseOfItsCellsAsTheyAreNow)
 {
     services.Selection.Expanded = {",5,*2", "", "", "", ""};
@@ -1494,10 +1521,12 @@ TEST_F(DoubleTbl, ATablesRunsAreThoseOfItsCellsAsTheyAreNow)
     {
         const char* What;
         std::function<void()> Change;
+        // The columns whose held rows changed; none: the table only gained rows.
+        std::vector<int> Changed;
     } steps[] = {
-        {"nothing since", [] {}},
-        {"a few rows added", [&] { addRows(3); }},
-        {"a run's worth added", [&] { addRows(64); }},
+        {"nothing since", [] {}, {}},
+        {"a few rows added", [&] { addRows(3); }, {}},
+        {"a run's worth added", [&] { addRows(64); }, {}},
         {"rows added in one batch",
          [&] {
              const int from = table->GetRowCount();
@@ -1507,7 +1536,8 @@ TEST_F(DoubleTbl, ATablesRunsAreThoseOfItsCellsAsTheyAreNow)
              const double* columns[] = {a.data(), b.data()};
              table->AddRows(columns, 2, 5000);
              table->RecalcFrom(from);
-         }},
+         },
+         {}},
         {"rows opened and written",
          [&] {
              const int from = table->GetRowCount();
@@ -1519,36 +1549,48 @@ TEST_F(DoubleTbl, ATablesRunsAreThoseOfItsCellsAsTheyAreNow)
              table->OpenRows(700, columns, 2, targets);
              TDoubleTbl::WriteRows(targets, columns, 700);
              table->RecalcFrom(from);
-         }},
-        {"a cell set in the middle of a run", [&] { table->SetValue(12345, 6, 1e6); }},
-        {"a cell set to NaN", [&] { table->SetValue(77, 5, NaN); }},
+         },
+         {}},
+        {"a cell set in the middle of a run", [&] { table->SetValue(12345, 6, 1e6); }, {6}},
+        {"a cell set to NaN", [&] { table->SetValue(77, 5, NaN); }, {5}},
+        {"the last cell set", [&] { table->SetValue(table->GetRowCount() - 1, 6, 3); }, {6}},
         {"rows taken back and others added",
          [&] {
              table->DropRows(9000);
              addRows(20000);
-         }},
+         },
+         {0, 5, 6}},
         {"the calculated column from another equation",
          [&] {
              services.Selection.Expanded[0] = QStringLiteral(",6,-1000");
              table->Recalc(0);
-         }},
+         },
+         {0}},
         {"a whole recalculation",
          [&] {
              services.Selection.Expanded[0] = QStringLiteral(",5,+,6,");
              table->Recalc(-1);
-         }},
+         },
+         {0}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.What);
         // The runs of the columns as a drawing asks for them, before the change.
-        for (const int col : {0, 5, 6})
+        std::map<int, std::uint64_t> epochs;
+        for (const int col : {0, 5, 6}) {
             ASSERT_NE(table->RunsOf(col), nullptr);
+            epochs[col] = table->RunsOf(col)->Epoch();
+        }
         step.Change();
         for (const int col : {0, 5, 6}) {
             SCOPED_TRACE(col);
             const double* cells = table->ColumnCells(col);
             ASSERT_NE(cells, nullptr);
             EXPECT_EQ(RunBits(*table->RunsOf(col)), FreshRunBits(cells, table->GetRowCount()));
+            if (step.Changed.empty())
+                EXPECT_EQ(table->RunsOf(col)->Epoch(), epochs[col]);
+            else if (std::ranges::find(step.Changed, col) != step.Changed.end())
+                EXPECT_NE(table->RunsOf(col)->Epoch(), epochs[col]);
         }
     }
     EXPECT_EQ(table->RunsOf(1), nullptr) << "a column kept as a rule has no runs";
