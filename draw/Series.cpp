@@ -1978,15 +1978,24 @@ struct TLineCarry::TImpl
     }
 
     // Keeps the lanes fed over runs, as they stand after the table's rows, for the next drawing.
+    // A line that keeps more than a point for every few rows (one that goes back and forth over
+    // the page) is not kept: it would hold a good part of its table again between drawings.
     void Keep(const TBlockRowData& block, const std::vector<std::unique_ptr<TLane>>& lanes)
     {
         if ((block.Flags & TBlockFlags::bfTagStart) != 0)
             return;
+        constexpr int RowsAPoint = 8;
+        const std::size_t most = std::size_t(block.Table->GetRowCount() / RowsAPoint);
         for (const std::unique_ptr<TLane>& lane : lanes) {
             if (lane->XEpoch == 0 || lane->YEpoch == 0)
                 continue;
             const TLineInputs inputs = CarriedInputs(lane->Line.Inputs);
             TCarriedLine* line = Find(block.Table, inputs, lane->Area);
+            if (lane->Line.Kept.size() > most) {
+                if (line)
+                    std::erase_if(ByTable[block.Table], [&](const TCarriedLine& l) { return &l == line; });
+                continue;
+            }
             if (!line)
                 line = &ByTable[block.Table].emplace_back(inputs);
             line->Area = lane->Area;

@@ -13,6 +13,7 @@
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/platform/gfx/GfxTestHelpers.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ModelFixture.h"
 
@@ -23,8 +24,6 @@
 #include <functional>
 #include <limits>
 #include <random>
-
-#include <malloc.h>
 
 using namespace gfxtest;
 using drawtest::TPageModel;
@@ -756,15 +755,52 @@ TEST_F(SeriesDrawing, ThePreparedLinesOfManySmallBlocksHoldLittle)
         const int row = m.AddBlock(QStringLiteral("s%1").arg(b), rows);
         m.SetBlock(row, TBlockRow::dSW, 2 | 0x80000);
     }
-    const auto held = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return info.uordblks + info.hblkhd;
-    };
-    const std::size_t before = held();
+    const std::size_t before = kvtest::HeapBytesHeld();
     const TPreparedBlockLines lines(Pass, m.View, {true, true}, {true, false});
-    const std::size_t after = held();
+    const std::size_t after = kvtest::HeapBytesHeld();
     const double perBlock = (static_cast<double>(after) - static_cast<double>(before)) / Blocks;
     EXPECT_LT(perBlock, 50.0) << "bytes a block";
+}
+
+// A view keeps the lines of its drawings for the next one only where that costs less than the
+// table's own runs: a line that goes back and forth over the page (a day's clock read again and
+// again) keeps most of its points and is not kept, so a file of such lines is drawn within the
+// memory it took before; a line that goes across the page once is kept.
+TEST_F(SeriesDrawing, ALineThatGoesBackAndForthIsNotKeptForTheNextDrawing)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+    constexpr int Rows = 200000;
+    for (const bool backAndForth : {true, false}) {
+        SCOPED_TRACE(backAndForth ? "back and forth" : "across once");
+        PlainAxes();
+        TPageModel m(3);
+        m.Model.RowX = 5;
+        m.Model.RowY[0] = 6;
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < Rows; ++i)
+            rows.push_back({backAndForth ? (i % 2000) * 0.05 : i * (100.0 / Rows), 50 + (i * 7919 % 61) * 0.5});
+        m.SetBlock(m.AddBlock(QStringLiteral("clock"), rows), TBlockRow::dSW, 2);
+        // The heap's bytes a drawing leaves held (the table's runs are made by the first one).
+        const auto heldAfterDrawing = [&] {
+            const std::size_t before = kvtest::HeapBytesHeld();
+            {
+                const TPreparedAndRead lines = DrawPreparedAndRead(Pass, m.View);
+                EXPECT_EQ(lines.Prepared, lines.Read);
+            }
+            return static_cast<double>(kvtest::HeapBytesHeld()) - static_cast<double>(before);
+        };
+        heldAfterDrawing();
+        const double without = heldAfterDrawing();
+        TLineCarry carry;
+        m.View.LineCarry = &carry;
+        const double with = heldAfterDrawing();
+        DrawPreparedAndRead(Pass, m.View);
+        EXPECT_EQ(carry.LastTakenUp(), backAndForth ? 0 : 1);
+        if (backAndForth)
+            EXPECT_LT(with - without, Rows / 8.0) << "bytes kept";
+    }
 }
 
 // Drawing the lines and marks of blocks of a few rows leaves their tables as the read left
