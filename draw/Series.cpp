@@ -1953,16 +1953,19 @@ struct TLineCarry::TImpl
     }
 
     // Lanes of one block go on from the lines kept for them where the table only gained rows.
-    void TakeUp(const TGraphView& view, const TBlockRowData& block, std::vector<std::unique_ptr<TLane>>& lanes)
+    // Only lines fed over runs are kept (FeedLanes), so only those are looked for.
+    void TakeUp(const TDrawPass& pass, const TGraphView& view, const TBlockRowData& block,
+                std::vector<std::unique_ptr<TLane>>& lanes)
     {
         const TDoubleTbl& table = *block.Table;
-        if ((block.Flags & TBlockFlags::bfTagStart) != 0 || table.GetRowCount() < TColumnRuns::WorthRows)
+        if ((block.Flags & TBlockFlags::bfTagStart) != 0 || table.GetRowCount() < TColumnRuns::WorthRows ||
+            IsLogAxis(pass.AxisX))
             return;
         const TColumnRuns* xRuns = table.RunsOf(view.Model->RowX);
         if (!xRuns)
             return;
         for (const std::unique_ptr<TLane>& lane : lanes) {
-            const TColumnRuns* yRuns = table.RunsOf(lane->Column);
+            const TColumnRuns* yRuns = lane->LogY ? nullptr : table.RunsOf(lane->Column);
             const TCarriedLine* kept = yRuns ? Find(&table, CarriedInputs(lane->Line.Inputs), lane->Area) : nullptr;
             if (!kept || kept->XEpoch != xRuns->Epoch() || kept->YEpoch != yRuns->Epoch() ||
                 kept->Rows > table.GetRowCount())
@@ -2111,7 +2114,7 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
                 std::make_unique<TLane>(pass, view, axis, column, block.Table->ColumnCells(column), line));
         }
         if (carry)
-            carry->TakeUp(view, block, feeds);
+            carry->TakeUp(pass, view, block, feeds);
         FeedLanes(pass, view, block, feeds);
         if (carry)
             carry->Keep(block, feeds);
