@@ -1528,7 +1528,7 @@ struct TLane
     TLane(TDrawPass& pass, const TGraphView& view, const TDrawAxis& axis, int column, const double* ys,
           TPreparedLine& out)
         : Line(out), Column(column), Ys(ys), Fy(axis.Factor), Oy(axis.Offset), LogY(IsLogAxis(axis)),
-          Map(pass, axis, view.InvalidValueCheck), Area(PanelClipArea(pass, axis)), Sink(Map, &Area, out),
+          TimeY(IsTimeAxis(axis)), Map(pass, axis, view.InvalidValueCheck), Area(PanelClipArea(pass, axis)), Sink(Map, &Area, out),
           Feed(pass, view, Map, axis, Sink)
     {
     }
@@ -1542,7 +1542,7 @@ struct TLane
     int Column;
     const double* Ys;
     double Fy, Oy;
-    bool LogY;
+    bool LogY, TimeY;
     TPointMap Map;
     TClipArea Area;
     TRecordSink Sink;
@@ -1601,7 +1601,7 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     const bool reverse = (block.Flags & TBlockFlags::bfTagStart) != 0;
     const double* xs = table.ColumnCells(view.Model->RowX);
     const double fx = pass.AxisX.Factor, ox = pass.AxisX.Offset;
-    const bool logX = IsLogAxis(pass.AxisX);
+    const bool logX = IsLogAxis(pass.AxisX), timeX = IsTimeAxis(pass.AxisX);
     const bool byRuns = rows >= TColumnRuns::WorthRows && !logX;
     const TColumnRuns* xRuns = byRuns ? table.RunsOf(view.Model->RowX) : nullptr;
     const double limit = std::min(table.InvalidValueCheck(), view.InvalidValueCheck);
@@ -1622,6 +1622,10 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
             if (lane.LogY)
                 y = std::log10(y);
         }
+        if (timeX && x < 0)
+            x = ContinuousDays(x);
+        if (lane.TimeY && y < 0)
+            y = ContinuousDays(y);
         lane.Feed.Add(x, y);
     };
     // A run of `count` rows, whose values of the two columns lie in [xLow, xHigh] and [yLow,
@@ -1636,6 +1640,10 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
         // the run's points lie between the mapped ends.
         const double x0 = xLow * fx + ox, x1 = xHigh * fx + ox;
         const double y0 = yLow * lane.Fy + lane.Oy, y1 = yHigh * lane.Fy + lane.Oy;
+        // Before a time axis' epoch a day's fraction counts back: the order is kept only within
+        // a day, so such runs are read row by row.
+        if ((timeX && std::min(x0, x1) < 0) || (lane.TimeY && std::min(y0, y1) < 0))
+            return false;
         return lane.Feed.AddRun(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1),
                                 xs[last] * fx + ox, lane.Ys[last] * lane.Fy + lane.Oy, count);
     };

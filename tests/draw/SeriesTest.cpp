@@ -360,7 +360,8 @@ TPreparedAndRead DrawPreparedAndRead(TDrawPass& pass, const TGraphView& view)
 // highest point, values beyond the limit, NaN and cells without a value inside runs, a line that
 // climbs through many pixel rows of each column (its runs end on rows read later), a clock that
 // stands still for a long stretch (one pixel column of many thousand rows) or runs back, lines
-// above and below the plot area, logarithmic axes, a reversed block, the right-hand axis.
+// above and below the plot area, logarithmic axes, a time axis before its epoch (where a day's
+// fraction counts back), a reversed block, the right-hand axis.
 TEST_F(SeriesDrawing, LinesPreparedOverTheTablesRunsAreTheLinesReadRowByRow)
 {
     constexpr int Rows = 40000;
@@ -437,6 +438,17 @@ TEST_F(SeriesDrawing, LinesPreparedOverTheTablesRunsAreTheLinesReadRowByRow)
              pass.AxisX.Kind = akLog;
              pass.AxisX.Min = 0;
              pass.AxisX.Max = 3;
+         }},
+        {"a time axis over days before its epoch, whose fraction counts back",
+         [&](int i) {
+             std::vector<double> row = plain(i);
+             row[0] = -60 + i * (100.0 / Rows);
+             return row;
+         },
+         [](TDrawPass& pass, TPageModel&, int) {
+             pass.AxisX.Kind = akTimeUser;
+             pass.AxisX.Min = -60;
+             pass.AxisX.Max = 40;
          }},
         {"a reversed block", plain,
          [](TDrawPass&, TPageModel& m, int block) { m.SetBlock(block, TBlockRow::dSW, 2 | 0x8000); }},
