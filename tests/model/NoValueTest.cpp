@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
@@ -62,26 +61,22 @@ QStringList HandWrittenLimitTests()
     const QRegularExpression below(QStringLiteral(R"([\w.\]\)]\s*<\s*)") + limit);
     const QRegularExpression reaching(QStringLiteral(R"(fabs\([^()]*\)\s*>=\s*)") + limit);
     const QRegularExpression marks(QStringLiteral(R"(IsNoNumber\(|==\s*-?MissingValue)"));
+    const QStringList folders = {QStringLiteral("model"),  QStringLiteral("data"),   QStringLiteral("draw"),
+                                 QStringLiteral("scale"),  QStringLiteral("fit"),    QStringLiteral("select"),
+                                 QStringLiteral("zantor"), QStringLiteral("sheet"),  QStringLiteral("app"),
+                                 QStringLiteral("dialogs"), QStringLiteral("common")};
     QStringList found;
-    for (const char* folder :
-         {"model", "data", "draw", "scale", "fit", "select", "zantor", "sheet", "app", "dialogs", "common"}) {
-        QDirIterator it(kvtest::SourceDir() + u'/' + QLatin1String(folder),
-                        {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                const QString& line = lines[i];
-                if ((below.match(line).hasMatch() || reaching.match(line).hasMatch()) &&
-                    !marks.match(line).hasMatch())
-                    found.append(QStringLiteral("%1:%2: %3")
-                                     .arg(file.fileName().mid(kvtest::SourceDir().size() + 1))
-                                     .arg(i + 1)
-                                     .arg(line.trimmed()));
-            }
+    for (const QString& source : kvtest::ProductSources()) {
+        if (!folders.contains(source.section(u'/', 0, 0)))
+            continue;
+        QFile file(kvtest::SourceDir() + u'/' + source);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            if ((below.match(line).hasMatch() || reaching.match(line).hasMatch()) && !marks.match(line).hasMatch())
+                found.append(QStringLiteral("%1:%2: %3").arg(source).arg(i + 1).arg(line.trimmed()));
         }
     }
     return found;
