@@ -1533,12 +1533,6 @@ struct TLane
     {
     }
     TPreparedLine& Line;
-    // The first row of the table the lane is fed: the rows before it were fed to the drawing the
-    // lane goes on from.
-    int From = 0;
-    // The epochs of the runs of the X and the lane's column that the lane was fed over; 0 where
-    // the rows were read without runs (nothing to go on from then).
-    std::uint64_t XEpoch = 0, YEpoch = 0;
     int Column;
     const double* Ys;
     double Fy, Oy;
@@ -1548,6 +1542,111 @@ struct TLane
     TRecordSink Sink;
     TPolylineFeed<TRecordSink> Feed;
 };
+
+// One line kept for the next drawing: what went into it and the state its reduction and feed
+// were in after its table's first Rows rows, before the end of the line was handed on.
+struct TCarriedLine
+{
+    explicit TCarriedLine(const TLineInputs& inputs) : Inputs(inputs) {}
+    TLineInputs Inputs;
+    std::uint64_t XEpoch = 0, YEpoch = 0;
+    int Rows = 0;
+    TReducerState Reducer;
+    TFeedState Feed;
+    bool Any = false;
+    std::vector<QPoint> Kept;
+    std::vector<std::size_t> Breaks;
+    std::uint64_t Drawing = 0;
+};
+
+// The inputs of a lane as a later drawing compares them: its axis record lies in that drawing's
+// pass, so only what the record holds counts (it is all in the inputs, the panel's clip area too).
+TLineInputs CarriedInputs(const TLineInputs& inputs)
+{
+    TLineInputs own = inputs;
+    own.Axis = nullptr;
+    return own;
+}
+
+} // namespace
+
+struct TLineCarry::TImpl
+{
+    std::mutex Lock;
+    std::uint64_t Drawing = 0;
+    int TakenUp = 0;
+    std::unordered_map<const TDoubleTbl*, std::vector<TCarriedLine>> ByTable;
+
+    // The kept lines a drawing does not use are let go after this many drawings: a page shown on
+    // the screen and exported in turns keeps both.
+    static constexpr std::uint64_t KeptDrawings = 4;
+    // A line that keeps more than a point for this many rows (one that goes back and forth over
+    // the page) is not kept: it would hold a good part of its table again between drawings.
+    static constexpr int RowsAPoint = 8;
+
+    TCarriedLine* Find(const TDoubleTbl* table, const TLineInputs& inputs)
+    {
+        const auto it = ByTable.find(table);
+        if (it == ByTable.end())
+            return nullptr;
+        for (TCarriedLine& line : it->second)
+            if (line.Inputs == inputs)
+                return &line;
+        return nullptr;
+    }
+
+    // A lane fed over the table's runs (of the given epochs) goes on from the line kept for it
+    // where the table only gained rows since. Answers the first row still to be fed.
+    int TakeUp(const TDoubleTbl& table, std::uint64_t xEpoch, std::uint64_t yEpoch, TLane& lane)
+    {
+        const TCarriedLine* kept = Find(&table, CarriedInputs(lane.Line.Inputs));
+        if (!kept || kept->XEpoch != xEpoch || kept->YEpoch != yEpoch || kept->Rows > table.GetRowCount())
+            return 0;
+        lane.Sink.Resume(kept->Reducer);
+        lane.Feed.Resume(kept->Feed);
+        lane.Line.Any = kept->Any;
+        lane.Line.Kept = kept->Kept;
+        lane.Line.Breaks = kept->Breaks;
+        ++TakenUp;
+        return kept->Rows;
+    }
+
+    // Keeps a lane fed over the table's runs, as it stands after the table's rows, for the next
+    // drawing.
+    void Keep(const TDoubleTbl& table, std::uint64_t xEpoch, std::uint64_t yEpoch, const TLane& lane)
+    {
+        const TLineInputs inputs = CarriedInputs(lane.Line.Inputs);
+        TCarriedLine* line = Find(&table, inputs);
+        if (lane.Line.Kept.size() > std::size_t(table.GetRowCount() / RowsAPoint)) {
+            if (line)
+                std::erase_if(ByTable[&table], [&](const TCarriedLine& l) { return &l == line; });
+            return;
+        }
+        if (!line)
+            line = &ByTable[&table].emplace_back(inputs);
+        line->XEpoch = xEpoch;
+        line->YEpoch = yEpoch;
+        line->Rows = table.GetRowCount();
+        line->Reducer = lane.Sink.ReducerState();
+        line->Feed = lane.Feed.State();
+        line->Any = lane.Line.Any;
+        line->Kept = lane.Line.Kept;
+        line->Breaks = lane.Line.Breaks;
+        line->Drawing = Drawing;
+    }
+
+    // Ends a drawing: lets go of the lines the last few drawings did not use.
+    void EndDrawing()
+    {
+        for (auto it = ByTable.begin(); it != ByTable.end();) {
+            std::erase_if(it->second, [&](const TCarriedLine& line) { return line.Drawing + KeptDrawings <= Drawing; });
+            it = it->second.empty() ? ByTable.erase(it) : std::next(it);
+        }
+        ++Drawing;
+    }
+};
+
+namespace {
 
 // The fewest rows of a block whose lines are prepared before the panels are drawn. Below it the
 // lines drawer reads the block's table for each panel; a block of this many rows reduces to a few
@@ -1592,9 +1691,10 @@ bool RowBounds(const double* cells, std::ptrdiff_t at, std::ptrdiff_t step, int 
 // of rows without reading them, so a line of millions of rows costs about what its page shows:
 // rows are read only in the runs where a pixel column starts or a new lowest or highest point
 // is found, or a value is not valid. Those are read in runs of a few, as the rows themselves
-// bound them. A lane fed rows before (From) goes on from the next one.
+// bound them. With a carry, a line read in order goes on from where an earlier drawing left it
+// and is kept for the next one.
 void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block,
-               std::vector<std::unique_ptr<TLane>>& lanes)
+               std::vector<std::unique_ptr<TLane>>& lanes, TLineCarry::TImpl* carry)
 {
     const TDoubleTbl& table = *block.Table;
     const int rows = table.GetRowCount();
@@ -1647,9 +1747,6 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
         return lane.Feed.AddRun(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1),
                                 xs[last] * fx + ox, lane.Ys[last] * lane.Fy + lane.Oy, count);
     };
-    const auto bounds = [&](const double* cells, std::ptrdiff_t at, int count, double& low, double& high) {
-        return RowBounds(cells, at, step, count, limit, low, high);
-    };
     // Rows from..to - 1 of the table (to > from) in drawing order, in runs of a few that the
     // rows bound themselves.
     constexpr int Run = 8;
@@ -1663,7 +1760,8 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
             TickDrawProgress(pass, ticks);
             const std::ptrdiff_t at = offset(c);
             double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
-            if (bounds(xs, at, Run, xLow, xHigh) && bounds(lane.Ys, at, Run, yLow, yHigh) &&
+            if (RowBounds(xs, at, step, Run, limit, xLow, xHigh) &&
+                RowBounds(lane.Ys, at, step, Run, limit, yLow, yHigh) &&
                 offer(lane, xLow, xHigh, yLow, yHigh, at + (Run - 1) * step, Run))
                 continue;
             for (int j = 0; j < Run; ++j)
@@ -1704,16 +1802,19 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     for (const std::unique_ptr<TLane>& lane : lanes) {
         const TColumnRuns* yRuns = xRuns && !lane->LogY ? table.RunsOf(lane->Column) : nullptr;
         constexpr int Top = TColumnRuns::Levels - 1;
-        // Only a line read in order goes on from rows it was fed before.
-        const int start = reverse ? 0 : std::clamp(lane->From, 0, rows);
-        if (xRuns && yRuns && !logX && !lane->LogY) {
-            if (rows > start)
-                feedRuns(feedRuns, *lane, *yRuns, Top, start >> TColumnRuns::Shift(Top),
-                         yRuns->RunCount(Top) - 1, start);
-            lane->XEpoch = xRuns->Epoch();
-            lane->YEpoch = yRuns->Epoch();
-        } else if (rows > start)
-            feedRows(*lane, start, rows);
+        if (!yRuns) {
+            if (rows > 0)
+                feedRows(*lane, 0, rows);
+            continue;
+        }
+        // Only a line read in order goes on from a line an earlier drawing kept, and is kept.
+        const bool carried = carry && !reverse;
+        const int start = carried ? carry->TakeUp(table, xRuns->Epoch(), yRuns->Epoch(), *lane) : 0;
+        if (rows > start)
+            feedRuns(feedRuns, *lane, *yRuns, Top, start >> TColumnRuns::Shift(Top), yRuns->RunCount(Top) - 1,
+                     start);
+        if (carried)
+            carry->Keep(table, xRuns->Epoch(), yRuns->Epoch(), *lane);
     }
 }
 
@@ -1903,136 +2004,6 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
     return result;
 }
 
-namespace {
-
-// One line kept for the next drawing: what went into it and the state its reduction and feed
-// were in after its table's first Rows rows, before the end of the line was handed on.
-struct TCarriedLine
-{
-    explicit TCarriedLine(const TLineInputs& inputs) : Inputs(inputs) {}
-    TLineInputs Inputs;
-    TClipArea Area;
-    std::uint64_t XEpoch = 0, YEpoch = 0;
-    int Rows = 0;
-    TReducerState Reducer;
-    TFeedState Feed;
-    bool Any = false;
-    std::vector<QPoint> Kept;
-    std::vector<std::size_t> Breaks;
-    std::uint64_t Drawing = 0;
-};
-
-// The inputs of a lane as a later drawing compares them: its axis record lies in that drawing's
-// pass, so only what the record holds counts (it is all in the inputs).
-TLineInputs CarriedInputs(const TLineInputs& inputs)
-{
-    TLineInputs own = inputs;
-    own.Axis = nullptr;
-    return own;
-}
-
-bool SameArea(const TClipArea& a, const TClipArea& b)
-{
-    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
-}
-
-} // namespace
-
-struct TLineCarry::TImpl
-{
-    std::mutex Lock;
-    std::uint64_t Drawing = 0;
-    int TakenUp = 0;
-    std::unordered_map<const TDoubleTbl*, std::vector<TCarriedLine>> ByTable;
-
-    // The kept lines a drawing does not use are let go after this many drawings: a page shown on
-    // the screen and exported in turns keeps both.
-    static constexpr std::uint64_t KeptDrawings = 4;
-
-    TCarriedLine* Find(const TDoubleTbl* table, const TLineInputs& inputs, const TClipArea& area)
-    {
-        const auto it = ByTable.find(table);
-        if (it == ByTable.end())
-            return nullptr;
-        for (TCarriedLine& line : it->second)
-            if (line.Inputs == inputs && SameArea(line.Area, area))
-                return &line;
-        return nullptr;
-    }
-
-    // Lanes of one block go on from the lines kept for them where the table only gained rows.
-    // Only lines fed over runs are kept (FeedLanes), so only those are looked for.
-    void TakeUp(const TDrawPass& pass, const TGraphView& view, const TBlockRowData& block,
-                std::vector<std::unique_ptr<TLane>>& lanes)
-    {
-        const TDoubleTbl& table = *block.Table;
-        if ((block.Flags & TBlockFlags::bfTagStart) != 0 || table.GetRowCount() < TColumnRuns::WorthRows ||
-            IsLogAxis(pass.AxisX))
-            return;
-        const TColumnRuns* xRuns = table.RunsOf(view.Model->RowX);
-        if (!xRuns)
-            return;
-        for (const std::unique_ptr<TLane>& lane : lanes) {
-            const TColumnRuns* yRuns = lane->LogY ? nullptr : table.RunsOf(lane->Column);
-            const TCarriedLine* kept = yRuns ? Find(&table, CarriedInputs(lane->Line.Inputs), lane->Area) : nullptr;
-            if (!kept || kept->XEpoch != xRuns->Epoch() || kept->YEpoch != yRuns->Epoch() ||
-                kept->Rows > table.GetRowCount())
-                continue;
-            lane->Sink.Resume(kept->Reducer);
-            lane->Feed.Resume(kept->Feed);
-            lane->Line.Any = kept->Any;
-            lane->Line.Kept = kept->Kept;
-            lane->Line.Breaks = kept->Breaks;
-            lane->From = kept->Rows;
-            ++TakenUp;
-        }
-    }
-
-    // Keeps the lanes fed over runs, as they stand after the table's rows, for the next drawing.
-    // A line that keeps more than a point for every few rows (one that goes back and forth over
-    // the page) is not kept: it would hold a good part of its table again between drawings.
-    void Keep(const TBlockRowData& block, const std::vector<std::unique_ptr<TLane>>& lanes)
-    {
-        if ((block.Flags & TBlockFlags::bfTagStart) != 0)
-            return;
-        constexpr int RowsAPoint = 8;
-        const std::size_t most = std::size_t(block.Table->GetRowCount() / RowsAPoint);
-        for (const std::unique_ptr<TLane>& lane : lanes) {
-            if (lane->XEpoch == 0 || lane->YEpoch == 0)
-                continue;
-            const TLineInputs inputs = CarriedInputs(lane->Line.Inputs);
-            TCarriedLine* line = Find(block.Table, inputs, lane->Area);
-            if (lane->Line.Kept.size() > most) {
-                if (line)
-                    std::erase_if(ByTable[block.Table], [&](const TCarriedLine& l) { return &l == line; });
-                continue;
-            }
-            if (!line)
-                line = &ByTable[block.Table].emplace_back(inputs);
-            line->Area = lane->Area;
-            line->XEpoch = lane->XEpoch;
-            line->YEpoch = lane->YEpoch;
-            line->Rows = block.Table->GetRowCount();
-            line->Reducer = lane->Sink.ReducerState();
-            line->Feed = lane->Feed.State();
-            line->Any = lane->Line.Any;
-            line->Kept = lane->Line.Kept;
-            line->Breaks = lane->Line.Breaks;
-            line->Drawing = Drawing;
-        }
-    }
-
-    // Ends a drawing: lets go of the lines the last few drawings did not use.
-    void EndDrawing()
-    {
-        for (auto it = ByTable.begin(); it != ByTable.end();) {
-            std::erase_if(it->second, [&](const TCarriedLine& line) { return line.Drawing + KeptDrawings <= Drawing; });
-            it = it->second.empty() ? ByTable.erase(it) : std::next(it);
-        }
-        ++Drawing;
-    }
-};
-
 TLineCarry::TLineCarry() : m(std::make_unique<TImpl>()) {}
 TLineCarry::~TLineCarry() = default;
 
@@ -2121,11 +2092,7 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
             feeds.push_back(
                 std::make_unique<TLane>(pass, view, axis, column, block.Table->ColumnCells(column), line));
         }
-        if (carry)
-            carry->TakeUp(pass, view, block, feeds);
-        FeedLanes(pass, view, block, feeds);
-        if (carry)
-            carry->Keep(block, feeds);
+        FeedLanes(pass, view, block, feeds, carry);
         for (const std::unique_ptr<TLane>& lane : feeds) {
             lane->Feed.End();
             lane->Sink.End();

@@ -810,8 +810,9 @@ TEST_F(SeriesDrawing, ALineThatGoesBackAndForthIsNotKeptForTheNextDrawing)
         const double with = heldAfterDrawing();
         DrawPreparedAndRead(Pass, m.View);
         EXPECT_EQ(carry.LastTakenUp(), backAndForth ? 0 : 1);
-        if (backAndForth)
+        if (backAndForth) {
             EXPECT_LT(with - without, Rows / 8.0) << "bytes kept";
+        }
     }
 }
 
