@@ -292,10 +292,9 @@ public:
           // drawing's own test turns away at any limit: the long road is one test against the
           // smaller limit.
           m_limit(std::min(block.Table->InvalidValueCheck(), view.InvalidValueCheck)),
-          m_inPlace(axis.MeanCount <= 0 && m_xs && m_ys && m_rows > 0),
-          m_fx(pass.AxisX.Factor), m_ox(pass.AxisX.Offset), m_fy(axis.Factor), m_oy(axis.Offset),
-          m_logX(IsLogAxis(pass.AxisX)), m_logY(IsLogAxis(axis)), m_timeX(IsTimeAxis(pass.AxisX)),
-          m_timeY(IsTimeAxis(axis))
+          m_inPlace(axis.MeanCount <= 0 && m_xs && m_ys && m_rows > 0), m_fx(pass.AxisX.Factor),
+          m_ox(pass.AxisX.Offset), m_fy(axis.Factor), m_oy(axis.Offset), m_logX(IsLogAxis(pass.AxisX)),
+          m_logY(IsLogAxis(axis)), m_timeX(IsTimeAxis(pass.AxisX)), m_timeY(IsTimeAxis(axis))
     {
     }
 
@@ -1528,8 +1527,8 @@ struct TLane
     TLane(TDrawPass& pass, const TGraphView& view, const TDrawAxis& axis, int column, const double* ys,
           TPreparedLine& out)
         : Line(out), Column(column), Ys(ys), Fy(axis.Factor), Oy(axis.Offset), LogY(IsLogAxis(axis)),
-          TimeY(IsTimeAxis(axis)), Map(pass, axis, view.InvalidValueCheck), Area(PanelClipArea(pass, axis)), Sink(Map, &Area, out),
-          Feed(pass, view, Map, axis, Sink)
+          TimeY(IsTimeAxis(axis)), Map(pass, axis, view.InvalidValueCheck), Area(PanelClipArea(pass, axis)),
+          Sink(Map, &Area, out), Feed(pass, view, Map, axis, Sink)
     {
     }
     TPreparedLine& Line;
@@ -1639,7 +1638,8 @@ struct TLineCarry::TImpl
     void EndDrawing()
     {
         for (auto it = ByTable.begin(); it != ByTable.end();) {
-            std::erase_if(it->second, [&](const TCarriedLine& line) { return line.Drawing + KeptDrawings <= Drawing; });
+            std::erase_if(it->second,
+                          [&](const TCarriedLine& line) { return line.Drawing + KeptDrawings <= Drawing; });
             it = it->second.empty() ? ByTable.erase(it) : std::next(it);
         }
         ++Drawing;
@@ -1671,8 +1671,8 @@ bool IsReducedLine(const TBlockRowData& block, bool right)
 
 // The smallest and largest of `count` values of a column, one every `step` doubles from `at`;
 // false when one is not valid.
-bool RowBounds(const double* cells, std::ptrdiff_t at, std::ptrdiff_t step, int count, double limit, double& low,
-               double& high)
+bool RowBounds(const double* cells, std::ptrdiff_t at, std::ptrdiff_t step, int count, double limit,
+               double& low, double& high)
 {
     bool valid = true;
     low = high = cells[at];

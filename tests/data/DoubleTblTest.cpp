@@ -73,7 +73,8 @@ protected:
             fill(*table);
             table->Recalc(-1);
         }
-        return (static_cast<double>(kvtest::HeapBytesHeld()) - static_cast<double>(before)) / static_cast<double>(tables.size());
+        return (static_cast<double>(kvtest::HeapBytesHeld()) - static_cast<double>(before)) /
+               static_cast<double>(tables.size());
     }
 #endif
 };

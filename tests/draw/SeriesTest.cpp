@@ -509,8 +509,9 @@ TEST_F(SeriesDrawing, ALineDrawnAgainAfterItsTableChangedIsTheLineOfItsCellsNow)
         constexpr int Rows = 30000;
         const auto row = [](int i) {
             // Now and then a jump that a run split breaks the line at.
-            return std::vector<double>{i * (60.0 / Rows),
-                                       50 + 20 * std::sin(i * 1e-3) + (i * 7919 % 13) * 0.3 + (i % 4000 < 5 ? 30 : 0)};
+            return std::vector<double>{i * (60.0 / Rows), 50 + 20 * std::sin(i * 1e-3) +
+                                                              (i * 7919 % 13) * 0.3 +
+                                                              (i % 4000 < 5 ? 30 : 0)};
         };
         std::vector<std::vector<double>> rows;
         for (int i = 0; i < Rows; ++i)
@@ -556,10 +557,12 @@ TEST_F(SeriesDrawing, ALineDrawnAgainAfterItsTableChangedIsTheLineOfItsCellsNow)
             {"in order again", [&] { m.SetBlock(block, TBlockRow::dSW, 2); }, 1},
             {"the axis moved", [&] { Pass.AxisY[0].Max = 110; }, 0},
             {"rows added on the moved axis", [&] { append(300, 50); }, 1},
-            {"the axis back, more rows", [&] {
+            {"the axis back, more rows",
+             [&] {
                  Pass.AxisY[0].Max = 100;
                  append(64, 60);
-             }, 1},
+             },
+             1},
             {"cells set in the middle",
              [&] {
                  for (const int at : {12345, 15000, 17777, 22222, 25001})
@@ -792,7 +795,8 @@ TEST_F(SeriesDrawing, ALineThatGoesBackAndForthIsNotKeptForTheNextDrawing)
         m.Model.RowY[0] = 6;
         std::vector<std::vector<double>> rows;
         for (int i = 0; i < Rows; ++i)
-            rows.push_back({backAndForth ? (i % 2000) * 0.05 : i * (100.0 / Rows), 50 + (i * 7919 % 61) * 0.5});
+            rows.push_back(
+                {backAndForth ? (i % 2000) * 0.05 : i * (100.0 / Rows), 50 + (i * 7919 % 61) * 0.5});
         m.SetBlock(m.AddBlock(QStringLiteral("clock"), rows), TBlockRow::dSW, 2);
         // The heap's bytes a drawing leaves held (the table's runs are made by the first one).
         const auto heldAfterDrawing = [&] {

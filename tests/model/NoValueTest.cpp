@@ -61,9 +61,9 @@ QStringList HandWrittenLimitTests()
     const QRegularExpression below(QStringLiteral(R"([\w.\]\)]\s*<\s*)") + limit);
     const QRegularExpression reaching(QStringLiteral(R"(fabs\([^()]*\)\s*>=\s*)") + limit);
     const QRegularExpression marks(QStringLiteral(R"(IsNoNumber\(|==\s*-?MissingValue)"));
-    const QStringList folders = {QStringLiteral("model"),  QStringLiteral("data"),   QStringLiteral("draw"),
-                                 QStringLiteral("scale"),  QStringLiteral("fit"),    QStringLiteral("select"),
-                                 QStringLiteral("zantor"), QStringLiteral("sheet"),  QStringLiteral("app"),
+    const QStringList folders = {QStringLiteral("model"),   QStringLiteral("data"),  QStringLiteral("draw"),
+                                 QStringLiteral("scale"),   QStringLiteral("fit"),   QStringLiteral("select"),
+                                 QStringLiteral("zantor"),  QStringLiteral("sheet"), QStringLiteral("app"),
                                  QStringLiteral("dialogs"), QStringLiteral("common")};
     QStringList found;
     for (const QString& source : kvtest::ProductSources()) {
@@ -75,7 +75,8 @@ QStringList HandWrittenLimitTests()
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString& line = lines[i];
-            if ((below.match(line).hasMatch() || reaching.match(line).hasMatch()) && !marks.match(line).hasMatch())
+            if ((below.match(line).hasMatch() || reaching.match(line).hasMatch()) &&
+                !marks.match(line).hasMatch())
                 found.append(QStringLiteral("%1:%2: %3").arg(source).arg(i + 1).arg(line.trimmed()));
         }
     }
