@@ -1588,10 +1588,11 @@ TEST_F(DoubleTbl, ATablesRunsAreThoseOfItsCellsAsTheyAreNow)
             const double* cells = table->ColumnCells(col);
             ASSERT_NE(cells, nullptr);
             EXPECT_EQ(RunBits(*table->RunsOf(col)), FreshRunBits(cells, table->GetRowCount()));
-            if (step.Changed.empty())
+            if (step.Changed.empty()) {
                 EXPECT_EQ(table->RunsOf(col)->Epoch(), epochs[col]);
-            else if (std::ranges::find(step.Changed, col) != step.Changed.end())
+            } else if (std::ranges::find(step.Changed, col) != step.Changed.end()) {
                 EXPECT_NE(table->RunsOf(col)->Epoch(), epochs[col]);
+            }
         }
     }
     EXPECT_EQ(table->RunsOf(1), nullptr) << "a column kept as a rule has no runs";
