@@ -2013,12 +2013,6 @@ int TLineCarry::LastTakenUp() const
     return m->TakenUp;
 }
 
-void TLineCarry::Clear()
-{
-    const std::lock_guard<std::mutex> hold(m->Lock);
-    m->ByTable.clear();
-}
-
 TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view,
                                          const std::array<bool, PanelCount>& ranged,
                                          const std::array<bool, PanelCount>& hasRight)

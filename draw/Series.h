@@ -169,8 +169,6 @@ public:
     TLineCarry& operator=(const TLineCarry&) = delete;
     // The lines the last drawing went on from instead of reading their tables from the start.
     int LastTakenUp() const;
-    // Lets every kept line go.
-    void Clear();
     struct TImpl;
 
 private:
