@@ -601,13 +601,136 @@ struct TLabelLayout
     bool OnSheet = false;
 };
 
-// The room a title takes beside a column of labels of panel k: its upright thickness and a gap.
+// The smallest size an axis title is drawn at, in points on the page: smaller, a printed title
+// is no longer read. A title set smaller than that keeps its own size.
+constexpr int TitleFloorPoints = 6;
+
+// The axis font at the smallest size a title may take.
+TFont TitleFloorFont(const TFont& font)
+{
+    TFont floor(font);
+    if (font.Size() > TitleFloorPoints)
+        floor.SetSize(TitleFloorPoints);
+    return floor;
+}
+
+// The axis font at sizes from its own down to the floor, the largest first; on a canvas so
+// coarse that a size has no pixel of height left, the sizes above it only.
+std::vector<TFont> TitleSizes(TDrawPass& pass, const TFont& font)
+{
+    std::vector<TFont> fonts{font};
+    for (int size = font.Size() - 1; size >= TitleFloorPoints; --size) {
+        TFont smaller(font);
+        smaller.SetSize(size);
+        if (ReadableSizeReference(pass, smaller) < 1)
+            break;
+        fonts.push_back(smaller);
+    }
+    return fonts;
+}
+
+// The places a title of one line may be broken at: the blanks of its normal run (a blank
+// escaped, or inside a raised or lowered run, belongs to what it stands in), each as the index
+// of a blank that starts a run of blanks with text on both sides.
+std::vector<qsizetype> TitleBreaks(const QString& line)
+{
+    std::vector<qsizetype> breaks;
+    bool normal = true;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'\\')
+            ++i;
+        else if (normal && (c == u'^' || c == u'_'))
+            normal = false;
+        else if (!normal && c == u'@')
+            normal = true;
+        else if (normal && c == u' ' && i > 0 && line[i - 1] != u' ' && !line.mid(i).trimmed().isEmpty() &&
+                 !line.left(i).trimmed().isEmpty())
+            breaks.push_back(i);
+    }
+    return breaks;
+}
+
+// A title as one line and, where it has blanks to break at, as two and as three lines whose
+// widest line is as narrow as it can be (measured in the font given): a long title then stands
+// beside its panel at a size still read instead of shrinking to its length. A title the user
+// wrote as several lines keeps them.
+std::vector<QString> TitleWraps(TDrawPass& pass, const QString& title, const TFont& font)
+{
+    const QString body = StripComment(title);
+    std::vector<QString> wraps{title};
+    if (RichTextLines(body).size() != 1 || !(pass.DrawScale > 0))
+        return wraps;
+    const std::vector<qsizetype> breaks = TitleBreaks(body);
+    const auto width = [&](qsizetype from, qsizetype to) {
+        int sup = 0;
+        int sub = 0;
+        return MeasureRichText(pass, body.mid(from, to - from).trimmed(), font, sup, sub, pass.DrawScale);
+    };
+    const auto joined = [&](const std::vector<qsizetype>& at) {
+        QString text;
+        qsizetype from = 0;
+        for (const qsizetype b : at) {
+            text += body.mid(from, b - from).trimmed() + QStringLiteral("\\n");
+            from = b;
+        }
+        return text + body.mid(from).trimmed();
+    };
+    const qsizetype end = body.size();
+    int best = INT_MAX;
+    qsizetype two = -1;
+    for (const qsizetype b : breaks) {
+        const int w = std::max(width(0, b), width(b, end));
+        if (w < best) {
+            best = w;
+            two = b;
+        }
+    }
+    if (two < 0)
+        return wraps;
+    wraps.push_back(joined({two}));
+    best = INT_MAX;
+    std::vector<qsizetype> three;
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+        const int first = width(0, breaks[i]);
+        if (first >= best)
+            break;
+        for (std::size_t j = i + 1; j < breaks.size(); ++j) {
+            const int w = std::max({first, width(breaks[i], breaks[j]), width(breaks[j], end)});
+            if (w < best) {
+                best = w;
+                three = {breaks[i], breaks[j]};
+            }
+        }
+    }
+    if (!three.empty())
+        wraps.push_back(joined(three));
+    return wraps;
+}
+
+// Whether a title is drawn at its font's own size under its width limit, not shrunk into it.
+bool Unshrunk(TDrawPass& pass, const QString& text, const TFont& font, int maxWidth)
+{
+    return RichTextCellHeight(pass, text, font, maxWidth) >= ReadableSizeReference(pass, font);
+}
+
+// The room a title takes beside a column of labels of panel k at the least: its upright
+// thickness and a gap, as one line shrunk to the panel's length, or where that falls below the
+// smallest size a title is drawn at, in the fewest lines that hold it at that size (none when
+// nothing does: the title is left out).
 int TitleRoom(TDrawPass& pass, int k, const QString& title, const TLabelLayout& layout)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
-    return title.isEmpty()
-               ? 0
-               : LineThickness(pass, title, option.AxisFont, AxisLength(pass.AxisY[k])) + layout.Gap;
+    if (title.isEmpty())
+        return 0;
+    const int length = AxisLength(pass.AxisY[k]);
+    const TFont floor = TitleFloorFont(option.AxisFont);
+    if (RichTextCellHeight(pass, title, option.AxisFont, length) >= ReadableSizeReference(pass, floor))
+        return LineThickness(pass, title, option.AxisFont, length) + layout.Gap;
+    for (const QString& text : TitleWraps(pass, title, floor))
+        if (Unshrunk(pass, text, floor, length))
+            return LineThickness(pass, text, floor, length) + layout.Gap;
+    return 0;
 }
 
 // The Y labels of panel k at the heights of its major ticks. A label as wide as the margin
@@ -880,14 +1003,17 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
         Unite(labels, any, box);
         belowLabels.push_back(TRect(box.Left - gap, box.Top, box.Right + gap, box.Bottom + gap));
     }
-    // The title keeps clear of the row; one that finds no room on the sheet below it at three
-    // quarters of its size is left out.
+    // The title keeps clear of the row, shrunk to the axis' length; one that finds no room on
+    // the sheet below it, or in that length, at the smallest size a title is drawn at is left out.
     TRect titleRect;
     const QString titleText = AxisTitle(pass.AxisX);
     std::optional<std::pair<TAxisText, TFont>> title;
-    for (const TFont& font : ReadableSizes(option.AxisFont)) {
+    const int floor = std::max(1, ReadableSizeReference(pass, TitleFloorFont(option.AxisFont)));
+    for (const TFont& font : TitleSizes(pass, option.AxisFont)) {
         TAxisText t = AxisText(QPoint(AxisCenter(pass.AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
                                titleText, AxisLength(pass.AxisX));
+        if (!t.Text.isEmpty() && RichTextCellHeight(pass, t.Text, font, t.MaxWidth) < floor)
+            break;
         MoveClear(pass, t, CentreTop, 0, font, belowLabels, 0, 1);
         KeepOnPage(pass, t, CentreTop, 0, font);
         if (t.Text.isEmpty() || OnSheet(pass, t.Box, layout)) {
@@ -916,12 +1042,15 @@ bool WithinSheetHeight(TDrawPass& pass, const TRect& box, const TLabelLayout& la
 }
 
 // Draws the upright title of a Y (side -1) or right-hand (side 1) axis, moved out across the
-// page clear of the boxes beside its axis (its labels), then onto the sheet. A title that the
+// page clear of the boxes beside its axis (its labels), then onto the sheet. A title longer than
+// its panel takes the room it has first: it is broken into two lines at a blank, or three, and
+// only then drawn smaller, down to the smallest size a title is drawn at. A title that the
 // sheet's edge pushes back over those boxes, the frame or the plot area, or that runs past the
-// sheet's top or bottom, takes a size down to three quarters of its own that stays clear and on
-// the sheet; so does one squeezed into its panel's length below that size (a long title beside
-// a panel a few millimetres high shrank to a fraction of a millimetre and stood below the
-// sheet). Failing that it is left out and noted as which. Answers its box (empty when left out).
+// sheet's top or bottom, takes the next of those forms that stays clear and on the sheet. A
+// title that holds none (a long title beside a panel a few millimetres high) is left out and
+// noted as which: drawn shrunk into its panel's length, it was a fraction of a millimetre high,
+// and held to three quarters of its size, three panels of a printed page were left unnamed.
+// Answers its box (empty when left out).
 TRect DrawSideTitle(TDrawPass& pass, const TAxisText& placed, int origin, const std::vector<TRect>& beside,
                     int side, const TLabelLayout& layout, const QString& which)
 {
@@ -929,19 +1058,22 @@ TRect DrawSideTitle(TDrawPass& pass, const TAxisText& placed, int origin, const 
     std::vector<TRect> keepOff = beside;
     keepOff.insert(keepOff.end(), layout.Frame.Lines.begin(), layout.Frame.Lines.end());
     keepOff.push_back(layout.Frame.Plot);
-    const int full = ReadableSizeReference(pass, option.AxisFont);
-    for (const TFont& font : ReadableSizes(option.AxisFont)) {
-        TAxisText title = placed;
-        if (!Readable(pass, title, font, full))
-            continue;
-        MoveClear(pass, title, origin, 90, font, beside, side, 0);
-        const QPoint clear = title.At;
-        KeepOnPage(pass, title, origin, 90, font);
-        const bool covers =
-            title.At != clear && std::any_of(keepOff.begin(), keepOff.end(),
-                                             [&](const TRect& r) { return title.Box.Overlaps(r); });
-        if (!covers && WithinSheetHeight(pass, title.Box, layout))
-            return DrawAxisText(pass, title.At, origin, 90, title.Text, font, title.MaxWidth);
+    const std::vector<QString> wraps = TitleWraps(pass, placed.Text, option.AxisFont);
+    for (const TFont& font : TitleSizes(pass, option.AxisFont)) {
+        for (const QString& text : wraps) {
+            TAxisText title = placed;
+            title.Text = text;
+            if (!text.isEmpty() && !Unshrunk(pass, text, font, title.MaxWidth))
+                continue;
+            MoveClear(pass, title, origin, 90, font, beside, side, 0);
+            const QPoint clear = title.At;
+            KeepOnPage(pass, title, origin, 90, font);
+            const bool covers =
+                title.At != clear && std::any_of(keepOff.begin(), keepOff.end(),
+                                                 [&](const TRect& r) { return title.Box.Overlaps(r); });
+            if (!covers && WithinSheetHeight(pass, title.Box, layout))
+                return DrawAxisText(pass, title.At, origin, 90, title.Text, font, title.MaxWidth);
+        }
     }
     NoteNoRoomOnSheet(pass, which);
     return TRect();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -648,6 +649,156 @@ TEST(PageTitlesRun, CrampedPagesDrawEveryTextWholeOnTheSheet)
     }
 }
 
+// The sample project on the built-in three panels of A4: the temperature, humidity and pressure
+// of the sample's weather stacked under Y titles of 60 to 70 characters, the pressure scaled to
+// thousandths of a pascal, so that its labels are as wide as 123600*10^3.
+const char* const WeatherTitles[] = {
+    "Temperature of the north station measured 2 m above ground [deg C]",
+    "Relative humidity of the north station measured 2 m above ground [%]",
+    "Air pressure of the north station measured 2 m above ground [mPa]",
+    "Time of the measurement at the north station, local time",
+};
+
+QString WriteThreePanelWeather(const kvtest::TempDir& dir)
+{
+    const QString project = kvtest::CopySamples(dir);
+    QFile file(project);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const auto replace = [&](const QString& from, const QString& to) {
+        EXPECT_TRUE(text.contains(from)) << from.toStdString();
+        text.replace(from, to);
+    };
+    text.remove(QRegularExpression(QStringLiteral(R"(\[Tabs\][^\[]*)")));
+    replace(QStringLiteral("RowY3=-1"), QStringLiteral("RowY3=9"));
+    replace(QStringLiteral("6=2,X,Time,"),
+            QStringLiteral("6=2,X,\"%1\",").arg(QLatin1String(WeatherTitles[3])));
+    replace(QStringLiteral("7=3,Y1,\"Temperature (deg C)\","),
+            QStringLiteral("7=3,Y1,\"%1\",").arg(QLatin1String(WeatherTitles[0])));
+    replace(QStringLiteral("8=4,Y2,\"Humidity (%)\","),
+            QStringLiteral("8=4,Y2,\"%1\",").arg(QLatin1String(WeatherTitles[1])));
+    replace(QStringLiteral("9=5,,Pressure,1,0,"),
+            QStringLiteral("9=5,Y3,\"%1\",122250,0,").arg(QLatin1String(WeatherTitles[2])));
+    const QRegularExpression layout(QStringLiteral(R"((\[Draw Format\]\r?\nCount=6\r?\nCurrent=)2)"));
+    const QRegularExpressionMatch current = layout.match(text);
+    EXPECT_TRUE(current.hasMatch());
+    if (current.hasMatch())
+        text.replace(current.capturedStart(), current.capturedLength(), current.captured(1) + u'3');
+    return dir.Write(QStringLiteral("sample.kvx"), text.toUtf8());
+}
+
+// The smallest cell an axis title is printed at, device pixels at 10 a millimetre: 6 points
+// (2.1 mm), or the axis font's own size where that is smaller.
+int TitleFloorPixels(int axisPt)
+{
+    return int(std::min(axisPt, 6) * 35.278 * 0.1);
+}
+
+// Where an axis title is drawn: turned upright left (side -1) or right (side 1) of a panel's
+// frame and beside it, or level below the bottom frame (side 0).
+struct TTitlePlace
+{
+    QRect Frame;
+    int Side = 0;
+    bool Holds(const kvtest::TRecordedText& t) const
+    {
+        if (Side == 0)
+            return t.Orientation == 0 && t.Box.top() > Frame.bottom();
+        const int y = t.Box.center().y();
+        return t.Orientation != 0 && y >= Frame.top() && y <= Frame.bottom() &&
+               (Side < 0 ? t.Box.right() < Frame.left() : t.Box.left() > Frame.right());
+    }
+};
+
+// The letters of a title drawn in its place, as many as the title has when it is drawn whole in
+// any number of lines; each piece's cell at the floor or above, on the sheet, and clear of every
+// other text of the page (a label, another title, a tag), less the pixel cells may share.
+int DrawnTitleLetters(const std::vector<kvtest::TRecordedText>& texts, const QString& title,
+                      const TTitlePlace& place, int floor, const QRect& sheet)
+{
+    const auto compact = [](QString t) {
+        t.remove(QRegularExpression(QStringLiteral(R"([\s^@])")));
+        return t;
+    };
+    const QString whole = compact(title);
+    int letters = 0;
+    for (const kvtest::TRecordedText& t : texts) {
+        const QString piece = compact(t.Text);
+        if (piece.isEmpty() || !place.Holds(t) || !whole.contains(piece) ||
+            !piece.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            continue;
+        letters += int(piece.size());
+        EXPECT_GE(std::abs(t.Height), floor) << '"' << t.Text.toStdString() << '"';
+        EXPECT_TRUE(sheet.contains(t.Box)) << '"' << t.Text.toStdString() << "\" leaves the sheet";
+        for (const kvtest::TRecordedText& other : texts)
+            if (&other != &t && other.Group != t.Group && other.Text != QLatin1String("(background)"))
+                EXPECT_FALSE(t.Box.adjusted(1, 1, -1, -1).intersects(other.Box.adjusted(1, 1, -1, -1)))
+                    << '"' << t.Text.toStdString() << "\" over \"" << other.Text.toStdString() << '"';
+    }
+    return letters;
+}
+
+// The sample's weather on three panels of A4 under Y titles of 60 to 70 characters, exported by
+// the program: printed, the page carried no Y title at all, each left out where it kept less
+// than three quarters of its size. Every Y title and the X title are on the page whole, at 6
+// points or more, clear of the labels and of each other and on the sheet.
+TEST(PageTitlesRun, TheThreePanelWeatherPageNamesEveryPanel)
+{
+    kvtest::TempDir dir;
+    const TExported exported = Export(dir, WriteThreePanelWeather(dir), QSize(2100, 2970));
+    ASSERT_FALSE(exported.Png.isNull());
+    EXPECT_EQ(InkAtTheEdge(exported.Png), 0);
+    const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(exported.Emf);
+    // The panels of the built-in layout, 10 pixels a millimetre: 140 x 70 mm from 40 mm across,
+    // the first 40 mm down, 5 mm apart.
+    const auto panel = [](int k) { return QRect(400, 400 + 750 * k, 1400, 700); };
+    for (int i = 0; i < 4; ++i) {
+        const QString title = QLatin1String(WeatherTitles[i]);
+        SCOPED_TRACE(title.toStdString());
+        const TTitlePlace place = i < 3 ? TTitlePlace{panel(i), -1} : TTitlePlace{panel(2), 0};
+        EXPECT_EQ(DrawnTitleLetters(texts, title, place, TitleFloorPixels(18), kvtest::A4Page()),
+                  title.size() - title.count(u' '));
+    }
+}
+
+// Long titles beside small panels on small sheets: a Y title of 40 characters beside a panel
+// 20 mm high, and a right-hand one beside it, were left out where three lines at 8 points hold
+// them; an X title of 100 characters was shrunk into its 70 mm axis to 4 points, too small to
+// read on paper, and is left out and said now. What is drawn stands whole at the floor or above.
+TEST(PageTitlesRun, LongTitlesOnSmallPanelsTakeTheRoomTheyHave)
+{
+    TUserPage page{"a 40-character title beside a 20 mm panel",
+                   [] {
+                       std::vector<std::array<double, 3>> rows = Ramp(0, 10, -3, 7, 0, 12);
+                       for (std::size_t i = 0; i < rows.size(); ++i)
+                           rows[i][2] = 40.0 + 3.0 * double(i);
+                       return rows;
+                   },
+                   {"Time of the measurement at the north station, in hours since the start of the record, "
+                    "local time",
+                    15, 0, 0, 0, 0},
+                   {"Temperature 2 m above ground [deg C]", 15, 0, 0, 0, 0},
+                   {"Humidity 2 m above ground [per cent]", 15, 0, 0, 0, 0},
+                   {30, 20, 70, 20},
+                   {140, 80}};
+    kvtest::TempDir dir;
+    const TExported exported = Export(dir, WriteUserPage(dir, page), QSize(1400, 800));
+    ASSERT_FALSE(exported.Png.isNull());
+    EXPECT_EQ(InkAtTheEdge(exported.Png), 0);
+    const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(exported.Emf);
+    const QRect frame(300, 200, 700, 200);
+    const QRect sheet = kvtest::PageRect(QSize(140, 80), 0.1);
+    const int floor = TitleFloorPixels(page.AxisPt);
+    for (const auto& [title, side] : {std::pair{page.Y.Title, -1}, std::pair{page.R.Title, 1}}) {
+        SCOPED_TRACE(title);
+        const QString t = QLatin1String(title);
+        EXPECT_EQ(DrawnTitleLetters(texts, t, TTitlePlace{frame, side}, floor, sheet),
+                  t.size() - t.count(u' '));
+    }
+    EXPECT_EQ(DrawnTitleLetters(texts, QLatin1String(page.X.Title), TTitlePlace{frame, 0}, floor, sheet), 0);
+}
+
 class PageStatus : public kvtest::ProjectRuns
 {
 };
@@ -665,6 +816,39 @@ TEST_F(PageStatus, ALongTitleWithoutRoomIsSaid)
         EXPECT_TRUE(said.contains(QLatin1String("Y1 title"))) << said.toStdString();
         Stop();
     }
+}
+
+// The three-panel weather page on the window at 100 % names every panel: no title is said left
+// out; a title of its Y axes beside a panel 4 mm high, and an X title of 96 characters on an
+// axis of 70 mm, are left out and said by name.
+TEST_F(PageStatus, OnlyTitlesReallyLeftOutAreSaid)
+{
+    const auto drawAt100 = [this] {
+        Form->NSizeChangeClick(Form->ComboBoxSize->findText(QStringLiteral("100%")));
+        Form->ActionDrawExecute(true);
+    };
+    Start(WriteThreePanelWeather(Dir));
+    drawAt100();
+    ASSERT_TRUE(Form->View.GraphValid);
+    QString said = Form->statusBar()->currentMessage();
+    EXPECT_FALSE(said.contains(QLatin1String("title"))) << said.toStdString();
+    Stop();
+    TUserPage cramped{
+        "long titles beside a 4 mm panel",
+        [] { return Ramp(0, 10, -3, 7, 0, 12); },
+        {"Time of the measurement at the north station, in hours since the start of the record, "
+         "local time",
+         15, 0, 0, 0, 0},
+        {WeatherTitles[0], 15, 0, 0, 0, 0},
+        {"", 15, 0, 0, 0, 0},
+        {30, 20, 70, 4},
+        {140, 80}};
+    Start(WriteUserPage(Dir, cramped));
+    drawAt100();
+    ASSERT_TRUE(Form->View.GraphValid);
+    said = Form->statusBar()->currentMessage();
+    EXPECT_TRUE(said.contains(QLatin1String("Y1 title")) && said.contains(QLatin1String("X title")))
+        << said.toStdString();
 }
 
 // Thirty stations on a 73 x 93 mm sheet whose panel leaves no margin wide enough for the block

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -31,6 +32,9 @@ constexpr double Scale = 0.1;
 
 // The smallest cell height a reader can read, device pixels (1.2 mm).
 constexpr int ReadableHeight = 12;
+
+// The smallest size, in points, an axis title is printed at and still read on paper.
+constexpr int TitleFloorPoints = 6;
 
 // Colours of the marks on Y and on R axes (0x00BBGGRR).
 constexpr int YColour = 0xC0;
@@ -950,6 +954,71 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
         if (!a.Ok() && !leftOutSaid)
             fault(QStringLiteral("%1 has %2 labels, too few to read a value [%3]").arg(a.Name).arg(a.Labels.size()).arg(Show(a)));
         CheckLabels(a, tolerance, faults);
+    }
+
+    // (g) every axis title of a panel drawn whole, at the smallest size a title is drawn at
+    // (6 points, or the axis font's own when smaller) or larger, where its axis is: the Y title
+    // left of its panel, the right-hand one right of it, the X title below the bottom panel; or,
+    // not drawn, said by its name on the status bar. What is said is missing from the page.
+    {
+        const int axisPt = page.AxisPt > 0 ? page.AxisPt : TDrawOption().AxisFont.Size();
+        const int floor = int(std::min(axisPt, TitleFloorPoints) * 35.278 * Scale);
+        const auto compactTitle = [](QString text) {
+            text.remove(QRegularExpression(QStringLiteral(R"([\s^@])")));
+            return text;
+        };
+        const auto checkTitle = [&](const QString& name, const QString& title, bool expected,
+                                    const std::function<bool(const TText&)>& where) {
+            const QString whole = compactTitle(title);
+            const bool numbered = axisTitle.match(title).hasMatch();
+            qsizetype found = 0;
+            for (const TText& t : allTexts) {
+                const QString piece = compactTitle(t.Text);
+                if (piece.isEmpty() || !where(t) ||
+                    (numbered ? piece != whole
+                              : !piece.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))) ||
+                                    !whole.contains(piece)))
+                    continue;
+                found += piece.size();
+                if (t.Height < floor)
+                    fault(QStringLiteral(
+                              "the %1 title \"%2\" is %3 px high, below the %4 px a title is read at")
+                              .arg(name, t.Text)
+                              .arg(t.Height)
+                              .arg(floor));
+            }
+            const bool said = drawing.Status.contains(name + QStringLiteral(" title"));
+            if (found > 0 && said)
+                fault(QStringLiteral("the %1 title is drawn and said to be left out: %2")
+                          .arg(name, drawing.Status));
+            else if (found > 0 && found != whole.size())
+                fault(QStringLiteral("the %1 title \"%2\" is drawn in part").arg(name, title));
+            else if (found == 0 && expected && !said)
+                fault(QStringLiteral("the %1 title \"%2\" is neither drawn nor said").arg(name, title));
+        };
+        const auto ownTitle = [&](const TText& t) { return t.Text != page.Title1 && t.Text != page.Title2; };
+        checkTitle(QStringLiteral("X"), TitleOf(page.X, XColumn()), true, [&](const TText& t) {
+            return ownTitle(t) && t.Orientation == 0 && t.Box.top() > bottom.bottom();
+        });
+        for (int k = 0; k < panels; ++k) {
+            const QRect& f = frames[std::size_t(k)];
+            const auto beside = [&](const TText& t, bool right) {
+                const double cy = t.Centre().y();
+                return ownTitle(t) && t.Orientation != 0 && cy >= f.top() && cy <= f.bottom() &&
+                       (right ? t.Box.left() > f.right() : t.Box.right() < f.left());
+            };
+            checkTitle(QStringLiteral("Y%1").arg(k + 1), TitleOf(page.Y[std::size_t(k)], YColumn(k)), true,
+                       [&](const TText& t) { return beside(t, false); });
+            if (!page.R[std::size_t(k)])
+                continue;
+            // A right-hand axis is drawn only where its range holds; its title with it.
+            const QString name = QStringLiteral("R%1").arg(k + 1);
+            const bool shown = std::any_of(axes.begin(), axes.end(), [&](const TReadAxis& a) {
+                return a.Name == name && !a.Labels.empty();
+            });
+            checkTitle(name, TitleOf(*page.R[std::size_t(k)], RColumn(page, k)), shown,
+                       [&](const TText& t) { return beside(t, true); });
+        }
     }
 
     // (b) every point through the printed labels inside its panel, its mark there.

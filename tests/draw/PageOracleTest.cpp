@@ -6,7 +6,12 @@
 
 #include "model/AxisTable.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
 
 #include <cmath>
 #include <functional>
@@ -493,6 +498,139 @@ TEST(PageOracle, CrampedPagesKeepTheirTextsOnTheSheetOrSaySo)
     }
     for (const TPagePlan& page : pages)
         ExpectSound(page);
+}
+
+// The north station of the sample's weather data (samples/weather.csv): its times, then its
+// temperature, humidity and pressure, a row a column.
+std::vector<std::vector<double>> NorthStation()
+{
+    QFile file(kvtest::SourceDir() + QStringLiteral("/samples/weather.csv"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<std::vector<double>> columns(4);
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> cells = line.trimmed().split(',');
+        if (cells.size() != 5 || cells[0] != "North")
+            continue;
+        const QDateTime at =
+            QDateTime::fromString(QString::fromLatin1(cells[1]), QStringLiteral("yyyy-MM-dd HH:mm"));
+        columns[0].push_back(May2024 + QDate(2024, 5, 1).daysTo(at.date()) +
+                             at.time().msecsSinceStartOfDay() / 86400000.0);
+        for (int c = 1; c < 4; ++c)
+            columns[std::size_t(c)].push_back(cells[c + 1].toDouble());
+    }
+    EXPECT_GE(columns[0].size(), 20u);
+    return columns;
+}
+
+// The sample's weather on the built-in three panels of A4, Y titles of 60 to 70 characters
+// beside labels as wide as 123600*10^3 (the pressure in thousandths of a pascal): printed, the
+// page named none of its panels, each title left out where it kept less than three quarters of
+// its size. Each title is drawn whole, on two or three lines where one does not hold it, at a
+// size still read on paper, clear of the labels and on the sheet, and nothing is said missing.
+TEST(PageOracle, TheThreePanelWeatherPageNamesEveryPanel)
+{
+    const std::vector<std::vector<double>> north = NorthStation();
+    TPagePlan p;
+    p.Name = QStringLiteral("the weather on three panels of A4");
+    p.BuiltInLayout = 3;
+    p.X = Axis(akTimeAuto, north[0]);
+    p.X.Title = QStringLiteral("Time of the measurement at the north station, local time");
+    std::vector<double> pressure;
+    for (const double hPa : north[3])
+        pressure.push_back(hPa * 1.2225e5);
+    p.Y = {Axis(akNormalAuto, north[1]), Axis(akNormalAuto, north[2]), Axis(akNormalAuto, pressure)};
+    p.Y[0].Title = QStringLiteral("Temperature of the north station measured 2 m above ground [deg C]");
+    p.Y[1].Title = QStringLiteral("Relative humidity of the north station measured 2 m above ground [%]");
+    p.Y[2].Title = QStringLiteral("Air pressure of the north station measured 2 m above ground [mPa]");
+    p.R = {std::nullopt, std::nullopt, std::nullopt};
+    for (const TAxisPlan& y : p.Y)
+        ASSERT_TRUE(y.Title.size() >= 60 && y.Title.size() <= 70) << y.Title.toStdString();
+    const oracle::TVerdict verdict = oracle::JudgePage(p);
+    EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(p, verdict);
+    EXPECT_FALSE(verdict.Status.contains(QLatin1String("title"))) << verdict.Status.toStdString();
+    // The pressure is labelled beside its title, the labels as wide as they come.
+    const auto y3 = std::find_if(verdict.Labels.begin(), verdict.Labels.end(),
+                                 [](const auto& axis) { return axis.first == QLatin1String("Y3"); });
+    ASSERT_NE(y3, verdict.Labels.end());
+    EXPECT_GE(y3->second.size(), 2);
+}
+
+// Long axis titles on small panels and sheets, each drawn whole at 6 points or more where it has
+// room on two or three lines, and left out and said by name where even that does not hold it:
+// titles of 36 characters beside panels 18 and 20 mm high, left out where three lines hold
+// them; one of 66 beside a panel of 4 mm, and an X title of 96 characters on an axis of 70 mm,
+// which was shrunk to 4 points, too small to read on paper.
+TEST(PageOracle, LongTitlesOnSmallPanelsAreDrawnLegiblyOrSaid)
+{
+    const QString x96 = QStringLiteral(
+        "Time of the measurement at the north station, in hours since the start of the record, local time");
+    const QString y66 = QStringLiteral("Temperature of the north station measured 2 m above ground [deg C]");
+    struct TCase
+    {
+        const char* Name;
+        QSize Paper, Panel;
+        int Panels;
+        bool Right;
+        QString X, Y;
+        // The titles the status bar says are left out, none else.
+        QStringList LeftOut;
+    };
+    const TCase cases[] = {
+        {"36 characters beside a 20 mm panel of 140 x 80 mm",
+         {140, 80},
+         {70, 20},
+         1,
+         true,
+         QStringLiteral("Time"),
+         QStringLiteral("Temperature 2 m above ground [deg C]"),
+         {}},
+        {"36 characters beside two 18 mm panels of 100 x 60 mm",
+         {100, 60},
+         {50, 18},
+         2,
+         false,
+         QStringLiteral("Time"),
+         QStringLiteral("Temperature 2 m above ground [deg C]"),
+         {}},
+        {"66 characters beside a 4 mm panel",
+         {140, 80},
+         {70, 4},
+         1,
+         false,
+         QStringLiteral("Time"),
+         y66,
+         {QStringLiteral("Y1 title")}},
+        {"an X title of 96 characters on a 70 mm axis",
+         {140, 80},
+         {70, 30},
+         1,
+         false,
+         x96,
+         QStringLiteral("Level"),
+         {QStringLiteral("X title")}},
+    };
+    for (const TCase& c : cases) {
+        TPagePlan p = Page(c.Name, Axis(akNormalAuto, Ramp(0, 10, 12)), Axis(akNormalAuto, Ramp(-3, 7, 12)),
+                           c.Right ? std::optional(Axis(akNormalAuto, Ramp(40, 73, 12))) : std::nullopt);
+        for (int k = 1; k < c.Panels; ++k) {
+            p.Y.push_back(Axis(akNormalAuto, Ramp(k, 5 * k, 12)));
+            p.R.push_back(std::nullopt);
+        }
+        p.PaperMm = c.Paper;
+        p.PanelMm = c.Panel;
+        p.X.Title = c.X;
+        for (TAxisPlan& y : p.Y)
+            y.Title = c.Y;
+        if (p.R[0])
+            p.R[0]->Title = QStringLiteral("Humidity 2 m above ground [per cent]");
+        const oracle::TVerdict verdict = oracle::JudgePage(p);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(p, verdict);
+        for (const QString& name :
+             {QStringLiteral("X"), QStringLiteral("Y1"), QStringLiteral("Y2"), QStringLiteral("R1")})
+            EXPECT_EQ(verdict.Status.contains(name + QStringLiteral(" title")),
+                      c.LeftOut.contains(name + QStringLiteral(" title")))
+                << c.Name << ": " << name.toStdString() << ": " << verdict.Status.toStdString();
+    }
 }
 
 // Widened random pages that once failed, beyond the seeds the test below runs by itself:

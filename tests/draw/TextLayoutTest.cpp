@@ -496,10 +496,10 @@ TEST_F(TextLayoutPage, EveryTextStaysOnASmallSheet)
         // One line a label fits at 11 points of 14, the label at the corner beside the lowest Y
         // label left out; the title below them does not.
         {"numbers", akNormalAuto, 0, 2.5, 4, QStringLiteral("No room on the sheet, left out: X title.")},
-        // Panels 3 mm from the left edge: no Y label has room beside them.
+        // Panels 3 mm from the left edge: no Y label has room beside them; the Y titles have,
+        // at a size still read on paper.
         {"panels at the left edge", akNormalAuto, 0, 2.5, 4,
-         QStringLiteral(
-             "No room on the sheet, left out: Y1 labels, Y1 title, Y2 labels, X labels, Y2 title."),
+         QStringLiteral("No room on the sheet, left out: Y1 labels, Y2 labels, X labels."),
          QStringLiteral("edge,4,2,3,30,70,50,50,60,5,50,50,80,160")},
     };
     for (const TCase& c : cases) {
