@@ -193,7 +193,8 @@ void TRemoteCommandServer::CheckTime(TConnection* c)
 {
     const qint64 patience = ReceiveTimeoutMs;
     // Every byte that came buys time at the slowest pace allowed.
-    const qint64 whole = 12 * patience + qint64(c->Bytes.size()) * 1000 / std::max<qint64>(1, MinBytesPerSecond);
+    const qint64 whole =
+        12 * patience + qint64(c->Bytes.size()) * 1000 / std::max<qint64>(1, MinBytesPerSecond);
     if (c->Counted >= whole)
         return Drop(c, "the message came too slowly");
     if (c->Quiet >= patience)

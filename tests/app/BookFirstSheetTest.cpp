@@ -24,13 +24,15 @@ QString BookWithDataLast(const kvtest::TempDir& dir)
         return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>")
             .arg(QLatin1String(cell), QLatin1String(t));
     };
-    QString data = QStringLiteral("<row r=\"1\">") + text("A1", "time") + text("B1", "volts") + QStringLiteral("</row>");
+    QString data =
+        QStringLiteral("<row r=\"1\">") + text("A1", "time") + text("B1", "volts") + QStringLiteral("</row>");
     for (int r = 2; r <= 5; ++r)
         data += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%2</v></c><c r=\"B%1\"><v>%3</v></c></row>")
                     .arg(r)
                     .arg(r - 1)
                     .arg(10 * (r - 1));
-    const QString notes = QStringLiteral("<row r=\"1\">") + text("A1", "measured on the bench") + QStringLiteral("</row>");
+    const QString notes =
+        QStringLiteral("<row r=\"1\">") + text("A1", "measured on the bench") + QStringLiteral("</row>");
     return xlsxtest::MakeBook({{QStringLiteral("Empty"), xlsxtest::SheetXml(QString())},
                                {QStringLiteral("Notes"), xlsxtest::SheetXml(notes)},
                                {QStringLiteral("Data"), xlsxtest::SheetXml(data)}})
@@ -44,7 +46,9 @@ TEST_F(ProgramRun, ABookOpensOnItsDataAndTakesItsColumnsFromIt)
         const char* Name;
         // The sheet the user clicks before OK; none leaves the sheet the dialog opened on.
         const char* Clicked;
-    } cases[] = {{"OK as the dialog opens", nullptr}, {"OK on the empty sheet", "Empty"}, {"OK on the notes", "Notes"}};
+    } cases[] = {{"OK as the dialog opens", nullptr},
+                 {"OK on the empty sheet", "Empty"},
+                 {"OK on the notes", "Notes"}};
     Run([&](TFormMain& main) {
         const QString book = BookWithDataLast(Dir);
         for (const auto& c : cases) {
