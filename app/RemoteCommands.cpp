@@ -234,8 +234,16 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         done = ExportViewPicture(path);
         // The view's first drawing, left by the start for the senders that were waiting, comes
         // once they are done; it shows what this one would.
+        // That drawing is the sender's as much as the export: a page that cannot be drawn was
+        // answered 0 with its reason, and the drawing says it on the status bar again. A box
+        // would hold every later command until someone at the window closed it.
         if ((m_viewState.AxisRowForZoom >= 0 || !m_viewState.GraphValid) && !m_sizing.ViewDrawingDeferred())
-            QTimer::singleShot(0, this, [this] { m_sizing.ComboBoxSizeChange(); });
+            QTimer::singleShot(0, this, [this] {
+                const TMessageRedirect onStatusBar([this](const QString& text) {
+                    m_status.SetStatusText(QString(text).replace(u'\n', u' '));
+                });
+                m_sizing.ComboBoxSizeChange();
+            });
     }
     m_commands.EnableDataUI();
     if (!failure.isEmpty())

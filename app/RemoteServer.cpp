@@ -192,9 +192,11 @@ void TRemoteCommandServer::Count(TConnection* c)
 void TRemoteCommandServer::CheckTime(TConnection* c)
 {
     const qint64 patience = ReceiveTimeoutMs;
-    const qint64 whole = 12 * patience;
+    // Every byte that came buys time at the slowest pace allowed.
+    const qint64 whole =
+        12 * patience + qint64(c->Bytes.size()) * 1000 / std::max<qint64>(1, MinBytesPerSecond);
     if (c->Counted >= whole)
-        return Drop(c, "the message took too long");
+        return Drop(c, "the message came too slowly");
     if (c->Quiet >= patience)
         return Drop(c, "no byte came for too long");
     // Looked at again when the first of the two limits would be reached if the window stays
@@ -216,7 +218,7 @@ void TRemoteCommandServer::Receive(TConnection* c)
             return Drop(c, std::strerror(errno));
         if (n < 0) {
             // A long message that keeps coming is given time by what arrives; one that stops,
-            // or drips on past twelve times the patience, is dropped.
+            // or drips on slower than the slowest pace allowed, is dropped.
             return CheckTime(c);
         }
         c->Bytes.append(buffer, n);

@@ -43,11 +43,16 @@ public:
     // The connections served at once. Further senders wait in the socket's queue until one
     // ends, so a flood of connections costs a bounded number of descriptors.
     int ConnectionLimit = 32;
-    // How long a connection may go without delivering a byte of its message; however it
-    // drips, a message not whole after twelve times this is dropped. Both count only the time
-    // the window was free to take the message in: while a command runs or data is read, the
-    // window takes bytes only now and then, and a sender waiting for its turn is not stalling.
+    // How long a connection may go without delivering a byte of its message. A message that
+    // drips in is dropped once its time passes twelve times this plus what its bytes have
+    // earned at MinBytesPerSecond: a long message whose bytes keep coming gets the time it
+    // takes, a trickle does not hold a place for ever. Both count only the time the window was
+    // free to take the message in: while a command runs or data is read, the window takes bytes
+    // only now and then, and a sender waiting for its turn is not stalling.
     int ReceiveTimeoutMs;
+    // The slowest pace a message may keep past the first twelve patiences. A sender on the same
+    // machine delivers megabytes a second even when the machine is loaded; this is far below.
+    qint64 MinBytesPerSecond = 16 * 1024;
     // The clock those limits are counted on, in milliseconds; tests hold it.
     std::function<qint64()> Clock;
     // How long the server stops taking connections after the system refused one (out of

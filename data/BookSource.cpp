@@ -49,6 +49,41 @@ void ReportSkippedCells(const TReadState& s, const TWorkbook& book)
 
 } // namespace
 
+bool SheetHoldsData(const TWorksheet& sheet, bool reversed)
+{
+    if (sheet.GetRowCount() <= 0 || sheet.GetColCount() <= 0)
+        return false;
+    // Data below a thousand records of notes is not looked for: the look stays cheap on a
+    // book held whole.
+    const int records = std::min(reversed ? sheet.GetColCount() : sheet.GetRowCount(), 1000);
+    const int perRecord = reversed ? sheet.GetRowCount() : sheet.GetColCount();
+    std::vector<double> record(static_cast<std::size_t>(perRecord), SheetNoValue);
+    for (int r = 0; r < records; ++r) {
+        if (reversed)
+            sheet.GetColValues(record.data(), perRecord, r);
+        else
+            sheet.GetRowValues(record.data(), perRecord, r);
+        if (std::count_if(record.begin(), record.end(), [](double v) { return v != SheetNoValue; }) >= 2)
+            return true;
+    }
+    return false;
+}
+
+int FirstDataSheet(const TWorkbook& book, bool reversed)
+{
+    int firstWithCells = -1;
+    for (int i = 0; i < book.GetSheetCount(); ++i) {
+        const TWorksheet* sheet = book.Sheet(i);
+        if (sheet == nullptr || sheet->GetRowCount() <= 0 || sheet->GetColCount() <= 0)
+            continue;
+        if (SheetHoldsData(*sheet, reversed))
+            return i;
+        if (firstWithCells < 0)
+            firstWithCells = i;
+    }
+    return std::max(firstWithCells, 0);
+}
+
 bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& reason, TBookOpening how,
               TSheetCellSink* sink)
 {

@@ -406,6 +406,10 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
         CheckBoxReverseCell->setChecked(f.ReverseCell);
         if (f.Workbook->GetSheetCount() > 0) {
             RebuildSheetTabs();
+            // The book opens on its data, not on an empty sheet or a sheet of notes before it.
+            m_filling = true;
+            TabControl1->setCurrentIndex(FirstDataSheet(*f.Workbook, f.ReverseCell));
+            m_filling = false;
             TabControl1Change();
         }
         FillFlagsRow(f, *StrGrid1->WritableTable());
@@ -642,6 +646,15 @@ bool TFormatFileDlg::WriteBack()
         EditName->setFocus(Qt::OtherFocusReason);
         EditName->selectAll();
         return false;
+    }
+    // The columns and their names are taken from the sheet shown. One without data would give
+    // a project without columns although the read finds rows in the other sheets: the first
+    // sheet that holds data gives them then.
+    if (f.Type == DataFileTypes::Book && f.Workbook->GetSheetCount() > 0) {
+        const bool reversed = CheckBoxReverseCell->isChecked();
+        const TWorksheet* shown = f.Workbook->Sheet(TabControl1->currentIndex());
+        if (shown == nullptr || !SheetHoldsData(*shown, reversed))
+            TabControl1->setCurrentIndex(FirstDataSheet(*f.Workbook, reversed));
     }
     // The record is written in one go, through the owner's command when it names one.
     const auto write = [&] {

@@ -404,6 +404,60 @@ TEST(RemoteFlood, ASteadySlowSenderIsServed)
     ::close(sender);
 }
 
+// A long message is given the time its bytes take while they keep coming, past twelve times
+// the patience; one that comes in pieces too small for their pace is still dropped. The clock
+// is the test's, so the verdict does not follow how fast the machine runs.
+TEST(RemoteFlood, ALongMessageWhoseBytesKeepComingIsServed)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    const struct
+    {
+        const char* Name;
+        int Piece;
+        bool Served;
+    } cases[] = {
+        // 16 KiB every 200 ms: 80 KB a second, 20 s for the whole message.
+        {"steady pieces", 16 * 1024, true},
+        // 1 KiB every 200 ms: 5 KB a second, a trickle.
+        {"a trickle", 1024, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int heard = 0;
+        qint64 now = 0;
+        TRemoteCommandServer server([&heard](quint32, const QByteArray&) { return ++heard > 0; });
+        server.ReceiveTimeoutMs = 1000;
+        server.Clock = [&now] { return now; };
+        ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("%1.sock").arg(c.Piece))));
+        const QByteArray message = Message(100 * 16 * 1024);
+        const int sender = Connect(server.Path());
+        ASSERT_GE(sender, 0);
+        bool dropped = false;
+        for (int sent = 0; sent < message.size() && !dropped;) {
+            if (sent > 0)
+                now += 200;
+            const int n = std::min(c.Piece, int(message.size()) - sent);
+            ASSERT_EQ(::send(sender, message.constData() + sent, size_t(n), MSG_NOSIGNAL), n);
+            sent += n;
+            // Once whole the message is answered: the answer is read below, not here.
+            if (sent == message.size())
+                break;
+            EXPECT_TRUE(kvtest::WaitUntil([&] { return Unread(sender) == 0 || ClosedUnanswered(sender); }));
+            dropped = ClosedUnanswered(sender);
+        }
+        if (c.Served) {
+            EXPECT_FALSE(dropped);
+            EXPECT_EQ(AwaitReply(sender, kvtest::CeilingMs), 1);
+            EXPECT_EQ(heard, 1);
+        } else {
+            EXPECT_TRUE(dropped);
+            EXPECT_EQ(heard, 0);
+        }
+        ::close(sender);
+    }
+}
+
 // A command that comes just after the user's modal window closed, while a command that came
 // under the window still waits for the window's next look, runs after that one: commands run
 // in the order they came.

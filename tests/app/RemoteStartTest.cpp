@@ -219,6 +219,47 @@ TEST(RemoteStart, FailedOpensLocaleTextsAndMissingTabs)
     EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
 }
 
+// An export of a page that cannot be drawn answers 0 with its reason on the error output, and
+// the view's drawing it leaves behind shows no box: on this platform a box waits for an answer
+// nobody gives, and every later command would wait behind it.
+TEST(RemoteStart, AnExportOfAPageThatCannotBeDrawnLeavesNoBoxBehind)
+{
+    kvtest::TempDir projects;
+    const QString sample = kvtest::CopySamples(projects);
+    // The sensors with no Y axis chosen on their tab: the page cannot be drawn.
+    QFile sensors(projects.File(QStringLiteral("sensors.kvx")));
+    ASSERT_TRUE(sensors.open(QIODevice::ReadOnly));
+    QByteArray text = sensors.readAll();
+    sensors.close();
+    const QByteArray chosen = "History0=Sensors,6,6,7,-1,8,";
+    ASSERT_TRUE(text.contains(chosen));
+    text.replace(chosen, "History0=Sensors,6,6,-1,-1,-1,");
+    const QString undrawable = projects.Write(QStringLiteral("no y.kvx"), text);
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({sample}, "minimal")) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1, undrawable.toUtf8()), 1)
+        << program.Stderr().toStdString();
+
+    // The open's own drawing may have said it already; the export says it once more.
+    const QString reason = QStringLiteral("Kurvex: Y1 Axis not selected.\n");
+    const qsizetype saidBefore = program.Stderr().count(reason);
+    const QString png = projects.File(QStringLiteral("no y.png"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png)), 0);
+    EXPECT_FALSE(QFile::exists(png));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return program.Stderr().count(reason) > saidBefore; }))
+        << program.Stderr().toStdString();
+    // The next commands are served: another project opens and its page is written.
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1, sample.toUtf8()), 1)
+        << program.Stderr().toStdString();
+    const QString drawn = projects.File(QStringLiteral("drawn.png"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(drawn)), 1);
+    EXPECT_FALSE(QImage(drawn).isNull());
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
+    int status = -1;
+    EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
+}
+
 // Fifty scripts/remote started at once while the window exports: every one finds room in the
 // window's queue and has its picture written.
 TEST(RemoteStart, ABurstOfScriptSendersIsServedWhole)
