@@ -489,7 +489,8 @@ TEST_F(SeriesDrawing, LinesPreparedOverTheTablesRunsAreTheLinesReadRowByRow)
 // A page drawn again after its table changed draws the line of the table as it is now, whatever
 // the table went through since its runs were last read: rows added (a spike among them, beyond
 // every value before), a cell set in the middle of the line, rows taken back and others read in
-// their place, the validity limit lowered below values already summarised and raised again.
+// their place, the validity limit lowered below values already summarised and raised again, an X
+// cell set with the Y column as it was.
 // The view keeps its lines from one drawing to the next: a drawing goes on from the line of the
 // last one only where the table just gained rows and the axes are as they were (with and without
 // a run split), or where they are again as in one of the last few drawings, and reads the whole
@@ -569,6 +570,8 @@ TEST_F(SeriesDrawing, ALineDrawnAgainAfterItsTableChangedIsTheLineOfItsCellsNow)
                      table.SetValue(at, 6, at % 2 ? 99 : 1);
              },
              0},
+            // An X cell alone (a calculated X column's equation edited, the axes as they were).
+            {"an X cell set in the middle", [&] { table.SetValue(16000, 5, 45); }, 0},
             {"a cell set in the last rows", [&] { table.SetValue(table.GetRowCount() - 1, 6, 2); }, 0},
             {"rows added after it", [&] { append(2000, 96); }, 1},
             {"rows taken back and others read",
