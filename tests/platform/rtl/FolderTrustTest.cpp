@@ -312,9 +312,9 @@ TEST(FolderTrust, APrivateFolderIsTheUsersAloneOnAWayNobodyElseCanChange)
 }
 
 // A user who is not root, with a group of their own: the user is no other member of their own
-// group, whether they have it as their primary group or are named in its member list. Such a
-// folder of theirs, open to the group, is closed to everyone else. Judged for users of the
-// system's own database that have such a group.
+// group, whether they have it as their primary group or are named in its member list, and root
+// is none of root's group. Such a folder of theirs, open to the group, is closed to everyone
+// else. Judged for users of the system's own database that have such a group.
 TEST(FolderTrust, AUsersOwnGroupHasNoOtherMember)
 {
     // Every account's user and primary group, and the named members of every group.
@@ -369,7 +369,11 @@ TEST(FolderTrust, AUsersOwnGroupHasNoOtherMember)
         }
         ::endgrent();
     }
-    for (const TFound& f : {primary, named}) {
+    // Root is no other member either: a folder of the user's given root's group.
+    TFound rootsGroup{"root's group, root its only member"};
+    if (primary.found && GroupOfRootAlone(0))
+        rootsGroup = {rootsGroup.what, primary.user, 0, true};
+    for (const TFound& f : {primary, named, rootsGroup}) {
         SCOPED_TRACE(f.what);
         if (!f.found) {
             std::cout << "[  SKIPPED ] " << f.what << ": no such user here\n";
@@ -398,8 +402,10 @@ TEST(FolderTrust, AUsersOwnGroupHasNoOtherMember)
             // Anyone else in the user's place finds the group holds another member.
             const uid_t someoneElse =
                 f.user == kvtest::kOtherUser ? kvtest::kOtherUser - 1 : kvtest::kOtherUser;
-            EXPECT_TRUE(OthersAccessToFolder(fd, st, someoneElse, TFolderAccess::Change)
-                            .startsWith(QStringLiteral("group ")));
+            if (f.gid != 0) {
+                EXPECT_TRUE(OthersAccessToFolder(fd, st, someoneElse, TFolderAccess::Change)
+                                .startsWith(QStringLiteral("group ")));
+            }
             ::close(fd);
         }
     }
