@@ -85,6 +85,49 @@ TEST_F(SeriesDrawing, MeanValueAveragesTheNearestValidNeighboursInDataSpace)
     }
 }
 
+// A line drawn on an axis with a moving mean is the line of the means, point for point: the line
+// a table of those means draws without one (no point where no mean is made, at the start and
+// around a cell without a value).
+TEST_F(SeriesDrawing, ALineOnAnAxisWithAMovingMeanIsTheLineOfItsMeans)
+{
+    PlainAxes();
+    constexpr int Rows = 300;
+    std::vector<std::vector<double>> raw;
+    for (int i = 0; i < Rows; ++i)
+        raw.push_back({i * (100.0 / Rows), 50 + 30 * std::sin(i * 0.05) + (i * 7919 % 13) - 6});
+    raw[150][1] = MissingValue;
+    const auto drawn = [&](const std::vector<std::vector<double>>& rows, int meanCount) {
+        TPageModel m(3);
+        m.Model.RowX = 5;
+        m.Model.RowY[0] = 6;
+        m.SetBlock(m.AddBlock(QStringLiteral("logger"), rows), TBlockRow::dSW, 2);
+        Pass.AxisY[0].MeanCount = meanCount;
+        TRecordingDevice device(QSize(200, 200));
+        TCanvas canvas(&device);
+        Pass.DrawCanvas = &canvas;
+        Pass.LastPenPoint = QPoint(-100, -100);
+        DrawBlockLines(Pass, m.View, 0);
+        return device.Lines();
+    };
+    for (const int meanCount : {1, 4}) {
+        SCOPED_TRACE(meanCount);
+        // The means as the drawing makes them, row by row.
+        TPageModel m(3);
+        const int block = m.AddBlock(QStringLiteral("logger"), raw);
+        TDrawAxis axis = Pass.AxisY[0];
+        axis.MeanCount = meanCount;
+        std::vector<std::vector<double>> means;
+        for (int r = 0; r < Rows; ++r) {
+            double x = 0, y = 0;
+            const bool made = MeanValue(Pass, m.View, x, y, *m.Model.BlockTable(block), r, 5, 6, axis);
+            means.push_back({raw[std::size_t(r)][0], made ? y : MissingValue});
+        }
+        const QStringList withMean = drawn(raw, meanCount);
+        EXPECT_GT(withMean.size(), 1);
+        EXPECT_EQ(withMean, drawn(means, 0));
+    }
+}
+
 TEST_F(SeriesDrawing, BlockSelectionFollowsTheSwitchTheOrderAndTheFlags)
 {
     PlainAxes();
