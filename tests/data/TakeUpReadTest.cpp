@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <functional>
@@ -107,6 +108,8 @@ struct TRule
     int NameColumn = 0;
     int LineStep = 1;
     std::array<QString, 5> Equations;
+    // The lines before the data (a title line among them).
+    int HeaderLines = 1;
 };
 
 class TakeUpRead : public ::testing::Test
@@ -129,7 +132,7 @@ protected:
         ClearFormatLines(f);
         f.LinesSource.clear();
         f.Type = DataFileTypes::Comma;
-        f.DummyLine = 1;
+        f.DummyLine = rule.HeaderLines;
         f.LineStep = rule.LineStep;
         f.csvBlockCol->Clear();
         if (rule.NameColumn > 0)
@@ -149,6 +152,19 @@ protected:
         Scope.MainWindow.Outcome = {};
         ReadDataSource(context, DataSources::File, nullptr, 0, path, QString());
         EXPECT_FALSE(Scope.MainWindow.Outcome.Failed) << Scope.MainWindow.Outcome.Reason.toStdString();
+    }
+
+    // A read (by default a watched re-read) whose outcome the test judges itself.
+    TReadOutcome ReadAnyway(TReaderModel& model, TLoadedFile& files, const QString& path,
+                            TReadWay way = TReadWay::Watched)
+    {
+        TReadContext context = Scope.Context(model);
+        context.Files = &files;
+        context.Way = way;
+        context.HoldUnfinishedLine = way == TReadWay::Watched;
+        Scope.MainWindow.Outcome = {};
+        ReadDataSource(context, DataSources::File, nullptr, 0, path, QString());
+        return Scope.MainWindow.Outcome;
     }
 
     // The blocks of a read of the whole file, as it stands, into a model of its own.
@@ -349,6 +365,116 @@ TEST_F(TakeUpRead, AFileThatDidMoreThanGrowIsReadWhole)
         // A whole read starts the file's first block afresh.
         ASSERT_LT(before, model.Registrations.size());
         EXPECT_TRUE(model.Registrations[before].second) << "the file was taken up";
+        EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
+    }
+}
+
+// A logger's file opened while it had written only some of the lines before its data: the read
+// skipped all there was and found no row, and where it ended is no place to go on from. The rest
+// of the header, once written, is skipped as a read of the whole file skips it, not taken as
+// rows.
+TEST_F(TakeUpRead, AFileCutInsideItsHeaderLinesIsReadAsAWholeReadReadsIt)
+{
+    TRule rule;
+    rule.HeaderLines = 3;
+    // The title, then a line of scales and one of units: the scales read as numbers.
+    const QByteArray header[] = {"Time,Low,High\n", "1,10,100\n", "s,V,V\n"};
+    for (const int written : {1, 2}) {
+        SCOPED_TRACE(written);
+        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+        TReaderModel model{&Scope.MainWindow.Limit};
+        SetRule(model, rule);
+        TLoadedFile files(path);
+        QByteArray first;
+        for (int k = 0; k < written; ++k)
+            first += header[k];
+        Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
+        // Opened by the user: a read asked for that finds no row stands, and says so.
+        EXPECT_FALSE(ReadAnyway(model, files, path, TReadWay::Asked).Failed);
+        QByteArray rest;
+        for (int k = written; k < 3; ++k)
+            rest += header[k];
+        Write(path, rest + Lines(0, 30, {}), QIODevice::Append);
+        Read(model, files, path);
+        EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
+        // Taken up from there on, once the data lines came.
+        Write(path, Lines(30, 5, {}), QIODevice::Append);
+        const std::size_t before = model.Registrations.size();
+        Read(model, files, path);
+        ASSERT_LT(before, model.Registrations.size());
+        EXPECT_FALSE(model.Registrations[before].second) << "the file was read whole";
+        EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
+    }
+}
+
+// A take-up that fails after it added rows to a block (it runs out of memory at a block new to
+// the file) gives those rows back: the blocks stand as the read before left them, and the next
+// read reads the file whole.
+TEST_F(TakeUpRead, ATakeUpThatFailsPartWayLeavesTheBlocksAsTheReadBeforeLeftThem)
+{
+    TRule rule;
+    rule.NameColumn = 1;
+    rule.Equations = {QStringLiteral("%1*2"), QString(), QString(), QString(), QString()};
+    const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+    TReaderModel model{&Scope.MainWindow.Limit};
+    SetRule(model, rule);
+    TLoadedFile files(path);
+    Write(path, "Station,Time,Low,High\n" + Lines(0, 40, {"A", "B"}),
+          QIODevice::WriteOnly | QIODevice::Truncate);
+    Read(model, files, path);
+    const TBlocks before = BlocksOf(model);
+    // Rows of both blocks read before, then a block the file never named.
+    Write(path, Lines(40, 12, {"A", "B"}) + Lines(52, 3, {"C"}) + Lines(55, 4, {"A"}), QIODevice::Append);
+    // The take-up asks again for the block it goes on in, then for the others as it meets them.
+    model.OutOfMemoryAt = static_cast<int>(model.Registrations.size()) + 2;
+    const TReadOutcome failed = ReadAnyway(model, files, path);
+    EXPECT_TRUE(failed.Failed);
+    EXPECT_EQ(files.Taken, 1) << "the read was no take-up";
+    EXPECT_EQ(BlocksOf(model), before);
+    model.OutOfMemoryAt = -1;
+    Read(model, files, path);
+    EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
+}
+
+// The rows of the block a take-up goes on in are as the read before left them, or the file is
+// read whole: rows the user took away or added since are not appended to.
+TEST_F(TakeUpRead, ABlockWhoseRowsChangedSinceTheLastReadIsNotAppendedTo)
+{
+    TRule rule;
+    rule.NameColumn = 1;
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TDoubleTbl& table)> Change;
+    };
+    const TCase cases[] = {
+        {"its last rows taken away", [](TDoubleTbl& table) { table.DropRows(table.GetRowCount() - 3); }},
+        {"a row added",
+         [](TDoubleTbl& table) {
+             table.AddRow(std::vector<double>{99, 1, 2});
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+        TReaderModel model{&Scope.MainWindow.Limit};
+        SetRule(model, rule);
+        TLoadedFile files(path);
+        Write(path, "Station,Time,Low,High\n" + Lines(0, 20, {"A", "B"}) + Lines(20, 6, {"B"}),
+              QIODevice::WriteOnly | QIODevice::Truncate);
+        Read(model, files, path);
+        // The block the read ended in.
+        TDoubleTbl* const table = model.BlockTable(model.FindBlock(model.Registrations.back().first));
+        ASSERT_NE(table, nullptr);
+        c.Change(*table);
+        RecalcTable(table);
+        Write(path, Lines(26, 4, {"B"}) + Lines(30, 4, {"A", "B"}), QIODevice::Append);
+        const std::size_t before = model.Registrations.size();
+        Read(model, files, path);
+        // Read whole: its first block started afresh.
+        EXPECT_TRUE(std::any_of(model.Registrations.begin() + static_cast<std::ptrdiff_t>(before),
+                                model.Registrations.end(), [](const auto& r) { return r.second; }))
+            << "the file was taken up";
         EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
     }
 }

@@ -85,6 +85,49 @@ TEST_F(SeriesDrawing, MeanValueAveragesTheNearestValidNeighboursInDataSpace)
     }
 }
 
+// A line drawn on an axis with a moving mean is the line of the means, point for point: the line
+// a table of those means draws without one (no point where no mean is made, at the start and
+// around a cell without a value).
+TEST_F(SeriesDrawing, ALineOnAnAxisWithAMovingMeanIsTheLineOfItsMeans)
+{
+    PlainAxes();
+    constexpr int Rows = 300;
+    std::vector<std::vector<double>> raw;
+    for (int i = 0; i < Rows; ++i)
+        raw.push_back({i * (100.0 / Rows), 50 + 30 * std::sin(i * 0.05) + (i * 7919 % 13) - 6});
+    raw[150][1] = MissingValue;
+    const auto drawn = [&](const std::vector<std::vector<double>>& rows, int meanCount) {
+        TPageModel m(3);
+        m.Model.RowX = 5;
+        m.Model.RowY[0] = 6;
+        m.SetBlock(m.AddBlock(QStringLiteral("logger"), rows), TBlockRow::dSW, 2);
+        Pass.AxisY[0].MeanCount = meanCount;
+        TRecordingDevice device(QSize(200, 200));
+        TCanvas canvas(&device);
+        Pass.DrawCanvas = &canvas;
+        Pass.LastPenPoint = QPoint(-100, -100);
+        DrawBlockLines(Pass, m.View, 0);
+        return device.Lines();
+    };
+    for (const int meanCount : {1, 4}) {
+        SCOPED_TRACE(meanCount);
+        // The means as the drawing makes them, row by row.
+        TPageModel m(3);
+        const int block = m.AddBlock(QStringLiteral("logger"), raw);
+        TDrawAxis axis = Pass.AxisY[0];
+        axis.MeanCount = meanCount;
+        std::vector<std::vector<double>> means;
+        for (int r = 0; r < Rows; ++r) {
+            double x = 0, y = 0;
+            const bool made = MeanValue(Pass, m.View, x, y, *m.Model.BlockTable(block), r, 5, 6, axis);
+            means.push_back({raw[std::size_t(r)][0], made ? y : MissingValue});
+        }
+        const QStringList withMean = drawn(raw, meanCount);
+        EXPECT_GT(withMean.size(), 1);
+        EXPECT_EQ(withMean, drawn(means, 0));
+    }
+}
+
 TEST_F(SeriesDrawing, BlockSelectionFollowsTheSwitchTheOrderAndTheFlags)
 {
     PlainAxes();
@@ -489,7 +532,8 @@ TEST_F(SeriesDrawing, LinesPreparedOverTheTablesRunsAreTheLinesReadRowByRow)
 // A page drawn again after its table changed draws the line of the table as it is now, whatever
 // the table went through since its runs were last read: rows added (a spike among them, beyond
 // every value before), a cell set in the middle of the line, rows taken back and others read in
-// their place, the validity limit lowered below values already summarised and raised again.
+// their place, the validity limit lowered below values already summarised and raised again, an X
+// cell set with the Y column as it was.
 // The view keeps its lines from one drawing to the next: a drawing goes on from the line of the
 // last one only where the table just gained rows and the axes are as they were (with and without
 // a run split), or where they are again as in one of the last few drawings, and reads the whole
@@ -569,6 +613,8 @@ TEST_F(SeriesDrawing, ALineDrawnAgainAfterItsTableChangedIsTheLineOfItsCellsNow)
                      table.SetValue(at, 6, at % 2 ? 99 : 1);
              },
              0},
+            // An X cell alone (a calculated X column's equation edited, the axes as they were).
+            {"an X cell set in the middle", [&] { table.SetValue(16000, 5, 45); }, 0},
             {"a cell set in the last rows", [&] { table.SetValue(table.GetRowCount() - 1, 6, 2); }, 0},
             {"rows added after it", [&] { append(2000, 96); }, 1},
             {"rows taken back and others read",

@@ -310,3 +310,103 @@ TEST(FolderTrust, APrivateFolderIsTheUsersAloneOnAWayNobodyElseCanChange)
         }
     }
 }
+
+// A user who is not root, with a group of their own: the user is no other member of their own
+// group, whether they have it as their primary group or are named in its member list, and root
+// is none of root's group. Such a folder of theirs, open to the group, is closed to everyone
+// else. Judged for users of the system's own database that have such a group.
+TEST(FolderTrust, AUsersOwnGroupHasNoOtherMember)
+{
+    // Every account's user and primary group, and the named members of every group.
+    std::vector<std::pair<uid_t, gid_t>> accounts;
+    ::setpwent();
+    while (const passwd* account = ::getpwent())
+        accounts.emplace_back(account->pw_uid, account->pw_gid);
+    ::endpwent();
+    const auto listed = [](gid_t gid) {
+        std::vector<uid_t> members;
+        if (const group* entry = ::getgrgid(gid); entry != nullptr && entry->gr_mem != nullptr) {
+            for (char** name = entry->gr_mem; *name != nullptr; ++name) {
+                const passwd* account = ::getpwnam(*name);
+                members.push_back(account != nullptr ? account->pw_uid : uid_t(-1));
+            }
+        }
+        return members;
+    };
+    // Whether `gid` has no member but `user` (and root), by primary group or by name.
+    const auto alone = [&](gid_t gid, uid_t user) {
+        for (const auto& [uid, primary] : accounts)
+            if (primary == gid && uid != user && uid != 0)
+                return false;
+        for (const uid_t uid : listed(gid))
+            if (uid != user && uid != 0)
+                return false;
+        return ::getgrgid(gid) != nullptr;
+    };
+    struct TFound
+    {
+        const char* what;
+        uid_t user = 0;
+        gid_t gid = 0;
+        bool found = false;
+    };
+    TFound primary{"the user's primary group"};
+    TFound named{"a group that names the user alone"};
+    for (const auto& [uid, gid] : accounts) {
+        if (uid == 0)
+            continue;
+        if (!primary.found && gid != 0 && alone(gid, uid))
+            primary = {primary.what, uid, gid, true};
+        if (named.found)
+            continue;
+        ::setgrent();
+        while (const group* entry = ::getgrent()) {
+            const std::vector<uid_t> members = listed(entry->gr_gid);
+            if (entry->gr_gid != 0 && members.size() == 1 && members[0] == uid && alone(entry->gr_gid, uid)) {
+                named = {named.what, uid, entry->gr_gid, true};
+                break;
+            }
+        }
+        ::endgrent();
+    }
+    // Root is no other member either: a folder of the user's given root's group.
+    TFound rootsGroup{"root's group, root its only member"};
+    if (primary.found && GroupOfRootAlone(0))
+        rootsGroup = {rootsGroup.what, primary.user, 0, true};
+    for (const TFound& f : {primary, named, rootsGroup}) {
+        SCOPED_TRACE(f.what);
+        if (!f.found) {
+            std::cout << "[  SKIPPED ] " << f.what << ": no such user here\n";
+            continue;
+        }
+        for (const mode_t mode : {mode_t(0775), mode_t(0770)}) {
+            kvtest::TempDir dir;
+            const QString folder = dir.File(QStringLiteral("own"));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            struct stat st = {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            // The folder as the user has it (given to them where the test may, else as told).
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), f.user, f.gid), 0);
+                ASSERT_EQ(::fstat(fd, &st), 0);
+            } else {
+                st.st_uid = f.user;
+                st.st_gid = f.gid;
+            }
+            EXPECT_FALSE(OthersMayChangeFolder(fd, st, f.user));
+            const QString how = OthersAccessToFolder(fd, st, f.user, TFolderAccess::Enter);
+            EXPECT_EQ(how.toStdString(), mode == 0775 ? "mode 0775" : "");
+            // Anyone else in the user's place finds the group holds another member.
+            const uid_t someoneElse =
+                f.user == kvtest::kOtherUser ? kvtest::kOtherUser - 1 : kvtest::kOtherUser;
+            if (f.gid != 0) {
+                EXPECT_TRUE(OthersAccessToFolder(fd, st, someoneElse, TFolderAccess::Change)
+                                .startsWith(QStringLiteral("group ")));
+            }
+            ::close(fd);
+        }
+    }
+}
