@@ -10,6 +10,7 @@
 #include "data/DoubleTbl.h"
 #include "draw/Series.h"
 #include "draw/Tags.h"
+#include "model/OneLineTitle.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -65,7 +66,7 @@ QString OnPageAxis(const QString& which, const QString& reason)
 // pitch as 0.
 QString WhyNotLoaded(const TWorkingAxisRow& row, const QString& which)
 {
-    const QString title = WorkingCellText(row, TAxisRow::Title).trimmed();
+    const QString title = OneLineTitle(WorkingCellText(row, TAxisRow::Title));
     return QStringLiteral(
                "%1 axis \"%2\" (column %3): the range from %4 to %5 with the step %6 cannot be drawn.")
         .arg(which, title, WorkingCellText(row, TAxisRow::Tag).trimmed(), WorkingCellText(row, TAxisRow::Min),
@@ -117,7 +118,7 @@ QString EndOffLogPanel(const TGraphModel& model, const TDrawResult& result, int 
         return QString();
     const double low = std::min(r.Max, r.Min);
     const double high = std::max(r.Max, r.Min);
-    const QString title = WorkingCellText(work, TAxisRow::Title).trimmed();
+    const QString title = OneLineTitle(WorkingCellText(work, TAxisRow::Title));
     return QStringLiteral("%1 axis \"%2\" (column %3): its end %4 has no place beside a logarithmic Y axis; "
                           "it shows %5 to %6, no value below %5.")
         .arg(which, title, WorkingCellText(work, TAxisRow::Tag).trimmed(), FloatToStr(smaller),
@@ -243,7 +244,7 @@ QString BeyondLimitNote(const TGraphModel& model, double limit, const std::vecto
 {
     QStringList parts;
     for (const TValuesBeyondLimit& c : counts) {
-        const QString title = model.StrGridAxis->Cells(TAxisRow::Title, c.Row).trimmed();
+        const QString title = OneLineTitle(model.StrGridAxis->Cells(TAxisRow::Title, c.Row));
         const QString column =
             QStringLiteral("column ") + model.StrGridAxis->Cells(TAxisRow::Tag, c.Row).trimmed();
         const QString what = title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
@@ -377,13 +378,26 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
+    // A page whose last panel is left out keeps its X labels under the lowest panel drawn.
+    pass.XLabelsPanel = -1;
+    for (int k = 0; k < panels; ++k)
+        if (ranged[k])
+            pass.XLabelsPanel = k;
     // The walks over the block rows from here on: the count of the values left out, the lines'
     // preparation, and the lines and the marks of each panel drawn.
     pass.ProgressDone = 0;
     pass.ProgressSteps = std::int64_t(std::max(model.StrGridBlock->RowCount() - 1, 0)) *
                         (2 + 2 * std::count(ranged.begin(), ranged.end(), true));
-    result.LeftOut =
-        BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, ranged, hasRight));
+    // The values beyond the limit are counted on every axis of the page, drawn or not: a column
+    // whose every number lies beyond the limit leaves its panel or right-hand axis out, and its
+    // values are not drawn either.
+    std::array<bool, PanelCount> onPage{}, rightOnPage{};
+    for (int k = 0; k < panels; ++k) {
+        onPage[k] = true;
+        rightOnPage[k] = model.RowR[k] >= 0;
+    }
+    result.LeftOut = BeyondLimitNote(model, view.InvalidValueCheck,
+                                     CountValuesBeyondLimit(pass, view, onPage, rightOnPage));
     if (!offLogPanel.isEmpty())
         result.LeftOut +=
             (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) + offLogPanel.join(u' ');
@@ -411,6 +425,7 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         }
     }
     pass.BorrowedRowY.fill(-1);
+    pass.XLabelsPanel = -1;
     // The titles keep clear of the axis texts, the block list of both.
     const std::vector<TRect> axisTexts = texts;
     const std::vector<TRect> titles = TitleBoxes(pass, axisTexts);
@@ -432,6 +447,10 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
     if (!noRoom.isEmpty())
         result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
                           QStringLiteral("No room on the sheet, left out: %1.").arg(noRoom);
+    const QString unlabelled = TakeUnlabelled(pass);
+    if (!unlabelled.isEmpty())
+        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
+                          QStringLiteral("Left out: %1.").arg(unlabelled);
     const QString skipped = TakeSkippedElements(pass);
     if (!skipped.isEmpty())
         problems.append(skipped);
@@ -493,6 +512,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     pass.PageAxisTextBoxes.clear();
     TakeSkippedElements(pass);
     TakeNoRoomOnSheet(pass);
+    TakeUnlabelled(pass);
     if (view.Legend) {
         if (!view.Legend->NoShow)
             DrawImageRows(pass, view, false, &result.AnnotationRects);
