@@ -267,6 +267,34 @@ TRect ToPageBox(const TDrawPass& pass, const TRect& r)
                  int(std::ceil((r.Right + o.x()) / s)), int(std::ceil((r.Bottom + o.y()) / s)));
 }
 
+// The note of the values beyond the limit, counted on every axis of the page's panels, drawn
+// or not: a column whose every number lies beyond the limit leaves its panel or right-hand
+// axis out, and its values are not drawn either.
+QString BeyondLimitOnPage(TDrawPass& pass, const TGraphView& view, int panels)
+{
+    const TGraphModel& model = *view.Model;
+    std::array<bool, PanelCount> onPage{}, rightOnPage{};
+    for (int k = 0; k < panels; ++k) {
+        onPage[k] = true;
+        rightOnPage[k] = model.RowR[k] >= 0;
+    }
+    return BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, onPage, rightOnPage));
+}
+
+// The texts left out of the page, each note with its reason: those with no room on the sheet,
+// the axes left unlabelled for another reason.
+void AddLeftOutNotes(TDrawPass& pass, TDrawResult& result)
+{
+    const QString noRoom = TakeNoRoomOnSheet(pass);
+    if (!noRoom.isEmpty())
+        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
+                          QStringLiteral("No room on the sheet, left out: %1.").arg(noRoom);
+    const QString unlabelled = TakeUnlabelled(pass);
+    if (!unlabelled.isEmpty())
+        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
+                          QStringLiteral("Left out: %1.").arg(unlabelled);
+}
+
 // Places the block list over the page, when it is drawn, clear of the page's texts and of
 // what was drawn; the blocks it has no room for are noted. The device box it takes, or none.
 std::optional<TRect> PlaceListOnPage(TDrawPass& pass, const TGraphView& view, const std::vector<TRect>& texts,
@@ -379,25 +407,13 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
     // A page whose last panel is left out keeps its X labels under the lowest panel drawn.
-    pass.XLabelsPanel = -1;
-    for (int k = 0; k < panels; ++k)
-        if (ranged[k])
-            pass.XLabelsPanel = k;
+    pass.XLabelsPanel = int(std::find(ranged.rbegin(), ranged.rend(), true).base() - ranged.begin()) - 1;
     // The walks over the block rows from here on: the count of the values left out, the lines'
     // preparation, and the lines and the marks of each panel drawn.
     pass.ProgressDone = 0;
     pass.ProgressSteps = std::int64_t(std::max(model.StrGridBlock->RowCount() - 1, 0)) *
                         (2 + 2 * std::count(ranged.begin(), ranged.end(), true));
-    // The values beyond the limit are counted on every axis of the page, drawn or not: a column
-    // whose every number lies beyond the limit leaves its panel or right-hand axis out, and its
-    // values are not drawn either.
-    std::array<bool, PanelCount> onPage{}, rightOnPage{};
-    for (int k = 0; k < panels; ++k) {
-        onPage[k] = true;
-        rightOnPage[k] = model.RowR[k] >= 0;
-    }
-    result.LeftOut = BeyondLimitNote(model, view.InvalidValueCheck,
-                                     CountValuesBeyondLimit(pass, view, onPage, rightOnPage));
+    result.LeftOut = BeyondLimitOnPage(pass, view, panels);
     if (!offLogPanel.isEmpty())
         result.LeftOut +=
             (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) + offLogPanel.join(u' ');
@@ -443,14 +459,7 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         DrawTextRows(pass, view, &result.AnnotationRects);
         DrawImageRows(pass, view, true, &result.AnnotationRects);
     }
-    const QString noRoom = TakeNoRoomOnSheet(pass);
-    if (!noRoom.isEmpty())
-        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
-                          QStringLiteral("No room on the sheet, left out: %1.").arg(noRoom);
-    const QString unlabelled = TakeUnlabelled(pass);
-    if (!unlabelled.isEmpty())
-        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
-                          QStringLiteral("Left out: %1.").arg(unlabelled);
+    AddLeftOutNotes(pass, result);
     const QString skipped = TakeSkippedElements(pass);
     if (!skipped.isEmpty())
         problems.append(skipped);
