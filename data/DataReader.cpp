@@ -14,6 +14,7 @@
 #include "data/ReadYield.h"
 #include "data/TextFile.h"
 #include "model/AxisTable.h"
+#include "model/OneLineTitle.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
@@ -549,7 +550,7 @@ bool GaveNoRow(const TReadState& s)
 QString ColumnName(SelectionServices& selection, int dataColumn)
 {
     const int row = TDoubleTbl::CalcColumns + dataColumn;
-    const QString title = Trim(selection.AxisCell(TAxisRow::Title, row));
+    const QString title = OneLineTitle(selection.AxisCell(TAxisRow::Title, row));
     QString number = Trim(selection.AxisCell(TAxisRow::Tag, row));
     if (number.isEmpty())
         number = QString::number(dataColumn + 1);

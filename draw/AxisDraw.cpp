@@ -465,9 +465,8 @@ void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels
 
 // A reader takes the scale of an axis from two labels at least, and on a time axis the year
 // from its first label, the whole date: an axis left with fewer, or whose first label gave way,
-// shows none, and the status bar says its labels had no room. So does an axis left with none
-// at all (every label under a frame line, or no tick in a panel a few millimetres high): it
-// showed no label and said nothing.
+// shows none, and the status bar says why. Where the axis had two ticks to label, the labels
+// gave way for room; where it had fewer, room was not what was missing, and that is said.
 void LeaveOutUnreadable(TDrawPass& pass, std::vector<TAxisText>& labels, const TDrawAxis& axis, const QString& which)
 {
     const auto shown = std::count_if(labels.begin(), labels.end(), [](const TAxisText& l) { return l.Shown; });
@@ -475,7 +474,10 @@ void LeaveOutUnreadable(TDrawPass& pass, std::vector<TAxisText>& labels, const T
         return;
     for (TAxisText& l : labels)
         l.Shown = false;
-    NoteNoRoomOnSheet(pass, which);
+    if (labels.size() < 2)
+        NoteUnlabelled(pass, which + QStringLiteral(": fewer than two ticks fall on the axis"));
+    else
+        NoteNoRoomOnSheet(pass, which);
 }
 
 // Moves a text across (dx -1: to the left) just far enough to lie on the page's sheet along x.
@@ -1316,7 +1318,7 @@ void DrawAxes(TDrawPass& pass, int k)
     const TAxisLabels rLabels =
         pass.PanelHasRight ? LayOutRLabels(pass, k, layout) : TAxisLabels();
     std::vector<TAxisText> xTexts;
-    if (k == pass.DrawPanelCount - 1 && pass.ShowXAxisTexts)
+    if (k == (pass.XLabelsPanel >= 0 ? pass.XLabelsPanel : pass.DrawPanelCount - 1) && pass.ShowXAxisTexts)
         xTexts = DrawXLabelsAndTitle(pass, k, ticks.X.Major, layout, yLabels, rLabels);
 
     // The texts of this panel join those of the panels above only once the panel is drawn:

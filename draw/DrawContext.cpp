@@ -416,6 +416,19 @@ QString TakeSkippedElements(TDrawPass& pass)
     return text;
 }
 
+void NoteUnlabelled(TDrawPass& pass, const QString& what)
+{
+    if (!pass.Unlabelled.contains(what))
+        pass.Unlabelled.append(what);
+}
+
+QString TakeUnlabelled(TDrawPass& pass)
+{
+    const QString text = pass.Unlabelled.join(QStringLiteral("; "));
+    pass.Unlabelled.clear();
+    return text;
+}
+
 void NoteNoRoomOnSheet(TDrawPass& pass, const QString& what)
 {
     if (!pass.NoRoomOnSheet.contains(what))

@@ -134,6 +134,12 @@ struct TDrawPass : TViewAxes
     QStringList SkippedElements;
     // Texts of the page left out because the sheet has no room for them, since last taken.
     QStringList NoRoomOnSheet;
+    // The panel the X labels and title are drawn under: the lowest panel drawn, for a page
+    // whose last panel is left out; -1: the page's last panel.
+    int XLabelsPanel = -1;
+    // Axes whose labels are left out for another reason than room, each with it ("Y1 labels:
+    // ..."), since last taken.
+    QStringList Unlabelled;
     // The caller's point buffers (not owned), or null for the pass's own.
     TDrawScratch* Scratch = nullptr;
     TDrawScratch OwnScratch;
@@ -300,5 +306,7 @@ void NoteSkippedElement(TDrawPass& pass, const QString& what);
 QString TakeSkippedElements(TDrawPass& pass);
 // A text of the page (the X labels, a title) left out because it has no room on the sheet, and
 // the notes of them since the last call, joined with ", ", forgotten.
+void NoteUnlabelled(TDrawPass& pass, const QString& what);
+QString TakeUnlabelled(TDrawPass& pass);
 void NoteNoRoomOnSheet(TDrawPass& pass, const QString& what);
 QString TakeNoRoomOnSheet(TDrawPass& pass);

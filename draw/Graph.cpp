@@ -10,6 +10,7 @@
 #include "data/DoubleTbl.h"
 #include "draw/Series.h"
 #include "draw/Tags.h"
+#include "model/OneLineTitle.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -65,7 +66,7 @@ QString OnPageAxis(const QString& which, const QString& reason)
 // pitch as 0.
 QString WhyNotLoaded(const TWorkingAxisRow& row, const QString& which)
 {
-    const QString title = WorkingCellText(row, TAxisRow::Title).trimmed();
+    const QString title = OneLineTitle(WorkingCellText(row, TAxisRow::Title));
     return QStringLiteral(
                "%1 axis \"%2\" (column %3): the range from %4 to %5 with the step %6 cannot be drawn.")
         .arg(which, title, WorkingCellText(row, TAxisRow::Tag).trimmed(), WorkingCellText(row, TAxisRow::Min),
@@ -117,7 +118,7 @@ QString EndOffLogPanel(const TGraphModel& model, const TDrawResult& result, int 
         return QString();
     const double low = std::min(r.Max, r.Min);
     const double high = std::max(r.Max, r.Min);
-    const QString title = WorkingCellText(work, TAxisRow::Title).trimmed();
+    const QString title = OneLineTitle(WorkingCellText(work, TAxisRow::Title));
     return QStringLiteral("%1 axis \"%2\" (column %3): its end %4 has no place beside a logarithmic Y axis; "
                           "it shows %5 to %6, no value below %5.")
         .arg(which, title, WorkingCellText(work, TAxisRow::Tag).trimmed(), FloatToStr(smaller),
@@ -243,7 +244,7 @@ QString BeyondLimitNote(const TGraphModel& model, double limit, const std::vecto
 {
     QStringList parts;
     for (const TValuesBeyondLimit& c : counts) {
-        const QString title = model.StrGridAxis->Cells(TAxisRow::Title, c.Row).trimmed();
+        const QString title = OneLineTitle(model.StrGridAxis->Cells(TAxisRow::Title, c.Row));
         const QString column =
             QStringLiteral("column ") + model.StrGridAxis->Cells(TAxisRow::Tag, c.Row).trimmed();
         const QString what = title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
@@ -264,6 +265,34 @@ TRect ToPageBox(const TDrawPass& pass, const TRect& r)
     const QPoint o = pass.DrawOrigin;
     return TRect(int(std::floor((r.Left + o.x()) / s)), int(std::floor((r.Top + o.y()) / s)),
                  int(std::ceil((r.Right + o.x()) / s)), int(std::ceil((r.Bottom + o.y()) / s)));
+}
+
+// The note of the values beyond the limit, counted on every axis of the page's panels, drawn
+// or not: a column whose every number lies beyond the limit leaves its panel or right-hand
+// axis out, and its values are not drawn either.
+QString BeyondLimitOnPage(TDrawPass& pass, const TGraphView& view, int panels)
+{
+    const TGraphModel& model = *view.Model;
+    std::array<bool, PanelCount> onPage{}, rightOnPage{};
+    for (int k = 0; k < panels; ++k) {
+        onPage[k] = true;
+        rightOnPage[k] = model.RowR[k] >= 0;
+    }
+    return BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, onPage, rightOnPage));
+}
+
+// The texts left out of the page, each note with its reason: those with no room on the sheet,
+// the axes left unlabelled for another reason.
+void AddLeftOutNotes(TDrawPass& pass, TDrawResult& result)
+{
+    const QString noRoom = TakeNoRoomOnSheet(pass);
+    if (!noRoom.isEmpty())
+        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
+                          QStringLiteral("No room on the sheet, left out: %1.").arg(noRoom);
+    const QString unlabelled = TakeUnlabelled(pass);
+    if (!unlabelled.isEmpty())
+        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
+                          QStringLiteral("Left out: %1.").arg(unlabelled);
 }
 
 // Places the block list over the page, when it is drawn, clear of the page's texts and of
@@ -377,13 +406,14 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
+    // A page whose last panel is left out keeps its X labels under the lowest panel drawn.
+    pass.XLabelsPanel = int(std::find(ranged.rbegin(), ranged.rend(), true).base() - ranged.begin()) - 1;
     // The walks over the block rows from here on: the count of the values left out, the lines'
     // preparation, and the lines and the marks of each panel drawn.
     pass.ProgressDone = 0;
     pass.ProgressSteps = std::int64_t(std::max(model.StrGridBlock->RowCount() - 1, 0)) *
                         (2 + 2 * std::count(ranged.begin(), ranged.end(), true));
-    result.LeftOut =
-        BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, ranged, hasRight));
+    result.LeftOut = BeyondLimitOnPage(pass, view, panels);
     if (!offLogPanel.isEmpty())
         result.LeftOut +=
             (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) + offLogPanel.join(u' ');
@@ -411,6 +441,7 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         }
     }
     pass.BorrowedRowY.fill(-1);
+    pass.XLabelsPanel = -1;
     // The titles keep clear of the axis texts, the block list of both.
     const std::vector<TRect> axisTexts = texts;
     const std::vector<TRect> titles = TitleBoxes(pass, axisTexts);
@@ -428,10 +459,7 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         DrawTextRows(pass, view, &result.AnnotationRects);
         DrawImageRows(pass, view, true, &result.AnnotationRects);
     }
-    const QString noRoom = TakeNoRoomOnSheet(pass);
-    if (!noRoom.isEmpty())
-        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
-                          QStringLiteral("No room on the sheet, left out: %1.").arg(noRoom);
+    AddLeftOutNotes(pass, result);
     const QString skipped = TakeSkippedElements(pass);
     if (!skipped.isEmpty())
         problems.append(skipped);
@@ -493,6 +521,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     pass.PageAxisTextBoxes.clear();
     TakeSkippedElements(pass);
     TakeNoRoomOnSheet(pass);
+    TakeUnlabelled(pass);
     if (view.Legend) {
         if (!view.Legend->NoShow)
             DrawImageRows(pass, view, false, &result.AnnotationRects);

@@ -124,7 +124,7 @@ struct TValuesBeyondLimit
 long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t stride, double limit,
                            int threads);
 // Counts them over the switched-on blocks: in the X column, and in the column of every Y or
-// right-hand axis drawn (ranged, hasRight) that shows the block as a line or as marks, with the
+// right-hand axis asked for (ranged, hasRight) that shows the block as a line or as marks, with the
 // values of rows the reading left out that its tables noted. Cells that hold no value
 // (MissingValue) are none of them. Rows in axis-table order, counts above 0.
 std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TGraphView& view,

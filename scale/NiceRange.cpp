@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -166,6 +167,9 @@ struct TRangeSearch
     int Sub = 0;
     int Target = 0;        // the interval count the candidate search starts at
     bool Accepted = false; // whether the last search accepted a candidate
+    // Automatic ends kept at the data's end: the next step of the grid past it lies beyond the
+    // largest double. The pitches searched after widening need not end on them.
+    bool LoOffGrid = false, HiOffGrid = false;
 };
 
 // Whether a candidate step suits the search: with the count chosen, a step the unit rules give
@@ -252,8 +256,8 @@ TTimeUnit SearchPitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveU
                 timeSub = longer.SubCount;
             }
         }
-        if (!first && (((r.Flags & TAxisAuto::Min) && !OnPitchGrid(r.Lo, r.Pitch)) ||
-                       ((r.Flags & TAxisAuto::Max) && !OnPitchGrid(r.Hi, r.Pitch)))) {
+        if (!first && (((r.Flags & TAxisAuto::Min) && !r.LoOffGrid && !OnPitchGrid(r.Lo, r.Pitch)) ||
+                       ((r.Flags & TAxisAuto::Max) && !r.HiOffGrid && !OnPitchGrid(r.Hi, r.Pitch)))) {
             continue;
         }
         if (r.ChooseSub) {
@@ -300,15 +304,24 @@ TTimeUnit ChoosePitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveU
 // (no step is finer than four of those).
 TNiceRangeStatus WidenToPitch(TRangeSearch& r, TTimeUnit unit)
 {
+    // An end whose step of the grid lies beyond the largest double (data near ±1.8e308) stays
+    // at the data's end: widened, it became infinite, and the axis had nothing to draw.
+    const auto finite = [](long double v) { return std::fabs(v) <= std::numeric_limits<double>::max(); };
     if (r.Flags & TAxisAuto::Min) {
-        r.Lo = static_cast<double>(std::floor(static_cast<long double>(r.Lo) / r.Pitch - X(0.1)) * r.Pitch);
+        const long double lo = std::floor(static_cast<long double>(r.Lo) / r.Pitch - X(0.1)) * r.Pitch;
+        r.LoOffGrid = !finite(lo);
+        if (!r.LoOffGrid)
+            r.Lo = static_cast<double>(lo);
         if (!SnapToCalendar(r.Lo, unit, -HUGE_VAL)) {
             return TNiceRangeStatus::OutOfCalendar;
         }
     }
     if (r.Flags & TAxisAuto::Max) {
         const double dataEnd = r.Hi;
-        r.Hi = static_cast<double>(std::floor(static_cast<long double>(r.Hi) / r.Pitch + 1) * r.Pitch);
+        const long double hi = std::floor(static_cast<long double>(r.Hi) / r.Pitch + 1) * r.Pitch;
+        r.HiOffGrid = !finite(hi);
+        if (!r.HiOffGrid)
+            r.Hi = static_cast<double>(hi);
         if (!SnapToCalendar(r.Hi, unit, dataEnd)) {
             return TNiceRangeStatus::OutOfCalendar;
         }
@@ -321,6 +334,7 @@ TNiceRangeStatus WidenToPitch(TRangeSearch& r, TTimeUnit unit)
 TNiceRangeStatus RunPasses(TRangeSearch& r, bool longerYears, bool& gaveUp)
 {
     gaveUp = false;
+    r.LoOffGrid = r.HiOffGrid = false;
     r.Lo = r.DataLo;
     r.Hi = r.DataHi;
     r.Pitch = r.Cells.Pitch;

@@ -121,6 +121,102 @@ QString DecimalText(double v)
     return FloatToStr(v);
 }
 
+// How a log axis that holds fewer than two whole decades is labelled inside its range: at the
+// multiples 1, 2 and 5 of its decades where its range is long enough to hold two of them, else
+// at the steps a linear axis of its span would take, each label its value written with one
+// power of ten. None: the axis holds two decades or more and is labelled at them.
+struct TInsideDecade
+{
+    enum TMode
+    {
+        None,
+        Mantissas,
+        Steps
+    } Mode = None;
+    // Steps: the step of the values and the labels' power of ten and decimals.
+    double Step = 0;
+    int Exponent = 0;
+    int Decimals = 0;
+};
+
+TInsideDecade InsideDecade(const TDrawAxis& axis)
+{
+    TInsideDecade inside;
+    if (!IsLogAxis(axis))
+        return inside;
+    const double lo = std::min(axis.Max, axis.Min);
+    const double hi = std::max(axis.Max, axis.Min);
+    const double span = hi - lo;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !(span > 0))
+        return inside;
+    // Whole decades within a hundredth of a decade of the ends count as on the axis.
+    if (std::floor(hi + 0.01) - std::ceil(lo - 0.01) >= 1)
+        return inside;
+    // The multiples 1, 2 and 5 lie at most 0.4 decade apart: a range this long holds two.
+    if (span >= 0.8) {
+        inside.Mode = TInsideDecade::Mantissas;
+        return inside;
+    }
+    const double vlo = std::pow(10.0, lo);
+    const double vhi = std::pow(10.0, hi);
+    const double width = vhi - vlo;
+    if (!(width > 0) || !std::isfinite(width) || vlo == 0)
+        return inside;
+    // About a label every 15 mm of the axis, two to ten of them.
+    const double most = std::clamp(std::floor(std::fabs(double(axis.PixelLength)) / 1500), 2.0, 10.0);
+    int power = static_cast<int>(std::floor(std::log10(width / most)));
+    int multiple = 1;
+    // The smallest step of 1, 2 or 5 times a power of ten with at most `most` steps over the
+    // range, made finer while fewer than two of its multiples fall on it.
+    const auto stepOf = [&] { return multiple * std::pow(10.0, power); };
+    while (width / stepOf() > most + 1e-9) {
+        multiple = multiple == 1 ? 2 : multiple == 2 ? 5 : 1;
+        if (multiple == 1)
+            ++power;
+    }
+    const auto count = [&] {
+        const double step = stepOf();
+        return std::floor(vhi / step + 1e-9) - std::ceil(vlo / step - 1e-9) + 1;
+    };
+    while (count() < 2 && power > -400) {
+        multiple = multiple == 5 ? 2 : multiple == 2 ? 1 : 5;
+        if (multiple == 5)
+            --power;
+    }
+    inside.Mode = TInsideDecade::Steps;
+    inside.Step = stepOf();
+    inside.Exponent = static_cast<int>(std::floor(hi));
+    inside.Decimals = std::max(0, inside.Exponent - power);
+    if (!(inside.Step > 0) || count() < 2 || inside.Decimals > 17)
+        inside.Mode = TInsideDecade::None;
+    return inside;
+}
+
+// The majors of a log axis labelled inside its range, as decades in order from Min to Max.
+void InsideDecadeTicks(const TDrawAxis& axis, const TInsideDecade& inside, std::vector<double>& list)
+{
+    const double lo = std::min(axis.Max, axis.Min);
+    const double hi = std::max(axis.Max, axis.Min);
+    const double near = 0.01 * (hi - lo);
+    if (inside.Mode == TInsideDecade::Mantissas) {
+        for (double k = std::floor(lo); k <= hi; k += 1)
+            for (const int m : {1, 2, 5}) {
+                const double d = k + std::log10(double(m));
+                if (d >= lo - near && d <= hi + near)
+                    list.push_back(d);
+            }
+    } else {
+        const double vlo = std::pow(10.0, lo);
+        const double vhi = std::pow(10.0, hi);
+        const double first = std::ceil(vlo / inside.Step - 1e-9);
+        const double last = std::floor(vhi / inside.Step + 1e-9);
+        for (double j = first; j <= last; j += 1)
+            list.push_back(std::log10(j * inside.Step));
+    }
+    if (axis.Max < axis.Min)
+        std::reverse(list.begin(), list.end());
+}
+
 // The time of day of t with as many decimals of a second as a pitch below a millisecond needs
 // (0.2 ms: 14:20:00.0002), counted in whole units so that no digit rounds into the next.
 QString SubMillisecondTime(double t, double pitch)
@@ -185,7 +281,9 @@ double FineStepMultiple(const TDrawAxis& axis)
 {
     if (IsLogAxis(axis))
         return 1;
-    const double steps = std::fabs((axis.Max - axis.Min) / axis.Pitch);
+    // The span in extended precision: ends near the largest double lie further apart than a
+    // double reaches.
+    const double steps = double(std::fabs((static_cast<long double>(axis.Max) - axis.Min) / axis.Pitch));
     if (!std::isfinite(steps) || !(steps > 0))
         return 1;
     // A time axis keeps its pitch while its ticks can be listed at all: a given hour on a
@@ -428,7 +526,7 @@ double SteppedTicks(const TDrawAxis& axis, std::vector<double>& list, int count,
     if (!(g != 0 && std::isfinite(g))) {
         return axis.Min;
     }
-    const double steps = std::fabs((axis.Max - axis.Min) / g);
+    const double steps = double(std::fabs((static_cast<long double>(axis.Max) - axis.Min) / g));
     if (!(steps <= MaxTickCount)) {
         if (tooMany && !std::isnan(steps)) {
             *tooMany = true;
@@ -467,7 +565,8 @@ double SteppedTicks(const TDrawAxis& axis, std::vector<double>& list, int count,
         const double v = first + static_cast<double>(i) * g;
         // Compared, not multiplied: the product of two differences of values near 1e-162
         // underflows to zero, and the ticks then ran on past Max.
-        if (span > 0 ? v > end : v < end) {
+        // A step past the largest double ends the ticks too, wherever Max lies near it.
+        if ((span > 0 ? v > end : v < end) || !std::isfinite(v)) {
             break;
         }
         if (count == 1 || (phase + i) % count != 0) {
@@ -491,6 +590,13 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
         count = axis.SubCount;
         if (count < 0) {
             return axis.Min;
+        }
+    }
+    if (count == 0) {
+        const TInsideDecade inside = InsideDecade(axis);
+        if (inside.Mode != TInsideDecade::None) {
+            InsideDecadeTicks(axis, inside, list);
+            return list.empty() ? axis.Min : list.front();
         }
     }
     const int decadeStep = LogDecadeStep(axis, isX);
@@ -724,6 +830,21 @@ double LabelTime(const TDrawAxis& axis, double value)
 QString FormatTickLabel(const TDrawAxis& axis, double value, bool fullDate, const QString& timeFormat)
 {
     if (axis.Kind == akLog) {
+        const TInsideDecade inside = InsideDecade(axis);
+        if (inside.Mode == TInsideDecade::Steps) {
+            const double v = std::pow(10.0, value) / std::pow(10.0, inside.Exponent);
+            QString text = FloatToStrF(v, ffFixed, 18, inside.Decimals);
+            if (inside.Exponent != 0)
+                text += QStringLiteral("*10^") + QString::number(inside.Exponent);
+            return text;
+        }
+        if (inside.Mode == TInsideDecade::Mantissas) {
+            const double decade = std::floor(value + 1e-9);
+            const long mantissa = std::lround(std::pow(10.0, value - decade));
+            if (mantissa != 1)
+                return QString::number(mantissa) + QStringLiteral("*10^") + DecimalText(decade);
+            return QStringLiteral("10^") + DecimalText(decade);
+        }
         return QStringLiteral("10^") + DecimalText(value);
     }
     if (IsTimeAxis(axis)) {

@@ -2,6 +2,7 @@
 
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
+#include "model/OneLineTitle.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -72,10 +73,44 @@ void CollectColumnRange(const TDoubleTbl& table, int col, double factor, double 
         take(*cell);
 }
 
+// Whether a switched-on block has a number in column col beyond the validity limit that the
+// axis would show were the limit raised (above 0 on a logarithmic axis, once mapped), in its
+// cells or among the values its reading left out.
+bool ColumnHasNumbersBeyondLimit(const TGraphModel& model, int col, double factor, double offset, double limit,
+                                 bool log)
+{
+    const auto counts = [&](double v) { return IsBeyondLimit(v, limit) && (!log || v * factor + offset > 0); };
+    const TStringGridModel& blocks = *model.StrGridBlock;
+    for (int r = TBlockRow::TemplateRow + 1; r < blocks.RowCount(); ++r) {
+        if (!IsBlockOn(blocks.Cells(TBlockRow::sw, r)))
+            continue;
+        const TDoubleTbl* table = model.BlockTable(r);
+        if (table == nullptr || col >= table->ColCount)
+            continue;
+        // The reading keeps no sign of the values it left out: they count on any axis.
+        if (table->LeftOutBeyondLimit(col) > 0)
+            return true;
+        int numbered = 0;
+        double fill = MissingValue;
+        if (table->ColumnRule(col, numbered, fill)) {
+            if (numbered < table->GetRowCount() && counts(fill))
+                return true;
+            continue;
+        }
+        const double* cell = table->ColumnCells(col);
+        if (cell == nullptr)
+            continue;
+        for (int i = 0; i < table->GetRowCount(); ++i, cell += table->Stride())
+            if (counts(*cell))
+                return true;
+    }
+    return false;
+}
+
 // The axis as the user knows it: its title and the column it shows.
 QString AxisName(const TStringList& row)
 {
-    const QString title = row.Strings(TAxisRow::Title).trimmed();
+    const QString title = OneLineTitle(row.Strings(TAxisRow::Title));
     const QString column = QStringLiteral("column ") + row.Strings(TAxisRow::Tag).trimmed();
     return title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
 }
@@ -95,11 +130,12 @@ QString GivenEndsBeyondLimit(const TStringList& row, int flags, double limit, TE
 }
 
 // Why the range of an axis could not be formed where the range itself said nothing: no block
-// to range over, a column without numbers (dates the reading did not convert), a given end
+// to range over, a column without numbers (dates the reading did not convert), a column whose
+// every number lies beyond the validity limit (told apart from one without numbers), a given end
 // beyond the validity limit (named with the limit, which the user may raise), an end cell
 // beyond what can be drawn, a logarithmic axis without a positive maximum.
 QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, double hi, double limit,
-                   TEvaluateEquation evaluate)
+                   TEvaluateEquation evaluate, bool beyondLimit)
 {
     int flags = 0;
     TryStrToInt(row.Strings(TAxisRow::AutoFlags), flags);
@@ -108,6 +144,11 @@ QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, doub
         return QStringLiteral("DrawBlock not selected.");
     }
     const QString axis = QStringLiteral("Axis ") + AxisName(row);
+    if (autoEnd && !(lo <= hi) && beyondLimit) {
+        return axis + QStringLiteral(": every number %1 this column lies beyond the validity limit \u00b1%2 "
+                                     "(Option \u203a Else).")
+                          .arg(log ? QStringLiteral("above 0 in") : QStringLiteral("of"), FloatToStr(limit));
+    }
     if (autoEnd && !(lo <= hi)) {
         return axis + (log ? QStringLiteral(": no switched-on block has a number above 0 in this column "
                                             "(a logarithmic axis shows only those).")
@@ -183,7 +224,7 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         if (message) {
             *message =
                 QStringLiteral("Axis \"%1\": the kind cell \"%2\" is not an integer.")
-                    .arg(row.Strings(TAxisRow::Title).trimmed(), row.Strings(TAxisRow::Kind).trimmed());
+                    .arg(OneLineTitle(row.Strings(TAxisRow::Title)), row.Strings(TAxisRow::Kind).trimmed());
         }
         return false;
     }
@@ -222,7 +263,9 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         if (message && message->isEmpty()) {
             TStringList shown = row;
             WriteChosenCells(work.Chosen, shown);
-            *message = WhyNoRange(shown, log, anyOn, lo, hi, limit, model.Evaluator());
+            const bool beyond = anyOn && !(lo <= hi) &&
+                                ColumnHasNumbersBeyondLimit(model, axisRow, factor, offset, limit, log);
+            *message = WhyNoRange(shown, log, anyOn, lo, hi, limit, model.Evaluator(), beyond);
             // A calculated column without numbers: the equation's own fault is the news.
             if (axisRow < TAxisRow::EquationRows && anyOn && !(lo <= hi)) {
                 const QString why = model.WhyEquationFails(axisRow);

@@ -2,6 +2,7 @@
 
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
+#include "model/OneLineTitle.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "scale/NiceRange.h"
@@ -32,7 +33,7 @@ bool IntegerCell(const TStringList& row, int col, const char* name, int& value, 
     if (message) {
         *message =
             QStringLiteral("Axis \"%1\": the %2 cell \"%3\" is not an integer.")
-                .arg(Cell(row, TAxisRow::Title).trimmed(), QLatin1String(name), Cell(row, col).trimmed());
+                .arg(OneLineTitle(Cell(row, TAxisRow::Title)), QLatin1String(name), Cell(row, col).trimmed());
     }
     return false;
 }
@@ -149,7 +150,7 @@ bool NiceAxisRange(TWorkingAxisRow& work, int intervals, bool linked, int linked
     const TNiceRangeStatus status = NiceRange(cells, request, result);
     if (status != TNiceRangeStatus::Ok) {
         if (message) {
-            const QString title = Cell(row, TAxisRow::Title).trimmed();
+            const QString title = OneLineTitle(Cell(row, TAxisRow::Title));
             if (status == TNiceRangeStatus::OutOfCalendar) {
                 *message = QStringLiteral("Axis \"%1\": the time range reaches beyond the years 1 to 9999.")
                                .arg(title);

@@ -2,6 +2,7 @@
 
 #include "draw/BlockList.h"
 #include "draw/Graph.h"
+#include "model/OneLineTitle.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/PainterDevice.h"
 #include "platform/gfx/RecordingDevice.h"
@@ -599,7 +600,16 @@ void ReadLabels(TReadAxis& axis, const std::vector<TText>& texts, bool isX, QStr
         if (IsLog(axis.Kind)) {
             static const QRegularExpression decade(QStringLiteral(R"(^10\^(-?\d+)@?$)"));
             const QRegularExpressionMatch m = decade.match(t.Text);
-            r = {m.hasMatch(), m.captured(1).toDouble()};
+            if (m.hasMatch()) {
+                r = {true, m.captured(1).toDouble()};
+            } else {
+                // Inside a decade a label names its value as a number: read in the axis' space,
+                // its decade.
+                r = ReadNumberLabel(t.Text, 0, 0);
+                r.Ok = r.Ok && r.Value > 0;
+                if (r.Ok)
+                    r.Value = std::log10(r.Value);
+            }
         } else if (IsTime(axis.Kind)) {
             r = ReadTimeLabel(t.Text, carried);
         } else {
@@ -681,8 +691,9 @@ void CheckLabels(const TReadAxis& axis, double tolerance, QStringList& faults)
 // The status bar's count of values beyond the limit for a column title, 0 when none.
 long long CountedBeyond(const QString& status, const QString& title)
 {
+    // The status bar writes a title of several lines on one.
     const QRegularExpression count(QStringLiteral(R"((\d+) (?:values? )?of \")") +
-                                   QRegularExpression::escape(title) + QStringLiteral("\""));
+                                   QRegularExpression::escape(OneLineTitle(title)) + QStringLiteral("\""));
     const QRegularExpressionMatch m = count.match(status);
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
@@ -859,10 +870,35 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
     std::vector<QRect> frames = Frames(drawing.Lines);
     std::sort(frames.begin(), frames.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
     const int panels = int(page.Y.size());
-    if (int(frames.size()) != panels) {
-        fault(QStringLiteral("%1 panel frames drawn for %2 panels").arg(frames.size()).arg(panels));
+    // An axis whose column holds no value it can show is left out, and the status bar says so
+    // by its name: a panel (its frame with it), or a right-hand axis.
+    const auto leftOutSaid = [&](int k, bool right) {
+        const TAxisPlan& plan = right ? *page.R[std::size_t(k)] : page.Y[std::size_t(k)];
+        const int kind = right && IsLog(page.Y[std::size_t(k)].Kind) ? int(akLog) : plan.Kind;
+        const bool none = std::none_of(plan.Values.begin(), plan.Values.end(), [&](double v) {
+            double out = 0;
+            return AxisValue(kind, v, page.Limit, out);
+        });
+        const QString name = (right ? QStringLiteral("R%1 axis \"%2\"") : QStringLiteral("Y%1 axis \"%2\""))
+                                 .arg(k + 1)
+                                 .arg(OneLineTitle(TitleOf(plan, right ? RColumn(page, k) : YColumn(k))));
+        const QString notDrawn = right ? QStringLiteral("The right-hand axis of panel %1 is not drawn.").arg(k + 1)
+                                       : QStringLiteral("Panel %1 is not drawn.").arg(k + 1);
+        return none && drawing.Status.contains(name) && drawing.Status.contains(notDrawn);
+    };
+    // The frame of each panel drawn, in order from the top; -1 for a panel left out.
+    std::vector<int> frameOf(std::size_t(panels), -1);
+    int drawnPanels = 0;
+    for (int k = 0; k < panels; ++k)
+        if (!leftOutSaid(k, false))
+            frameOf[std::size_t(k)] = drawnPanels++;
+    if (int(frames.size()) != drawnPanels || drawnPanels == 0) {
+        fault(QStringLiteral("%1 panel frames drawn for %2 panels").arg(frames.size()).arg(drawnPanels));
         return;
     }
+    const auto shownAxis = [&](int k, bool right) {
+        return frameOf[std::size_t(k)] >= 0 && (!right || (page.R[std::size_t(k)] && !leftOutSaid(k, true)));
+    };
     const double tolerance = 3 + 0.003 * std::max(frames[0].width(), frames[0].height());
     // Grid lines (the grid's grey pen) stay inside the plot areas, or as near them as a
     // label's place is read: a tick within a hundredth of a step beyond an end counts as the
@@ -916,10 +952,12 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
     std::vector<TReadAxis> axes{x};
     std::vector<TReadAxis> ys, rs;
     for (int k = 0; k < panels; ++k) {
-        const QRect& f = frames[std::size_t(k)];
+        if (frameOf[std::size_t(k)] < 0)
+            continue;
+        const QRect& f = frames[std::size_t(frameOf[std::size_t(k)])];
         for (int side = 0; side < 2; ++side) {
             const bool right = side == 1;
-            if (right && !page.R[std::size_t(k)])
+            if (!shownAxis(k, right))
                 continue;
             TReadAxis a{(right ? QStringLiteral("R%1") : QStringLiteral("Y%1")).arg(k + 1),
                         right ? (IsLog(page.Y[std::size_t(k)].Kind) ? int(akLog)
@@ -1046,12 +1084,25 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
     for (std::size_t i = 0; i < n; ++i)
         if (IsBeyondLimit(page.X.Values[i], page.Limit))
             ++beyond[TitleOf(page.X, XColumn())];
-    int yAt = 0, rAt = 0;
-    for (int k = 0; k < panels; ++k) {
-        const QRect& f = frames[std::size_t(k)];
+    // The values of every axis beyond the limit are counted, drawn or not.
+    for (int k = 0; k < panels; ++k)
         for (int side = 0; side < 2; ++side) {
             const bool right = side == 1;
             if (right && !page.R[std::size_t(k)])
+                continue;
+            const TAxisPlan& plan = right ? *page.R[std::size_t(k)] : page.Y[std::size_t(k)];
+            for (const double v : plan.Values)
+                if (IsBeyondLimit(v, page.Limit))
+                    ++beyond[TitleOf(plan, right ? RColumn(page, k) : YColumn(k))];
+        }
+    int yAt = 0, rAt = 0;
+    for (int k = 0; k < panels; ++k) {
+        if (frameOf[std::size_t(k)] < 0)
+            continue;
+        const QRect& f = frames[std::size_t(frameOf[std::size_t(k)])];
+        for (int side = 0; side < 2; ++side) {
+            const bool right = side == 1;
+            if (!shownAxis(k, right))
                 continue;
             const TAxisPlan& plan = right ? *page.R[std::size_t(k)] : page.Y[std::size_t(k)];
             const TReadAxis& a = right ? rs[std::size_t(rAt++)] : ys[std::size_t(yAt++)];
@@ -1064,7 +1115,7 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
             // below its other end; the status bar says so, and the values under them are off
             // the panel.
             const bool endOffSaid =
-                right && drawing.Status.contains(a.Name + QStringLiteral(" axis \"%1\"").arg(TitleOf(plan, column))) &&
+                right && drawing.Status.contains(a.Name + QStringLiteral(" axis \"%1\"").arg(OneLineTitle(TitleOf(plan, column)))) &&
                 drawing.Status.contains(QStringLiteral("has no place beside a logarithmic Y axis"));
             for (std::size_t i = 0; i < n && x.Ok() && a.Ok(); ++i) {
                 double xv = 0, yv = 0;
@@ -1073,8 +1124,6 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
                     drawnAt.emplace_back(x.PlaceOf(xv), a.PlaceOf(yv));
             }
             for (std::size_t i = 0; i < n; ++i) {
-                if (IsBeyondLimit(plan.Values[i], page.Limit))
-                    ++beyond[TitleOf(plan, column)];
                 // A value not drawn (a blank cell, one past the limit) has no mark where the
                 // missing value would stand, unless a drawn point stands there too.
                 double xv = 0, mv = 0;

@@ -721,3 +721,134 @@ TEST(PageOracle, CrampedRandomPagesReadTrue)
 }
 
 } // namespace
+
+namespace {
+
+// The labels the first drawing gave an axis ("X", "Y1", "R1").
+QStringList LabelsOf(const oracle::TVerdict& verdict, const QString& axis)
+{
+    for (const auto& [name, texts] : verdict.Labels)
+        if (name == axis)
+            return texts;
+    return {};
+}
+
+} // namespace
+
+// A log axis zoomed inside one decade, or across a single power of ten, had no tick to label:
+// the page showed no Y value at all and said its labels had no room. Labelled inside the range,
+// every such axis carries two labels at least that name the values at their places, and says
+// nothing of room.
+TEST(PageOracle, LogAxesInsideOneDecadeAreLabelledInside)
+{
+    const struct
+    {
+        const char* Name;
+        bool OnX;
+        double Min, Max;
+    } cases[] = {
+        {"log Y zoomed to 1.001e-3 .. 1.003e-3", false, 1.001e-3, 1.003e-3},
+        {"log Y over 2e5 .. 7e5", false, 2e5, 7e5},
+        {"log Y over 3e-4 .. 5e-3, one power of ten inside", false, 3e-4, 5e-3},
+        {"log Y over 0.5 .. 20, one power of ten near each end", false, 0.5, 20},
+        {"log Y over 4.2e-250 .. 4.3e-250", false, 4.2e-250, 4.3e-250},
+        {"log Y from 7e5 down to 2e5", false, 7e5, 2e5},
+        {"log X zoomed to 1.5 .. 1.52", true, 1.5, 1.52},
+        {"log X over 0.3 .. 4", true, 0.3, 4},
+        {"log X over 1.1e17 .. 9e17", true, 1.1e17, 9e17},
+    };
+    for (const auto& c : cases) {
+        TAxisPlan log = Axis(akLog, Ramp(std::min(c.Min, c.Max), std::max(c.Min, c.Max), 30));
+        log.Min = c.Min;
+        log.Max = c.Max;
+        TPagePlan page = c.OnX ? Page(c.Name, log, Axis(akNormalAuto, Ramp(0, 1, 30)))
+                               : Page(c.Name, Axis(akNormalAuto, Ramp(0, 1, 30)), log);
+        page.Limit = 1e305;
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+        const QString axis = c.OnX ? QStringLiteral("X") : QStringLiteral("Y1");
+        EXPECT_GE(LabelsOf(verdict, axis).size(), 2) << Report(page, verdict);
+        EXPECT_FALSE(verdict.Status.contains(QStringLiteral("labels"))) << Report(page, verdict);
+    }
+}
+
+// A column whose every number lies beyond the validity limit is no column without numbers:
+// the panel or the right-hand axis it would feed is left out with that reason, and its values
+// are counted among those beyond the limit.
+TEST(PageOracle, ColumnsWhollyBeyondTheLimitAreSaidSo)
+{
+    {
+        TPagePlan page = Page("Y2 of 1e21 .. 3e21 at the limit 1E20", Axis(akNormalAuto, {1, 2, 3}),
+                              Axis(akNormalAuto, {4, 5, 6}));
+        page.Y.push_back(Axis(akNormalAuto, {1e21, 2e21, 3e21}));
+        page.R.push_back(std::nullopt);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+        EXPECT_TRUE(verdict.Status.contains(QStringLiteral(
+            "Y2 axis \"title3\" (column 3): every number of this column lies beyond the validity limit \u00b11E20")))
+            << Report(page, verdict);
+    }
+    {
+        // A title of two lines is said on one.
+        TPagePlan page = Page("Y of 1e21 .. 3e21 titled on two lines", Axis(akNormalAuto, {1, 2, 3}),
+                              Axis(akNormalAuto, {4, 5, 6}));
+        TAxisPlan y = Axis(akNormalAuto, {1e21, 2e21, 3e21});
+        y.Title = QStringLiteral("Pressure\\nin hPa");
+        page.Y.push_back(y);
+        page.R.push_back(std::nullopt);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+        EXPECT_EQ(verdict.Status.count(QStringLiteral("\"Pressure in hPa\" (column 3)")), 2) << Report(page, verdict);
+        EXPECT_FALSE(verdict.Status.contains(QStringLiteral("\\n"))) << Report(page, verdict);
+    }
+    {
+        TPagePlan page = Page("R1 of -5e25 .. 4e30 at the limit 1E20", Axis(akNormalAuto, {1, 2, 3}),
+                              Axis(akNormalAuto, {4, 5, 6}), Axis(akNormalAuto, {-5e25, 1e22, 4e30}));
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+        EXPECT_TRUE(verdict.Status.contains(QStringLiteral("every number of this column lies beyond")))
+            << Report(page, verdict);
+    }
+    {
+        TPagePlan page = Page("log Y of 1e21 and -4 at the limit 1E20", Axis(akNormalAuto, {1, 2, 3}),
+                              Axis(akLog, {1e21, -4, 3e21}));
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_FALSE(verdict.Status.contains(QStringLiteral("no switched-on block has a number")))
+            << Report(page, verdict);
+    }
+}
+
+// Spans near the largest double: their width overflowed, and the page lost its labels or its
+// points, or both, and blamed the room.
+TEST(PageOracle, SpansNearTheLargestDoubleDraw)
+{
+    // A ramp whose ends lie further apart than the largest double: each value weighed from both.
+    const auto Ramp = [](double lo, double hi, int n) {
+        std::vector<double> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(lo * (double(n - 1 - i) / (n - 1)) + hi * (double(i) / (n - 1)));
+        return v;
+    };
+    const struct
+    {
+        const char* Name;
+        double Limit;
+        std::vector<double> X, Y;
+    } cases[] = {
+        {"Y -8e307 .. 8e307 at 1E308", 1e308, Ramp(0, 1, 20), Ramp(-8e307, 8e307, 20)},
+        {"X -1.7e308 .. 1.7e308 at the largest limit", 1.7976931348623157e308, Ramp(-1.7e308, 1.7e308, 20),
+         Ramp(0, 1, 20)},
+        {"both -1.7e308 .. 1.7e308", 1.7976931348623157e308, Ramp(-1.7e308, 1.7e308, 20),
+         Ramp(1.7e308, -1.7e308, 20)},
+        {"Y 1e308 .. 1.79e308", 1.7976931348623157e308, Ramp(0, 1, 20), Ramp(1e308 * 1.0000001, 1.79e308, 20)},
+    };
+    for (const auto& c : cases) {
+        TPagePlan page = Page(c.Name, Axis(akNormalAuto, c.X), Axis(akNormalAuto, c.Y));
+        page.Limit = c.Limit;
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+        EXPECT_GE(LabelsOf(verdict, QStringLiteral("X")).size(), 2) << Report(page, verdict);
+        EXPECT_GE(LabelsOf(verdict, QStringLiteral("Y1")).size(), 2) << Report(page, verdict);
+        EXPECT_FALSE(verdict.Status.contains(QStringLiteral("labels"))) << Report(page, verdict);
+    }
+}
