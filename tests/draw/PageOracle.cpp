@@ -1039,7 +1039,10 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
             return ownTitle(t) && t.Orientation == 0 && t.Box.top() > bottom.bottom();
         });
         for (int k = 0; k < panels; ++k) {
-            const QRect& f = frames[std::size_t(k)];
+            // A panel left out (and said so) takes its titles with it.
+            if (frameOf[std::size_t(k)] < 0)
+                continue;
+            const QRect& f = frames[std::size_t(frameOf[std::size_t(k)])];
             const auto beside = [&](const TText& t, bool right) {
                 const double cy = t.Centre().y();
                 return ownTitle(t) && t.Orientation != 0 && cy >= f.top() && cy <= f.bottom() &&
