@@ -37,9 +37,12 @@ void TDesktopCommands::associateEXT1Click()
     // The reason goes with the message, as it does for settings that are not kept: a folder
     // another user could change is the user's to set right.
     QString why;
-    if (!RegisterFileType(registration, &why))
+    QString notice;
+    if (!RegisterFileType(registration, &why, &notice))
         ShowMessageDlg(QStringLiteral("error!!  associate FileExt(kvx)") + (why.isEmpty() ? QString() : u'\n' + why),
                        mtError, mbOKOnly, nullptr);
+    else if (!notice.isEmpty())
+        ShowMessageDlg(notice, mtWarning, mbOKOnly, nullptr);
 }
 
 void TDesktopCommands::OfferFileAssociation()

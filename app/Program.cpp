@@ -87,6 +87,8 @@ int RunKurvex(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("VESTRA"));
     // Numbers and dates in data files, grids and labels follow the user's own conventions.
     InitFormatSettingsFromLocale();
+    // Before any window: the toolkit saves its dialogs' state nowhere another user could choose.
+    KeepToolkitSettingsFromOthers();
 
     // The checks and services that must be ready before any window (system version, settings
     // file, update check, equation library) come first, then the program-wide windows in

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -113,6 +115,20 @@ bool ProgramUpdateCheck(TMemIniFile& settings, TMessageSink* messages)
     // leaves the file as it is.
     WriteUpdateSettings(settings);
     return end;
+}
+
+QString KeepToolkitSettingsFromOthers()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString problem = folder.isEmpty() ? QStringLiteral("there is no configuration folder.")
+                                             : SettingsPathProblem(folder + QStringLiteral("/QtProject.conf"));
+    if (problem.isEmpty())
+        return problem;
+    // A file can be no folder: every read and save of the toolkit's settings fails there, and
+    // nothing is made on the way.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    return problem;
 }
 
 int RunStartUp(TStartUp& start)

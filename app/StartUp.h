@@ -60,6 +60,15 @@ inline constexpr int ContinueStart = -1;
 // the program ends with (after the step has shown its message).
 int RunStartUp(TStartUp& start);
 
+// The toolkit keeps state of its own (the file dialogs' history and last folder) in
+// "QtProject.conf" of the user's configuration folder, which it writes by name, through any link
+// there. Where that file's path is one the program's own settings could not be kept on (another
+// user could choose the file: a folder open to others, a link they planted, a default access
+// list handing new files to them), the toolkit is given a settings folder that cannot exist, so
+// it reads and saves nothing of its own for this run. The reason, or empty when the toolkit
+// keeps its usual folder. Called once the application object is made, before any window.
+QString KeepToolkitSettingsFromOthers();
+
 // The program's own update check at start, for TStartUp::UpdateCheck: inside the
 // organisation the file server updates the program, everywhere else the version file on the
 // home page is asked and only a newer version is told (for ten seconds). A failed update that

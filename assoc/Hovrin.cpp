@@ -2,6 +2,8 @@
 
 #include "platform/sys/FileTypes.h"
 
+#include <cstdio>
+
 int HovrinMain(const QStringList& args)
 {
     if (args.size() < 5 || args[0].compare(QLatin1String("Associations"), Qt::CaseInsensitive) != 0)
@@ -12,7 +14,15 @@ int HovrinMain(const QStringList& args)
     registration.ProgId = args[3];
     registration.Description = args[4];
     try {
-        return RegisterFileType(registration) ? 1 : 0;
+        QString notice;
+        const bool registered = RegisterFileType(registration, nullptr, &notice);
+        // The desktop's caches left as they were: said, since the type may not show until they
+        // are refreshed.
+        if (!notice.isEmpty()) {
+            std::fprintf(stderr, "Hovrin: %s\n", qPrintable(notice));
+            std::fflush(stderr);
+        }
+        return registered ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -7,5 +7,5 @@
 // description register the file type (RegisterFileType); arguments after the fifth are
 // ignored. 1 when the type was registered, 0 for anything else: too few arguments, another
 // command word, an empty or unusable extension, a file that could not be written. Nothing is
-// shown and nothing is printed.
+// shown; only why a cache of the desktop was left as it was goes to the error output.
 int HovrinMain(const QStringList& args);

@@ -225,17 +225,27 @@ void RemoveStaleTemps(int folder, const QByteArray& base)
 }
 
 // A fresh file beside `base` in the folder under a name of its own: the new content is written
-// there and then renamed over the file. The mode lets the umask decide for a new file. The file
-// is created, never opened through a link, and locked for as long as the save lives.
-int CreateSibling(int folder, const QByteArray& base, QByteArray& name)
+// there and then renamed over the file. It is made the user's alone and then given `mode` on its
+// descriptor before anything is written: a default access list of the folder, which the new file
+// takes for its own, is thereby limited to what the mode allows (the mode's group bits are its
+// mask), and what the umask would have allowed is no more. The file is created, never opened
+// through a link, and locked for as long as the save lives.
+int CreateSibling(int folder, const QByteArray& base, QByteArray& name, mode_t mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TempPrefix(base) + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         int fd = -1;
         do {
-            fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
+            if (::fchmod(fd, mode & 07777) != 0) {
+                const int error = errno;
+                ::close(fd);
+                ::unlinkat(folder, name.constData(), 0);
+                errno = error;
+                return -1;
+            }
             ::flock(fd, LOCK_EX | LOCK_NB);
             return fd;
         }
@@ -506,13 +516,13 @@ bool CopyFile(const QString& source, const QString& destination, bool overwrite)
     // A complete copy beside the destination under a fresh name first, so that the final step
     // is one rename in the folder that was judged.
     QByteArray temp;
-    const int out = CreateSibling(at.Folder(), at.Name(), temp);
+    // The copy takes the source's mode before a byte of it is written.
+    const int out = CreateSibling(at.Folder(), at.Name(), temp, st.st_mode & 07777);
     if (out < 0) {
         ::close(in);
         return false;
     }
     bool ok = CopyContent(in, out);
-    ::fchmod(out, st.st_mode & 07777);
     ok = (::close(out) == 0) && ok;
     ::close(in);
     if (ok)
@@ -645,6 +655,25 @@ QString SaveFailure(const QString& what, const QString& fileName, const QString&
     return QStringLiteral("%1 \"%2\". %3").arg(what, fileName, reason);
 }
 
+// The mode the process's file-creation mask leaves of 0666, as the system tells it: asking
+// with umask() would change the mask for every thread for a moment. Where it cannot be told,
+// 0644, what the usual mask gives.
+mode_t MaskedDocumentMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return static_cast<mode_t>(0666 & ~mask);
+            }
+        }
+    }
+    return static_cast<mode_t>(0644);
+}
+
 // The judgement of a save before anything is written: the path walked part by part, and what
 // the walk ends on fit to be replaced. False with the reason in *error.
 bool JudgeSaveTarget(const QString& fileName, TPathTrust trust, TJudgedPath& at, QString* error)
@@ -683,6 +712,13 @@ bool JudgeSaveTarget(const QString& fileName, TPathTrust trust, TJudgedPath& at,
 
 } // namespace
 
+mode_t NewFileMode(TPathTrust trust, mode_t mode)
+{
+    if (mode != kModeByTrust)
+        return mode & 07777;
+    return trust == TPathTrust::Named ? MaskedDocumentMode() : static_cast<mode_t>(0600);
+}
+
 QString SaveFileRefusal(const QString& fileName, bool* exists, TPathTrust trust)
 {
     TJudgedPath at;
@@ -693,7 +729,7 @@ QString SaveFileRefusal(const QString& fileName, bool* exists, TPathTrust trust)
     return fit ? QString() : error;
 }
 
-bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error, TPathTrust trust)
+bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error, TPathTrust trust, mode_t newMode)
 {
     auto fail = [&](const QString& what, const QString& reason) {
         if (error)
@@ -711,11 +747,10 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
 
     RemoveStaleTemps(folder, name);
     QByteArray temp;
-    const int fd = CreateSibling(folder, name, temp);
+    const int fd = CreateSibling(folder, name, temp, exists ? old.st_mode & 07777 : NewFileMode(trust, newMode));
     if (fd < 0)
         return fail(QStringLiteral("Cannot create file"), SystemReason(errno));
     if (exists) {
-        ::fchmod(fd, old.st_mode & 07777);
         // Only the superuser may give the file back to its owner; anyone else owns the new file.
         [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
     }

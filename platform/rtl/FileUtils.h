@@ -87,6 +87,13 @@ QString TrustedPathProblem(const QString& path, bool stickyFolderAllowed = false
 // file may not lie there.
 bool ForceTrustedDirectories(const QString& path, QString* problem = nullptr);
 
+// The mode a new file of the program's gets: `mode` itself, or with kModeByTrust, by whose the
+// file is: a file of the program's own (TPathTrust::Own, OwnInSticky) is the user's alone, 0600;
+// a file the user named gets what the user's file-creation mask leaves of 0666 (0644 under the
+// usual 022), as files of the user's other programs do.
+inline constexpr mode_t kModeByTrust = static_cast<mode_t>(-1);
+mode_t NewFileMode(TPathTrust trust, mode_t mode = kModeByTrust);
+
 // Every save of the program ends here. The bytes replace the whole content of the file, or
 // nothing changes: they go to a fresh file beside it, written without buffering, each write
 // checked, flushed to the disk and closed, and only then renamed over the old file. A full
@@ -95,12 +102,14 @@ bool ForceTrustedDirectories(const QString& path, QString* problem = nullptr);
 // a link anywhere on it, the last part too, is followed only where `trust` allows it (for a
 // path the user named: only in a folder that no other user may change, or the user's or root's
 // own link in a sticky folder of root's or the user's), and the file is written, renamed and
-// cleaned up through the descriptor of the folder the walk judged. A new file gets the old
-// one's permissions.
+// cleaned up through the descriptor of the folder the walk judged. A file that replaces another
+// gets the old one's permissions; a new one gets `newMode` (NewFileMode), given on its
+// descriptor before a byte is written, so that no default access list of the folder opens it
+// further.
 // A path holding something else than a regular file (a folder, a named pipe, a device) is
 // refused. Temporary files that killed saves of the same file left behind are removed.
 bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr,
-                   TPathTrust trust = TPathTrust::Named);
+                   TPathTrust trust = TPathTrust::Named, mode_t newMode = kModeByTrust);
 // Why SaveFileBytes would refuse to write the file, judged by the same walk and checks before
 // a byte is written (the reason as SaveFileBytes gives it); empty when it would write. *exists
 // tells whether a file is there that the save would replace (where a link is followed, the file

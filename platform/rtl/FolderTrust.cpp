@@ -19,6 +19,8 @@ namespace {
 // The access list as the kernel keeps it in an extended attribute: a 4-byte header holding the
 // version, then entries of a 16-bit tag, 16-bit permissions and a 32-bit id, all little-endian.
 constexpr char kAccessListName[] = "system.posix_acl_access";
+// The list a folder hands to what is made in it (folders keep it beside their own).
+constexpr char kDefaultListName[] = "system.posix_acl_default";
 constexpr quint32 kAccessListVersion = 2;
 constexpr quint16 kTagUserObj = 0x01;
 constexpr quint16 kTagUser = 0x02;
@@ -48,13 +50,13 @@ quint32 LittleEndian(const char* bytes, int size)
 // an O_PATH descriptor serves no fgetxattr, and the folder's path may lead elsewhere by now.
 // Without /proc the folder is opened again through its descriptor. False with errno's value in
 // `error` (ENODATA: the folder has no access list).
-bool AccessListBytes(int folder, std::vector<char>& bytes, int& error)
+bool AccessListBytes(int folder, std::vector<char>& bytes, int& error, const char* list = kAccessListName)
 {
     const QByteArray through = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(folder);
     int reopened = -1;
     const auto get = [&](char* buffer, size_t size) {
-        return reopened >= 0 ? ::fgetxattr(reopened, kAccessListName, buffer, size)
-                             : ::getxattr(through.constData(), kAccessListName, buffer, size);
+        return reopened >= 0 ? ::fgetxattr(reopened, list, buffer, size)
+                             : ::getxattr(through.constData(), list, buffer, size);
     };
     ssize_t size = get(nullptr, 0);
     if (size < 0 && errno == ENOENT) {
@@ -243,6 +245,60 @@ QString OthersAccessToFolder(int folder, const struct stat& st, uid_t user, TFol
             break;
         default:
             return QStringLiteral("its access list is of a form not known here");
+        }
+    }
+    return QString();
+}
+
+QString OthersDefaultAccessInFolder(int folder, const struct stat& st, uid_t user)
+{
+    std::vector<char> bytes;
+    int error = 0;
+    if (!AccessListBytes(folder, bytes, error, kDefaultListName)) {
+        // No default list: what is made takes the mode it is made with.
+        if (error == ENODATA || error == ENOTSUP)
+            return QString();
+        return QStringLiteral("its default access list cannot be read (%1)").arg(SystemReason(error));
+    }
+    std::vector<TAccessEntry> entries;
+    if (!ParseAccessList(bytes, entries))
+        return QStringLiteral("its default access list is of a form not known here");
+    quint16 mask = kPermAll;
+    for (const TAccessEntry& entry : entries)
+        if (entry.Tag == kTagMask)
+            mask = entry.Perm;
+    // What is made takes the folder's group where the folder hands it on, else the maker's.
+    const gid_t newGroup = (st.st_mode & S_ISGID) != 0 ? st.st_gid : ::getegid();
+    for (const TAccessEntry& entry : entries) {
+        const bool grants = (entry.Perm & mask & kPermWrite) != 0;
+        switch (entry.Tag) {
+        case kTagUser:
+            if (grants && entry.Id != user && entry.Id != 0)
+                return QStringLiteral("a default access list entry for user %1").arg(UserName(entry.Id));
+            break;
+        case kTagGroupObj:
+            if (grants) {
+                const QString member = OtherGroupMember(newGroup, user);
+                if (!member.isEmpty())
+                    return QStringLiteral("a default access list entry for its ") + member;
+            }
+            break;
+        case kTagGroup:
+            if (grants) {
+                const QString member = OtherGroupMember(entry.Id, user);
+                if (!member.isEmpty())
+                    return QStringLiteral("a default access list entry for ") + member;
+            }
+            break;
+        case kTagOther: // not limited by the mask
+            if ((entry.Perm & kPermWrite) != 0)
+                return QStringLiteral("a default access list entry for all other users");
+            break;
+        case kTagUserObj:
+        case kTagMask:
+            break;
+        default:
+            return QStringLiteral("its default access list is of a form not known here");
         }
     }
     return QString();

@@ -28,6 +28,13 @@ enum class TFolderAccess
 // access list cannot be read (...)"); empty when nobody else can. The owner is not judged here.
 QString OthersAccessToFolder(int folder, const struct stat& st, uid_t user, TFolderAccess access);
 
+// How a user other than `user` and root would be let write what is made in the folder open at
+// `folder` by its default access list, which every new file and folder there takes for its own
+// list (limited only by the mode it is made with): a phrase for a message ("a default access
+// list entry for user nobody", "... for group staff, of which alice is a member", "... for all
+// other users"); empty when no entry gives anyone else write.
+QString OthersDefaultAccessInFolder(int folder, const struct stat& st, uid_t user);
+
 // True when a user other than `user` and root may change the entries of the folder open at
 // `folder`: it belongs to someone else, or others may write it by its mode, its group or its
 // access list (sticky or not: the caller weighs the sticky bit).

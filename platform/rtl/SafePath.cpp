@@ -196,6 +196,14 @@ struct TPathWalker
         if (Own() && FolderProblem.isEmpty() && OthersMayChange(folder) &&
             ((folder.Stat.st_mode & S_ISVTX) == 0 || Options.Trust != TPathTrust::OwnInSticky))
             FolderProblem = QStringLiteral("%1 is a folder that other users can change.").arg(folder.Path);
+        // Nor may its default access list hand what the program makes there to anyone else.
+        if (Own() && FolderProblem.isEmpty()) {
+            const QString how = OthersDefaultAccessInFolder(folder.Fd, folder.Stat, Me);
+            if (!how.isEmpty())
+                FolderProblem =
+                    QStringLiteral("%1 is a folder that lets other users change what is made in it (%2).")
+                        .arg(folder.Path, how);
+        }
         if (!FolderProblem.isEmpty())
             return Refuse(FolderProblem);
         return true;
@@ -204,14 +212,16 @@ struct TPathWalker
     // A link is taken for the user's only where nobody else chose the name it lies under. In a
     // folder others may change, another user could have made it there, or renamed the user's
     // own link to the name the user now names. A sticky folder of root's or the user's lets
-    // others add names but not rename or remove what the user or root made there.
+    // others add names but not rename or remove what the user or root made there; a second name
+    // of the link, though, anyone could have given it there (a hard link of someone else's where
+    // the system does not stop that), so the link is followed only while it has one name.
     bool MayFollow(const TFolder& folder, const struct stat& link) const
     {
         if (!OthersMayChange(folder))
             return true;
         const bool stickyOfOurs =
             (folder.Stat.st_mode & S_ISVTX) != 0 && (folder.Stat.st_uid == 0 || folder.Stat.st_uid == Me);
-        return !Own() && stickyOfOurs && (link.st_uid == Me || link.st_uid == 0);
+        return !Own() && stickyOfOurs && (link.st_uid == Me || link.st_uid == 0) && link.st_nlink == 1;
     }
 
     bool Enter(int fd, const struct stat& st, const QString& path)

@@ -1,6 +1,7 @@
 #include "platform/rtl/Streams.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SafePath.h"
 
 #include <QFile>
@@ -83,7 +84,20 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode) : m_fileName(fi
     // A stream that writes walks the path as every save does; one that reads opens it as named.
     QString refusal;
     bool refused = false;
-    if ((flags & O_ACCMODE) != O_RDONLY) {
+    if ((flags & O_CREAT) != 0) {
+        // A new file is made the user's alone and given its mode before anything is written, so
+        // that a default access list of the folder does not open it further; a file that is
+        // there keeps its own.
+        m_fd = OpenJudgedFile(fileName, TPathTrust::Named, (flags & ~O_TRUNC) | O_EXCL, 0600, &refusal, &refused);
+        if (m_fd >= 0 && ::fchmod(m_fd, NewFileMode(TPathTrust::Named)) != 0) {
+            const int error = errno;
+            ::close(m_fd);
+            m_fd = -1;
+            errno = error;
+        } else if (m_fd < 0 && errno == EEXIST && !refused) {
+            m_fd = OpenJudgedFile(fileName, TPathTrust::Named, flags & ~O_CREAT, 0, &refusal, &refused);
+        }
+    } else if ((flags & O_ACCMODE) != O_RDONLY) {
         m_fd = OpenJudgedFile(fileName, TPathTrust::Named, flags, 0666, &refusal, &refused);
     } else {
         const QByteArray path = QFile::encodeName(fileName);

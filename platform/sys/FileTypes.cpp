@@ -1,6 +1,7 @@
 #include "platform/sys/FileTypes.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/JudgedFolder.h"
 #include "platform/sys/SysEnv.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cerrno>
 
 namespace {
 
@@ -71,7 +74,8 @@ QString DesktopValue(const QString& text)
 
 // The files are written as the settings are: never through a link or into a folder that
 // another user could have chosen, and no folder is made in a place that others may change.
-bool Save(const QString& path, const QByteArray& bytes, QString* error)
+// A new file is the user's alone, unless others must read it (`mode`).
+bool Save(const QString& path, const QByteArray& bytes, QString* error, mode_t mode = 0600)
 {
     QString problem;
     if (!ForceTrustedDirectories(path, &problem)) {
@@ -79,7 +83,7 @@ bool Save(const QString& path, const QByteArray& bytes, QString* error)
             *error = QStringLiteral("%1 is not written: %2").arg(path, problem);
         return false;
     }
-    return SaveFileBytes(path, bytes, error, TPathTrust::Own);
+    return SaveFileBytes(path, bytes, error, TPathTrust::Own, mode);
 }
 
 // mimeapps.list with `mime=entry` as the default application, every other line kept.
@@ -118,12 +122,43 @@ QByteArray WithDefaultApplication(const QByteArray& old, const QString& mime, co
     return (lines.join(u'\n') + u'\n').toUtf8();
 }
 
-// Runs a cache refresher when it is installed; its outcome does not decide the registration.
-void RunIfInstalled(const QString& tool, const QString& folder)
+// Why a tool that refreshes the cache in `folder` could be led to write where another user
+// chose; empty when it may run. The tool writes by name, through whatever links it meets, into
+// the folder and, for the MIME cache, into a folder of each media type in it: the folder and
+// each folder in it are judged as the folder of a file of the program's own.
+QString CacheFoldersProblem(const QString& folder, bool typeFolders)
+{
+    QStringList names;
+    QString problem;
+    if (!ListJudgedFolder(folder, TPathTrust::Own, names, &problem))
+        return problem.isEmpty() ? QStringLiteral("%1 cannot be listed.").arg(folder) : problem;
+    if (!typeFolders)
+        return QString();
+    for (const QString& name : names) {
+        bool refused = false;
+        const TDescriptor held(OpenJudgedFolder(folder + u'/' + name, TPathTrust::Own, &problem, &refused));
+        // A file of the cache is no folder to write into.
+        if (!held.IsOpen() && (refused || errno != ENOTDIR))
+            return problem;
+    }
+    return QString();
+}
+
+// Runs a cache refresher when it is installed and every folder it writes is closed to others;
+// its outcome does not decide the registration. Why it was not run goes to *notice.
+void RunIfInstalled(const QString& tool, const QString& folder, bool typeFolders, QString* notice)
 {
     const QString path = QStandardPaths::findExecutable(tool);
     if (path.isEmpty())
         return;
+    if (const QString problem = CacheFoldersProblem(folder, typeFolders); !problem.isEmpty()) {
+        if (notice) {
+            if (!notice->isEmpty())
+                *notice += u'\n';
+            *notice += QStringLiteral("%1 is not run, the cache stays as it was: %2").arg(tool, problem);
+        }
+        return;
+    }
     QProcess process;
     process.setProgram(path);
     process.setArguments({folder});
@@ -163,8 +198,10 @@ QString DesktopExecForProgram(const QString& program)
     return DesktopValue(argument) + QStringLiteral(" %f");
 }
 
-bool RegisterFileType(const TFileTypeRegistration& r, QString* error)
+bool RegisterFileType(const TFileTypeRegistration& r, QString* error, QString* notice)
 {
+    if (notice)
+        notice->clear();
     QString extension = r.Extension;
     if (extension.startsWith(u'.'))
         extension.remove(0, 1);
@@ -211,7 +248,7 @@ bool RegisterFileType(const TFileTypeRegistration& r, QString* error)
 
     QString iconLine;
     if (withIcon) {
-        if (!Save(iconPath, r.IconSvg, error))
+        if (!Save(iconPath, r.IconSvg, error, 0644))
             return false;
         iconLine = QStringLiteral("Icon=") + r.IconName + u'\n';
     }
@@ -226,7 +263,8 @@ bool RegisterFileType(const TFileTypeRegistration& r, QString* error)
                               .arg(DesktopValue(r.Description), DesktopExecForProgram(r.ProgramPath), mime,
                                    iconLine);
     const QString entryName = id + QStringLiteral(".desktop");
-    if (!Save(entryPath, entry.toUtf8(), error))
+    // The desktop reads the entry and its icon; nobody else may change them.
+    if (!Save(entryPath, entry.toUtf8(), error, 0644))
         return false;
 
     QByteArray old;
@@ -248,7 +286,8 @@ bool RegisterFileType(const TFileTypeRegistration& r, QString* error)
     if (!Save(listPath, WithDefaultApplication(old, mime, entryName), error))
         return false;
 
-    RunIfInstalled(QStringLiteral("update-mime-database"), data + QStringLiteral("/mime"));
-    RunIfInstalled(QStringLiteral("update-desktop-database"), data + QStringLiteral("/applications"));
+    RunIfInstalled(QStringLiteral("update-mime-database"), data + QStringLiteral("/mime"), true, notice);
+    RunIfInstalled(QStringLiteral("update-desktop-database"), data + QStringLiteral("/applications"), false,
+                   notice);
     return true;
 }

@@ -32,7 +32,10 @@ QString FileTypeMimeName(const QString& progId);
 // - with an icon, the SVG as `<data>/icons/hicolor/scalable/apps/<icon>.svg` and the entry's Icon
 //   key naming it;
 // then the desktop's caches are refreshed with update-mime-database and
-// update-desktop-database when they are installed. <data> is $XDG_DATA_HOME (default
+// update-desktop-database when they are installed and every folder they write (<data>/mime and
+// each folder in it; <data>/applications) is closed to others as the folder of a file of the
+// program's own must be; otherwise the cache stays as it was and *notice says why. The desktop
+// entry and the icon are made readable by all (0644), the other files are the user's alone. <data> is $XDG_DATA_HOME (default
 // ~/.local/share), <config> $XDG_CONFIG_HOME (default ~/.config); <id> is the identifier in
 // lower case.
 //
@@ -40,7 +43,8 @@ QString FileTypeMimeName(const QString& progId);
 // "_", "+", "-" (and "." inside the identifier) are accepted. False, with the reason in *error,
 // for an unusable extension or identifier (nothing written) or a file that could not be saved
 // (what was saved before stays). Running it again gives the same files.
-bool RegisterFileType(const TFileTypeRegistration& registration, QString* error = nullptr);
+bool RegisterFileType(const TFileTypeRegistration& registration, QString* error = nullptr,
+                      QString* notice = nullptr);
 
 // The Exec value of a desktop entry that runs `program` with one file: the program quoted
 // when it needs to be, with the entry format's escapes, followed by " %f".

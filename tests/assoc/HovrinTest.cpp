@@ -10,10 +10,15 @@
 #include <QFile>
 #include <QDirIterator>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QFileInfo>
 
 #include <functional>
 #include <optional>
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +57,12 @@ protected:
         return QString();
     }
 };
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
 
 QStringList Args(const QString& word, const QString& extension, const QString& path = QStringLiteral("/opt/kv/Kurvex"))
 {
@@ -234,6 +245,89 @@ TEST_F(Registration, FoldersAnotherUserCouldChooseAreNeitherWrittenNorMade)
         ASSERT_TRUE(book.open(QIODevice::ReadOnly));
         EXPECT_EQ(book.readAll(), victimBytes);
         EXPECT_EQ(entries(), before) << "nothing written, no folder made";
+    }
+}
+
+// update-mime-database writes a file for each type into a folder of its media type below mime/,
+// by name and through any link there. With mime/application/ open to another user, who has
+// linked the name the tool writes first to a private file of the user's, the helper registers
+// the type but does not run the tool: the private file keeps its bytes, no cache is made, and
+// the error output says why. Once the folder is closed again (and the link gone), the tool runs.
+TEST_F(Registration, TheMimeCacheIsNotRefreshedThroughAFolderOpenToOthers)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (tool.isEmpty())
+        GTEST_SKIP() << "no update-mime-database here";
+    using kvtest::TAccessEntry;
+    const bool root = ::geteuid() == 0;
+    struct Case
+    {
+        const char* what;
+        mode_t mode;
+        std::vector<TAccessEntry> access;
+        bool defaults; // the list is the folder's default one
+        const char* told;
+    };
+    const Case cases[] = {
+        {"an access list entry for another user", 0775,
+         {{TAccessEntry::UserObj, 7},
+          {TAccessEntry::User, 7, kvtest::kOtherUser},
+          {TAccessEntry::GroupObj, 5},
+          {TAccessEntry::Mask, 7},
+          {TAccessEntry::Other, 5}},
+         false, "is a folder that other users can change."},
+        {"open to all by its mode", 0777, {}, false, "is a folder that other users can change."},
+        {"a default access list that gives all others write", 0755,
+         {{TAccessEntry::UserObj, 7}, {TAccessEntry::GroupObj, 5}, {TAccessEntry::Other, 7}}, true,
+         "is a folder that lets other users change what is made in it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDir dir;
+        kvtest::ScopedEnv data("XDG_DATA_HOME", dir.File(QStringLiteral("data")));
+        kvtest::ScopedEnv config("XDG_CONFIG_HOME", dir.File(QStringLiteral("config")));
+        const QByteArray secret = "the user's private notes";
+        ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("private"))));
+        const QString victim = dir.Write(QStringLiteral("private/notes.txt"), secret);
+        const QString media = dir.File(QStringLiteral("data/mime/application"));
+        ASSERT_TRUE(QDir().mkpath(media));
+        ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("data/mime/packages"))));
+        ASSERT_EQ(::chmod(QFile::encodeName(media).constData(), c.mode), 0);
+        if (!c.access.empty() && !(c.defaults ? kvtest::SetDefaultAccessList(media, c.access)
+                                              : kvtest::SetAccessList(media, c.access)))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        const QString link = media + QStringLiteral("/x-kurvexprojectfile.xml.new");
+        ASSERT_TRUE(QFile::link(victim, link));
+        if (root) {
+            ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+        }
+
+        QProcess helper;
+        helper.start(kvtest::BinDir() + QStringLiteral("/Hovrin"), Args(QStringLiteral("Associations"), QStringLiteral(".kvx")));
+        ASSERT_TRUE(helper.waitForFinished(kvtest::CeilingMs));
+        EXPECT_EQ(helper.exitCode(), 1) << "the type itself is registered";
+        const QString said = QString::fromLocal8Bit(helper.readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("update-mime-database is not run, the cache stays as it was: ") + media +
+                                  u' ' + QString::fromLatin1(c.told)))
+            << said.toStdString();
+        EXPECT_EQ(Bytes(victim), secret);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("data/mime/mime.cache"))));
+        EXPECT_FALSE(QFile::exists(media + QStringLiteral("/x-kurvexprojectfile.xml")));
+
+        // Closed again, with the link gone: the tool runs and the cache knows the type.
+        ASSERT_TRUE(QFile::remove(link));
+        ASSERT_EQ(::removexattr(QFile::encodeName(media).constData(), "system.posix_acl_access") == 0 || errno == ENODATA,
+                  true);
+        ::removexattr(QFile::encodeName(media).constData(), "system.posix_acl_default");
+        ASSERT_EQ(::chmod(QFile::encodeName(media).constData(), 0755), 0);
+        helper.start(kvtest::BinDir() + QStringLiteral("/Hovrin"), Args(QStringLiteral("Associations"), QStringLiteral(".kvx")));
+        ASSERT_TRUE(helper.waitForFinished(kvtest::CeilingMs));
+        EXPECT_EQ(helper.exitCode(), 1);
+        EXPECT_TRUE(helper.readAllStandardError().isEmpty());
+        EXPECT_TRUE(QFile::exists(dir.File(QStringLiteral("data/mime/mime.cache"))));
+        EXPECT_TRUE(QFile::exists(media + QStringLiteral("/x-kurvexprojectfile.xml")));
+        EXPECT_EQ(Bytes(victim), secret);
     }
 }
 

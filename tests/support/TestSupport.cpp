@@ -314,7 +314,9 @@ int AsAnotherUser(const std::function<int()>& body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 121;
 }
 
-bool SetAccessList(const QString& path, const std::vector<TAccessEntry>& entries)
+namespace {
+
+bool SetList(const QString& path, const std::vector<TAccessEntry>& entries, const char* attribute)
 {
     QByteArray bytes;
     const auto put = [&bytes](quint32 value, int size) {
@@ -327,8 +329,20 @@ bool SetAccessList(const QString& path, const std::vector<TAccessEntry>& entries
         put(entry.Perm, 2);
         put(entry.Id, 4);
     }
-    return ::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", bytes.constData(),
-                      size_t(bytes.size()), 0) == 0;
+    return ::setxattr(QFile::encodeName(path).constData(), attribute, bytes.constData(), size_t(bytes.size()), 0) ==
+           0;
+}
+
+} // namespace
+
+bool SetAccessList(const QString& path, const std::vector<TAccessEntry>& entries)
+{
+    return SetList(path, entries, "system.posix_acl_access");
+}
+
+bool SetDefaultAccessList(const QString& path, const std::vector<TAccessEntry>& entries)
+{
+    return SetList(path, entries, "system.posix_acl_default");
 }
 
 } // namespace kvtest

@@ -188,5 +188,8 @@ struct TAccessEntry
 // Gives the file at `path` that access list (entries in the kernel's order: by tag, then id);
 // false with errno set where the file system keeps none or refuses it.
 bool SetAccessList(const QString& path, const std::vector<TAccessEntry>& entries);
+// Gives the folder at `path` that default access list ("system.posix_acl_default"), which what
+// is made in it takes for its own.
+bool SetDefaultAccessList(const QString& path, const std::vector<TAccessEntry>& entries);
 
 } // namespace kvtest

@@ -1,4 +1,5 @@
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <vector>
 #include <cmath>
@@ -661,4 +663,118 @@ TEST(FileUtils, ReadFailureReasonTellsWhatCannotBeRead)
     for (const auto& c : cases)
         EXPECT_EQ(ReadFailureReason(c.Path), c.Reason) << c.Path.toStdString();
     EXPECT_TRUE(ReadFailureReason(dir.Path()).startsWith(QStringLiteral(" cannot be opened: ")));
+}
+
+namespace {
+
+// Whether the other user may open the file for writing, as the kernel answers them.
+bool OtherUserMayWrite(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return kvtest::AsAnotherUser([&] {
+               const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW);
+               if (fd < 0)
+                   return 1;
+               ::close(fd);
+               return 0;
+           }) == 0;
+}
+
+} // namespace
+
+// A folder whose default access list gives another user, a group with another member or all
+// others write: every file the program makes there gets its mode from the program, given before
+// a byte is written, so the list opens none of them to writing. A document the user names is
+// still written there (as the user's mask would have it, readable where the mask lets others
+// read); a file of the program's own is not made there at all, and the refusal says why.
+TEST(SaveFileBytes, ANewFileIsNotOpenedToOthersByTheFolderDefaultAccessList)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to try the files as another user";
+    using kvtest::TAccessEntry;
+    constexpr unsigned int kOtherGroup = 65534;
+    const auto defaults = [](std::vector<TAccessEntry> named, unsigned short others) {
+        std::vector<TAccessEntry> entries{{TAccessEntry::UserObj, 7}};
+        for (const TAccessEntry& e : named)
+            if (e.Tag == TAccessEntry::User)
+                entries.push_back(e);
+        entries.push_back({TAccessEntry::GroupObj, 5});
+        for (const TAccessEntry& e : named)
+            if (e.Tag == TAccessEntry::Group)
+                entries.push_back(e);
+        entries.push_back({TAccessEntry::Mask, 7});
+        entries.push_back({TAccessEntry::Other, others});
+        return entries;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<TAccessEntry> list;
+        const char* told;
+    };
+    const std::vector<Case> cases = {
+        {"a named user's entry", defaults({{TAccessEntry::User, 7, kvtest::kOtherUser}}, 0),
+         "a default access list entry for user "},
+        {"a named group's entry", defaults({{TAccessEntry::Group, 7, kOtherGroup}}, 0),
+         "a default access list entry for group "},
+        {"the entry of all others", defaults({}, 7), "a default access list entry for all other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+        const QString team = dir.File(QStringLiteral("team"));
+        ASSERT_TRUE(QDir().mkdir(team));
+        ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0755), 0);
+        if (!kvtest::SetDefaultAccessList(team, c.list))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        // What the list gives a file made by name with the usual mode, as the other user meets it.
+        const QString plain = team + QStringLiteral("/plain.txt");
+        {
+            QFile made(plain);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        }
+        EXPECT_TRUE(OtherUserMayWrite(plain)) << "the default list opens a file made the usual way";
+
+        const QString source = dir.Write(QStringLiteral("source.csv"), "1,2\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0644), 0);
+        const struct
+        {
+            const char* writer;
+            std::function<bool(const QString&)> write;
+        } writers[] = {
+            {"a save", [](const QString& path) { return SaveFileBytes(path, "saved"); }},
+            {"a stream that creates its file",
+             [](const QString& path) {
+                 TFileStream stream(path, fmCreate);
+                 stream.WriteBuffer("streamed", 8);
+                 return true;
+             }},
+            {"a copy", [&](const QString& path) { return CopyFile(source, path, false); }},
+        };
+        for (const auto& w : writers) {
+            SCOPED_TRACE(w.writer);
+            const QString made = team + u'/' + QString::fromLatin1(w.writer).replace(u' ', u'-');
+            ASSERT_TRUE(w.write(made));
+            EXPECT_FALSE(OtherUserMayWrite(made));
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0022, 0u) << std::oct << (st.st_mode & 07777);
+        }
+
+        const QString settings = team + QStringLiteral("/Kurvex.ini");
+        QString error;
+        EXPECT_FALSE(SaveFileBytes(settings, "[Kurvex]\n", &error, TPathTrust::Own));
+        EXPECT_TRUE(error.contains(team + QStringLiteral(" is a folder that lets other users change what is made in it (") +
+                                   QString::fromLatin1(c.told)))
+            << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(settings));
+    }
+    // Where nothing is handed on, a file of the program's own is the user's alone.
+    kvtest::TempDir dir;
+    const QString own = dir.File(QStringLiteral("Kurvex.ini"));
+    ASSERT_TRUE(SaveFileBytes(own, "[Kurvex]\n", nullptr, TPathTrust::Own));
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }

@@ -1,5 +1,6 @@
 #include "platform/rtl/FolderTrust.h"
 
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SafePath.h"
 
 #include "tests/support/TestSupport.h"
@@ -307,6 +308,80 @@ TEST(FolderTrust, APrivateFolderIsTheUsersAloneOnAWayNobodyElseCanChange)
             if (made && ::stat(QFile::encodeName(folder).constData(), &st) == 0) {
                 EXPECT_EQ(st.st_mode & 07777, 0700u);
             }
+        }
+    }
+}
+
+// A folder's default access list is what every file and folder made in it takes for its own
+// list. An entry in it that gives another user, a group with another member, or all others
+// write is said, and a folder with one holds no file of the program's own; an entry the default
+// mask leaves without write, the user's own and root's are not.
+TEST(FolderTrust, ADefaultAccessListThatHandsNewFilesToOthersIsSaid)
+{
+    const uid_t me = ::geteuid();
+    const uid_t other = OtherUser();
+    const QString nobody = NameOfUser(other);
+    const auto defaults = [](const std::vector<TAccessEntry>& named, unsigned short mask, unsigned short others) {
+        std::vector<TAccessEntry> entries = AccessList(named, 5, mask);
+        entries.back().Perm = others;
+        return entries;
+    };
+    std::vector<TAccessEntry> mineAndRoots{{TAccessEntry::User, 7, 0}};
+    if (me != 0)
+        mineAndRoots.push_back({TAccessEntry::User, 7, me});
+    struct Case
+    {
+        const char* what;
+        std::vector<TAccessEntry> list; // none when empty
+        QString told;                   // its start, or "" for nobody
+        bool needsOtherGroup = false;
+    };
+    const std::vector<Case> cases = {
+        {"no default list", {}, ""},
+        {"a named user's entry with write",
+         defaults({{TAccessEntry::User, 7, other}}, 7, 0),
+         QStringLiteral("a default access list entry for user ") + nobody},
+        {"a named group's entry with write, the group with another member",
+         defaults({{TAccessEntry::Group, 7, kOtherGroup}}, 7, 0),
+         QStringLiteral("a default access list entry for group %1, of which ").arg(NameOfGroup(kOtherGroup)),
+         true},
+        {"the entry for all others with write", defaults({}, 7, 7),
+         QStringLiteral("a default access list entry for all other users")},
+        {"a named user's write taken by the default mask", defaults({{TAccessEntry::User, 7, other}}, 5, 5), ""},
+        {"others may only read what is made", defaults({}, 7, 5), ""},
+        {"the user's own entry and root's", defaults(mineAndRoots, 7, 0), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsOtherGroup && !OtherUserInOtherGroup()) {
+            std::cout << "[  SKIPPED ] " << c.what << ": " << nobody.toStdString() << " is not in group "
+                      << NameOfGroup(kOtherGroup).toStdString() << " here\n";
+            continue;
+        }
+        kvtest::TempDir dir;
+        const QString folder = dir.File(QStringLiteral("team"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        if (!c.list.empty() && !kvtest::SetDefaultAccessList(folder, c.list))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat st = {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        const QString how = OthersDefaultAccessInFolder(fd, st, me);
+        EXPECT_TRUE(c.told.isEmpty() ? how.isEmpty() : how.startsWith(c.told)) << how.toStdString();
+        // The folder itself stays closed: only what is made in it is handed on.
+        EXPECT_FALSE(OthersMayChangeFolder(fd, st, me));
+        ::close(fd);
+
+        const QString own = TrustedPathProblem(folder + QStringLiteral("/Kurvex.ini"));
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(own.isEmpty()) << own.toStdString();
+        } else {
+            EXPECT_TRUE(own.startsWith(folder + QStringLiteral(" is a folder that lets other users change what is "
+                                                                "made in it (") +
+                                       c.told))
+                << own.toStdString();
         }
     }
 }

@@ -408,6 +408,10 @@ TEST(OneDoor, TheScanTellsWritersFromLookAlikes)
 }
 
 // The product's own sources: nothing writes, deletes or lists by path outside the door.
+// Writers that are not in the product's sources are out of this scan's sight; the tests that
+// hold them run them for real against another user's folder: the toolkit's own settings file,
+// saved when a file dialog closes (ToolkitState in tests/app), and the tools that refresh the
+// desktop's caches after a file type is registered (Registration in tests/assoc).
 TEST(OneDoor, EveryWriterOfTheProductGoesThroughTheDoor)
 {
     const QString root = kvtest::SourceDir();

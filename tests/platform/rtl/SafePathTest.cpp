@@ -71,6 +71,8 @@ TEST(SafePath, EveryLinkOnTheWayIsJudgedByTheFolderItLiesIn)
         bool trusted;  // by the judgement of the program's own files
         gid_t sharedGroup = 0;
         std::vector<TAccessEntry> access = {};
+        // The link has a second name beside it ("also"), as a hard link of it gives it.
+        bool secondName = false;
     };
     const std::vector<Case> cases = {
         {"another user's link in a folder open to all", 0777, 0, other, false, false},
@@ -89,6 +91,9 @@ TEST(SafePath, EveryLinkOnTheWayIsJudgedByTheFolderItLiesIn)
           {TAccessEntry::Mask, 7},
           {TAccessEntry::Other, 0}}},
         {"another user's link in a folder of a group they are in", 0770, 0, other, false, false, 65534},
+        // Anyone may have given the user's link that second name, where the system lets anyone
+        // make a hard link of a file they do not own.
+        {"the user's own link with a second name in root's sticky folder", 01777, 0, 0, false, false, 0, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,6 +108,13 @@ TEST(SafePath, EveryLinkOnTheWayIsJudgedByTheFolderItLiesIn)
         if (!c.access.empty() && !kvtest::SetAccessList(shared, c.access))
             GTEST_SKIP() << "the file system keeps no access lists";
         MakeLink(privateDir, shared + QStringLiteral("/team"), c.linkOwner);
+        QStringList sharedEntries{QStringLiteral("team")};
+        if (c.secondName) {
+            ASSERT_EQ(::linkat(AT_FDCWD, QFile::encodeName(shared + QStringLiteral("/team")).constData(), AT_FDCWD,
+                               QFile::encodeName(shared + QStringLiteral("/also")).constData(), 0),
+                      0);
+            sharedEntries.prepend(QStringLiteral("also"));
+        }
         const QString named = shared + QStringLiteral("/team/report.png");
 
         QString error;
@@ -115,7 +127,7 @@ TEST(SafePath, EveryLinkOnTheWayIsJudgedByTheFolderItLiesIn)
         }
         // Nothing is left beside either the link or the file it would have led to.
         EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("report.png")});
-        EXPECT_EQ(Entries(shared), QStringList{QStringLiteral("team")});
+        EXPECT_EQ(Entries(shared), sharedEntries);
 
         const QString problem = TrustedPathProblem(named);
         EXPECT_EQ(problem, c.trusted ? QString()

@@ -1,0 +1,147 @@
+// What the toolkit writes of its own while the program runs: the file dialogs' state, which it
+// keeps in "QtProject.conf" of the user's configuration folder and saves by name, through any link
+// there, when a dialog closes. The program's own writes go through the door; this one the
+// door's scan of the sources cannot see, so it is tried for real, at the program's window on a
+// desktop of the test's own, against a folder another user may change.
+#include "tests/app/DesktopReader.h"
+#include "tests/app/HostileRun.h"
+#include "tests/support/RemoteClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using kvtest::Bytes;
+using kvtest::Entries;
+
+void OwnAndMode(const QString& path, uid_t owner, mode_t mode)
+{
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0) << path.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+} // namespace
+
+// The configuration folder (XDG_CONFIG_HOME) is a team folder whose access list lets the other
+// user change it, where they have made "QtProject.conf" a link to a private file of the user's;
+// or one whose default access list would hand them whatever is made there. The program keeps no
+// settings there and says why; the user goes through Open Project's file dialog: the private file
+// keeps every byte, and nothing is made in the folder.
+TEST(ToolkitState, AFileDialogSavesNothingThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to act as another user";
+    using kvtest::TAccessEntry;
+    struct Case
+    {
+        const char* what;
+        mode_t mode;
+        std::vector<TAccessEntry> list;
+        bool defaults; // the folder's default list, not its own
+        const char* told;
+    };
+    const Case cases[] = {
+        {"an access list entry lets the other user change the folder", 0750,
+         {{TAccessEntry::UserObj, 7},
+          {TAccessEntry::User, 7, kvtest::kOtherUser},
+          {TAccessEntry::GroupObj, 5},
+          {TAccessEntry::Mask, 7},
+          {TAccessEntry::Other, 0}},
+         false, " is a folder that other users can change."},
+        {"the default access list hands what is made there to all others", 0755,
+         {{TAccessEntry::UserObj, 7}, {TAccessEntry::GroupObj, 5}, {TAccessEntry::Other, 7}}, true,
+         " is a folder that lets other users change what is made in it"},
+    };
+    kvtest::TDesktopSession desktop;
+    if (!desktop.Start()) {
+        if (!desktop.Missing().isEmpty())
+            GTEST_SKIP() << "no " << desktop.Missing().toStdString() << " on this machine";
+        FAIL() << desktop.Failure().toStdString();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDir dir;
+        OwnAndMode(dir.Path(), 0, 0755);
+        const QString sample = kvtest::CopySamples(dir);
+        ASSERT_FALSE(sample.isEmpty());
+        const QString privateDir = dir.File(QStringLiteral("private"));
+        ASSERT_TRUE(QDir().mkdir(privateDir));
+        OwnAndMode(privateDir, 0, 0700);
+        const QByteArray notes = "the user's private notes\n";
+        const QString victim = dir.Write(QStringLiteral("private/notes.txt"), notes);
+        const QString team = dir.File(QStringLiteral("team"));
+        ASSERT_TRUE(QDir().mkdir(team));
+        OwnAndMode(team, 0, c.mode);
+        if (!(c.defaults ? kvtest::SetDefaultAccessList(team, c.list) : kvtest::SetAccessList(team, c.list)))
+            GTEST_SKIP() << "the file system keeps no access lists";
+        const QByteArray from = QFile::encodeName(victim);
+        const QByteArray at = QFile::encodeName(team + QStringLiteral("/QtProject.conf"));
+        // Where only the default list is open, the other user can plant nothing: what they
+        // would get is the file the toolkit makes there.
+        if (!c.defaults) {
+            ASSERT_EQ(kvtest::AsAnotherUser([&] { return ::symlink(from.constData(), at.constData()) == 0 ? 0 : 1; }),
+                      0);
+        }
+        const QStringList teamBefore = Entries(team);
+
+        kvtest::TRunningKurvex program;
+        QStringList env = desktop.Environment();
+        env << QStringLiteral("QT_LOGGING_RULES=*.warning=false") << QStringLiteral("XDG_CONFIG_HOME=") + team;
+        ASSERT_TRUE(program.Start({sample}, "xcb", nullptr, env)) << program.Failure().toStdString();
+        ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+        EXPECT_TRUE(program.WaitForStderr(QStringLiteral("The settings are neither read nor saved: ") + team +
+                                          QString::fromLatin1(c.told)))
+            << program.Stderr().toStdString();
+
+        QStringList own;
+        ASSERT_TRUE(kvtest::WaitUntil([&] {
+            own = desktop.WindowNames(program.Pid());
+            return !own.isEmpty();
+        })) << "the program never showed itself on the accessibility bus";
+        const QString dialog = QStringLiteral("Open Project file(*.KVX)");
+        ASSERT_TRUE(kvtest::WaitUntil([&] {
+            return desktop.Press(program.Pid(), QString(), QStringLiteral("menu item"),
+                                 QStringLiteral("Open Project(*.KVX)..."));
+        })) << "no Open Project in the menus";
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return desktop.WindowNames(program.Pid()).contains(dialog); }))
+            << desktop.WindowNames(program.Pid()).join(u'|').toStdString();
+        // The project that is open already is chosen again: the dialog closes as it does on
+        // Cancel, and saves its state the same way.
+        ASSERT_TRUE(kvtest::WaitUntil(
+            [&] { return desktop.SetText(program.Pid(), dialog, QStringLiteral("File name:"), sample); }));
+        ASSERT_TRUE(kvtest::WaitUntil(
+            [&] { return desktop.Press(program.Pid(), dialog, QStringLiteral("push button"), QStringLiteral("Open")); }));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !desktop.WindowNames(program.Pid()).contains(dialog); }));
+        // Runs on the defaults, the program may ask whether it should open project files (a
+        // box the user answers No); once only its own windows are left, a command is served, and
+        // by its answer the dialog has been taken apart and has saved whatever it saves.
+        ASSERT_TRUE(kvtest::WaitUntil([&] {
+            bool boxes = false;
+            for (const QString& window : desktop.WindowNames(program.Pid())) {
+                if (window.startsWith(QLatin1String("Kurvex")) || own.contains(window))
+                    continue;
+                boxes = true;
+                for (const QString& button : {QStringLiteral("No"), QStringLiteral("OK")})
+                    if (desktop.Press(program.Pid(), window, QStringLiteral("push button"), button))
+                        break;
+            }
+            return !boxes;
+        })) << desktop.WindowNames(program.Pid()).join(u'|').toStdString();
+        EXPECT_NE(kvtest::SendRemoteCommand(program.Socket(), 0, QByteArray()), -1) << "no answer came";
+
+        EXPECT_EQ(Bytes(victim), notes);
+        EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("notes.txt")});
+        EXPECT_EQ(Entries(team), teamBefore);
+        EXPECT_EQ(QFileInfo(team + QStringLiteral("/QtProject.conf")).isSymLink(), !c.defaults);
+    }
+}
