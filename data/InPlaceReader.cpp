@@ -288,11 +288,14 @@ public:
         m_size = st.st_size;
         m_device = static_cast<std::uint64_t>(st.st_dev);
         m_inode = static_cast<std::uint64_t>(st.st_ino);
+        m_changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
         return true;
     }
     // Which file it is (both 0 for bytes in memory and a member being extracted).
     std::uint64_t Device() const { return m_device; }
     std::uint64_t Inode() const { return m_inode; }
+    // Its change time when it was opened, in nanoseconds.
+    qint64 Changed() const { return m_changed; }
     bool IsPlainFile() const { return m_memory == nullptr && m_growing == nullptr && m_fd >= 0; }
     // The size at the start: a file that grows meanwhile is read to that size.
     qint64 Size() const { return m_size; }
@@ -385,6 +388,7 @@ private:
     qint64 m_size = 0;
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
+    qint64 m_changed = 0;
 };
 
 // A 64-bit digest of bytes, for telling whether bytes read before are still the same: four
@@ -1797,7 +1801,7 @@ qint64 TakeUpStart(const TSourceFile& file, const TReadResume& resume)
 }
 
 // The proof that the bytes a take-up stands on are as they were read. Each take-up compares the
-// digests of the file's head (a header rewritten), of the bytes before the old end (a file
+// digests of the file's head (a header rewritten), of the last megabyte or so before the old end (a file
 // rewritten with more rows differs there first) and of a further slice of the file, the slices
 // taking turns from the head to the end: a change anywhere in what was read is found within
 // TakeUpLookRounds take-ups, and the file is then read whole. A slice is a sixteenth of the file
@@ -1832,7 +1836,7 @@ bool SameEnd(const TSourceFile& file, TDigests& digests)
 {
     std::size_t first = digests.size();
     const qint64 end = digests.empty() ? 0 : digests.back().To;
-    while (first > 0 && end - digests[first - 1].From <= 2 * DigestRangeBytes)
+    while (first > 0 && end - digests[first - 1].From <= DigestRangeBytes)
         --first;
     if (first == digests.size())
         first = digests.empty() ? 0 : digests.size() - 1;
@@ -1848,6 +1852,8 @@ bool SameEnd(const TSourceFile& file, TDigests& digests)
         if (DigestBytes(bytes.data() + (d.From - from), static_cast<std::size_t>(d.To - d.From)) != d.Value)
             return false;
     }
+    if (digests.size() - first == 1)
+        return true;
     digests.resize(first);
     for (qint64 at = from; at < to; at += DigestRangeBytes) {
         const qint64 rangeEnd = std::min(to, at + DigestRangeBytes);
@@ -1904,9 +1910,10 @@ bool CanTakeUpRead(const TReadState& s, TReadResume& resume)
         if (!file.Open(s.Path) || !file.IsPlainFile() || file.Device() != resume.Device ||
             file.Inode() != resume.Inode)
             return false;
-        // A file that has not grown was changed in place, if at all (its time moved, or another
-        // program set it back): nothing says which of its bytes changed.
-        if (file.Size() <= resume.Size)
+        // A file cut shorter, or changed since that read (its change time moved) without growing,
+        // was changed in place: nothing says which of its bytes changed. (One unchanged since is
+        // taken up, reading nothing: a write seen by the read but not yet by the watcher.)
+        if (file.Size() < resume.Size || (file.Size() == resume.Size && file.Changed() != resume.Changed))
             return false;
         if (s.Context.HoldUnfinishedLine)
             file.EndAtLastLineBreak();
@@ -2119,6 +2126,7 @@ bool ReadTextFileInPlace(TReadState& s)
             renewed->Inode = file.Inode();
             renewed->End = end;
             renewed->Size = openedSize;
+            renewed->Changed = file.Changed();
             // The digests of the bytes read: those the take-up stood on and its own, or the
             // whole file's (the head and dummy lines, and the blocks).
             if (resume != nullptr) {

@@ -123,8 +123,10 @@ struct TReadResume
     QByteArray Head;
     QByteArray Tail;
     // The file's size as it was read, a line without its end included: a file that has not grown
-    // since was changed in place, if at all, and is read whole.
+    // since and was changed was changed in place, and is read whole.
     qint64 Size = 0;
+    // Its change time then (nanoseconds): a file of that size changed since is read whole.
+    qint64 Changed = 0;
     // Digests of the bytes read, range after range from the file's start to End, each taken of
     // the very bytes the read parsed. A take-up compares those of the file's head and of the
     // bytes before End, and a further slice in turn, so that a change anywhere in what was read
