@@ -113,11 +113,14 @@ void TDataWatch::Timer1Timer()
             due = !(seen->second.Signature == now);
         } else {
             // The stamps compare as unsigned numbers: from 2044 on the packed date is negative
-            // as a signed one. A file whose time went back is read only when its size differs.
+            // as a signed one. Beside them the size and both exact times tell a change: a write
+            // moves the change time, which no program can set back, so a file changed in place
+            // and given its old modification time again (`touch -r`) is read all the same.
             const bool newer =
                 age != -1 && quint32(m_project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
             due = newer || (known && (now.Size != seen->second.Signature.Size ||
-                                      now.Modified > seen->second.Signature.Modified));
+                                      now.Modified != seen->second.Signature.Modified ||
+                                      now.Changed != seen->second.Signature.Changed));
         }
         if (!due)
             continue;

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cerrno>
 #include <climits>
@@ -287,11 +288,14 @@ public:
         m_size = st.st_size;
         m_device = static_cast<std::uint64_t>(st.st_dev);
         m_inode = static_cast<std::uint64_t>(st.st_ino);
+        m_changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
         return true;
     }
     // Which file it is (both 0 for bytes in memory and a member being extracted).
     std::uint64_t Device() const { return m_device; }
     std::uint64_t Inode() const { return m_inode; }
+    // Its change time when it was opened, in nanoseconds.
+    qint64 Changed() const { return m_changed; }
     bool IsPlainFile() const { return m_memory == nullptr && m_growing == nullptr && m_fd >= 0; }
     // The size at the start: a file that grows meanwhile is read to that size.
     qint64 Size() const { return m_size; }
@@ -384,7 +388,42 @@ private:
     qint64 m_size = 0;
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
+    qint64 m_changed = 0;
 };
+
+// A 64-bit digest of bytes, for telling whether bytes read before are still the same: four
+// lanes of 64-bit words, each word multiplied into its lane and the lane turned and multiplied
+// again, every step one-to-one, so that a change of one word always changes the digest; the
+// lanes are folded with the length at the end. Some ten bytes a cycle, a megabyte in a tenth of
+// a millisecond.
+std::uint64_t DigestBytes(const char* p, std::size_t n)
+{
+    constexpr std::uint64_t K1 = 0xA24BAED4963EE407ULL;
+    constexpr std::uint64_t K2 = 0x9FB21C651E98DF25ULL;
+    constexpr std::uint64_t K3 = 0xD6E8FEB86659FD93ULL;
+    const auto step = [](std::uint64_t lane, std::uint64_t word) {
+        return std::rotl(lane ^ (word * K1), 29) * K2;
+    };
+    std::uint64_t lanes[4] = {K3, K3 + 1, K3 + 2, K3 + 3};
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = step(lanes[k], w[k]);
+    }
+    for (int k = 0; i < n; ++k, i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + i, std::min<std::size_t>(8, n - i));
+        lanes[k] = step(lanes[k], w);
+    }
+    std::uint64_t h = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
+                      std::rotl(lanes[3], 18) + n * K3;
+    h ^= h >> 31;
+    h *= K1;
+    h ^= h >> 29;
+    return h;
+}
 
 // True when no byte is more than a blank or a control character (zero bytes included).
 bool IsBlankBytes(const char* p, std::size_t n)
@@ -494,7 +533,11 @@ struct TBlockRows
         return RunCount > 0 && IsName(Runs[static_cast<std::size_t>(RunCount) - 1], name);
     }
     bool NonAscii = false;
+    // Where the block's first line starts, for a block that is not plain ASCII.
+    qint64 LineStart = 0;
     std::exception_ptr Error;
+    // The block's own bytes as read, and their digest (for a take-up's proof, TReadResume).
+    TReadResume::TDigest Digest;
     // Once joined: the rows of each table whose cells are still to be written, with where
     // they go in the table (their stretch of Targets) and where they lie among the kept rows
     // (their stretch of Ranges). Only the first Pending count; the others keep their room for
@@ -850,6 +893,12 @@ public:
         // The block, the byte before it and a stretch of the line that runs over its end.
         bytes.reserve(static_cast<std::size_t>(m_step) + 1 + static_cast<std::size_t>(OverrunBytes(m_step)), m_room);
         m_file.ReadAppend(base, nominalEnd - base, bytes);
+        // Digested as parsed: a change made once the read has them is a change the next take-up
+        // can find.
+        out.Digest.From = nominal;
+        out.Digest.To = nominalEnd;
+        out.Digest.Value = DigestBytes(bytes.data() + (nominal - base),
+                                       static_cast<std::size_t>(std::max<qint64>(0, nominalEnd - nominal)));
         // Lines start after a LF, or after a CR that no LF follows: a file of lone CRs is cut
         // into its lines like any other.
         const std::size_t limit = static_cast<std::size_t>(nominalEnd - base);
@@ -906,6 +955,7 @@ public:
         if (parser.Rule.CodePage == 0) {
             if (!IsPlainAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
                 out.NonAscii = true;
+                out.LineStart = base + static_cast<qint64>(start);
                 return;
             }
         } else if (!IsAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
@@ -1029,6 +1079,10 @@ struct TJoinTotals
 {
     qint64 Promised = 0;
     qint64 Offered = 0;
+    // The digests of the blocks joined, in file order.
+    std::vector<TReadResume::TDigest> Digests;
+    // Where the first line of the block that ended the read, not plain ASCII, starts; -1 for none.
+    qint64 NotAsciiFrom = -1;
 };
 
 // A table's share of the rows offered is trusted once it holds this many rows: before, a
@@ -1235,8 +1289,6 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
         const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
         if (got <= 0)
             break;
-        if (codePage == 0 && !IsPlainAsciiBytes(bytes.data(), static_cast<qsizetype>(bytes.size())))
-            return false;
         qint64 k = 0;
         for (; k < got && (lines < skip || pendingCr); ++k) {
             const char c = bytes[static_cast<std::size_t>(k)];
@@ -1256,6 +1308,9 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
                 first.push_back(c);
             }
         }
+        // Only the lines skipped: the data lines may revise the encoding later.
+        if (codePage == 0 && !IsPlainAsciiBytes(bytes.data(), static_cast<qsizetype>(k)))
+            return false;
         pos += k;
         if (k < got)
             break;
@@ -1314,8 +1369,11 @@ bool ReadBlocksAlone(TReadState& s, const TBlockPlan& plan, const TLineRule& rul
     TBlockRows rows;
     for (int i = 0; i < plan.Count(); ++i) {
         plan.Parse(i, parser, rows);
-        if (rows.NonAscii)
+        if (rows.NonAscii) {
+            totals.NotAsciiFrom = rows.LineStart;
             return false;
+        }
+        totals.Digests.push_back(rows.Digest);
         JoinRows(s, rows, totals, true, [] {});
         plan.Done(i);
         joined(i);
@@ -1600,8 +1658,11 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
         std::unique_ptr<TBlockRows> rows = pool.TakeParsed(i);
         if (rows->Error)
             std::rethrow_exception(rows->Error);
-        if (rows->NonAscii)
+        if (rows->NonAscii) {
+            totals.NotAsciiFrom = rows->LineStart;
             return false;
+        }
+        totals.Digests.push_back(rows->Digest);
         plan.Done(i);
         JoinRows(s, *rows, totals, false, [&] { pool.WaitWritten(); });
         pool.HandJoined(std::move(rows));
@@ -1688,6 +1749,46 @@ THeadEncoding HeadEncoding(const TSourceFile& file, bool fromMemory)
     return found;
 }
 
+// The code pages whose lines break on the bytes CR and LF, which are never a part of a
+// character there, and whose lines decode each on its own: a read may start at any line.
+bool TakesUpLines(int codePage)
+{
+    return codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8;
+}
+
+// The encoding a file turns out to have whose first KiB, and every byte before `from`, is plain
+// ASCII: the first line after the first KiB that is not decides it, as it decides it for the
+// loaded text (RevisedAsciiGuess). 0 when the bytes held do not decide it, as when that line's
+// sample runs past the bytes read (a file still being written, whose next bytes may judge it
+// otherwise), or they name none of the encodings read in place.
+std::int32_t RevisedEncoding(const TSourceFile& file, qint64 from)
+{
+    constexpr qint64 Chunk = 64 * 1024;
+    TBytes bytes;
+    qint64 at = -1;
+    for (qint64 pos = std::max<qint64>(from, 1024); at < 0 && pos < file.Size(); pos += Chunk) {
+        bytes.clear();
+        const qint64 got = file.ReadAppend(pos, Chunk, bytes);
+        if (got <= 0)
+            break;
+        const std::size_t found = FindEncodingByte(bytes.view());
+        if (found != std::string_view::npos)
+            at = pos + static_cast<qint64>(found);
+    }
+    if (at < 0)
+        return 0;
+    // From half a KiB before it, where the line it stands in may start.
+    const qint64 base = std::max<qint64>(0, at - 512);
+    bytes.clear();
+    file.ReadAppend(base, (at - base) + Chunk, bytes);
+    std::size_t lookedTo = 0;
+    const std::int32_t revised =
+        RevisedAsciiGuessFrom(bytes.view(), static_cast<std::size_t>(at - base), &lookedTo);
+    if (lookedTo > bytes.size() || !TakesUpLines(CodePageOfTextEncoding(revised)))
+        return 0;
+    return revised;
+}
+
 // Where the rows after a take-up start: at the end of the last line read, past the LF of a
 // CR LF whose CR ended it.
 qint64 TakeUpStart(const TSourceFile& file, const TReadResume& resume)
@@ -1699,43 +1800,151 @@ qint64 TakeUpStart(const TSourceFile& file, const TReadResume& resume)
     return start;
 }
 
+// The proof that the bytes a take-up stands on are as they were read. Each take-up compares the
+// digests of the file's head (a header rewritten), of the last megabyte or so before the old end (a file
+// rewritten with more rows differs there first) and of a further slice of the file, the slices
+// taking turns from the head to the end: a change anywhere in what was read is found within
+// TakeUpLookRounds take-ups, and the file is then read whole. A slice is a sixteenth of the file
+// and at least a megabyte: some 23 MiB at ten million rows of a logger, a few milliseconds.
+constexpr qint64 TakeUpHeadBytes = 64 * 1024;
+constexpr qint64 TakeUpLookRounds = 16;
+constexpr qint64 LeastLookBytes = qint64(1) << 20;
+// The digests of the bytes before the old end are taken again as ranges of this size, however
+// small the take-ups that read them: their number stays that of the file's megabytes.
+constexpr qint64 DigestRangeBytes = qint64(1) << 20;
+qint64 g_lookBytes = 0;
+
+using TDigests = std::vector<TReadResume::TDigest>;
+
+// Whether the bytes of digests [first, last) are as they were; `bytes` is a buffer to reuse.
+bool SameBytes(const TSourceFile& file, const TDigests& digests, std::size_t first, std::size_t last,
+               TBytes& bytes)
+{
+    for (std::size_t k = first; k < last; ++k) {
+        const TReadResume::TDigest& d = digests[k];
+        bytes.clear();
+        if (file.ReadAppend(d.From, d.To - d.From, bytes) != d.To - d.From ||
+            DigestBytes(bytes.data(), bytes.size()) != d.Value)
+            return false;
+    }
+    return true;
+}
+
+// The bytes before the old end compared, and the digests of the last ranges (a take-up each,
+// some of them a few lines) taken again as whole ranges of DigestRangeBytes.
+bool SameEnd(const TSourceFile& file, TDigests& digests)
+{
+    std::size_t first = digests.size();
+    const qint64 end = digests.empty() ? 0 : digests.back().To;
+    while (first > 0 && end - digests[first - 1].From <= DigestRangeBytes)
+        --first;
+    if (first == digests.size())
+        first = digests.empty() ? 0 : digests.size() - 1;
+    if (first == digests.size())
+        return true;
+    const qint64 from = digests[first].From;
+    const qint64 to = digests.back().To;
+    TBytes bytes;
+    if (file.ReadAppend(from, to - from, bytes) != to - from)
+        return false;
+    for (std::size_t k = first; k < digests.size(); ++k) {
+        const TReadResume::TDigest& d = digests[k];
+        if (DigestBytes(bytes.data() + (d.From - from), static_cast<std::size_t>(d.To - d.From)) != d.Value)
+            return false;
+    }
+    if (digests.size() - first == 1)
+        return true;
+    digests.resize(first);
+    for (qint64 at = from; at < to; at += DigestRangeBytes) {
+        const qint64 rangeEnd = std::min(to, at + DigestRangeBytes);
+        digests.push_back(
+            {at, rangeEnd, DigestBytes(bytes.data() + (at - from), static_cast<std::size_t>(rangeEnd - at))});
+    }
+    return true;
+}
+
+// The digests of the file's head, and the next slice in turn.
+bool SameHeadAndSlice(const TSourceFile& file, TReadResume& resume)
+{
+    const TDigests& digests = resume.Digests;
+    if (digests.empty())
+        return true;
+    TBytes bytes;
+    std::size_t head = 0;
+    while (head < digests.size() && digests[head].From < TakeUpHeadBytes)
+        ++head;
+    if (!SameBytes(file, digests, 0, head, bytes))
+        return false;
+    const qint64 slice =
+        g_lookBytes > 0 ? g_lookBytes : std::max(LeastLookBytes, resume.End / TakeUpLookRounds);
+    // The range that holds the next look, and on from there, round the file's end to its head.
+    auto at = std::upper_bound(digests.begin(), digests.end(), resume.NextLook,
+                               [](qint64 pos, const TReadResume::TDigest& d) { return pos < d.From; });
+    std::size_t k = at == digests.begin() ? 0 : static_cast<std::size_t>(at - digests.begin()) - 1;
+    qint64 looked = 0;
+    for (std::size_t n = 0; n < digests.size() && looked < slice; ++n) {
+        if (!SameBytes(file, digests, k, k + 1, bytes))
+            return false;
+        looked += digests[k].To - digests[k].From;
+        k = k + 1 < digests.size() ? k + 1 : 0;
+    }
+    resume.NextLook = digests[k].From;
+    return true;
+}
+
 } // namespace
 
-bool CanTakeUpRead(const TReadState& s, const TReadResume& resume)
+void SetTakeUpLookBytes(long long bytes)
+{
+    g_lookBytes = std::max(bytes, 0LL);
+}
+
+bool CanTakeUpRead(const TReadState& s, TReadResume& resume)
 {
     if (g_threadLimit < 0 || s.Format == nullptr || s.DataColumns < 2 || s.Context.Selection == nullptr ||
         s.Source != DataSources::File || !s.MemberName.isEmpty() || !IsTextFileType(s.Format->Type) ||
-        (resume.CodePage != 0 && resume.CodePage != CodePages::Utf8))
+        (resume.CodePage != 0 && !TakesUpLines(resume.CodePage)))
         return false;
     try {
         TSourceFile file;
         if (!file.Open(s.Path) || !file.IsPlainFile() || file.Device() != resume.Device ||
             file.Inode() != resume.Inode)
             return false;
+        // A file cut shorter, or changed since that read (its change time moved) without growing,
+        // was changed in place: nothing says which of its bytes changed. (One unchanged since is
+        // taken up, reading nothing: a write seen by the read but not yet by the watcher.)
+        if (file.Size() < resume.Size || (file.Size() == resume.Size && file.Changed() != resume.Changed))
+            return false;
         if (s.Context.HoldUnfinishedLine)
             file.EndAtLastLineBreak();
         // The bytes read before are still there, as they were: the file only grew.
         if (file.Size() < resume.End ||
             BytesAt(file, 0, static_cast<qint64>(resume.Head.size())) != resume.Head ||
-            BytesAt(file, resume.End - resume.Tail.size(), static_cast<qint64>(resume.Tail.size())) != resume.Tail)
+            BytesAt(file, resume.End - resume.Tail.size(), static_cast<qint64>(resume.Tail.size())) !=
+                resume.Tail ||
+            !SameEnd(file, resume.Digests) || !SameHeadAndSlice(file, resume))
             return false;
-        // The whole file would be read as the part read before was.
-        const THeadEncoding head = HeadEncoding(file, false);
-        if (head.Encoding != resume.Encoding || head.CodePage != resume.CodePage ||
-            !ReadsAsciiAsBytes(head.Encoding))
-            return false;
+        // The whole file would be read as the part read before was. Its first KiB, the same,
+        // gives the same guess of the encoding, and the code page was settled by the bytes read
+        // before, or is settled by the new ones below. A file shorter then has a first KiB of
+        // new bytes now: its head must give the encoding it gave.
+        if (resume.End < 1024) {
+            const THeadEncoding head = HeadEncoding(file, false);
+            if (head.Encoding != resume.Encoding || head.CodePage != resume.CodePage)
+                return false;
+        }
         if (resume.CodePage != 0)
             return true;
-        // Plain ASCII so far: a byte that could revise the encoding sends the whole read the long
-        // way, so the new bytes are looked at before any of them is taken.
+        // Plain ASCII so far: the first byte that is not revises the encoding, and the take-up
+        // reads on in the revised one, when the bytes it has decide it as a whole read would.
         TBytes bytes;
         for (qint64 pos = resume.End; pos < file.Size();) {
             bytes.clear();
             const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
             if (got <= 0)
                 return false;
-            if (!IsPlainAsciiBytes(bytes.data(), static_cast<qsizetype>(bytes.size())))
-                return false;
+            if (const std::size_t at = FindEncodingByte(bytes.view()); at != std::string_view::npos)
+                return RevisedEncoding(file, pos + static_cast<qint64>(at)) != 0;
             pos += got;
         }
         return true;
@@ -1764,6 +1973,7 @@ bool ReadTextFileInPlace(TReadState& s)
         file.OpenMemory(memory->Bytes().constData(), memory->Size());
     else if (!file.Open(s.Path))
         return false;
+    const qint64 openedSize = file.Size();
     if (memory == nullptr && s.Context.HoldUnfinishedLine)
         file.EndAtLastLineBreak();
     // A take-up of a file that only grew: its caller found the bytes read before unchanged
@@ -1776,15 +1986,15 @@ bool ReadTextFileInPlace(TReadState& s)
         return false;
     // A file that holds nothing would otherwise read as a file without rows and no word said.
     // Text of a file that is not all ASCII is read here too, decoded line by line as its loaded
-    // text would be; text another process sent is read here only when it is ASCII.
+    // text would be; text another process sent is read here only when it is ASCII. A take-up
+    // reads by the encoding the read before settled (CanTakeUpRead).
     const THeadEncoding found = HeadEncoding(file, memory != nullptr);
-    const std::int32_t encoding = found.Encoding;
+    const std::int32_t encoding = resume != nullptr ? resume->Encoding : found.Encoding;
     const qsizetype markLength = found.MarkLength;
-    if (resume != nullptr && (encoding != resume->Encoding || found.CodePage != resume->CodePage))
-        throw EReadError(FileChangedText());
     if (encoding == 0 || !ReadsAsciiAsBytes(encoding))
         return false;
-    const int codePage = found.CodePage;
+    // A take-up reads in the code page the read before settled.
+    const int codePage = resume != nullptr ? resume->CodePage : found.CodePage;
     const qint64 text = resume != nullptr ? resume->End : FindText(file, markLength, codePage == 0);
     if (text == -2)
         return false;
@@ -1878,7 +2088,30 @@ bool ReadTextFileInPlace(TReadState& s)
     if (resume != nullptr)
         totals.Offered = resume->Offered;
     totals.Promised = totals.Offered + promised;
-    if (ReadBlocks(s, file, dataStart, rule, promised, totals)) {
+    bool read = ReadBlocks(s, file, dataStart, rule, promised, totals);
+    // A file plain ASCII so far whose encoding a later line revises: the rows before that line
+    // read alike in any encoding read here, and the rest reads on in the revised one, as the
+    // loaded text reads the whole file. The bytes of the line that ran over from the last block
+    // joined into that one are digested on their own.
+    // (A member being extracted has let the bytes before that line go: it reads the long way.)
+    bool revised = resume != nullptr && resume->Revised;
+    if (!read && file.IsPlainFile() && rule.CodePage == 0 && totals.NotAsciiFrom >= 0) {
+        if (const std::int32_t later = RevisedEncoding(file, totals.NotAsciiFrom); later != 0) {
+            const qint64 joinedTo = totals.Digests.empty() ? dataStart : totals.Digests.back().To;
+            if (totals.NotAsciiFrom > joinedTo) {
+                const QByteArray between = BytesAt(file, joinedTo, totals.NotAsciiFrom - joinedTo);
+                totals.Digests.push_back(
+                    {joinedTo, totals.NotAsciiFrom,
+                     DigestBytes(between.constData(), static_cast<std::size_t>(between.size()))});
+            }
+            rule.CodePage = CodePageOfTextEncoding(later);
+            revised = true;
+            totals.NotAsciiFrom = -1;
+            read = ReadBlocks(s, file, totals.Digests.empty() ? dataStart : totals.Digests.back().To, rule,
+                              promised, totals);
+        }
+    }
+    if (read) {
         // A read that ended after a whole line of a file of its own can be taken up where it
         // ended, once the file has grown. A read that took a last line without its line end
         // (asked for, while a logger was writing it) cannot: that line may still grow.
@@ -1887,15 +2120,35 @@ bool ReadTextFileInPlace(TReadState& s)
                                         std::min(end, ResumeSampleBytes));
         const bool wholeLines = s.Context.HoldUnfinishedLine || tail.endsWith('\n') || tail.endsWith('\r');
         if (memory == nullptr && file.IsPlainFile() && s.MemberName.isEmpty() && allSkipped && wholeLines &&
-            (codePage == 0 || codePage == CodePages::Utf8)) {
+            (rule.CodePage == 0 || TakesUpLines(rule.CodePage))) {
             auto renewed = std::make_shared<TReadResume>();
             renewed->Device = file.Device();
             renewed->Inode = file.Inode();
             renewed->End = end;
+            renewed->Size = openedSize;
+            renewed->Changed = file.Changed();
+            // The digests of the bytes read: those the take-up stood on and its own, or the
+            // whole file's (the head and dummy lines, and the blocks).
+            if (resume != nullptr) {
+                renewed->Digests = resume->Digests;
+                renewed->NextLook = resume->NextLook;
+                if (dataStart > resume->End) {
+                    const QByteArray between = BytesAt(file, resume->End, dataStart - resume->End);
+                    renewed->Digests.push_back(
+                        {resume->End, dataStart,
+                         DigestBytes(between.constData(), static_cast<std::size_t>(between.size()))});
+                }
+            } else if (dataStart > 0) {
+                const QByteArray head = BytesAt(file, 0, dataStart);
+                renewed->Digests.push_back(
+                    {0, dataStart, DigestBytes(head.constData(), static_cast<std::size_t>(head.size()))});
+            }
+            renewed->Digests.insert(renewed->Digests.end(), totals.Digests.begin(), totals.Digests.end());
             renewed->Head = BytesAt(file, 0, std::min(end, ResumeSampleBytes));
             renewed->Tail = tail;
             renewed->Encoding = encoding;
-            renewed->CodePage = codePage;
+            renewed->CodePage = rule.CodePage;
+            renewed->Revised = revised;
             renewed->Title = title ? firstLine : QString();
             renewed->Offered = totals.Offered;
             s.Renewed = std::move(renewed);

@@ -30,7 +30,18 @@ bool ReadTextFileInPlace(TReadState& state);
 // read in place takes (ASCII so far, whose new bytes are plain ASCII too, or UTF-8). With it set
 // as state.Resume, ReadTextFileInPlace reads only the lines from that end on, with the state the
 // caller restored from the resume. Anything else reads the file whole.
-bool CanTakeUpRead(const TReadState& state, const TReadResume& resume);
+//
+// The proof that the bytes read before are as they were: the file grew past the size it had, and
+// the digests of its head, of the bytes before the read's end and of a further slice in turn
+// are those the resume keeps (the slice's place and the digests of the last take-ups, joined,
+// are renewed in `resume`). A change anywhere in the bytes read is found within sixteen
+// take-ups, within one in a file of a megabyte or less.
+bool CanTakeUpRead(const TReadState& state, TReadResume& resume);
+
+// How many bytes of the digests a take-up compares beside the head and the end (0 restores the
+// default, a sixteenth of the file and at least a megabyte). For the tests, which show the
+// turns on a small file.
+void SetTakeUpLookBytes(long long bytes);
 
 // Sets how many threads a read may use and how many bytes one block of work holds; 0 restores
 // the default of each, a negative thread count turns the in-place read off (every file reads

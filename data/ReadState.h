@@ -122,12 +122,33 @@ struct TReadResume
     qint64 End = 0;
     QByteArray Head;
     QByteArray Tail;
+    // The file's size as it was read, a line without its end included: a file that has not grown
+    // since and was changed was changed in place, and is read whole.
+    qint64 Size = 0;
+    // Its change time then (nanoseconds): a file of that size changed since is read whole.
+    qint64 Changed = 0;
+    // Digests of the bytes read, range after range from the file's start to End, each taken of
+    // the very bytes the read parsed. A take-up compares those of the file's head and of the
+    // bytes before End, and a further slice in turn, so that a change anywhere in what was read
+    // is found within a bounded number of take-ups (see CanTakeUpRead).
+    struct TDigest
+    {
+        qint64 From = 0;
+        qint64 To = 0;
+        std::uint64_t Value = 0;
+    };
+    std::vector<TDigest> Digests;
+    // Where the next slice compared starts.
+    qint64 NextLook = 0;
     // How it was read: the format and the axis table's columns as one text, the encoding found
     // at its head and the code page its lines were decoded with (0: plain ASCII so far), and
     // the title line the graph took.
     QString Rule;
     std::int32_t Encoding = 0;
     int CodePage = 0;
+    // The code page is that of a line after the file's first KiB, which is plain ASCII: the
+    // encoding its head gave was revised there (the head still gives it, and no code page).
+    bool Revised = false;
     QString Title;
     // Where the read stood: the current block's name, the names met, the line step's count,
     // the values left out of blocks no row was kept for yet, and the rows offered so far.

@@ -965,7 +965,13 @@ std::int32_t RevisedAsciiGuess(std::string_view bytes)
     const auto window = std::min<std::size_t>(bytes.size(), DetectStep);
     if (!IsAsciiBytes(bytes.data(), static_cast<qsizetype>(window)))
         return 0;
-    std::size_t from = window;
+    return RevisedAsciiGuessFrom(bytes, window);
+}
+
+std::int32_t RevisedAsciiGuessFrom(std::string_view bytes, std::size_t from, std::size_t* lookedTo)
+{
+    if (lookedTo != nullptr)
+        *lookedTo = bytes.size();
     for (;;) {
         const std::size_t at = FindEncodingByte(bytes, from);
         if (at == std::string_view::npos)
@@ -978,6 +984,8 @@ std::int32_t RevisedAsciiGuess(std::string_view bytes)
             --lineStart;
         const std::string_view sample = bytes.substr(lineStart, DetectStep);
         const std::int32_t encoding = DetectSampleEncoding(sample);
+        if (lookedTo != nullptr)
+            *lookedTo = lineStart + DetectStep;
         switch (static_cast<TextEncoding>(encoding)) {
         case TextEncoding::Utf8:
         case TextEncoding::Jis:

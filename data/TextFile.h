@@ -143,6 +143,12 @@ bool TextAroundZeros(std::string_view sample, std::string& text);
 // process's bytes revises its guess by this rule, so they all read such text alike; text that
 // stays plain ASCII is scanned eight bytes at a time.
 std::int32_t RevisedAsciiGuess(std::string_view bytes);
+// The same from `from` on, for bytes of which those before `from` are known to be plain ASCII
+// (a part of a file, at least half a KiB before `from` included). `lookedTo`, when given,
+// receives how far the guess looked: the end of the last sample judged (a sample cut short by
+// the bytes' end may be judged otherwise once more bytes follow), or the bytes' end when it
+// judged none.
+std::int32_t RevisedAsciiGuessFrom(std::string_view bytes, std::size_t from, std::size_t* lookedTo = nullptr);
 
 // The first byte from `from` on that tells plain ASCII text from an encoding: 0x80 and above,
 // or ESC; npos when there is none.

@@ -28,9 +28,12 @@ medians of five with the load: the program's processor seconds per appended seco
 stime from /proc/<pid>/stat at the first and the last write, nothing taken off), its peak
 memory (VmHWM) after the first read and after the appends, and how late the last row is drawn:
 the last row carries a temperature spike, and the page is exported through the socket one export
-after another from the last write on, until it stands still; the time from the last write to the
-answer of the first export that shows the last page. With --against another build (main, say)
-races in the same rounds.
+after another from the last write on, until it has stood still through every export asked over
+three ticks; the time from the last write to the answer of the first export that shows the last
+page. Three loggers race (--logger-kinds): the plain one; one as plain but for a note in UTF-8
+after its first KiB and another among the rows appended; and one in Shift_JIS, a Japanese header
+and the station's Japanese name on every line. With --against another build (main, say) races in
+the same rounds.
 """
 
 import argparse
@@ -528,6 +531,8 @@ def main():
     ap.add_argument("--logger-rows", type=int, nargs="+", default=[1000000, 10000000],
                     help="rows of the growing logger's file when the program opens it (smallest first)")
     ap.add_argument("--logger-runs", type=int, default=5, help="runs a figure of the growing logger")
+    ap.add_argument("--logger-kinds", nargs="+", choices=LOGGER_KINDS, default=list(LOGGER_KINDS),
+                    help="loggers raced: plain ASCII, a UTF-8 note after the first KiB, Shift_JIS")
     ap.add_argument("--logger-rate", type=int, default=1000, help="rows the logger appends a second")
     ap.add_argument("--logger-seconds", type=int, default=20, help="seconds the logger appends")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), f"kurvex-bench-{os.getuid()}"))
@@ -712,13 +717,35 @@ def logger_rows(first, count, rnd):
     return lines
 
 
-def make_logger_csv(path, rows, seed=13):
+# The loggers raced: "plain" writes ASCII; "utf8" is as plain, but for a note in UTF-8 after its
+# first KiB (a line with "21 °C" in a fifth field) and another among the rows it appends, so its
+# encoding is settled by a line far from its head; "sjis" writes a Japanese header and the
+# station's Japanese name in a fifth field of every line, in Shift_JIS.
+LOGGER_KINDS = ("plain", "utf8", "sjis")
+SJIS_HEADER = "時刻,気温,湿度,気圧,観測所\n"
+SJIS_STATION = "東京"
+
+
+def logger_line_kind(lines, kind, note_at=None):
+    """The logger's lines as the kind writes them: bytes in its encoding."""
+    if kind == "sjis":
+        return "".join(line[:-1] + "," + SJIS_STATION + "\n" for line in lines).encode("shift_jis")
+    if kind == "utf8" and note_at is not None and lines:
+        lines = list(lines)
+        k = min(note_at, len(lines) - 1)
+        lines[k] = lines[k][:-1] + ",21 °C\n"
+    return "".join(lines).encode("utf-8")
+
+
+def make_logger_csv(path, rows, seed=13, kind="plain"):
     """The logger's file as it stands when the program opens it: `rows` rows."""
     rnd = random.Random(seed)
-    with open(path + ".part", "w") as f:
-        f.write(LOGGER_HEADER)
+    with open(path + ".part", "wb") as f:
+        f.write((SJIS_HEADER if kind == "sjis" else LOGGER_HEADER).encode("shift_jis"))
         for first in range(0, rows, 100000):
-            f.writelines(logger_rows(first, min(100000, rows - first), rnd))
+            # The note stands in the 100th row: after the first KiB.
+            f.write(logger_line_kind(logger_rows(first, min(100000, rows - first), rnd), kind,
+                                     100 if first == 0 else None))
     os.replace(path + ".part", path)
 
 
@@ -738,7 +765,7 @@ def proc_peak_mib(pid):
     raise SystemExit(f"bench: no VmHWM for process {pid}")
 
 
-def run_logger(kurvex, build, project, csv, base_csv, appended, args):
+def run_logger(kurvex, build, project, csv, base_csv, appended, args, kind="plain"):
     """One run of the growing logger: Kurvex started on the project over a fresh copy of the
     logger's file, its page exported once the first read is over; then the rows of `appended`
     written to the file at args.logger_rate rows a second (a batch every tenth of a second, whole
@@ -781,6 +808,8 @@ def run_logger(kurvex, build, project, csv, base_csv, appended, args):
             batches = args.logger_seconds * 10
             per_batch = [appended[len(appended) * b // batches:len(appended) * (b + 1) // batches]
                          for b in range(batches)]
+            per_batch = [logger_line_kind(lines, kind, len(lines) // 2 if b == batches // 2 else None)
+                         for b, lines in enumerate(per_batch)]
             fd = os.open(csv, os.O_WRONLY | os.O_APPEND)
             try:
                 began = time.perf_counter()
@@ -789,19 +818,23 @@ def run_logger(kurvex, build, project, csv, base_csv, appended, args):
                     pause = began + b / 10.0 - time.perf_counter()
                     if pause > 0:
                         time.sleep(pause)
-                    os.write(fd, "".join(lines).encode())
+                    os.write(fd, lines)
                 last_write = time.perf_counter()
                 cpu_ended = proc_cpu_seconds(proc.pid)
             finally:
                 os.close(fd)
             per_second = (cpu_ended - cpu_began) / (last_write - began)
 
-            # Exports until the page has stood still for three ticks of the timer after the
-            # last write; the page it ends on shows the last row.
+            # Exports until the page has stood still through every export asked over three ticks
+            # of the timer, and three ticks after the last write: two equal exports in a row can
+            # come back before a slow re-read is drawn. The page it ends on shows the last row.
             polls = []
             while True:
                 polls.append(export(len(polls)))
-                if (len(polls) >= 2 and polls[-1][2] == polls[-2][2] and polls[-2][0] - last_write > 3.0):
+                still = len(polls) - 1
+                while still > 0 and polls[still - 1][2] == polls[-1][2]:
+                    still -= 1
+                if polls[-1][0] - polls[still][0] > 3.0 and polls[-1][0] - last_write > 3.0:
                     break
                 if time.perf_counter() - last_write > 120:
                     raise SystemExit("bench: the page did not settle within two minutes of the last write")
@@ -844,10 +877,10 @@ def race_logger(args):
     live = os.path.join(args.work, "live")
     os.makedirs(live, exist_ok=True)
     figures = {}
-    for rows in args.logger_rows:
-        base = os.path.join(args.work, f"loggeriso{rows}.csv")
+    for rows, kind in [(r, k) for r in args.logger_rows for k in args.logger_kinds]:
+        base = os.path.join(args.work, f"loggeriso{rows}{'' if kind == 'plain' else kind}.csv")
         if not os.path.exists(base):
-            make_logger_csv(base, rows)
+            make_logger_csv(base, rows, kind=kind)
         appended = logger_rows(rows, args.logger_rate * args.logger_seconds, random.Random(17))
         # The last row's temperature leaps: no page without it looks like the page with it.
         stamp, temperature, rest = appended[-1].split(",", 2)
@@ -870,22 +903,23 @@ def race_logger(args):
         names = list(builds)
         for run in range(args.logger_runs):
             for build in names[run % len(names):] + names[:run % len(names)]:
-                results[build].append(run_logger(builds[build], build, project, csv, base, appended, args))
+                results[build].append(run_logger(builds[build], build, project, csv, base, appended, args, kind))
                 loads.append(os.getloadavg()[0])
         for build in names:
             per_second, first, after, late, export_seconds = (statistics.median(r[k] for r in results[build])
                                                               for k in range(5))
-            figures[build, rows] = per_second
+            figures[build, kind, rows] = per_second
             label = "this build" if build == "this" else os.path.relpath(builds[build], ROOT)
-            print(f"{rows:>10,} rows, {label}, median of {args.logger_runs}, load {min(loads):.1f}-{max(loads):.1f}:"
+            print(f"{rows:>10,} rows, {kind} logger, {label}, median of {args.logger_runs},"
+                  f" load {min(loads):.1f}-{max(loads):.1f}:"
                   f" processor {per_second:.3f} s per appended second;"
                   f" peak {first:.0f} MiB after the first read, {after:.0f} MiB after the appends ({after / first:.2f}x);"
                   f" last row drawn {late:.2f} s after its write (an export took {export_seconds:.2f} s)")
             aims = [("processor <= 0.15 s", per_second <= 0.15), ("peak <= 1.25x", after / first <= 1.25),
                     ("drawn within 1.5 s", late <= 1.5)] if rows >= 10000000 else []
-            smaller = [r for r in args.logger_rows if r < rows and (build, r) in figures]
+            smaller = [r for r in args.logger_rows if r < rows and (build, kind, r) in figures]
             if smaller:
-                ratio = per_second / figures[build, smaller[-1]]
+                ratio = per_second / figures[build, kind, smaller[-1]]
                 print(f"          processor at {rows:,} rows / at {smaller[-1]:,} rows {ratio:.2f}x")
                 aims.append(("processor <= 1.5x the smaller file's", ratio <= 1.5))
             if aims:

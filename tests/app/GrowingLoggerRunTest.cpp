@@ -19,6 +19,9 @@
 #include <cmath>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 using kvtest::Utf16;
@@ -108,6 +111,10 @@ struct TLoggerWrite
     const char* What;
     QByteArray Bytes;
     bool Rewrite; // the logger starts a new file under the same name
+    // The file's bytes written over from its start, not cut (as a program that corrects a value
+    // writes them), and its times then set back to what they were (`touch -r`).
+    bool InPlace = false;
+    bool TimesBack = false;
 };
 
 // Starts the program on a project watching a logger's file that holds `first`, then makes each
@@ -138,15 +145,24 @@ void ExpectEveryWriteDrawnAsAFreshStart(const QByteArray& first, const std::vect
     QByteArray data = first;
     for (const TLoggerWrite& write : writes) {
         SCOPED_TRACE(write.What);
-        data = write.Rewrite ? write.Bytes : data + write.Bytes;
+        data = write.Rewrite || write.InPlace ? write.Bytes : data + write.Bytes;
         const QByteArray before = expected;
         expected = FreshPage(WholeLines(data), failure);
         ASSERT_FALSE(expected.isEmpty()) << failure.toStdString();
         // Else the wait below could end before the program read anything.
         ASSERT_FALSE(expected == before) << "the write changes nothing on the page";
-        ASSERT_TRUE(
-            WriteFile(log, write.Bytes,
-                      write.Rewrite ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::Append));
+        struct stat times
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &times), 0);
+        ASSERT_TRUE(WriteFile(log, write.Bytes,
+                              write.InPlace   ? QIODevice::ReadWrite
+                              : write.Rewrite ? QIODevice::WriteOnly | QIODevice::Truncate
+                                              : QIODevice::Append));
+        if (write.TimesBack) {
+            const timespec back[2] = {times.st_atim, times.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(log).constData(), back, 0), 0);
+        }
         QByteArray shown;
         EXPECT_TRUE(kvtest::WaitUntil([&] {
             shown = page();
@@ -209,6 +225,48 @@ TEST(GrowingLogger, ThePageOfALongLoggerAfterEveryWriteIsThePageOfAFreshStart)
             {"a new file under the same name, longer than the old",
              Head + StationLines("North", 2, 0, 45000) + Line("North", 2, 45000, 70, 20, 1001.5), true},
         });
+}
+
+// The logger's file with one temperature corrected, in the line `from` or the first after it whose
+// temperature has two digits before its point: its first digit made 9, a spike of the same length.
+QByteArray Corrected(const QByteArray& data, int from)
+{
+    QByteArray corrected = data;
+    qsizetype at = 0;
+    for (int line = 0; line <= from; ++line)
+        at = corrected.indexOf('\n', at) + 1;
+    for (; at > 0 && at < corrected.size(); at = corrected.indexOf('\n', at) + 1) {
+        // Station, time, temperature.
+        const qsizetype field = corrected.indexOf(',', corrected.indexOf(',', at) + 1) + 1;
+        const auto digit = [&](qsizetype k) { return corrected[k] >= '0' && corrected[k] <= '9'; };
+        if (!digit(field) || corrected[field] == '9' || !digit(field + 1) ||
+            (corrected[field + 2] != '.' && corrected[field + 2] != ','))
+            continue;
+        corrected[field] = '9';
+        return corrected;
+    }
+    return {};
+}
+
+// A value corrected in the bytes read before reaches the page whatever else the writer does: in
+// place with the same size, with the file's times set back afterwards, and in a copy of the
+// corrected file with more rows written over the logger's (`cp corrected.csv logger.csv`). A
+// file that did not grow is read whole at once; the copy is found by its digests within the
+// bound the README states.
+TEST(GrowingLogger, AValueCorrectedInThePastReachesThePage)
+{
+    const QByteArray first = Head + StationLines("North", 1, 0, 40000);
+    const QByteArray inPlace = Corrected(first, 20000);
+    const QByteArray timesBack = Corrected(inPlace, 30000);
+    const QByteArray copied = Corrected(timesBack, 10000) + StationLines("North", 1, 40000, 1000);
+    ASSERT_FALSE(inPlace.isEmpty() || timesBack.isEmpty() || copied.size() <= timesBack.size());
+    ASSERT_EQ(inPlace.size(), first.size());
+    ExpectEveryWriteDrawnAsAFreshStart(
+        first, {
+                   {"a temperature corrected in place", inPlace, false, true},
+                   {"another, the file's times set back", timesBack, false, true, true},
+                   {"a copy with a third and more rows written over it", copied, true},
+               });
 }
 
 } // namespace

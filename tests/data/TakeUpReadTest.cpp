@@ -479,4 +479,154 @@ TEST_F(TakeUpRead, ABlockWhoseRowsChangedSinceTheLastReadIsNotAppendedTo)
     }
 }
 
+// A value corrected in place, anywhere in the bytes read before, reaches the blocks: a file that
+// did not grow is read whole, and one that grew is read whole once its change is found.
+TEST_F(TakeUpRead, AChangeToBytesReadBeforeIsReadWhole)
+{
+    TRule named;
+    named.NameColumn = 1;
+    const QByteArray head = "Station,Time,Low,High\n";
+    const QByteArray first = head + Lines(0, 800, {"A", "B"});
+    // One reading in the middle, far from the head and from the end, and the same length.
+    const qsizetype middle = first.indexOf("\nB,401,") + 8;
+    ASSERT_GT(middle, 4096);
+    ASSERT_LT(middle, first.size() - 4096);
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Bytes; // the file as the change leaves it
+    };
+    QByteArray corrected = first;
+    corrected[middle] = corrected[middle] == '9' ? '1' : '9';
+    QByteArray cutShorter = first;
+    cutShorter.chop(4);
+    cutShorter += "7,1\n";
+    const TCase cases[] = {
+        {"a reading corrected in place, the size the same", corrected},
+        {"the last line rewritten, the size the same", cutShorter},
+        {"a reading corrected in the middle and rows added", corrected + Lines(800, 5, {"A", "B"})},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+        TReaderModel model{&Scope.MainWindow.Limit};
+        SetRule(model, named);
+        TLoadedFile files(path);
+        Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
+        Read(model, files, path);
+        // Written over in place, as an editor or a script saves it: the same file.
+        Write(path, c.Bytes, QIODevice::ReadWrite);
+        const std::size_t before = model.Registrations.size();
+        Read(model, files, path);
+        ASSERT_LT(before, model.Registrations.size());
+        EXPECT_TRUE(model.Registrations[before].second) << "the file was taken up";
+        EXPECT_EQ(BlocksOf(model), WholeRead(path, named));
+    }
+}
+
+// The proof compares a slice of the bytes read at each take-up, the slices taking turns: a change
+// far from the file's head and end is found within as many take-ups as the file has slices, and
+// the file is read whole then.
+TEST_F(TakeUpRead, AChangeInTheMiddleIsFoundWithinARoundOfSlices)
+{
+    TRule named;
+    named.NameColumn = 1;
+    // Some 5 MB: more than the head and the end a take-up always compares.
+    const QByteArray first = "Station,Time,Low,High\n" + Lines(0, 240000, {"A", "B"});
+    constexpr int SliceBytes = 128 * 1024;
+    SetInPlaceReadLimits(1, 64 * 1024);
+    SetTakeUpLookBytes(SliceBytes);
+    const std::shared_ptr<void> restore(nullptr, [](void*) {
+        SetInPlaceReadLimits(0, 0);
+        SetTakeUpLookBytes(0);
+    });
+    const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+    TReaderModel model{&Scope.MainWindow.Limit};
+    SetRule(model, named);
+    TLoadedFile files(path);
+    Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
+    Read(model, files, path);
+    ASSERT_EQ(files.Resumes.size(), 1u) << "the read left nothing to take up";
+    // Taken up while nothing changed.
+    Write(path, Lines(240000, 2, {"A", "B"}), QIODevice::Append);
+    Read(model, files, path);
+    ASSERT_EQ(files.Taken, 1);
+    QByteArray changed = first;
+    const qsizetype middle = changed.indexOf("\nA,40000,") + 10;
+    ASSERT_GT(middle, 512 * 1024);
+    ASSERT_LT(middle, first.size() - 3 * 1024 * 1024);
+    changed[middle] = changed[middle] == '9' ? '1' : '9';
+    Write(path, changed.left(middle + 1), QIODevice::ReadWrite);
+    const int rounds = static_cast<int>(first.size() / SliceBytes) + 2;
+    int takeUps = 0;
+    bool whole = false;
+    for (int tick = 0; tick < rounds && !whole; ++tick) {
+        Write(path, Lines(240002 + tick, 1, {"A", "B"}), QIODevice::Append);
+        const std::size_t before = model.Registrations.size();
+        Read(model, files, path);
+        ASSERT_LT(before, model.Registrations.size());
+        whole = model.Registrations[before].second;
+        takeUps += whole ? 0 : 1;
+    }
+    EXPECT_TRUE(whole) << "the change was not found within " << rounds << " take-ups";
+    // Nor is the proof the whole file at every take-up.
+    EXPECT_GT(takeUps, 0);
+    EXPECT_EQ(BlocksOf(model), WholeRead(path, named));
+}
+
+// A take-up reads on in the encoding the whole read settled: UTF-8 names that first come after
+// the first KiB (which is plain ASCII and says nothing), at the first take-up or a later one,
+// and files in Shift_JIS or EUC-JP from their first line. Each take-up leaves the blocks a read
+// of the whole file leaves, names decoded alike.
+TEST_F(TakeUpRead, AFileInAnotherEncodingIsTakenUpInIt)
+{
+    TRule named;
+    named.NameColumn = 1;
+    const QByteArray head = "Station,Time,Low,High\n";
+    const std::vector<const char*> ascii{"Bern", "Basel"};
+    const std::vector<const char*> utf8{"Z\xC3\xBCrich", "Bern"};
+    const std::vector<const char*> sjis{"\x93\x8C\x8B\x9E", "\x91\xE5\x8D\xE3", "\x8E\x44\x96\x79"};
+    const std::vector<const char*> euc{"\xC5\xEC\xB5\xFE", "\xC2\xE7\xBA\xE5", "\xBB\xA5\xCB\xDA"};
+    struct TCase
+    {
+        const char* Name;
+        QByteArray First, Added, Later;
+        const char16_t* Decoded; // a name the blocks must show, decoded
+    };
+    const TCase cases[] = {
+        {"UTF-8 names after the first KiB, at the first take-up", head + Lines(0, 80, ascii),
+         Lines(80, 60, utf8), Lines(140, 9, utf8), u"Z\u00FCrich"},
+        {"UTF-8 names after the first KiB, at a later take-up", head + Lines(0, 80, ascii),
+         Lines(80, 12, ascii), Lines(92, 60, utf8), u"Z\u00FCrich"},
+        {"UTF-8 names after the first KiB, in the first read",
+         head + Lines(0, 80, ascii) + Lines(80, 60, utf8), Lines(140, 11, utf8), Lines(151, 5, utf8),
+         u"Z\u00FCrich"},
+        {"Shift_JIS names from the first line", head + Lines(0, 60, sjis), Lines(60, 25, sjis),
+         Lines(85, 4, sjis), u"\u6771\u4EAC"},
+        {"EUC-JP names from the first line", head + Lines(0, 60, euc), Lines(60, 25, euc), Lines(85, 4, euc),
+         u"\u5927\u962A"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+        TReaderModel model{&Scope.MainWindow.Limit};
+        SetRule(model, named);
+        TLoadedFile files(path);
+        Write(path, c.First, QIODevice::WriteOnly | QIODevice::Truncate);
+        Read(model, files, path);
+        ASSERT_EQ(files.Resumes.size(), 1u) << "the read left nothing to take up";
+        for (const QByteArray& more : {c.Added, c.Later}) {
+            Write(path, more, QIODevice::Append);
+            const std::size_t before = model.Registrations.size();
+            Read(model, files, path);
+            ASSERT_LT(before, model.Registrations.size());
+            EXPECT_FALSE(model.Registrations[before].second) << "the file was read whole";
+            EXPECT_EQ(BlocksOf(model), WholeRead(path, named));
+        }
+        EXPECT_EQ(files.Taken, 2);
+        EXPECT_TRUE(BlocksOf(model).Displays.join(u'|').contains(QString::fromUtf16(c.Decoded)))
+            << BlocksOf(model).Displays.join(u'|').toStdString();
+    }
+}
+
 } // namespace
