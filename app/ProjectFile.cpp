@@ -66,6 +66,33 @@ bool HoldsNonAscii(const TMemIniFile& ini)
     return false;
 }
 
+// Why the document as it stands would make a file the open refuses: a line longer or more
+// sections than a project may hold, or a list, tab count or format record past its bound.
+QString ProjectWriteFault(const TMemIniFile& ini)
+{
+    TStringList lines;
+    ini.GetStrings(lines);
+    qsizetype sections = 0;
+    QString section;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString& line = lines[i];
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2);
+            if (++sections > MaxProjectSections)
+                return QStringLiteral("it would hold %1 sections, more than the %2 a project may hold.")
+                    .arg(sections)
+                    .arg(MaxProjectSections);
+        }
+        if (line.size() > MaxProjectLineChars)
+            return QStringLiteral("the key \"%1\" of section [%2] would be a line of %3 characters, more "
+                                  "than the %4 a line of a project may hold.")
+                .arg(line.section(u'=', 0, 0).left(40), section.left(40))
+                .arg(line.size())
+                .arg(MaxProjectLineChars);
+    }
+    return ProjectContentFault(ini);
+}
+
 } // namespace
 
 TIniLimits ProjectIniLimits()
@@ -264,6 +291,13 @@ bool TProjectFile::Save(TProjectSections& sections, int lastTab, bool writeFileL
     // save of ASCII alone does not flip the file's encoding back and forth.
     if (Ini.Encoding().CodePage() != CodePages::Utf8 && HoldsNonAscii(Ini))
         Ini.SetEncoding(TEncoding::UTF8());
+    // A file the open would refuse is not written: the project it replaced stays, and the
+    // user learns why while the work is still in the window.
+    if (const QString fault = ProjectWriteFault(Ini); !fault.isEmpty()) {
+        if (error != nullptr)
+            *error = QStringLiteral("\"%1\" is not written: %2").arg(Ini.FileName(), fault);
+        return false;
+    }
     return Ini.UpdateFile(error);
 }
 
