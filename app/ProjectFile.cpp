@@ -66,8 +66,26 @@ bool HoldsNonAscii(const TMemIniFile& ini)
     return false;
 }
 
-// Why the document as it stands would make a file the open refuses: a line longer or more
-// sections than a project may hold, or a list, tab count or format record past its bound.
+// A character of code 0 ends a list's comma text where it stands, and one early in the file
+// makes it no project; half of a surrogate pair has no form in any encoding. Neither comes back
+// from a project file as it was held.
+bool HoldsUnwritable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() == 0)
+            return true;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// Why the document as it stands would make a file the open refuses or reads otherwise: a line
+// holding a character no project line keeps, a line longer or more sections than a project may
+// hold, or a list, tab count or format record past its bound.
 QString ProjectWriteFault(const TMemIniFile& ini)
 {
     TStringList lines;
@@ -83,6 +101,11 @@ QString ProjectWriteFault(const TMemIniFile& ini)
                     .arg(sections)
                     .arg(MaxProjectSections);
         }
+        if (HoldsUnwritable(line))
+            return QStringLiteral("the key \"%1\" of section [%2] holds a character of code 0 or half a "
+                                  "surrogate pair, which no line of a project keeps.")
+                .arg(line.section(u'=', 0, 0).left(40).replace(QChar(0), QStringLiteral("\\0")),
+                     section.left(40));
         if (line.size() > MaxProjectLineChars)
             return QStringLiteral("the key \"%1\" of section [%2] would be a line of %3 characters, more "
                                   "than the %4 a line of a project may hold.")

@@ -71,29 +71,10 @@ bool HoldsLineBreak(const QString& text)
     return text.contains(u'\r') || text.contains(u'\n');
 }
 
-// A character of code 0 ends a list's comma text where it stands (and makes a file that holds
-// one early taken for binary); half of a surrogate pair without its other half has no form in
-// any encoding. Neither comes back from a file as it was held.
-bool HoldsUnwritable(const QString& text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() == 0)
-            return true;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            return true;
-    }
-    return false;
-}
-
-// A name as a message shows it: its line breaks as "\r" and "\n", a character of code 0 as
-// "\0" (a message is printed as a C string too), a long one cut short.
+// A name as a message shows it: its line breaks as "\r" and "\n", a long one cut short.
 QString Shown(QString text)
 {
     text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
-    text.replace(QChar(0), QStringLiteral("\\0"));
     return text.size() > 60 ? text.left(60) + QStringLiteral("...") : text;
 }
 
@@ -447,10 +428,6 @@ QString TMemIniFile::LineFault(const QString& section, const QString& ident, con
         why = " holds \"=\" in its name.";
     else if (HoldsLineBreak(value))
         why = " holds a line break in its value.";
-    else if (HoldsUnwritable(ident))
-        why = " holds a character of code 0 or half a surrogate pair in its name.";
-    else if (HoldsUnwritable(value))
-        why = " holds a character of code 0 or half a surrogate pair in its value.";
     else if (first == u';')
         why = " would be read as a comment.";
     else if (first == u'[' && last == u']')

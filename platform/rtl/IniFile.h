@@ -109,9 +109,7 @@ public:
     // Why the section's header or the key line would not read back as written, or empty: a line break in a name or a value would end the line early and
     // start a line of its own (another key, another section), a "=" in a key would move the
     // split, and a key that makes its line look like a comment or a section header would not
-    // come back as a key at all; a character of code 0 or half a surrogate pair in a name or a
-    // value has no form that reads back (the first cuts a list short, the second no encoding
-    // writes).
+    // come back as a key at all.
     static QString LineFault(const QString& section, const QString& ident, const QString& value);
     // The first such fault of the document, or empty.
     QString WriteFault() const;
