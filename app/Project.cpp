@@ -608,6 +608,7 @@ bool TProject::OpenData(const QString& reference)
             m_newProjectLooked.clear();
             m_newProjectIni.reset();
         });
+        m_replacedTitles = 0;
         detected = OpenDataFileAuto(ReadContext(), File.Format, file);
         if (detected)
             name = NewProjectName(folder, ownFile);
@@ -640,6 +641,12 @@ bool TProject::OpenData(const QString& reference)
         if (m_host != nullptr)
             m_host->DataRead(false);
         EndHourglass();
+        // Said once the read has left the status bar: the titles on the page show the sign.
+        if (m_replacedTitles > 0)
+            SetStatusText(QStringLiteral("%1 column title(s) of %2 held a character a project file cannot keep "
+                                         "(code 0, or half a surrogate pair); it is shown as \uFFFD.")
+                              .arg(m_replacedTitles)
+                              .arg(ExtractFileName(member)));
     } catch (const std::exception& e) {
         EndHourglass();
         CloseBroken(reference + QStringLiteral("\n") + QString::fromUtf8(e.what()));
@@ -874,7 +881,8 @@ void TProject::InitAxisGrid()
 
 void TProject::AddAxisColumn(const QString& title, int a, int b)
 {
-    m_model.AddAxisColumn(title, a, b);
+    if (m_model.AddAxisColumn(title, a, b))
+        ++m_replacedTitles;
 }
 
 std::vector<QStringList> TProject::AxisRows() const

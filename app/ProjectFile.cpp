@@ -66,6 +66,56 @@ bool HoldsNonAscii(const TMemIniFile& ini)
     return false;
 }
 
+// A character of code 0 ends a list's comma text where it stands, and one early in the file
+// makes it no project; half of a surrogate pair has no form in any encoding. Neither comes back
+// from a project file as it was held.
+bool HoldsUnwritable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() == 0)
+            return true;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+// Why the document as it stands would make a file the open refuses or reads otherwise: a line
+// holding a character no project line keeps, a line longer or more sections than a project may
+// hold, or a list, tab count or format record past its bound.
+QString ProjectWriteFault(const TMemIniFile& ini)
+{
+    TStringList lines;
+    ini.GetStrings(lines);
+    qsizetype sections = 0;
+    QString section;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString& line = lines[i];
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2);
+            if (++sections > MaxProjectSections)
+                return QStringLiteral("it would hold %1 sections, more than the %2 a project may hold.")
+                    .arg(sections)
+                    .arg(MaxProjectSections);
+        }
+        if (HoldsUnwritable(line))
+            return QStringLiteral("the key \"%1\" of section [%2] holds a character of code 0 or half a "
+                                  "surrogate pair, which no line of a project keeps.")
+                .arg(line.section(u'=', 0, 0).left(40).replace(QChar(0), QStringLiteral("\\0")),
+                     section.left(40));
+        if (line.size() > MaxProjectLineChars)
+            return QStringLiteral("the key \"%1\" of section [%2] would be a line of %3 characters, more "
+                                  "than the %4 a line of a project may hold.")
+                .arg(line.section(u'=', 0, 0).left(40), section.left(40))
+                .arg(line.size())
+                .arg(MaxProjectLineChars);
+    }
+    return ProjectContentFault(ini);
+}
+
 } // namespace
 
 TIniLimits ProjectIniLimits()
@@ -264,6 +314,13 @@ bool TProjectFile::Save(TProjectSections& sections, int lastTab, bool writeFileL
     // save of ASCII alone does not flip the file's encoding back and forth.
     if (Ini.Encoding().CodePage() != CodePages::Utf8 && HoldsNonAscii(Ini))
         Ini.SetEncoding(TEncoding::UTF8());
+    // A file the open would refuse is not written: the project it replaced stays, and the
+    // user learns why while the work is still in the window.
+    if (const QString fault = ProjectWriteFault(Ini); !fault.isEmpty()) {
+        if (error != nullptr)
+            *error = QStringLiteral("\"%1\" is not written: %2").arg(Ini.FileName(), fault);
+        return false;
+    }
     return Ini.UpdateFile(error);
 }
 

@@ -117,7 +117,9 @@ public:
     // then the drawing options, the data-file format, the selection and the annotations. The
     // document switches to UTF-8 when a line would not survive the ANSI code page. Lists are
     // written whole: keys of a longer earlier list go. The file is replaced in one piece, so a
-    // failed write leaves the previous file as it was. False (with the reason) on failure.
+    // failed write leaves the previous file as it was. A document the open would refuse (a line,
+    // section count, list or format record past the bounds above, a line that would not read
+    // back, a character of code 0 or half a surrogate pair) is not written. False (with the reason) on failure.
     bool Save(TProjectSections& sections, int lastTab, bool writeFileList, QString* error = nullptr);
 
     // Save under another path. The data-file references are rewritten relative to the new

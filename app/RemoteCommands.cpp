@@ -203,9 +203,13 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
             done = m_project.IsProjectFile(next, true) &&
                    m_project.Open(next, true, false, TSaveQuestion::Refuse);
             if (!done && failure.isEmpty()) {
+                // The reason the open itself would give: what lies at the path, or which bound
+                // of a project the file breaks, before the plain "not a project".
                 const QString notFile = NotAFileReason(next);
-                remoteFailure(next +
-                              (notFile.isEmpty() ? QStringLiteral(" is not Kurvex project file.") : notFile));
+                const QString refusal = notFile.isEmpty() ? m_project.ProjectRefusal(next) : QString();
+                remoteFailure(next + (!notFile.isEmpty()   ? notFile
+                                      : !refusal.isEmpty() ? refusal
+                                                           : QStringLiteral(" is not Kurvex project file.")));
             }
         }
     } else if (command >= CmdExportFirst && command <= CmdExportLast) {

@@ -180,6 +180,32 @@ QString EscapeCellLineBreaks(const QString& cell)
     return out;
 }
 
+QString HeldTitleText(const QString& title, bool* replaced)
+{
+    QString out;
+    out.reserve(title.size());
+    bool any = false;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title[i];
+        if (c == u'\r' || c == u'\n') {
+            out += QStringLiteral("\\n");
+            if (c == u'\r' && i + 1 < title.size() && title[i + 1] == u'\n')
+                ++i;
+        } else if (c.isHighSurrogate() && i + 1 < title.size() && title[i + 1].isLowSurrogate()) {
+            out += c;
+            out += title[++i];
+        } else if (c.unicode() == 0 || c.isSurrogate()) {
+            out += QChar(QChar::ReplacementCharacter);
+            any = true;
+        } else {
+            out += c;
+        }
+    }
+    if (replaced != nullptr)
+        *replaced = any;
+    return out;
+}
+
 QString UnescapeCellLineBreaks(const QString& field)
 {
     QString out = field;

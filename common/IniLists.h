@@ -79,6 +79,12 @@ void LoadGridColWidths(const TMemIniFile& ini, TStringGrid& grid, const QString&
 QString SaveGridColWidths(TMemIniFile& ini, const TStringGrid& grid, const QString& section,
                           const QString& key, bool includeFixed);
 
+// A title taken from a data file as a project's table keeps it: each line break (CR LF, a lone
+// CR or LF) as the two characters "\n" that titles draw as a line break, and each character no
+// project line can hold (code 0, half a surrogate pair) as U+FFFD, the sign for a character
+// that could not be kept. `replaced`, when given, tells whether such a character was there.
+QString HeldTitleText(const QString& title, bool* replaced = nullptr);
+
 // A cell's text as a grid row stores it (line breaks as "\n") and back (each "\n" a CR LF).
 QString EscapeCellLineBreaks(const QString& cell);
 QString UnescapeCellLineBreaks(const QString& field);

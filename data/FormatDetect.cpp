@@ -50,6 +50,20 @@ void AddAxisColumn(const TReadContext& context, const QString& title, int a, int
         context.AxisTable->AddAxisColumn(title, a, b);
 }
 
+// Whether a new project can take the file's columns: it keeps one entry per column in its
+// format record, and a project of more would save but not open again. Said when it cannot.
+bool ColumnsFit(const TReadContext& context, const QString& path, qint64 columns)
+{
+    if (columns <= MaxFormatListEntries)
+        return true;
+    context.Tell(QStringLiteral("Can't create Project file.\n") + path +
+                     QStringLiteral("\nThe file has %1 columns; a project holds at most %2.")
+                         .arg(columns)
+                         .arg(MaxFormatListEntries),
+                 mtError, mbOKOnly, TMessageOwner::Active);
+    return false;
+}
+
 void ShowFormatDialog(const TReadContext& context)
 {
     if (context.FormatDialog != nullptr)
@@ -315,6 +329,8 @@ bool OpenBookFormat(const TReadContext& context, TDataFileFormat& f, const QStri
     InitFileFormatFromPath(f, path);
     f.valueType->Add(QString());
     ShowFormatDialog(context);
+    if (!ColumnsFit(context, path, f.valueType->Count()))
+        return false;
     BuildColumnNames(context, f);
     return true;
 }
@@ -456,6 +472,11 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
         f.Type = DataFileTypes::Space;
         cells = CountColumns(f, QStringLiteral(" "));
     }
+    if (cells > MaxFormatListEntries) {
+        f.Type = typeBefore;
+        f.DummyLine = dummyBefore;
+        return ColumnsFit(context, path, cells);
+    }
     if (cells >= 2) {
         const TDataFileType found = f.Type;
         InitFileFormatFromPath(f, path);
@@ -468,6 +489,8 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
             f.NameRow = 0;
         f.valueType->Add(QString());
         ShowFormatDialog(context);
+        if (!ColumnsFit(context, path, f.valueType->Count()))
+            return false;
         BuildColumnNames(context, f);
         // Delimited text uses the name row for the names above only; the record keeps it, and a
         // fixed-column project read next would take its first line for a title line.

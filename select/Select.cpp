@@ -195,16 +195,15 @@ void TGraphModel::InitAxisGrid()
         Hooks.AxisTableReset();
 }
 
-void TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
+bool TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
 {
     TStringGridModel& g = *m_axis;
     const int n = g.RowCount();
     g.SetRowCount(n + 1);
     if (g.RowCount() != n + 1)
-        return; // the grid is at its size limit
-    QString text = title;
-    text.replace(QChar(u'\n'), QStringLiteral("\\n"));
-    InitAxisRow(n, text);
+        return false; // the grid is at its size limit
+    bool replaced = false;
+    InitAxisRow(n, HeldTitleText(title, &replaced));
     const QString k1 = QString::number(key1);
     const QString k2 = QString::number(key2);
     g.SetCells(TAxisRow::SourceCol, n, k1);
@@ -228,6 +227,7 @@ void TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
             UpgradeTimeAxisRow(g, n);
         break;
     }
+    return replaced;
 }
 
 void TGraphModel::ReadAxisSection(TStringList& list) const

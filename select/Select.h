@@ -177,9 +177,10 @@ public:
     // beyond the new table (a field pointing past the table would otherwise let a later
     // assignment write outside it). Empties the equation edit box.
     void InitAxisGrid();
-    // Appends a data-column row: title (line feeds kept as "\n"), the two column keys, and the
-    // saved settings of the bound project's "Axis" row with the same keys.
-    void AddAxisColumn(const QString& title, int key1, int key2);
+    // Appends a data-column row: title (as HeldTitleText keeps it), the two column keys, and the
+    // saved settings of the bound project's "Axis" row with the same keys. True when the title
+    // held a character the project cannot keep, which the row shows replaced.
+    bool AddAxisColumn(const QString& title, int key1, int key2);
     // The table's rows as they stand, and a way to put them back.
     std::vector<QStringList> AxisRows() const;
     void SetAxisRows(const std::vector<QStringList>& rows);

@@ -5,7 +5,9 @@
 // bound. Messages go through the dialog seam, which answers nothing on the offscreen platform.
 // A project that opened is saved under another name, and the saved file must read back with
 // the sections and keys the project held: no name or value it read (data files named with any
-// control character among them) may turn into lines of their own.
+// control character among them) may turn into lines of their own, and the saved file must
+// open again as the document that was saved: its titles, tabs, lists, axis titles and
+// annotations.
 
 #include "app/Main.h"
 #include "common/MessageDlg.h"
@@ -14,6 +16,10 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
+#include "model/AxisTable.h"
+#include "model/LegendTables.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 
@@ -48,12 +54,46 @@ QStringList Names(const TStringList& list)
     return names;
 }
 
+// A text where a line break is kept: the tables keep every break as the two characters "\n"
+// their texts draw as one.
+QString Breaks(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\n"))
+        .replace(u'\n', QStringLiteral("\\n"));
+}
+
+// What a reader of the project compares: the titles, the tabs' names, the recent data files,
+// the format record's lists, the axis rows' titles and the annotations' texts and files.
+QStringList Document(const TProject& p)
+{
+    QStringList d;
+    // A plain value is read from its line trimmed, as every line of the file is.
+    d << Trim(p.DrawOption.Title1) << Trim(p.DrawOption.Title2);
+    for (int i = 0; i < p.Tabs.Count(); ++i)
+        d << p.Tabs.Name(i);
+    for (int i = 0; i < p.File.DataFileHistory.Count(); ++i)
+        d << p.File.DataFileHistory[i];
+    d << p.File.Format.valueType->CommaText() << p.File.Format.csvBlockCol->CommaText();
+    const TStringGridModel& axes = *p.Model().StrGridAxis;
+    for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
+        d << Breaks(axes.Cells(TAxisRow::Title, r));
+    const TStringGridModel& texts = *p.Annotations().StrGridText;
+    for (int r = 1; r < texts.RowCount(); ++r)
+        d << Breaks(texts.Cells(TLegendTextRow::Text, r));
+    const TStringGridModel& files = *p.Annotations().StrGridFile;
+    for (int r = 1; r < files.RowCount(); ++r)
+        d << Breaks(files.Cells(TLegendFileRow::path, r));
+    return d;
+}
+
 // Saves the open project under another name; a save that was made must read back with the
 // sections and keys the project holds (a save refused for its reason is no finding).
 void ExpectSavedAsHeld()
 {
     const QString saved = Folder() + QStringLiteral("/saved.kvx");
     QFile::remove(saved);
+    const QStringList document = Document(Form->Project);
     if (!Form->Project.Save(saved, true))
         return;
     const TMemIniFile& held = Form->Project.File.Ini;
@@ -70,6 +110,11 @@ void ExpectSavedAsHeld()
         if (Names(heldKeys) != Names(backKeys))
             std::abort();
     }
+    // Opened again, the saved file is the document that was saved.
+    if (!Form->Project.Open(saved, true, false, TSaveQuestion::Refuse))
+        std::abort();
+    if (Document(Form->Project) != document)
+        std::abort();
 }
 
 } // namespace

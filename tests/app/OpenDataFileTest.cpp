@@ -404,3 +404,25 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
         DialogSeam::PushAnswer(mrNo); // the question to save the project left
     }
 }
+
+// Column titles of a new file, made through the File menu: a character of code 0 in a title,
+// which no project line can keep, is shown as U+FFFD and the status bar says so; other control
+// characters are kept as they are. Saved and opened again, the project has the same titles.
+TEST_F(OpenFromSample, ATitleCharacterNoProjectKeepsIsReplacedAndSaid)
+{
+    StartWithSample();
+    const QString csv =
+        Dir.Write(QStringLiteral("marks.csv"), QByteArray("t,a\0z,b\x01y\r\n0,1,2\r\n1,2,3\r\n2,3,4\r\n", 35));
+    NewProjectFromMenu(csv);
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - marks.kvx"));
+    const QStringList titles{QStringLiteral("t"), QStringLiteral("a\uFFFDz"), QStringLiteral("b\x01y")};
+    EXPECT_EQ(AxisTitles(), titles);
+    EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("1 column title(s) of marks.csv held a character")))
+        << Form->StatusText().toStdString();
+
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
+    Start({Dir.File(QStringLiteral("marks.kvx"))});
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - marks.kvx"));
+    EXPECT_EQ(AxisTitles(), titles);
+    EXPECT_EQ(ErrorsShown(), 0) << DialogSeam::ShownTexts().join(u'|').toStdString();
+}

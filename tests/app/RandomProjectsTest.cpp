@@ -1,0 +1,176 @@
+// Projects built at random, saved and opened again: each comes back as the document it was, or
+// its save is refused with a reason and writes nothing. The texts hold every kind of character
+// (control characters and code 0 among them, line breaks, quotes, commas, brackets, blanks at
+// their ends, characters beyond the ANSI code page, surrogate pairs and halves of them), and
+// the format record lists up to and past the number of columns a project holds.
+
+#include "app/Project.h"
+#include "model/AxisTable.h"
+#include "model/LegendTables.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/ui/GridModel.h"
+#include "tests/app/ProjectPage.h"
+#include "tests/support/ModelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+// A host that keeps what the project said.
+class TSaidHost : public TProjectHost
+{
+public:
+    void ShowError(const QString& text) override { Said.append(text); }
+    void ShowWarning(const QString& text) override { Said.append(text); }
+    QStringList Said;
+};
+
+// A text of up to 12 characters of every kind a project line holds: letters, blanks, tabs and
+// control characters, the characters the file's own syntax uses, characters beyond the ANSI
+// code page and whole surrogate pairs. With `anything`, also line breaks, code 0 and halves of
+// surrogate pairs, which no project line holds as they are.
+QString RandomText(std::mt19937& rng, bool anything)
+{
+    static const char16_t held[] = {u' ', u',', u'"', u'\'', u'=', u';', u'[', u']', u'\\', u'|', u'%', u'\t',
+                                    1, 0x1b, 0x1f, 0x7f, 0xe9, 0x65e5, 0xfffd, 0xfeff, 0x2028};
+    static const char16_t unheld[] = {u'\r', u'\n', 0, 0xd83d /* half a pair */, 0xde00 /* the other half */};
+    const int size = std::uniform_int_distribution<int>(0, 12)(rng);
+    QString text;
+    for (int i = 0; i < size; ++i) {
+        const int kind = std::uniform_int_distribution<int>(0, 19)(rng);
+        if (kind < 9)
+            text += QChar(u'a' + std::uniform_int_distribution<int>(0, 25)(rng));
+        else if (kind == 9)
+            text += QString::fromUtf16(u"\U0001F600"); // a whole surrogate pair
+        else if (kind == 10)
+            text += QStringLiteral("\\n");
+        else if (kind == 11 && anything)
+            text += QChar(unheld[std::uniform_int_distribution<size_t>(0, std::size(unheld) - 1)(rng)]);
+        else
+            text += QChar(held[std::uniform_int_distribution<size_t>(0, std::size(held) - 1)(rng)]);
+    }
+    return text;
+}
+
+// A text where a line break is kept: the tables keep every break as the two characters "\n"
+// their texts draw as one.
+QString Breaks(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\n"))
+        .replace(u'\n', QStringLiteral("\\n"));
+}
+
+// What a reader of the project compares: the titles, the tabs' names, the recent data files,
+// the format record's lists, the axis rows' titles and the annotations' texts and files.
+QStringList Document(const TProject& p)
+{
+    QStringList d;
+    // A plain value is read from its line trimmed, as every line of the file is: the titles keep
+    // what lies between their first and last character that is no blank or control character.
+    d << QStringLiteral("title1=") + Trim(p.DrawOption.Title1) << QStringLiteral("title2=") + Trim(p.DrawOption.Title2);
+    for (int i = 0; i < p.Tabs.Count(); ++i)
+        d << QStringLiteral("tab=") + p.Tabs.Name(i);
+    for (int i = 0; i < p.File.DataFileHistory.Count(); ++i)
+        d << QStringLiteral("history=") + p.File.DataFileHistory[i];
+    d << QStringLiteral("valueType=%1").arg(p.File.Format.valueType->Count())
+      << QStringLiteral("csvBlockCol=") + p.File.Format.csvBlockCol->CommaText();
+    const TStringGridModel& axes = *p.Model().StrGridAxis;
+    for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
+        d << QStringLiteral("axis=") + Breaks(axes.Cells(TAxisRow::Title, r));
+    const TStringGridModel& texts = *p.Annotations().StrGridText;
+    for (int r = 1; r < texts.RowCount(); ++r)
+        d << QStringLiteral("text=") + Breaks(texts.Cells(TLegendTextRow::Text, r));
+    const TStringGridModel& files = *p.Annotations().StrGridFile;
+    for (int r = 1; r < files.RowCount(); ++r)
+        d << QStringLiteral("file=") + Breaks(files.Cells(TLegendFileRow::path, r));
+    return d;
+}
+
+// A text with every character outside printable ASCII as its code, for a message.
+std::string Escaped(const QString& text)
+{
+    std::string out;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            out += char(c.unicode());
+        else
+            out += QStringLiteral("<%1>").arg(c.unicode(), 0, 16).toStdString();
+    }
+    return out;
+}
+
+// The first entry in which two documents differ, or empty.
+std::string FirstDifference(const QStringList& a, const QStringList& b)
+{
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return Escaped(a[i]) + "\n  against " + Escaped(b[i]);
+    return a.size() == b.size() ? std::string() : "entries: " + std::to_string(a.size()) + " against " + std::to_string(b.size());
+}
+
+class RandomProjects : public apptest::HeadlessProjects
+{
+};
+
+TEST_F(RandomProjects, ComeBackAsTheyWereOrAreRefusedAtTheSave)
+{
+    int saved = 0, refused = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed);
+        // One document in three may hold what no project line holds.
+        const bool anything = seed % 3 == 0;
+        const auto text = [&rng, anything] { return RandomText(rng, anything); };
+        const std::unique_ptr<TProject> project = Open(QStringLiteral("sample.kvx"));
+        TSaidHost host;
+        project->SetHost(&host);
+        project->SetLastOpen(false);
+        project->DrawOption.Title1 = text();
+        project->DrawOption.Title2 = text();
+        project->Tabs.Rename(0, text());
+        ASSERT_TRUE(project->AddTab(1, text()));
+        for (int i = 0; i < 3; ++i)
+            project->File.DataFileHistory.Add(text());
+        // Columns: a few, or as many as a project holds, or more.
+        static const int columnCounts[] = {3, 40, 16384, 16385, 20003};
+        const int columns = columnCounts[std::uniform_int_distribution<int>(0, 4)(rng)];
+        project->File.Format.valueType->Clear();
+        for (int c = 0; c < columns; ++c)
+            project->File.Format.valueType->Add(QStringLiteral("0"));
+        project->File.Format.csvBlockCol->SetCommaText(QStringLiteral("1"));
+        TStringGridModel& axes = kvtest::Writable(project->Model(), TGraphTable::Axis);
+        for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
+            axes.SetCells(TAxisRow::Title, r, text());
+        TStringGridModel& texts = kvtest::Writable(project->Annotations(), TLegendKind::Text);
+        for (int r = 1; r < texts.RowCount(); ++r)
+            texts.SetCells(TLegendTextRow::Text, r, text());
+        ASSERT_TRUE(project->Annotations().AddLegendFile(100, 100, text()));
+        const QStringList before = Document(*project);
+
+        const QString path = Dir.File(QStringLiteral("random%1.kvx").arg(seed));
+        if (!project->SaveAs(path)) {
+            ++refused;
+            EXPECT_FALSE(QFile::exists(path));
+            ASSERT_FALSE(host.Said.isEmpty()) << "a refused save says why";
+            EXPECT_TRUE(host.Said.back().contains(QStringLiteral(" is not written: "))) << host.Said.back().toStdString();
+            continue;
+        }
+        ++saved;
+        const std::unique_ptr<TProject> reopened = std::make_unique<TProject>();
+        reopened->SetEvaluator(&Evaluate);
+        ASSERT_TRUE(reopened->Open(path, true, false)) << "a saved project opens";
+        const QStringList after = Document(*reopened);
+        EXPECT_EQ(FirstDifference(before, after), std::string());
+    }
+    // Both outcomes came up.
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
