@@ -22,6 +22,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "tests/support/ProjectDocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,46 +55,13 @@ QStringList Names(const TStringList& list)
     return names;
 }
 
-// A text where a line break is kept: the tables keep every break as the two characters "\n"
-// their texts draw as one.
-QString Breaks(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
-        .replace(u'\r', QStringLiteral("\\n"))
-        .replace(u'\n', QStringLiteral("\\n"));
-}
-
-// What a reader of the project compares: the titles, the tabs' names, the recent data files,
-// the format record's lists, the axis rows' titles and the annotations' texts and files.
-QStringList Document(const TProject& p)
-{
-    QStringList d;
-    // A plain value is read from its line trimmed, as every line of the file is.
-    d << Trim(p.DrawOption.Title1) << Trim(p.DrawOption.Title2);
-    for (int i = 0; i < p.Tabs.Count(); ++i)
-        d << p.Tabs.Name(i);
-    for (int i = 0; i < p.File.DataFileHistory.Count(); ++i)
-        d << p.File.DataFileHistory[i];
-    d << p.File.Format.valueType->CommaText() << p.File.Format.csvBlockCol->CommaText();
-    const TStringGridModel& axes = *p.Model().StrGridAxis;
-    for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
-        d << Breaks(axes.Cells(TAxisRow::Title, r));
-    const TStringGridModel& texts = *p.Annotations().StrGridText;
-    for (int r = 1; r < texts.RowCount(); ++r)
-        d << Breaks(texts.Cells(TLegendTextRow::Text, r));
-    const TStringGridModel& files = *p.Annotations().StrGridFile;
-    for (int r = 1; r < files.RowCount(); ++r)
-        d << Breaks(files.Cells(TLegendFileRow::path, r));
-    return d;
-}
-
 // Saves the open project under another name; a save that was made must read back with the
 // sections and keys the project holds (a save refused for its reason is no finding).
 void ExpectSavedAsHeld()
 {
     const QString saved = Folder() + QStringLiteral("/saved.kvx");
     QFile::remove(saved);
-    const QStringList document = Document(Form->Project);
+    const QStringList document = kvtest::ProjectDocument(Form->Project);
     if (!Form->Project.Save(saved, true))
         return;
     const TMemIniFile& held = Form->Project.File.Ini;
@@ -113,7 +81,7 @@ void ExpectSavedAsHeld()
     // Opened again, the saved file is the document that was saved.
     if (!Form->Project.Open(saved, true, false, TSaveQuestion::Refuse))
         std::abort();
-    if (Document(Form->Project) != document)
+    if (kvtest::ProjectDocument(Form->Project) != document)
         std::abort();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/GridModel.h"
 #include "tests/app/ProjectPage.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/ProjectDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -55,41 +56,6 @@ QString RandomText(std::mt19937& rng, bool anything)
             text += QChar(held[std::uniform_int_distribution<size_t>(0, std::size(held) - 1)(rng)]);
     }
     return text;
-}
-
-// A text where a line break is kept: the tables keep every break as the two characters "\n"
-// their texts draw as one.
-QString Breaks(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
-        .replace(u'\r', QStringLiteral("\\n"))
-        .replace(u'\n', QStringLiteral("\\n"));
-}
-
-// What a reader of the project compares: the titles, the tabs' names, the recent data files,
-// the format record's lists, the axis rows' titles and the annotations' texts and files.
-QStringList Document(const TProject& p)
-{
-    QStringList d;
-    // A plain value is read from its line trimmed, as every line of the file is: the titles keep
-    // what lies between their first and last character that is no blank or control character.
-    d << QStringLiteral("title1=") + Trim(p.DrawOption.Title1) << QStringLiteral("title2=") + Trim(p.DrawOption.Title2);
-    for (int i = 0; i < p.Tabs.Count(); ++i)
-        d << QStringLiteral("tab=") + p.Tabs.Name(i);
-    for (int i = 0; i < p.File.DataFileHistory.Count(); ++i)
-        d << QStringLiteral("history=") + p.File.DataFileHistory[i];
-    d << QStringLiteral("valueType=%1").arg(p.File.Format.valueType->Count())
-      << QStringLiteral("csvBlockCol=") + p.File.Format.csvBlockCol->CommaText();
-    const TStringGridModel& axes = *p.Model().StrGridAxis;
-    for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
-        d << QStringLiteral("axis=") + Breaks(axes.Cells(TAxisRow::Title, r));
-    const TStringGridModel& texts = *p.Annotations().StrGridText;
-    for (int r = 1; r < texts.RowCount(); ++r)
-        d << QStringLiteral("text=") + Breaks(texts.Cells(TLegendTextRow::Text, r));
-    const TStringGridModel& files = *p.Annotations().StrGridFile;
-    for (int r = 1; r < files.RowCount(); ++r)
-        d << QStringLiteral("file=") + Breaks(files.Cells(TLegendFileRow::path, r));
-    return d;
 }
 
 // A text with every character outside printable ASCII as its code, for a message.
@@ -151,7 +117,7 @@ TEST_F(RandomProjects, ComeBackAsTheyWereOrAreRefusedAtTheSave)
         for (int r = 1; r < texts.RowCount(); ++r)
             texts.SetCells(TLegendTextRow::Text, r, text());
         ASSERT_TRUE(project->Annotations().AddLegendFile(100, 100, text()));
-        const QStringList before = Document(*project);
+        const QStringList before = kvtest::ProjectDocument(*project);
 
         const QString path = Dir.File(QStringLiteral("random%1.kvx").arg(seed));
         if (!project->SaveAs(path)) {
@@ -165,7 +131,7 @@ TEST_F(RandomProjects, ComeBackAsTheyWereOrAreRefusedAtTheSave)
         const std::unique_ptr<TProject> reopened = std::make_unique<TProject>();
         reopened->SetEvaluator(&Evaluate);
         ASSERT_TRUE(reopened->Open(path, true, false)) << "a saved project opens";
-        const QStringList after = Document(*reopened);
+        const QStringList after = kvtest::ProjectDocument(*reopened);
         EXPECT_EQ(FirstDifference(before, after), std::string());
     }
     // Both outcomes came up.

@@ -1,0 +1,52 @@
+#pragma once
+
+// What a reader of a saved project compares with the document it was saved from: the test of
+// projects built at random and the project fuzzer judge a round trip by the same list.
+
+#include "app/Project.h"
+#include "model/AxisTable.h"
+#include "model/LegendTables.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/ui/GridModel.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kvtest {
+
+// A text where a line break is kept: the tables keep every break as the two characters "\n"
+// their texts draw as one.
+inline QString Breaks(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\n"))
+        .replace(u'\n', QStringLiteral("\\n"));
+}
+
+// The titles, the tabs' names, the recent data files, the format record's lists, the axis rows'
+// titles and the annotations' texts and files, each named, so a difference says where it is.
+inline QStringList ProjectDocument(const TProject& p)
+{
+    QStringList d;
+    // A plain value is read from its line trimmed, as every line of the file is: the titles keep
+    // what lies between their first and last character that is no blank or control character.
+    d << QStringLiteral("title1=") + Trim(p.DrawOption.Title1) << QStringLiteral("title2=") + Trim(p.DrawOption.Title2);
+    for (int i = 0; i < p.Tabs.Count(); ++i)
+        d << QStringLiteral("tab=") + p.Tabs.Name(i);
+    for (int i = 0; i < p.File.DataFileHistory.Count(); ++i)
+        d << QStringLiteral("history=") + p.File.DataFileHistory[i];
+    d << QStringLiteral("valueType=%1").arg(p.File.Format.valueType->Count())
+      << QStringLiteral("csvBlockCol=") + p.File.Format.csvBlockCol->CommaText();
+    const TStringGridModel& axes = *p.Model().StrGridAxis;
+    for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
+        d << QStringLiteral("axis=") + Breaks(axes.Cells(TAxisRow::Title, r));
+    const TStringGridModel& texts = *p.Annotations().StrGridText;
+    for (int r = 1; r < texts.RowCount(); ++r)
+        d << QStringLiteral("text=") + Breaks(texts.Cells(TLegendTextRow::Text, r));
+    const TStringGridModel& files = *p.Annotations().StrGridFile;
+    for (int r = 1; r < files.RowCount(); ++r)
+        d << QStringLiteral("file=") + Breaks(files.Cells(TLegendFileRow::path, r));
+    return d;
+}
+
+} // namespace kvtest
