@@ -411,8 +411,8 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
 TEST_F(OpenFromSample, ATitleCharacterNoProjectKeepsIsReplacedAndSaid)
 {
     StartWithSample();
-    const QString csv =
-        Dir.Write(QStringLiteral("marks.csv"), QByteArray("t,a\0z,b\x01y\r\n0,1,2\r\n1,2,3\r\n2,3,4\r\n", 35));
+    static const char bytes[] = "t,a\0z,b\x01y\r\n0,1,2\r\n1,2,3\r\n2,3,4\r\n";
+    const QString csv = Dir.Write(QStringLiteral("marks.csv"), QByteArray(bytes, sizeof bytes - 1));
     NewProjectFromMenu(csv);
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - marks.kvx"));
     const QStringList titles{QStringLiteral("t"), QStringLiteral("a\uFFFDz"), QStringLiteral("b\x01y")};
