@@ -403,41 +403,51 @@ bool ReadStrictIntCell(const QString& cell, int& value)
     return TryStrToInt(cell, value);
 }
 
+namespace {
+
+// Notes a text once: a second note of the same text keeps the first place.
+void NoteOnce(QStringList& notes, const QString& what)
+{
+    if (!notes.contains(what))
+        notes.append(what);
+}
+
+// The notes joined with the separator; forgets them.
+QString TakeJoined(QStringList& notes, const QString& separator)
+{
+    const QString text = notes.join(separator);
+    notes.clear();
+    return text;
+}
+
+} // namespace
+
 void NoteSkippedElement(TDrawPass& pass, const QString& what)
 {
-    if (!pass.SkippedElements.contains(what))
-        pass.SkippedElements.append(what);
+    NoteOnce(pass.SkippedElements, what);
 }
 
 QString TakeSkippedElements(TDrawPass& pass)
 {
-    const QString text = pass.SkippedElements.join(QStringLiteral("; "));
-    pass.SkippedElements.clear();
-    return text;
+    return TakeJoined(pass.SkippedElements, QStringLiteral("; "));
 }
 
 void NoteUnlabelled(TDrawPass& pass, const QString& what)
 {
-    if (!pass.Unlabelled.contains(what))
-        pass.Unlabelled.append(what);
+    NoteOnce(pass.Unlabelled, what);
 }
 
 QString TakeUnlabelled(TDrawPass& pass)
 {
-    const QString text = pass.Unlabelled.join(QStringLiteral("; "));
-    pass.Unlabelled.clear();
-    return text;
+    return TakeJoined(pass.Unlabelled, QStringLiteral("; "));
 }
 
 void NoteNoRoomOnSheet(TDrawPass& pass, const QString& what)
 {
-    if (!pass.NoRoomOnSheet.contains(what))
-        pass.NoRoomOnSheet.append(what);
+    NoteOnce(pass.NoRoomOnSheet, what);
 }
 
 QString TakeNoRoomOnSheet(TDrawPass& pass)
 {
-    const QString text = pass.NoRoomOnSheet.join(QStringLiteral(", "));
-    pass.NoRoomOnSheet.clear();
-    return text;
+    return TakeJoined(pass.NoRoomOnSheet, QStringLiteral(", "));
 }

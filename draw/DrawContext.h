@@ -301,12 +301,12 @@ TDashPattern DashPatternOf(int type);
 // not an integer makes the drawing skip the element that needs it and note it here; the page
 // drawing shows the notes once, in the status text, after the page is drawn.
 bool ReadStrictIntCell(const QString& cell, int& value);
+// Each Note keeps a text once; each Take gives the notes since its last call, joined, and forgets them.
 void NoteSkippedElement(TDrawPass& pass, const QString& what);
-// The notes since the last call, joined with "; ", and forgets them.
-QString TakeSkippedElements(TDrawPass& pass);
-// A text of the page (the X labels, a title) left out because it has no room on the sheet, and
-// the notes of them since the last call, joined with ", ", forgotten.
+QString TakeSkippedElements(TDrawPass& pass); // joined with "; "
+// An axis whose labels are left out for another reason than room ("Y1 labels: ...").
 void NoteUnlabelled(TDrawPass& pass, const QString& what);
-QString TakeUnlabelled(TDrawPass& pass);
+QString TakeUnlabelled(TDrawPass& pass); // joined with "; "
+// A text of the page (the X labels, a title) left out because it has no room on the sheet.
 void NoteNoRoomOnSheet(TDrawPass& pass, const QString& what);
-QString TakeNoRoomOnSheet(TDrawPass& pass);
+QString TakeNoRoomOnSheet(TDrawPass& pass); // joined with ", "
