@@ -1,5 +1,7 @@
 #include "tests/app/DesktopReader.h"
 
+#include <gtest/gtest.h>
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -208,6 +210,18 @@ TDesktopSession::~TDesktopSession()
 bool TDesktopSession::Start()
 {
     return StartDisplay() && StartBus() && ConnectAccessibility();
+}
+
+bool StartOrSkip(TDesktopSession& desktop)
+{
+    if (desktop.Start())
+        return true;
+    // The test's own skip and failure, each ending only the lambda it stands in.
+    if (!desktop.Missing().isEmpty())
+        [&] { GTEST_SKIP() << "no " << desktop.Missing().toStdString() << " on this machine"; }();
+    else
+        [&] { FAIL() << desktop.Failure().toStdString(); }();
+    return false;
 }
 
 bool TDesktopSession::StartDisplay()

@@ -72,4 +72,8 @@ private:
     std::unique_ptr<QDBusConnection> m_access;
 };
 
+// Starts `desktop` for a test: skips the test where the machine lacks a program the desktop
+// needs, fails it where the start fails otherwise. Whether it started; the test returns if not.
+bool StartOrSkip(TDesktopSession& desktop);
+
 } // namespace kvtest

@@ -942,11 +942,8 @@ TEST_F(PageStatus, ARightHandEndWithNoPlaceBesideALogPanelIsSaid)
 TEST(StatusReadFromOutside, WhatAPageLeavesOutIsReadByAnotherProgram)
 {
     kvtest::TDesktopSession desktop;
-    if (!desktop.Start()) {
-        if (!desktop.Missing().isEmpty())
-            GTEST_SKIP() << "no " << desktop.Missing().toStdString() << " on this machine";
-        FAIL() << desktop.Failure().toStdString();
-    }
+    if (!kvtest::StartOrSkip(desktop))
+        return;
     struct TCase
     {
         const char* Name;

@@ -30,14 +30,8 @@ using kvtest::Entries;
 class AtTheWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!Desktop.Start()) {
-            if (!Desktop.Missing().isEmpty())
-                GTEST_SKIP() << "no " << Desktop.Missing().toStdString() << " on this machine";
-            FAIL() << Desktop.Failure().toStdString();
-        }
-    }
+    // A skip or a failure of the start keeps the test's body from running.
+    void SetUp() override { kvtest::StartOrSkip(Desktop); }
 
     void Start(const QString& project)
     {

@@ -71,11 +71,8 @@ void WriteAt(const kvtest::TempDir& dir, const char* name, const QByteArray& byt
 TEST(WatchedArchive, AMemberFoundUnreadableIsSaidOnTheStatusBarAndHoldsNoCommand)
 {
     kvtest::TDesktopSession desktop;
-    if (!desktop.Start()) {
-        if (!desktop.Missing().isEmpty())
-            GTEST_SKIP() << "no " << desktop.Missing().toStdString() << " on this machine";
-        FAIL() << desktop.Failure().toStdString();
-    }
+    if (!kvtest::StartOrSkip(desktop))
+        return;
     const QByteArray weather = ReadAll(kvtest::SourceDir() + QStringLiteral("/samples/weather.csv"));
     ASSERT_FALSE(weather.isEmpty());
     const TCase cases[] = {
