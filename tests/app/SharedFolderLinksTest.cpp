@@ -2,6 +2,7 @@
 // folder to a folder of the user's, planted before an export or swapped in for a project's
 // folder while the project is open.
 #include "tests/app/HostileRun.h"
+#include "tests/support/OtherUserFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,8 @@ namespace {
 
 using kvtest::Bytes;
 using kvtest::Entries;
-
-void OwnAndMode(const QString& path, uid_t owner, mode_t mode)
-{
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0) << path.toStdString();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
-}
+using kvtest::OwnAndMode;
+using kvtest::PlantedByAnotherUser;
 
 // A link that another user made: planted by the superuser and given to them.
 void PlantLink(const QString& target, const QString& link)
@@ -126,15 +123,6 @@ TEST(SharedFolderLinks, AProjectFolderSwappedForALinkIsNotSavedThrough)
 
 namespace {
 
-// An access list that lets the other user change the folder, as "setfacl -m u:OTHER:rwx" gives.
-const std::vector<kvtest::TAccessEntry> kOtherMayWrite = {
-    {kvtest::TAccessEntry::UserObj, 7},
-    {kvtest::TAccessEntry::User, 7, kvtest::kOtherUser},
-    {kvtest::TAccessEntry::GroupObj, 5},
-    {kvtest::TAccessEntry::Mask, 7},
-    {kvtest::TAccessEntry::Other, 0},
-};
-
 // The effective group a process runs in, as its status in /proc tells.
 long EffectiveGroupOf(pid_t pid)
 {
@@ -145,14 +133,6 @@ long EffectiveGroupOf(pid_t pid)
         if (line.startsWith("Gid:"))
             return line.mid(4).simplified().split(' ').value(1).toLong();
     return -1;
-}
-
-// The other user's link `link` -> `target`, made by them; whether they could.
-bool PlantedByAnotherUser(const QString& target, const QString& link)
-{
-    const QByteArray from = QFile::encodeName(target);
-    const QByteArray at = QFile::encodeName(link);
-    return kvtest::AsAnotherUser([&] { return ::symlink(from.constData(), at.constData()) == 0 ? 0 : 1; }) == 0;
 }
 
 } // namespace
@@ -188,18 +168,16 @@ TEST(SharedFolderLinks, AFolderSharedThroughItsAccessListOrItsGroupIsNotTrustedW
             continue;
         }
         kvtest::TempDir dir;
-        OwnAndMode(dir.Path(), 0, 0755);
+        kvtest::TPrivateAndTeam folders;
+        ASSERT_NO_FATAL_FAILURE(
+            kvtest::MakePrivateAndTeam(dir, QStringLiteral("plot.png"), "the user's picture", c.mode, folders));
         const QString sample = kvtest::CopySamples(dir);
         ASSERT_FALSE(sample.isEmpty());
-        const QString privateDir = dir.File(QStringLiteral("private"));
-        ASSERT_TRUE(QDir().mkdir(privateDir));
-        OwnAndMode(privateDir, 0, 0700);
-        const QString picture = dir.Write(QStringLiteral("private/plot.png"), "the user's picture");
-        const QString team = dir.File(QStringLiteral("team"));
-        ASSERT_TRUE(QDir().mkdir(team));
+        const QString& privateDir = folders.Private;
+        const QString& picture = folders.File;
+        const QString& team = folders.Team;
         ASSERT_EQ(::chown(QFile::encodeName(team).constData(), 0, c.group), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), c.mode), 0);
-        if (c.accessEntry && !kvtest::SetAccessList(team, kOtherMayWrite))
+        if (c.accessEntry && !kvtest::SetAccessList(team, kvtest::OtherUserMayWrite()))
             GTEST_SKIP() << "the file system keeps no access lists";
         ASSERT_TRUE(PlantedByAnotherUser(privateDir, team + QStringLiteral("/out")));
 
@@ -230,16 +208,13 @@ TEST(SharedFolderLinks, SettingsAreNotSavedThroughALinkInAFolderSharedThroughIts
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs the superuser to plant a link as another user";
     kvtest::TempDir dir;
-    OwnAndMode(dir.Path(), 0, 0755);
-    const QString privateDir = dir.File(QStringLiteral("private"));
-    ASSERT_TRUE(QDir().mkdir(privateDir));
-    OwnAndMode(privateDir, 0, 0700);
     const QByteArray usersFile = "[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n[notes]\r\nmine=1\r\n";
-    const QString settings = dir.Write(QStringLiteral("private/Kurvex.ini"), usersFile);
-    const QString team = dir.File(QStringLiteral("team"));
-    ASSERT_TRUE(QDir().mkdir(team));
-    OwnAndMode(team, 0, 0750);
-    if (!kvtest::SetAccessList(team, kOtherMayWrite))
+    kvtest::TPrivateAndTeam folders;
+    ASSERT_NO_FATAL_FAILURE(kvtest::MakePrivateAndTeam(dir, QStringLiteral("Kurvex.ini"), usersFile, 0750, folders));
+    const QString& privateDir = folders.Private;
+    const QString& settings = folders.File;
+    const QString& team = folders.Team;
+    if (!kvtest::SetAccessList(team, kvtest::OtherUserMayWrite()))
         GTEST_SKIP() << "the file system keeps no access lists";
     ASSERT_TRUE(PlantedByAnotherUser(privateDir, team + QStringLiteral("/VESTRA")));
 

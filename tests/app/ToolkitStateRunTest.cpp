@@ -5,13 +5,12 @@
 // desktop of the test's own, against a folder another user may change.
 #include "tests/app/DesktopReader.h"
 #include "tests/app/HostileRun.h"
+#include "tests/support/OtherUserFolders.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <vector>
@@ -23,12 +22,6 @@ namespace {
 
 using kvtest::Bytes;
 using kvtest::Entries;
-
-void OwnAndMode(const QString& path, uid_t owner, mode_t mode)
-{
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0) << path.toStdString();
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
-}
 
 } // namespace
 
@@ -51,46 +44,31 @@ TEST(ToolkitState, AFileDialogSavesNothingThroughAnotherUsersLink)
         const char* told;
     };
     const Case cases[] = {
-        {"an access list entry lets the other user change the folder", 0750,
-         {{TAccessEntry::UserObj, 7},
-          {TAccessEntry::User, 7, kvtest::kOtherUser},
-          {TAccessEntry::GroupObj, 5},
-          {TAccessEntry::Mask, 7},
-          {TAccessEntry::Other, 0}},
-         false, " is a folder that other users can change."},
+        {"an access list entry lets the other user change the folder", 0750, kvtest::OtherUserMayWrite(), false,
+         " is a folder that other users can change."},
         {"the default access list hands what is made there to all others", 0755,
-         {{TAccessEntry::UserObj, 7}, {TAccessEntry::GroupObj, 5}, {TAccessEntry::Other, 7}}, true,
-         " is a folder that lets other users change what is made in it"},
+         kvtest::OthersMayWriteWhatIsMade(), true, " is a folder that lets other users change what is made in it"},
     };
     kvtest::TDesktopSession desktop;
-    if (!desktop.Start()) {
-        if (!desktop.Missing().isEmpty())
-            GTEST_SKIP() << "no " << desktop.Missing().toStdString() << " on this machine";
-        FAIL() << desktop.Failure().toStdString();
-    }
+    if (!kvtest::StartOrSkip(desktop))
+        return;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kvtest::TempDir dir;
-        OwnAndMode(dir.Path(), 0, 0755);
+        const QByteArray notes = "the user's private notes\n";
+        kvtest::TPrivateAndTeam folders;
+        ASSERT_NO_FATAL_FAILURE(kvtest::MakePrivateAndTeam(dir, QStringLiteral("notes.txt"), notes, c.mode, folders));
         const QString sample = kvtest::CopySamples(dir);
         ASSERT_FALSE(sample.isEmpty());
-        const QString privateDir = dir.File(QStringLiteral("private"));
-        ASSERT_TRUE(QDir().mkdir(privateDir));
-        OwnAndMode(privateDir, 0, 0700);
-        const QByteArray notes = "the user's private notes\n";
-        const QString victim = dir.Write(QStringLiteral("private/notes.txt"), notes);
-        const QString team = dir.File(QStringLiteral("team"));
-        ASSERT_TRUE(QDir().mkdir(team));
-        OwnAndMode(team, 0, c.mode);
+        const QString& privateDir = folders.Private;
+        const QString& victim = folders.File;
+        const QString& team = folders.Team;
         if (!(c.defaults ? kvtest::SetDefaultAccessList(team, c.list) : kvtest::SetAccessList(team, c.list)))
             GTEST_SKIP() << "the file system keeps no access lists";
-        const QByteArray from = QFile::encodeName(victim);
-        const QByteArray at = QFile::encodeName(team + QStringLiteral("/QtProject.conf"));
         // Where only the default list is open, the other user can plant nothing: what they
         // would get is the file the toolkit makes there.
         if (!c.defaults) {
-            ASSERT_EQ(kvtest::AsAnotherUser([&] { return ::symlink(from.constData(), at.constData()) == 0 ? 0 : 1; }),
-                      0);
+            ASSERT_TRUE(kvtest::PlantedByAnotherUser(victim, team + QStringLiteral("/QtProject.conf")));
         }
         const QStringList teamBefore = Entries(team);
 

@@ -2,6 +2,7 @@
 
 #include "common/Process.h"
 #include "platform/sys/FileTypes.h"
+#include "tests/support/OtherUserFolders.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -269,16 +270,10 @@ TEST_F(Registration, TheMimeCacheIsNotRefreshedThroughAFolderOpenToOthers)
         const char* told;
     };
     const Case cases[] = {
-        {"an access list entry for another user", 0775,
-         {{TAccessEntry::UserObj, 7},
-          {TAccessEntry::User, 7, kvtest::kOtherUser},
-          {TAccessEntry::GroupObj, 5},
-          {TAccessEntry::Mask, 7},
-          {TAccessEntry::Other, 5}},
-         false, "is a folder that other users can change."},
+        {"an access list entry for another user", 0775, kvtest::OtherUserMayWrite(5), false,
+         "is a folder that other users can change."},
         {"open to all by its mode", 0777, {}, false, "is a folder that other users can change."},
-        {"a default access list that gives all others write", 0755,
-         {{TAccessEntry::UserObj, 7}, {TAccessEntry::GroupObj, 5}, {TAccessEntry::Other, 7}}, true,
+        {"a default access list that gives all others write", 0755, kvtest::OthersMayWriteWhatIsMade(), true,
          "is a folder that lets other users change what is made in it"},
     };
     for (const Case& c : cases) {
