@@ -928,9 +928,20 @@ template <typename T> bool ParseInteger(QStringView s, T& value)
     return true;
 }
 
-QString IntegerError(const QString& text)
+// The integer of `text`; raises EConvertError where it is none.
+template <class T> T ParseIntegerOrRaise(const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+    T v = 0;
+    if (!ParseInteger<T>(text, v)) {
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    }
+    return v;
+}
+
+template <class T> T ParseIntegerOr(const QString& text, T defaultValue)
+{
+    T v = 0;
+    return ParseInteger<T>(text, v) ? v : defaultValue;
 }
 
 } // namespace
@@ -942,17 +953,12 @@ bool TryStrToInt(const QString& text, int& value)
 
 int StrToInt(const QString& text)
 {
-    int v = 0;
-    if (!TryStrToInt(text, v)) {
-        throw EConvertError(IntegerError(text));
-    }
-    return v;
+    return ParseIntegerOrRaise<int>(text);
 }
 
 int StrToIntDef(const QString& text, int defaultValue)
 {
-    int v = 0;
-    return TryStrToInt(text, v) ? v : defaultValue;
+    return ParseIntegerOr<int>(text, defaultValue);
 }
 
 bool TryStrToInt64(const QString& text, qint64& value)
@@ -962,17 +968,12 @@ bool TryStrToInt64(const QString& text, qint64& value)
 
 qint64 StrToInt64(const QString& text)
 {
-    qint64 v = 0;
-    if (!TryStrToInt64(text, v)) {
-        throw EConvertError(IntegerError(text));
-    }
-    return v;
+    return ParseIntegerOrRaise<qint64>(text);
 }
 
 qint64 StrToInt64Def(const QString& text, qint64 defaultValue)
 {
-    qint64 v = 0;
-    return TryStrToInt64(text, v) ? v : defaultValue;
+    return ParseIntegerOr<qint64>(text, defaultValue);
 }
 
 QString IntToStr(int value)
