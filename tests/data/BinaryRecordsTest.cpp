@@ -5,6 +5,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "tests/data/ReaderFakes.h"
+#include "tests/support/StringListEntries.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,6 @@ namespace {
 
 using TValues = std::vector<double>;
 constexpr double M = MissingValue;
-
-void SetList(TStringList& list, const QStringList& items)
-{
-    list.Clear();
-    for (const QString& s : items)
-        list.Add(s);
-}
 
 // Little-endian record bytes, put together field by field.
 class TRecordWriter
@@ -67,7 +61,7 @@ TEST(BinaryRecordSize, SumsTheFieldWidthsAndCountsTheValues)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Types.join(u',').toStdString());
         TStringList types;
-        SetList(types, c.Types);
+        kvtest::SetEntries(types, c.Types);
         std::vector<std::int32_t> codes;
         int values = -1;
         EXPECT_EQ(BinaryRecordSize(types, codes, values), c.Size);
@@ -87,7 +81,7 @@ TEST(BinaryRecordSize, RefusesLayoutsThatCannotBeRead)
     for (const QStringList& c : cases) {
         SCOPED_TRACE(c.join(u',').toStdString());
         TStringList types;
-        SetList(types, c);
+        kvtest::SetEntries(types, c);
         std::vector<std::int32_t> codes;
         int values = 0;
         EXPECT_THROW(BinaryRecordSize(types, codes, values), EReadError);
@@ -132,7 +126,7 @@ protected:
     }
     void Layout(const QStringList& types)
     {
-        SetList(*Format.valueType, types);
+        kvtest::SetEntries(*Format.valueType, types);
         Sel.SetSourceColumns(std::vector<int>(static_cast<std::size_t>(types.size()), 0));
     }
     // `count` records of a double counting 1, 2, ... and a 16-bit value.
@@ -213,7 +207,7 @@ TEST_F(BinaryReader, LineMaxChoosesTheStepFromTheRecordCount)
 TEST_F(BinaryReader, BlockNamesComeFromValues)
 {
     Layout({"1", "2"});
-    SetList(*Format.csvBlockCol, {"2"});
+    kvtest::SetEntries(*Format.csvBlockCol, {"2"});
     TRecordWriter w;
     for (int i = 1; i <= 100; ++i)
         w.F64(i).I16(i <= 50 ? 1 : 2);
@@ -242,7 +236,7 @@ TEST_F(BinaryReader, BlockNamesComeFromValues)
 TEST_F(BinaryReader, NamesUseSevenDigitsAndLetLargeNegativeValuesTakePart)
 {
     Layout({"1", "1", "1", "1"});
-    SetList(*Format.csvBlockCol, {"1", "2", "3", "4"});
+    kvtest::SetEntries(*Format.csvBlockCol, {"1", "2", "3", "4"});
     ReadBytes(TRecordWriter().F64(1.0 / 3).F64(-1e30).F64(5e30).F64(2.5e-7).Bytes);
     EXPECT_EQ(Sel.Keys(), QStringList{QStringLiteral("rec(0.3333333,-1E30,2.5E-07)")});
 }
@@ -261,7 +255,7 @@ TEST_F(BinaryReader, ATrailingPartialRecordIsNotRead)
 // records lack are without value.
 TEST_F(BinaryReader, RowsFitTheRecordWhateverTheAxisTableHolds)
 {
-    SetList(*Format.valueType, {"1", "2", "3", "0"});
+    kvtest::SetEntries(*Format.valueType, {"1", "2", "3", "0"});
     Sel.SetSourceColumns({0});
     ReadBytes(TRecordWriter().F64(1).I16(2).I32(3).F32(4).Bytes);
     const TDoubleTbl* t = Sel.Table(QStringLiteral("rec"));
@@ -271,7 +265,7 @@ TEST_F(BinaryReader, RowsFitTheRecordWhateverTheAxisTableHolds)
 
     kvtest::TReaderModel wide{&Main.Limit};
     wide.SetSourceColumns({0, 0, 0, 0, 0});
-    SetList(*Format.valueType, {"2"});
+    kvtest::SetEntries(*Format.valueType, {"2"});
     ReadBytes(wide, TRecordWriter().I16(7).I16(8).Bytes);
     EXPECT_EQ(wide.Column(QStringLiteral("rec"), 0), TValues({7, 8}));
     EXPECT_EQ(wide.Column(QStringLiteral("rec"), 4), TValues({M, M}));
@@ -295,7 +289,7 @@ TEST_F(BinaryReader, LayoutsThatCannotBeReadSayWhyAndReadNoRows)
         SCOPED_TRACE(c.Reason);
         DialogSeam::Reset();
         Main.Outcome = {};
-        SetList(*Format.valueType, c.Types);
+        kvtest::SetEntries(*Format.valueType, c.Types);
         Sel.SetSourceColumns({0, 0});
         Format.LineMax = c.LineMax;
         ReadBytes(Records(5));

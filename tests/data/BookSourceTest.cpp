@@ -9,6 +9,7 @@
 #include "data/DoubleTbl.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/sheet/XlsxTestBooks.h"
+#include "tests/support/StringListEntries.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,13 +52,6 @@ QString NumberRows(int first, int count)
                            Num(QStringLiteral("B%1").arg(r), 10 * (first + i)));
     }
     return rows;
-}
-
-void SetList(TStringList& list, const QStringList& items)
-{
-    list.Clear();
-    for (const QString& s : items)
-        list.Add(s);
 }
 
 class BookSource : public ::testing::Test
@@ -170,7 +164,7 @@ TEST_F(BookSource, BlockNamesComeFromCellsWithinTheColumnsInUse)
     const QString path = Save({{"S1", xlsxtest::SheetXml(rows)}, {"S2", xlsxtest::SheetXml(rows)}});
 
     // Column C lies past the largest data column in use (B): the name cell is not consulted.
-    SetList(*Format.csvBlockCol, {"3"});
+    kvtest::SetEntries(*Format.csvBlockCol, {"3"});
     Read(path);
     EXPECT_EQ(Sel.Keys(), QStringList({"base[S1]", "base[S2]"}));
     EXPECT_EQ(Sel.Column("base[S1]", 0), TValues({1, 2, 3, 4}));
@@ -194,7 +188,7 @@ TEST_F(BookSource, ReversedCellsMakeEachColumnARecord)
                          Row(2, Num("A2", 1) + Num("B2", 2) + Num("C2", 3)) +
                          Row(3, Num("A3", 10) + Num("B3", 20) + Num("C3", 30));
     Format.ReverseCell = true;
-    SetList(*Format.csvBlockCol, {"1"});
+    kvtest::SetEntries(*Format.csvBlockCol, {"1"});
     Sel.SetSourceColumns({1, 2});
     Read(Save({{"Sheet1", xlsxtest::SheetXml(rows)}}));
     EXPECT_EQ(Sel.Keys(), QStringList({"base[Sheet1](p)", "base[Sheet1](q)"}));
@@ -344,7 +338,7 @@ TEST_F(BookSource, RowsReadAsTheWholeSheetHoldsThem)
 
     Sel.ClearBlocks();
     Sel.SetSourceColumns({0, 1, 2});
-    SetList(*Format.csvBlockCol, {"1", "3"});
+    kvtest::SetEntries(*Format.csvBlockCol, {"1", "3"});
     Read(Save({{"S", xlsxtest::SheetXml(Row(1, Num("A1", 1) + Num("B1", 10)) +
                                         Row(2, Num("A2", 2) + Num("B2", 20)) +
                                         Row(3, Num("A3", 3) + Num("B3", 30) + Text("C3", "x")))}}));

@@ -9,6 +9,7 @@
 #include "tests/data/ReaderFakes.h"
 #include "tests/support/ReadContexts.h"
 #include "tests/support/HeapBytes.h"
+#include "tests/support/StringListEntries.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,6 @@ QString Fixture(const char* name)
     return kvtest::FixturePath(QStringLiteral("data"), QString::fromLatin1(name));
 }
 
-void SetList(TStringList& list, const QStringList& items)
-{
-    list.Clear();
-    for (const QString& s : items)
-        list.Add(s);
-}
-
 class Reader : public ::testing::Test
 {
 protected:
@@ -68,7 +62,7 @@ protected:
     void UseCsv(const QStringList& blockCols)
     {
         Format.Type = DataFileTypes::Comma;
-        SetList(*Format.csvBlockCol, blockCols);
+        kvtest::SetEntries(*Format.csvBlockCol, blockCols);
         Sel.SetSourceColumns({0, 2});
     }
     QString WriteText(const QString& name, const QByteArray& text) { return Dir.Write(name, text); }
@@ -193,7 +187,7 @@ TEST_F(Reader, BlockNameIsBuiltFromTheNamedCells)
         SCOPED_TRACE(c.Label);
         kvtest::TReaderModel fresh{&Main.Limit};
         Format.Type = DataFileTypes::Comma;
-        SetList(*Format.csvBlockCol, c.BlockCols);
+        kvtest::SetEntries(*Format.csvBlockCol, c.BlockCols);
         fresh.SetSourceColumns({0, 2});
         ClearFormatLines(Format);
         ReadFile(fresh, WriteText(QStringLiteral("n.csv"), c.Line + "\n"));
@@ -227,7 +221,7 @@ TEST_F(Reader, WideLinesReadOnlyTheFieldsTheColumnsAndNamesTake)
                                 "3" + d + "b" + d + "30" + d + wide + "\"q\"\n";
         kvtest::TReaderModel fresh{&Main.Limit};
         Format.Type = c.Type;
-        SetList(*Format.csvBlockCol, {QStringLiteral("2")});
+        kvtest::SetEntries(*Format.csvBlockCol, {QStringLiteral("2")});
         fresh.SetSourceColumns({0, 2});
         ClearFormatLines(Format);
         ReadFile(fresh, WriteText(QStringLiteral("w.txt"), text));
@@ -238,7 +232,7 @@ TEST_F(Reader, WideLinesReadOnlyTheFieldsTheColumnsAndNamesTake)
         // A column far into the line is still found.
         kvtest::TReaderModel far{&Main.Limit};
         far.SetSourceColumns({0, 3 + 20'000 - 1});
-        SetList(*Format.csvBlockCol, {});
+        kvtest::SetEntries(*Format.csvBlockCol, {});
         ClearFormatLines(Format);
         ReadFile(far, WriteText(QStringLiteral("w.txt"), text));
         EXPECT_EQ(far.Column(QStringLiteral("w"), 1), TValues({8, 8, 8}));
@@ -809,8 +803,8 @@ TEST_F(Reader, ArbitraryBytesUnderArbitrarySettingsEndInOrder)
             cols.append(QString::number(pick(0, 4)));
         for (int i = pick(0, 3); i > 0; --i)
             types.append(QString::number(pick(-6, 3)));
-        SetList(*Format.csvBlockCol, cols);
-        SetList(*Format.valueType, types);
+        kvtest::SetEntries(*Format.csvBlockCol, cols);
+        kvtest::SetEntries(*Format.valueType, types);
         ClearFormatLines(Format);
         DialogSeam::Reset();
         ReadFile(fresh, WriteText(QStringLiteral("any.dat"), bytes));

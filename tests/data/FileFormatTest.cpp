@@ -6,6 +6,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "sheet/Workbook.h"
+#include "tests/support/StringListEntries.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +20,6 @@
 #include <ostream>
 
 namespace {
-
-QStringList ToQt(const TStringList& list)
-{
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        out.append(list.Strings(i));
-    return out;
-}
-
-void SetList(TStringList& list, const QStringList& items)
-{
-    list.Clear();
-    for (const QString& s : items)
-        list.Add(s);
-}
 
 // The fields a project stores in section "FormFile".
 struct TStored
@@ -69,7 +55,7 @@ TStored StoredOf(const TDataFileFormat& f)
 {
     return {f.Type,        f.WildCard,           f.iniBlockName,    f.DummyLine, f.LineStep,
             f.LineMax,     f.SkipChar,           f.BlockMin,        f.BlockMax,  f.VisibleOnly,
-            f.ReverseCell, ToQt(*f.csvBlockCol), ToQt(*f.valueType)};
+            f.ReverseCell, kvtest::Entries(*f.csvBlockCol), kvtest::Entries(*f.valueType)};
 }
 
 void Assign(TDataFileFormat& f, const TStored& s)
@@ -85,8 +71,8 @@ void Assign(TDataFileFormat& f, const TStored& s)
     f.BlockMax = s.BlockMax;
     f.VisibleOnly = s.VisibleOnly;
     f.ReverseCell = s.ReverseCell;
-    SetList(*f.csvBlockCol, s.csvBlockCol);
-    SetList(*f.valueType, s.valueType);
+    kvtest::SetEntries(*f.csvBlockCol, s.csvBlockCol);
+    kvtest::SetEntries(*f.valueType, s.valueType);
 }
 
 // Values no default has, as an earlier project would leave them.
@@ -112,13 +98,13 @@ std::string IniText(const TMemIniFile& ini)
 {
     TStringList lines;
     ini.GetStrings(lines);
-    return ToQt(lines).join(u'\n').toStdString();
+    return kvtest::Entries(lines).join(u'\n').toStdString();
 }
 
 TMemIniFile& Fill(TMemIniFile& ini, const QStringList& lines)
 {
     TStringList list;
-    SetList(list, lines);
+    kvtest::SetEntries(list, lines);
     ini.SetStrings(list);
     return ini;
 }
@@ -366,7 +352,7 @@ TEST(FileFormat, OneEmptyValueTypeEntryTravelsAsTwoQuotes)
     EXPECT_EQ(ini.ReadString("FormFile", "csvBlockCol", "missing"), QString());
     TDataFileFormat g;
     ReadFileFormat(g, ini, nullptr);
-    EXPECT_EQ(ToQt(*g.valueType), QStringList{QString()});
+    EXPECT_EQ(kvtest::Entries(*g.valueType), QStringList{QString()});
 }
 
 TEST(InitFileFormatFromPath, NamesAndReadingDefaults)
@@ -451,16 +437,16 @@ TEST(SplitDataLine, EveryType)
         list.Add(QStringLiteral("keep"));
         TStringList& result = SplitDataLine(f, QString::fromUtf8(c.Line), list);
         EXPECT_EQ(&result, &list);
-        EXPECT_EQ(ToQt(list), c.Cells);
+        EXPECT_EQ(kvtest::Entries(list), c.Cells);
     }
 }
 
 TEST(NormalizeBlockCols, KeepsPositiveIntegersInOrder)
 {
     TDataFileFormat f;
-    SetList(*f.csvBlockCol, {" 2", "+3", "007", "0", "-1", "x", "", "\t5\n", "2", "1.0"});
+    kvtest::SetEntries(*f.csvBlockCol, {" 2", "+3", "007", "0", "-1", "x", "", "\t5\n", "2", "1.0"});
     NormalizeBlockCols(f);
-    EXPECT_EQ(ToQt(*f.csvBlockCol), (QStringList{"2", "3", "7", "5", "2"}));
+    EXPECT_EQ(kvtest::Entries(*f.csvBlockCol), (QStringList{"2", "3", "7", "5", "2"}));
 }
 
 TEST(LoadFormatLines, FileLoadsOnceUntilCleared)

@@ -12,14 +12,6 @@
 
 namespace {
 
-QStringList Items(const TStringList& list)
-{
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        out << list[i];
-    return out;
-}
-
 std::string Show(const QStringList& items)
 {
     QString out;
@@ -108,7 +100,7 @@ TEST(ParseHtmlTable, RowsCellsAndLineBreaks)
         TStringList list;
         list.Add(u"old"_qs);
         const QString text = ParseHtmlTable(c.html, list, br);
-        EXPECT_EQ(Show(Items(list)), Show(c.rows)) << c.name;
+        EXPECT_EQ(Show(kvtest::Entries(list)), Show(c.rows)) << c.name;
         EXPECT_EQ(text, list.Text()) << c.name;
     }
 }
@@ -117,7 +109,7 @@ TEST(ParseHtmlTable, HeaderLinesJoinTheFirstRowWithoutBodyOrHead)
 {
     TStringList list;
     ParseHtmlTable(u"Version:0.9\r\nStartHTML:1\r\n<tr><td>1</td></tr>"_qs, list, u" "_qs);
-    EXPECT_EQ(Show(Items(list)), Show({u"Version:0.9StartHTML:11"_qs}));
+    EXPECT_EQ(Show(kvtest::Entries(list)), Show({u"Version:0.9StartHTML:11"_qs}));
 }
 
 TEST(ParseHtmlTable, TagRemovalEndsOnEveryShape)
@@ -201,7 +193,7 @@ TEST(ParseXmlSpreadsheet, PlacesRowsAndCellsInTheDeclaredGrid)
     for (const auto& c : cases) {
         TStringList list;
         const QString text = ParseXmlSpreadsheet(c.xml, list, u"|"_qs);
-        EXPECT_EQ(Show(Items(list)), Show(c.rows)) << c.name;
+        EXPECT_EQ(Show(kvtest::Entries(list)), Show(c.rows)) << c.name;
         EXPECT_EQ(text, list.Text()) << c.name;
     }
 }
@@ -276,7 +268,7 @@ TEST(ParsePlainTable, SplitsAtCrLfOnly)
     for (const auto& c : cases) {
         TStringList list;
         ParsePlainTable(c.text, list, u"|"_qs);
-        EXPECT_EQ(Show(Items(list)), Show(c.rows)) << c.text.toStdString();
+        EXPECT_EQ(Show(kvtest::Entries(list)), Show(c.rows)) << c.text.toStdString();
     }
 }
 
