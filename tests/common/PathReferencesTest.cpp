@@ -1,6 +1,7 @@
 #include "common/PathReferences.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "tests/support/CurrentDir.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,7 @@
 
 namespace {
 
-class ScopedCurrentDir
-{
-public:
-    explicit ScopedCurrentDir(const QString& dir) : m_old(QDir::currentPath()) { QDir::setCurrent(dir); }
-    ~ScopedCurrentDir() { QDir::setCurrent(m_old); }
-
-private:
-    QString m_old;
-};
+using kvtest::ScopedCurrentDir;
 
 void WriteAt(const QString& path, const QByteArray& bytes)
 {

@@ -1,6 +1,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 
+#include "tests/support/CurrentDir.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -32,16 +33,7 @@ QByteArray FileBytes(const QString& path)
     return f.readAll();
 }
 
-// Runs the body with the current folder set to dir, then restores it.
-class ScopedCurrentDir
-{
-public:
-    explicit ScopedCurrentDir(const QString& dir) : m_old(QDir::currentPath()) { QDir::setCurrent(dir); }
-    ~ScopedCurrentDir() { QDir::setCurrent(m_old); }
-
-private:
-    QString m_old;
-};
+using kvtest::ScopedCurrentDir;
 
 // The local time as a file modification time.
 void SetModified(const QString& path, int year, int month, int day, int hour, int minute, int second)
