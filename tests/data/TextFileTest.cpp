@@ -57,6 +57,19 @@ QStringList LinesOf(const TTextLines& lines)
     return out;
 }
 
+// Reads the file at `path`: it loads under its own name, with the encoding, the mark and the
+// lines expected.
+void ExpectLoads(const QString& path, TextEncoding encoding, bool hasBom, const QStringList& expected)
+{
+    TTextLines lines;
+    TTextFileInfo info;
+    ASSERT_TRUE(LoadTextFile(&lines, path, &info));
+    EXPECT_EQ(info.FileName, path);
+    EXPECT_EQ(info.Encoding, static_cast<int>(encoding));
+    EXPECT_EQ(info.HasBom, hasBom);
+    EXPECT_EQ(LinesOf(lines), expected);
+}
+
 QString Fixture(const char* name)
 {
     return kvtest::FixturePath(QStringLiteral("data"), QString::fromLatin1(name));
@@ -113,14 +126,8 @@ TEST(LoadTextFile, MarksAndDetectedEncodings)
     int n = 0;
     for (const TLoadCase& c : cases) {
         SCOPED_TRACE(c.What);
-        const QString path = dir.Write(QStringLiteral("f%1.txt").arg(n++), c.Content);
-        TTextLines lines;
-        TTextFileInfo info;
-        ASSERT_TRUE(LoadTextFile(&lines, path, &info));
-        EXPECT_EQ(info.FileName, path);
-        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
-        EXPECT_EQ(info.HasBom, c.HasBom);
-        EXPECT_EQ(LinesOf(lines), c.Lines);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectLoads(dir.Write(QStringLiteral("f%1.txt").arg(n++), c.Content), c.Encoding, c.HasBom, c.Lines));
     }
 }
 
@@ -166,13 +173,8 @@ TEST(LoadTextFile, ZeroBytesAmongAndAfterText)
     int n = 0;
     for (const TLoadCase& c : cases) {
         SCOPED_TRACE(c.What);
-        const QString path = dir.Write(QStringLiteral("z%1.txt").arg(n++), c.Content);
-        TTextLines lines;
-        TTextFileInfo info;
-        ASSERT_TRUE(LoadTextFile(&lines, path, &info));
-        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
-        EXPECT_EQ(info.HasBom, c.HasBom);
-        EXPECT_EQ(LinesOf(lines), c.Lines);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectLoads(dir.Write(QStringLiteral("z%1.txt").arg(n++), c.Content), c.Encoding, c.HasBom, c.Lines));
     }
 }
 
@@ -222,12 +224,8 @@ TEST(LoadTextFile, ZerosTogetherAmongTextAreNoWideEncoding)
     int n = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        const QString path = dir.Write(QStringLiteral("p%1.csv").arg(n++), c.Content);
-        TTextLines lines;
-        TTextFileInfo info;
-        ASSERT_TRUE(LoadTextFile(&lines, path, &info));
-        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
-        EXPECT_EQ(LinesOf(lines), c.Lines);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectLoads(dir.Write(QStringLiteral("p%1.csv").arg(n++), c.Content), c.Encoding, false, c.Lines));
     }
 }
 
@@ -251,12 +249,7 @@ TEST(LoadTextFile, JapaneseFilesWithoutMark)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
-        TTextLines lines;
-        TTextFileInfo info;
-        ASSERT_TRUE(LoadTextFile(&lines, Fixture(c.File), &info));
-        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
-        EXPECT_FALSE(info.HasBom);
-        EXPECT_EQ(LinesOf(lines), c.Lines);
+        ASSERT_NO_FATAL_FAILURE(ExpectLoads(Fixture(c.File), c.Encoding, false, c.Lines));
     }
 }
 
@@ -407,11 +400,7 @@ TEST(LoadTextFile, JapaneseAfterAnAsciiStartRevisesTheGuess)
         SCOPED_TRACE(c.What);
         ASSERT_FALSE(c.Bytes.isEmpty());
         ASSERT_TRUE(IsAsciiBytes(c.Bytes.constData(), 1024));
-        TTextLines lines;
-        TTextFileInfo info;
-        ASSERT_TRUE(LoadTextFile(&lines, dir.Write(QStringLiteral("late.txt"), c.Bytes), &info));
-        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
-        EXPECT_EQ(LinesOf(lines), c.Lines);
+        ASSERT_NO_FATAL_FAILURE(ExpectLoads(dir.Write(QStringLiteral("late.txt"), c.Bytes), c.Encoding, false, c.Lines));
 
         TTextLines sent;
         TTextFileInfo sentInfo;
