@@ -179,6 +179,22 @@ protected:
             files.append(Form->Project.File.DataFiles[i]);
         return files;
     }
+    // Draws the page of the project started, whose block list of `entries` entries has no room
+    // for them all: how many the status bar says are left out. Fails the test where the page is
+    // not drawn or the status bar says nothing of the kind.
+    void DrawCrowdedBlockList(int entries, int& leftOut)
+    {
+        DialogSeam::Reset();
+        Form->ActionDrawExecute(true);
+        ASSERT_TRUE(Form->View.GraphValid);
+        ASSERT_EQ(Form->Project.Model().StrGridBlock->RowCount(), entries + 1);
+        const QRegularExpressionMatch said =
+            QRegularExpression(
+                QStringLiteral("^No room on the sheet, left out: (\\d+) of %1 entries of the block list\\.$").arg(entries))
+                .match(Form->statusBar()->currentMessage());
+        ASSERT_TRUE(said.hasMatch()) << Form->statusBar()->currentMessage().toStdString();
+        leftOut = said.captured(1).toInt();
+    }
 
     kvtest::TempDir Dir;
     kvtest::ProgramEnvironment Program{Dir};
@@ -1291,16 +1307,8 @@ TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
     Dir.Write(QStringLiteral("weather.csv"), lines.join(u'\n').toLatin1());
     WriteAutoRangedSample(samples, Dir);
     Start({Dir.File(QStringLiteral("sample.kvx"))});
-    DialogSeam::Reset();
-    Form->ActionDrawExecute(true);
-    ASSERT_TRUE(Form->View.GraphValid);
-    ASSERT_EQ(Form->Project.Model().StrGridBlock->RowCount(), 401);
-    const QRegularExpressionMatch said =
-        QRegularExpression(
-            QStringLiteral("^No room on the sheet, left out: (\\d+) of 400 entries of the block list\\.$"))
-            .match(Form->statusBar()->currentMessage());
-    ASSERT_TRUE(said.hasMatch()) << Form->statusBar()->currentMessage().toStdString();
-    const int leftOut = said.captured(1).toInt();
+    int leftOut = 0;
+    ASSERT_NO_FATAL_FAILURE(DrawCrowdedBlockList(400, leftOut));
     EXPECT_GT(leftOut, 200);
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
 
@@ -1374,16 +1382,8 @@ TEST_F(MainWindow, ABlockListOfSixtyThreeEntriesKeepsOffTheFramesAndTheLines)
     const QString project = WriteSampleWithStations(Dir);
     ASSERT_FALSE(project.isEmpty());
     Start({project});
-    DialogSeam::Reset();
-    Form->ActionDrawExecute(true);
-    ASSERT_TRUE(Form->View.GraphValid);
-    ASSERT_EQ(Form->Project.Model().StrGridBlock->RowCount(), 64);
-    const QRegularExpressionMatch said =
-        QRegularExpression(
-            QStringLiteral("^No room on the sheet, left out: (\\d+) of 63 entries of the block list\\.$"))
-            .match(Form->statusBar()->currentMessage());
-    ASSERT_TRUE(said.hasMatch()) << Form->statusBar()->currentMessage().toStdString();
-    const int leftOut = said.captured(1).toInt();
+    int leftOut = 0;
+    ASSERT_NO_FATAL_FAILURE(DrawCrowdedBlockList(63, leftOut));
     EXPECT_GT(leftOut, 0);
     EXPECT_LT(leftOut, 63);
 
