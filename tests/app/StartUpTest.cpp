@@ -66,6 +66,25 @@ TStartUp HermeticStart()
     return start;
 }
 
+// Puts the seams of an update from the file server back as the program has them when the test
+// ends, however it ends.
+struct TShareUpdateSeamsReset
+{
+    TShareUpdateSeamsReset() = default;
+    TShareUpdateSeamsReset(const TShareUpdateSeamsReset&) = delete;
+    TShareUpdateSeamsReset& operator=(const TShareUpdateSeamsReset&) = delete;
+    ~TShareUpdateSeamsReset()
+    {
+        SetShareUpdateServices({});
+        SetOrganisationNetworkOverride(std::nullopt);
+        SetMountInfoSource({});
+        SetProgramPathOverride(QString());
+        SetUpdateServerFolder(QString());
+        SetFailedShareUpdate(QString());
+        SetShareUpdateReportPath(QString());
+    }
+};
+
 class StartUp : public ::testing::Test
 {
 protected:
@@ -312,6 +331,7 @@ TEST_F(StartUp, NewVersionEndsTheProgramOnlyWhenABrowserReallyStarted)
 // starts nothing, and tells which path it was.
 TEST_F(StartUp, AProgramPlantedInASharedUpdateFolderIsNotRun)
 {
+    const TShareUpdateSeamsReset reset;
     kvtest::TempDir dir;
     const QString share = dir.File(QStringLiteral("share"));
     const QString product = dir.File(QStringLiteral("share/Kurvex/"));
@@ -360,20 +380,13 @@ TEST_F(StartUp, AProgramPlantedInASharedUpdateFolderIsNotRun)
         << told.toStdString();
     EXPECT_EQ(QDir(dir.Path()).entryList({QStringLiteral("$$update*")}, QDir::Files).size(), 0);
     ReleaseEquationLibrary(start);
-
-    SetShareUpdateServices({});
-    SetOrganisationNetworkOverride(std::nullopt);
-    SetMountInfoSource({});
-    SetProgramPathOverride(QString());
-    SetUpdateServerFolder(QString());
-    SetFailedShareUpdate(QString());
-    SetShareUpdateReportPath(QString());
 }
 
 // Inside the organisation, with the program in a folder the user cannot write: the start goes
 // on, the user is told once, and the settings keep that update as failed.
 TEST_F(StartUp, AnUpdateThatCannotWriteTheProgramFolderIsToldOnceAndNotTriedAgain)
 {
+    const TShareUpdateSeamsReset reset;
     kvtest::TempDir dir;
     const QString product = dir.File(QStringLiteral("share/Kurvex/"));
     ASSERT_TRUE(QDir().mkpath(product));
@@ -422,11 +435,4 @@ TEST_F(StartUp, AnUpdateThatCannotWriteTheProgramFolderIsToldOnceAndNotTriedAgai
         start.Settings->UpdateFile();
         ReleaseEquationLibrary(start);
     }
-    SetShareUpdateServices({});
-    SetOrganisationNetworkOverride(std::nullopt);
-    SetMountInfoSource({});
-    SetProgramPathOverride(QString());
-    SetUpdateServerFolder(QString());
-    SetFailedShareUpdate(QString());
-    SetShareUpdateReportPath(QString());
 }
