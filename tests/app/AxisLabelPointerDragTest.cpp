@@ -5,7 +5,7 @@
 // drop. The row the pointer is over, as the X server places the windows, takes the axis, and the
 // drop's position the toolkit hands the table is where the pointer really is: docked and
 // floating, after the window manager has moved the main window, for each axis label shown, the
-// pointer entering the table from the side or from above.
+// pointer entering the table from the side, from above or in one leap.
 #include "tests/app/ProgramRun.h"
 
 #include "app/Main.h"
@@ -409,13 +409,18 @@ TEST_F(PointerDrag, AnAxisLabelDraggedWithThePointerLandsOnTheRowUnderIt)
                 using TStep = TPointerPath::TStep;
                 using TKind = TPointerPath::TKind;
                 std::vector<TStep> steps{{TKind::Move, start}, {TKind::Press, start}};
-                // In turn, the pointer enters the table from the side and from above.
-                const QPoint bend = pass % 2 == 0 ? QPoint(tableTop.x() - 6, target.y())
-                                                  : QPoint(target.x(), tableTop.y() - 12);
-                for (int i = 1; i <= 4; ++i)
-                    steps.push_back({TKind::Move, start + (bend - start) * i / 4});
-                for (int i = 1; i <= 4; ++i)
-                    steps.push_back({TKind::Move, bend + (target - bend) * i / 4});
+                // In turn, the pointer enters the table in small steps from the side, in small
+                // steps from above, and in one leap straight from the label.
+                if (pass % 3 == 0) {
+                    steps.push_back({TKind::Move, target});
+                } else {
+                    const QPoint bend = pass % 3 == 1 ? QPoint(tableTop.x() - 6, target.y())
+                                                      : QPoint(target.x(), tableTop.y() - 12);
+                    for (int i = 1; i <= 4; ++i)
+                        steps.push_back({TKind::Move, start + (bend - start) * i / 4});
+                    for (int i = 1; i <= 4; ++i)
+                        steps.push_back({TKind::Move, bend + (target - bend) * i / 4});
+                }
                 steps.push_back({TKind::Release, target});
                 TDropRecorder seen(grid.viewport());
                 TPointerPath path(std::move(steps));
