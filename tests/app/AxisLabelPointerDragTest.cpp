@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -142,7 +143,11 @@ public:
 private:
     static void OwnGroup(QProcess& process)
     {
-        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        // A group of its own, ended with it; and gone with the test should the test be killed.
+        process.setChildProcessModifier([] {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        });
     }
 
     kvtest::TempDir m_dir;
