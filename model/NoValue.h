@@ -24,8 +24,8 @@ constexpr double SheetNoValue = 1e308;
 inline constexpr double DefaultInvalidValueCheck = 1e20;
 
 // Whether x is one of the marks above, of either sign (the negated missing value seeds maxima
-// and marks a deferred equation): no number at any limit. A value read from a file that happens
-// to equal a mark reads as that mark.
+// and marks a deferred equation): no number at any limit. A number read from a file that
+// happens to equal a mark is kept as that mark, and counted (FileNumber below).
 inline bool IsNoNumber(double x)
 {
     const double a = std::fabs(x);
