@@ -603,7 +603,7 @@ QString NoNumberMarksText(double limit)
 {
     QStringList marks;
     for (const double mark : FileMarks::Marks)
-        if (mark < limit)
+        if (!LimitReachesMark(mark, limit))
             marks.append(QStringLiteral("\u00b1") + FloatToStr(mark));
     return marks.join(QStringLiteral(" or "));
 }

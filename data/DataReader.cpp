@@ -614,7 +614,7 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
             if (!seen && IsValidValue(value, s.Limit)) {
                 seen = 1;
                 ++columnsWithNumbers;
-            } else if (IsBeyondLimit(value, s.Limit) || (IsFileMark(value) && FileMarkOf(value) >= s.Limit)) {
+            } else if (IsBeyondLimit(value, s.Limit) || (IsFileMark(value) && LimitReachesMark(FileMarkOf(value), s.Limit))) {
                 beyondLimit[static_cast<std::size_t>(k)] = 1;
             } else if (IsFileMark(value)) {
                 asMark[static_cast<std::size_t>(k)] = 1;

@@ -1990,7 +1990,7 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
             // limit reaches is beyond it as any other number there.
             long long marks = 0;
             for (const double mark : FileMarks::Marks)
-                (mark >= limit ? beyond : marks) += table.EqualToMark(column, mark);
+                (LimitReachesMark(mark, limit) ? beyond : marks) += table.EqualToMark(column, mark);
             // A column kept as a rule numbers its rows and holds one value in all the others (a
             // text column of a book its marker in every row): no cells to walk for it.
             int numbered = 0;

@@ -47,6 +47,13 @@ inline bool IsBeyondLimit(double x, double limit)
     return std::fabs(x) >= limit && !IsNoNumber(x);
 }
 
+// Whether the limit reaches a mark (MissingValue or SheetNoValue, either sign): a file's number
+// equal to it is then beyond the limit as any number there, else left out as equal to a mark.
+inline bool LimitReachesMark(double mark, double limit)
+{
+    return IsNoNumber(mark) && std::fabs(mark) >= limit;
+}
+
 // A number of a data file that equals one of the marks is a value the file holds, yet a cell
 // holding it cannot be told from one without a number: the table keeps it as the mark it equals
 // (so everything that reads cells reads as before) and counts it beside, and the drawing says

@@ -85,7 +85,7 @@ bool ColumnHasMarkNumbers(const TGraphModel& model, int col, double limit)
         if (table == nullptr || col >= table->ColCount)
             continue;
         for (const double mark : FileMarks::Marks)
-            if (mark < limit && table->EqualToMark(col, mark) > 0)
+            if (!LimitReachesMark(mark, limit) && table->EqualToMark(col, mark) > 0)
                 return true;
     }
     return false;
@@ -110,7 +110,7 @@ bool ColumnHasNumbersBeyondLimit(const TGraphModel& model, int col, double facto
         if (table->LeftOutBeyondLimit(col) > 0)
             return true;
         for (const double mark : FileMarks::Marks)
-            if (mark >= limit && table->EqualToMark(col, mark) > 0)
+            if (LimitReachesMark(mark, limit) && table->EqualToMark(col, mark) > 0)
                 return true;
         int numbered = 0;
         double fill = MissingValue;
