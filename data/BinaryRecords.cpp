@@ -194,6 +194,8 @@ void ReadBinarySource(TReadState& s)
                 continue;
             DecodeBinaryRecord(buffer.data() + r * recordSize, recordSize, codes.data(), values,
                                static_cast<int>(codes.size()), valueCount);
+            for (int k = 0; k < valueCount; ++k)
+                values[k] = FileNumber(values[k]);
             if (s.BlockNaming) {
                 const double limit = s.Limit;
                 name.resize(0);

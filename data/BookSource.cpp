@@ -121,6 +121,27 @@ bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& r
 
 namespace {
 
+// A cell's value as the data reader holds it: a number cell's number through FileNumber, so
+// that a number equal to a mark is told from the getters' mark for a text or a place without a
+// cell.
+double BookValue(const TSheetCell& cell)
+{
+    return cell.Kind == TSheetCellKind::Number ? FileNumber(cell.Value) : TWorksheet::CellValue(cell);
+}
+
+// The same for the picked places of a record the sheet's getters gave: only a mark can be a
+// number cell's number equal to it, and the cell tells.
+void BoxBookNumbers(const TWorksheet& sheet, bool reversed, int record, double* values, int count,
+                    const std::vector<int>& picks)
+{
+    for (const int p : picks) {
+        if (p < 0 || p >= count || !IsNoNumber(values[p]))
+            continue;
+        if (const TSheetCell* cell = reversed ? sheet.CellAt(record, p) : sheet.CellAt(p, record))
+            values[p] = BookValue(*cell);
+    }
+}
+
 // What a read does when a sheet begins: its block (unless cells name the blocks), and block
 // names and the line step start afresh.
 void BeginSheet(TReadState& s, const QString& sheetName, int records, int firstRecord)
@@ -189,6 +210,7 @@ bool ReadWholeBook(TReadState& s, TWorkbook& book)
                 sheet->GetColValues(record.data(), perRecord, r);
             else
                 sheet->GetRowValues(record.data(), perRecord, r);
+            BoxBookNumbers(*sheet, reverse, r, record.data(), perRecord, s.SourceColumns);
             const auto recordName = [&]() -> const QString& {
                 name.clear();
                 for (const int k : nameCells) {
@@ -257,7 +279,7 @@ public:
         }
         if (row < FirstRecord || col >= Width)
             return;
-        Record[static_cast<std::size_t>(col)] = TWorksheet::CellValue(cell);
+        Record[static_cast<std::size_t>(col)] = BookValue(cell);
         for (std::size_t i = 0; i < NameCells.size(); ++i)
             if (NameCells[i] == col)
                 NameTexts[i] = sheet.CellText(cell, text);

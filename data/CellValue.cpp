@@ -9,6 +9,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -494,7 +495,11 @@ double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate)
     return StrToValue(text, fallback, evaluate, nullptr);
 }
 
-double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
+namespace {
+
+// StrToValue; for a cell of a data file (`file`) a plain number passes through FileNumber.
+double ConvertText(QStringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated,
+                   bool file)
 {
     if (const std::optional<double> fixed = FixedIsoDateTime(text.utf16(), text.size(), fallback))
         return *fixed;
@@ -530,36 +535,28 @@ double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate,
     }
     double number = 0;
     if (TryStrToFloat(text, number, FormatSettings.DecimalSeparator))
-        return number;
+        return file ? FileNumber(number) : number;
     // "2024-03-15" is a date, not 2024 - 3 - 15.
     if (const std::optional<double> iso = IsoDateTime(text, fallback))
         return *iso;
     return Evaluate(text, fallback, evaluate, evaluated);
 }
 
-namespace {
-
 // Dates, times and other texts that are not plain numbers are read where they lie, widened on
 // the stack: a logger's time column would otherwise cost a string on the heap for every row.
 double WidenedValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate,
-                    TEvaluatedTexts* evaluated)
+                    TEvaluatedTexts* evaluated, bool file)
 {
     if (text.size() > ShortCell)
-        return StrToValue(QStringView(QString(text)), fallback, evaluate, evaluated);
+        return ConvertText(QStringView(QString(text)), fallback, evaluate, evaluated, file);
     char16_t wide[ShortCell];
     for (qsizetype i = 0; i < text.size(); ++i)
         wide[i] = static_cast<unsigned char>(text[i].toLatin1());
-    return StrToValue(QStringView(wide, text.size()), fallback, evaluate, evaluated);
+    return ConvertText(QStringView(wide, text.size()), fallback, evaluate, evaluated, file);
 }
 
-} // namespace
-
-double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate)
-{
-    return StrToValue(text, fallback, evaluate, nullptr);
-}
-
-double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
+double ConvertText(QLatin1StringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated,
+                   bool file)
 {
     if (const std::optional<double> fixed = FixedIsoDateTime(text.data(), text.size(), fallback))
         return *fixed;
@@ -572,17 +569,53 @@ double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation eva
             return *iso;
         if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
             return *yearFirst;
-        return WidenedValue(text, fallback, evaluate, evaluated);
+        return WidenedValue(text, fallback, evaluate, evaluated, file);
     }
     if (separator > 0x7F)
-        return WidenedValue(text, fallback, evaluate, evaluated);
+        return WidenedValue(text, fallback, evaluate, evaluated, file);
     // The common case: a plain number read straight from the bytes.
     double number = 0;
     if (TryStrToFloat(text.data(), text.data() + text.size(), number, static_cast<char>(separator)))
-        return number;
+        return file ? FileNumber(number) : number;
     if (const std::optional<double> iso = IsoDateTime(text, fallback))
         return *iso;
-    return WidenedValue(text, fallback, evaluate, evaluated);
+    return WidenedValue(text, fallback, evaluate, evaluated, file);
+}
+
+} // namespace
+
+double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
+{
+    return ConvertText(text, fallback, evaluate, evaluated, false);
+}
+
+double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate)
+{
+    return StrToValue(text, fallback, evaluate, nullptr);
+}
+
+double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
+{
+    return ConvertText(text, fallback, evaluate, evaluated, false);
+}
+
+QString NoNumberMarksText(double limit)
+{
+    QStringList marks;
+    for (const double mark : FileMarks::Marks)
+        if (!LimitReachesMark(mark, limit))
+            marks.append(QStringLiteral("\u00b1") + FloatToStr(mark));
+    return marks.join(QStringLiteral(" or "));
+}
+
+double FileCellValue(QStringView text, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
+{
+    return ConvertText(text, MissingValue, evaluate, evaluated, true);
+}
+
+double FileCellValue(QLatin1StringView text, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
+{
+    return ConvertText(text, MissingValue, evaluate, evaluated, true);
 }
 
 double StrToValue(const QString& text, double fallback, TEvaluateEquation evaluate)
@@ -612,7 +645,7 @@ bool ParseCellRow(const TStringList& cells, double* target, int targetCount, con
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
         if (picks[k] >= 0 && picks[k] < cells.Count()) {
-            target[k] = StrToValue(cells.Strings(picks[k]), MissingValue, evaluate);
+            target[k] = FileCellValue(QStringView(cells.Strings(picks[k])), evaluate);
             if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
@@ -690,7 +723,7 @@ bool ParseFixedColumns(QStringView line, double* target, int targetCount, const 
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
         if (starts[k] < columns.Width()) {
-            target[k] = StrToValue(columns.Part(line, starts[k], ends[k]), MissingValue, evaluate, evaluated);
+            target[k] = FileCellValue(columns.Part(line, starts[k], ends[k]), evaluate, evaluated);
             if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
@@ -720,7 +753,7 @@ bool ParseFixedFields(View line, double* target, int targetCount, const int* sta
         // bracket often lies beyond shorter data lines.
         if (starts[k] < line.size()) {
             const qsizetype length = ends[k] >= starts[k] ? ends[k] - starts[k] + 1 : 0;
-            target[k] = StrToValue(line.mid(starts[k], length), MissingValue, evaluate, evaluated);
+            target[k] = FileCellValue(line.mid(starts[k], length), evaluate, evaluated);
             if (IsValidValue(target[k], limit))
                 ++valid;
         } else {

@@ -69,10 +69,21 @@ double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate,
 double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate,
                   TEvaluatedTexts* evaluated);
 
+// The value of a cell of a data file: StrToValue with the fallback MissingValue, but a plain
+// number passes through FileNumber, so that a number equal to a mark comes boxed and is told
+// from a cell without a number. The row decoders below read every cell through it.
+double FileCellValue(QStringView text, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated = nullptr);
+double FileCellValue(QLatin1StringView text, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated = nullptr);
+
+// The marks of a cell without a number that a file's number equal to them is left out as, under
+// the validity limit `limit` (a mark the limit reaches is beyond it): "±1.343348E40", or with
+// "or ±1E308" beside it.
+QString NoNumberMarksText(double limit);
+
 // The row decoders fill the data part of a table row (targetCount values) and answer whether
 // at least two of the values are valid (their magnitude below `limit`, the project's validity
 // limit); the readers drop a row that has fewer. A value that
-// cannot be formed is MissingValue.
+// cannot be formed is MissingValue; a number equal to a mark comes boxed (FileCellValue).
 
 // Target k = source value picks[k], MissingValue when that index is negative or not below
 // sourceCount.

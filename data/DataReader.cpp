@@ -589,6 +589,8 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
     // Numbers whose magnitude reaches the validity limit are numbers all the same: a column of
     // only those is said as such, not as one without numbers.
     std::vector<char> beyondLimit(static_cast<std::size_t>(s.DataColumns), 0);
+    // So are numbers that equal a mark of a cell without a number: left out at any limit.
+    std::vector<char> asMark(static_cast<std::size_t>(s.DataColumns), 0);
     TLineFields fields;
     TStringList list;
     TEvaluatedTexts evaluated;
@@ -612,16 +614,30 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
             if (!seen && IsValidValue(value, s.Limit)) {
                 seen = 1;
                 ++columnsWithNumbers;
-            } else if (IsBeyondLimit(value, s.Limit)) {
+            } else if (IsBeyondLimit(value, s.Limit) || (IsFileMark(value) && LimitReachesMark(FileMarkOf(value), s.Limit))) {
                 beyondLimit[static_cast<std::size_t>(k)] = 1;
+            } else if (IsFileMark(value)) {
+                asMark[static_cast<std::size_t>(k)] = 1;
             }
         }
     }
     const QString limit =
         QStringLiteral("the validity limit \u00b1%1 (Option \u203a Else)").arg(FloatToStr(s.Limit));
-    if (columnsWithNumbers == 0 && std::find(beyondLimit.begin(), beyondLimit.end(), 1) != beyondLimit.end())
-        return QStringLiteral("No row of data was read: every number in the file's data columns is beyond ") +
-               limit + u'.';
+    // "is beyond the validity limit ..." and "equals a no-number mark ...", as the numbers met.
+    const auto leftOutAs = [&](bool beyond, bool mark) {
+        QStringList why;
+        if (beyond)
+            why.append(QStringLiteral("is beyond ") + limit);
+        if (mark)
+            why.append(QStringLiteral("equals a no-number mark (%1), which stands for a cell without a number")
+                           .arg(NoNumberMarksText(s.Limit)));
+        return why.join(QStringLiteral(" or "));
+    };
+    const bool anyBeyond = std::find(beyondLimit.begin(), beyondLimit.end(), 1) != beyondLimit.end();
+    const bool anyMark = std::find(asMark.begin(), asMark.end(), 1) != asMark.end();
+    if (columnsWithNumbers == 0 && (anyBeyond || anyMark))
+        return QStringLiteral("No row of data was read: every number in the file's data columns ") +
+               leftOutAs(anyBeyond, anyMark) + u'.';
     if (columnsWithNumbers == 0)
         return QStringLiteral(
             "No row of data was read: no line of the file holds a number in its data columns.");
@@ -630,9 +646,10 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
         return reason + QStringLiteral(", and no line has numbers in two of them.");
     reason += u'.';
     for (int k = 0; k < s.DataColumns; ++k) {
-        if (beyondLimit[static_cast<std::size_t>(k)] && !hasNumber[static_cast<std::size_t>(k)])
-            reason += u'\n' + ColumnName(selection, k) +
-                      QStringLiteral(": every number in this column is beyond ") + limit + u'.';
+        const auto at = static_cast<std::size_t>(k);
+        if ((beyondLimit[at] || asMark[at]) && !hasNumber[at])
+            reason += u'\n' + ColumnName(selection, k) + QStringLiteral(": every number in this column ") +
+                      leftOutAs(beyondLimit[at], asMark[at]) + u'.';
         else if (!hasNumber[static_cast<std::size_t>(k)])
             reason +=
                 u'\n' + ColumnName(selection, k) + QStringLiteral(": no line has a number in this column.");

@@ -713,7 +713,9 @@ int TDoubleTbl::AddRow(const double* values, int count)
     for (int c = 0; c < m_width; ++c) {
         // Calculated cells hold "no value" until a recalculation computes them, as do the
         // cells past the row's width.
-        const double v = c >= CalcColumns && c < width ? values[c - CalcColumns] : MissingValue;
+        double v = c >= CalcColumns && c < width ? values[c - CalcColumns] : MissingValue;
+        if (IsFileMark(v)) [[unlikely]]
+            v = KeepFileMark(c, v);
         if (!IsStored(m_columns[c])) {
             if (TakesIntoRule(c, v))
                 continue;
@@ -829,13 +831,20 @@ void TDoubleTbl::DropRows(int row)
 
 namespace {
 
-// Values beyond the limit that reading left out are rare: the few tables that have any keep
-// their counts here, by table, so that no table pays a field for them (a read of a block a line
-// makes hundreds of thousands of tables). Tables of any thread count here.
+// Values beyond the limit that reading left out are rare, and so are numbers of a file that
+// equal a mark: the few tables that have any keep their counts here, by table, so that no table
+// pays a field for them (a read of a block a line makes hundreds of thousands of tables). Tables
+// of any thread count here.
+struct TTableCounts
+{
+    std::vector<long long> Beyond;
+    // Per column, one count for each mark (FileMarks::Marks).
+    std::vector<long long> Marks;
+};
 struct TLeftOutCounts
 {
     std::mutex Mutex;
-    std::unordered_map<const TDoubleTbl*, std::vector<long long>> ByTable;
+    std::unordered_map<const TDoubleTbl*, TTableCounts> ByTable;
     // How many tables have counts: none is the common case, and then nobody takes the lock.
     std::atomic<std::size_t> Tables{0};
 };
@@ -846,30 +855,76 @@ TLeftOutCounts& LeftOutCounts()
     return counts;
 }
 
+// Which of the marks `mark` is (of either sign), -1 for none.
+int MarkIndex(double mark)
+{
+    const double a = std::fabs(mark);
+    for (int i = 0; i < 2; ++i)
+        if (a == FileMarks::Marks[i])
+            return i;
+    return -1;
+}
+
 } // namespace
 
 void TDoubleTbl::AddLeftOutBeyondLimit(int col, long long count)
+{
+    AddCount(col, -1, count);
+}
+
+void TDoubleTbl::AddEqualToMark(int col, double mark, long long count)
+{
+    const int index = MarkIndex(mark);
+    if (index >= 0)
+        AddCount(col, index, count);
+}
+
+void TDoubleTbl::AddCount(int col, int mark, long long count)
 {
     if (col < 0 || col >= ColCount || count <= 0)
         return;
     TLeftOutCounts& all = LeftOutCounts();
     std::lock_guard lock(all.Mutex);
-    std::vector<long long>& counts = all.ByTable[this];
-    if (counts.empty()) {
-        counts.resize(static_cast<std::size_t>(ColCount), 0);
+    TTableCounts& counts = all.ByTable[this];
+    if (counts.Beyond.empty()) {
+        counts.Beyond.resize(static_cast<std::size_t>(ColCount), 0);
+        counts.Marks.resize(2 * static_cast<std::size_t>(ColCount), 0);
         all.Tables.store(all.ByTable.size());
     }
-    counts[static_cast<std::size_t>(col)] += count;
+    if (mark < 0)
+        counts.Beyond[static_cast<std::size_t>(col)] += count;
+    else
+        counts.Marks[2 * static_cast<std::size_t>(col) + static_cast<std::size_t>(mark)] += count;
 }
 
-long long TDoubleTbl::LeftOutBeyondLimit(int col) const
+long long TDoubleTbl::CountOf(int col, int mark) const
 {
     TLeftOutCounts& all = LeftOutCounts();
     if (all.Tables.load() == 0 || col < 0 || col >= ColCount)
         return 0;
     std::lock_guard lock(all.Mutex);
     const auto it = all.ByTable.find(this);
-    return it != all.ByTable.end() ? it->second[static_cast<std::size_t>(col)] : 0;
+    if (it == all.ByTable.end())
+        return 0;
+    return mark < 0 ? it->second.Beyond[static_cast<std::size_t>(col)]
+                    : it->second.Marks[2 * static_cast<std::size_t>(col) + static_cast<std::size_t>(mark)];
+}
+
+long long TDoubleTbl::LeftOutBeyondLimit(int col) const
+{
+    return CountOf(col, -1);
+}
+
+long long TDoubleTbl::EqualToMark(int col, double mark) const
+{
+    const int index = MarkIndex(mark);
+    return index >= 0 ? CountOf(col, index) : 0;
+}
+
+double TDoubleTbl::KeepFileMark(int col, double boxed)
+{
+    AddEqualToMark(col, FileMarkOf(boxed), 1);
+    return FileMarkValue(boxed);
 }
 
 void TDoubleTbl::DropLeftOut()

@@ -138,6 +138,13 @@ public:
     // drawn, so the drawing counts them with the cells beyond the limit. Per column.
     void AddLeftOutBeyondLimit(int col, long long count);
     long long LeftOutBeyondLimit(int col) const;
+    // Numbers of the file equal to `mark` (MissingValue or SheetNoValue, of either sign), per
+    // column: in cells, which keep them as the mark and so hold no value, and in rows the
+    // reading left out. The drawing leaves them out and says so: as beyond the limit where the
+    // mark reaches it, else as equal to a mark. A row added with a file's number boxed
+    // (FileNumber) keeps the number it stands for and is counted here.
+    void AddEqualToMark(int col, double mark, long long count);
+    long long EqualToMark(int col, double mark) const;
 
     // The stored cell when it is a valid value, else MissingValue; also MissingValue for a row
     // or column outside the table.
@@ -366,6 +373,12 @@ private:
     }
     // Forgets the table's counts of values left out.
     void DropLeftOut();
+    // The counts above: mark -1 for the values beyond the limit, else the mark's index in
+    // FileMarks::Marks.
+    void AddCount(int col, int mark, long long count);
+    long long CountOf(int col, int mark) const;
+    // Counts a boxed number of the file in column col; answers the number it stands for.
+    double KeepFileMark(int col, double boxed);
     // Forgets the runs of column col (-1: every column) from row `row` on: the cells there
     // changed or were taken back.
     void ForgetRunsFrom(int col, int row) const;

@@ -584,8 +584,18 @@ struct TBlockRows
     // A join that failed part-way leaves its tables whole: what it left to carry is carried.
     ~TBlockRows() { TDoubleTbl::FinishMoves(Moves); }
     // The rows left out (fewer than two valid values) that hold a value beyond the validity
-    // limit, with their names: the join counts them for their blocks. Made for the first one.
+    // limit or a number equal to a mark, with their names: the join counts them for their
+    // blocks. Made for the first one.
     std::unique_ptr<TBlockRows> LeftOut;
+    // The numbers equal to a mark in kept rows, in row order: their cells hold the number they
+    // stand for, and the join counts those of the rows the line step keeps for their blocks.
+    struct TMarked
+    {
+        int Row = 0;
+        int Column = 0;
+        double Boxed = 0;
+    };
+    std::vector<TMarked> Marked;
 };
 // One thread's tools, kept from block to block.
 struct TParser
@@ -657,16 +667,28 @@ struct TParser
         }
         if (Rule.Naming)
             NoteName(line, out);
-        for (int k = 0; k < Rule.Columns; ++k)
-            out.Columns[static_cast<std::size_t>(k)].push_back(row[k]);
+        for (int k = 0; k < Rule.Columns; ++k) {
+            double v = row[k];
+            if (IsFileMark(v)) [[unlikely]]
+                v = NoteMarked(out, k, v);
+            out.Columns[static_cast<std::size_t>(k)].push_back(v);
+        }
         ++out.Rows;
+    }
+
+    // A number equal to a mark in a kept row: noted for the join, and the number it stands for
+    // to its cell.
+    [[gnu::noinline]] static double NoteMarked(TBlockRows& out, int column, double boxed)
+    {
+        out.Marked.push_back({out.Rows, column, boxed});
+        return FileMarkValue(boxed);
     }
 
     // A row left out whose values Row holds: when one of them is beyond the validity limit, the
     // row and its name go to out.LeftOut. Off the way of the rows kept.
     template <typename View> [[gnu::noinline]] void NoteLeftOut(View line, TBlockRows& out)
     {
-        if (!AnyBeyondLimit(Row.data(), Rule.Columns, Rule.Limit))
+        if (!AnyToCount(Row.data(), Rule.Columns, Rule.Limit))
             return;
         if (!out.LeftOut)
             out.LeftOut = std::make_unique<TBlockRows>();
@@ -874,6 +896,7 @@ public:
         out.RunCount = 0;
         out.NameChars.clear();
         out.WideNames.clear();
+        out.Marked.clear();
         if (out.LeftOut) {
             for (auto& column : out.LeftOut->Columns)
                 column.clear();
@@ -1034,21 +1057,20 @@ void WriteJoinedRows(TBlockRows& rows, const TDoubleTbl* table = nullptr)
     }
 }
 
-// The rows a block of work left out for their values beyond the limit, counted for the blocks
-// their names give.
+// The rows a block of work left out for their values beyond the limit or equal to a mark,
+// counted for the blocks their names give.
 void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
 {
     const int runs = std::max(left.RunCount, 1);
-    std::vector<long long> counts(left.Columns.size());
     for (int r = 0; r < runs; ++r) {
         const int first = left.RunCount > 0 ? left.Runs[static_cast<std::size_t>(r)].FirstRow : 0;
         const int last =
             r + 1 < left.RunCount ? left.Runs[static_cast<std::size_t>(r) + 1].FirstRow : left.Rows;
-        for (std::size_t k = 0; k < counts.size(); ++k) {
-            counts[k] = 0;
+        TLeftOutValues counts;
+        counts.Resize(left.Columns.size());
+        for (std::size_t k = 0; k < left.Columns.size(); ++k)
             for (int row = first; row < last; ++row)
-                counts[k] += IsBeyondLimit(left.Columns[k][static_cast<std::size_t>(row)], s.Limit) ? 1 : 0;
-        }
+                counts.Count(k, left.Columns[k][static_cast<std::size_t>(row)], s.Limit);
         QString key;
         if (left.RunCount > 0) {
             key = left.NameText(left.Runs[static_cast<std::size_t>(r)]);
@@ -1203,6 +1225,12 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
         columns[k] = rows.Columns[k].data();
     QString name;
     int kept = 0; // rows moved to the front so far
+    // The numbers equal to a mark of the rows kept, counted for the table of their run.
+    std::size_t marked = 0;
+    const auto keepMark = [&s](const TBlockRows::TMarked& mark) {
+        if (s.Table != nullptr)
+            s.Table->AddEqualToMark(TDoubleTbl::CalcColumns + mark.Column, FileMarkOf(mark.Boxed), 1);
+    };
     for (int r = 0; r < runs; ++r) {
         const int first = rows.RunCount > 0 ? rows.Runs[static_cast<std::size_t>(r)].FirstRow : 0;
         const int last = r + 1 < rows.RunCount ? rows.Runs[static_cast<std::size_t>(r) + 1].FirstRow : rows.Rows;
@@ -1238,9 +1266,15 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
                                  static_cast<std::size_t>(last - first) * sizeof(double));
             }
             kept += last - first;
+            for (; marked < rows.Marked.size() && rows.Marked[marked].Row < last; ++marked)
+                keepMark(rows.Marked[marked]);
         } else {
             for (int row = first; row < last; ++row) {
-                if (!s.LineStep.Tick())
+                const bool tick = s.LineStep.Tick();
+                for (; marked < rows.Marked.size() && rows.Marked[marked].Row <= row; ++marked)
+                    if (tick && rows.Marked[marked].Row == row)
+                        keepMark(rows.Marked[marked]);
+                if (!tick)
                     continue;
                 for (auto& column : rows.Columns)
                     column[static_cast<std::size_t>(kept)] = column[static_cast<std::size_t>(row)];

@@ -164,13 +164,13 @@ double CellValue(QStringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* 
     if (separator != u':' && separator != u'/') {
         double value = 0;
         if (TryStrToFloat(cell, value, separator))
-            return value;
+            return FileNumber(value);
     }
     if (evaluated != nullptr && !evaluated->IsEmpty()) {
         if (const double* kept = evaluated->Find(cell, MissingValue, evaluate))
             return *kept;
     }
-    return StrToValue(cell, MissingValue, evaluate, evaluated);
+    return FileCellValue(cell, evaluate, evaluated);
 }
 
 double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
@@ -179,7 +179,7 @@ double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate, TEvaluatedT
     if (separator != u':' && separator != u'/' && separator <= 0x7F) {
         double value = 0;
         if (TryStrToFloat(cell.data(), cell.data() + cell.size(), value, static_cast<char>(separator)))
-            return value;
+            return FileNumber(value);
     }
     // A name column read as values: its few texts are looked up before the date and time
     // forms are tried on them.
@@ -187,7 +187,7 @@ double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate, TEvaluatedT
         if (const double* kept = evaluated->Find(cell, MissingValue, evaluate))
             return *kept;
     }
-    return StrToValue(cell, MissingValue, evaluate, evaluated);
+    return FileCellValue(cell, evaluate, evaluated);
 }
 
 double CellValue(QAnyStringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated)
@@ -197,7 +197,7 @@ double CellValue(QAnyStringView cell, TEvaluateEquation evaluate, TEvaluatedText
         if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
             return CellValue(view, evaluate, evaluated);
         else
-            return StrToValue(QStringView(view.toString()), MissingValue, evaluate, evaluated);
+            return FileCellValue(QStringView(view.toString()), evaluate, evaluated);
     });
 }
 

@@ -68,7 +68,7 @@ private:
     std::vector<QString> m_owned;
 };
 
-// The value of one cell as StrToValue gives it with the fallback MissingValue, trying the
+// The value of one cell as FileCellValue gives it (a number equal to a mark boxed), trying the
 // plain number first: that is what nearly every cell of a data file holds. A text kept in
 // `evaluated` (when not null) is not evaluated again, and one evaluated is kept there.
 double CellValue(QStringView cell, TEvaluateEquation evaluate, TEvaluatedTexts* evaluated = nullptr);

@@ -420,32 +420,58 @@ TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString&
     return next;
 }
 
-bool AnyBeyondLimit(const double* values, int n, double limit)
+void TLeftOutValues::Resize(std::size_t columns)
+{
+    if (Beyond.size() < columns)
+        Beyond.resize(columns, 0);
+    if (Marks.size() < 2 * columns)
+        Marks.resize(2 * columns, 0);
+}
+
+void TLeftOutValues::Add(const TLeftOutValues& other)
+{
+    Resize(std::max(other.Beyond.size(), other.Marks.size() / 2));
+    for (std::size_t k = 0; k < other.Beyond.size(); ++k)
+        Beyond[k] += other.Beyond[k];
+    for (std::size_t k = 0; k < other.Marks.size(); ++k)
+        Marks[k] += other.Marks[k];
+}
+
+bool AnyToCount(const double* values, int n, double limit)
 {
     for (int k = 0; k < n; ++k)
-        if (IsBeyondLimit(values[k], limit))
+        if (IsBeyondLimit(values[k], limit) || IsFileMark(values[k]))
             return true;
     return false;
 }
 
-void NoteLeftOutValues(TReadState& s, const double* values, const QString& key)
+void TLeftOutValues::Count(std::size_t column, double value, double limit)
 {
-    std::vector<long long>& counts = s.LeftOut[key];
-    counts.resize(static_cast<std::size_t>(s.DataColumns), 0);
-    for (int k = 0; k < s.DataColumns; ++k)
-        counts[static_cast<std::size_t>(k)] += IsBeyondLimit(values[k], s.Limit) ? 1 : 0;
+    if (IsBeyondLimit(value, limit))
+        ++Beyond[column];
+    else if (IsFileMark(value))
+        ++Marks[2 * column + (FileMarkOf(value) == SheetNoValue ? 1 : 0)];
 }
 
-void NoteLeftOutCounts(TReadState& s, const QString& key, const std::vector<long long>& add)
+void CountLeftOutRow(TLeftOutValues& counts, const double* values, int n, double limit)
 {
-    std::vector<long long>& counts = s.LeftOut[key];
-    counts.resize(std::max(counts.size(), add.size()), 0);
-    for (std::size_t k = 0; k < add.size(); ++k)
-        counts[k] += add[k];
+    counts.Resize(static_cast<std::size_t>(std::max(n, 0)));
+    for (int k = 0; k < n; ++k)
+        counts.Count(static_cast<std::size_t>(k), values[k], limit);
+}
+
+void NoteLeftOutValues(TReadState& s, const double* values, const QString& key)
+{
+    CountLeftOutRow(s.LeftOut[key], values, s.DataColumns, s.Limit);
+}
+
+void NoteLeftOutCounts(TReadState& s, const QString& key, const TLeftOutValues& add)
+{
+    s.LeftOut[key].Add(add);
 }
 
 void SettleLeftOut(TReadState& s, const QString& fileText, const QString& sheetName,
-                   QHash<QString, std::vector<long long>>* unplaced)
+                   QHash<QString, TLeftOutValues>* unplaced)
 {
     for (auto it = s.LeftOut.cbegin(); it != s.LeftOut.cend(); ++it) {
         TDoubleTbl* table = nullptr;
@@ -458,9 +484,12 @@ void SettleLeftOut(TReadState& s, const QString& fileText, const QString& sheetN
                 unplaced->insert(it.key(), it.value());
             continue;
         }
-        const std::vector<long long>& counts = it.value();
-        for (std::size_t k = 0; k < counts.size(); ++k)
-            table->AddLeftOutBeyondLimit(TDoubleTbl::CalcColumns + static_cast<int>(k), counts[k]);
+        const TLeftOutValues& counts = it.value();
+        for (std::size_t k = 0; k < counts.Beyond.size(); ++k)
+            table->AddLeftOutBeyondLimit(TDoubleTbl::CalcColumns + static_cast<int>(k), counts.Beyond[k]);
+        for (std::size_t k = 0; k < counts.Marks.size(); ++k)
+            table->AddEqualToMark(TDoubleTbl::CalcColumns + static_cast<int>(k / 2), FileMarks::Marks[k % 2],
+                                  counts.Marks[k]);
     }
     s.LeftOut.clear();
 }

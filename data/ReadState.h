@@ -108,6 +108,22 @@ private:
     qsizetype m_count = 0;
 };
 
+// The values of the rows a read left out (fewer than two valid values) that the drawing counts
+// for their block, per data column: those beyond the validity limit, and the numbers of the
+// file equal to a mark, one count for each mark (FileMarks::Marks) of a column.
+struct TLeftOutValues
+{
+    std::vector<long long> Beyond;
+    std::vector<long long> Marks;
+
+    void Resize(std::size_t columns);
+    // Counts the value of a column (below the size Resize gave) when it is beyond the limit or
+    // a file's number equal to a mark.
+    void Count(std::size_t column, double value, double limit);
+    // Adds another block's counts (of as many columns or fewer).
+    void Add(const TLeftOutValues& other);
+};
+
 // Where the last read of a plain text file ended, kept with the project for the file's next
 // watched re-read: a file that only grew since (a logger writing on) is read from there, with
 // the state the read ended in, and its blocks take the new rows as a read of the whole file
@@ -155,7 +171,7 @@ struct TReadResume
     QString PreviousName;
     TNameSet SeenNames;
     std::int32_t StepCount = 0;
-    QHash<QString, std::vector<long long>> LeftOut;
+    QHash<QString, TLeftOutValues> LeftOut;
     qint64 Offered = 0;
     // The graph model as the read left it: its block rows and the current table's rows
     // (-1: there was no current table). Another count says the blocks changed meanwhile.
@@ -235,11 +251,11 @@ struct TReadState
     // The source could not be read and its reader has said why: the read keeps what the
     // blocks held before it, as after a failure.
     bool GivenUp = false;
-    // Values beyond the validity limit in rows the read left out, per data column, by the
-    // block name of their row ("NULL_STRING" for none; empty without block names). They go to
+    // Values beyond the validity limit and numbers equal to a mark in rows the read left out,
+    // per data column, by the block name of their row ("NULL_STRING" for none; empty without block names). They go to
     // their blocks' tables once the blocks of the read, or of a book's sheet, are all known
     // (SettleLeftOut).
-    QHash<QString, std::vector<long long>> LeftOut;
+    QHash<QString, TLeftOutValues> LeftOut;
     // A watched re-read of a file that only grew: where it takes up from (null: the whole
     // file is read). The read in place renews it for the next read (null: none can follow).
     std::shared_ptr<TReadResume> Resume;
@@ -353,23 +369,27 @@ struct TLeftTable
 // while it runs, so several threads may do it, a table each.
 std::vector<TLeftTable> TakeLeftTables(TReadState& state);
 
-// Whether any of the n values lies beyond the limit (IsBeyondLimit).
-bool AnyBeyondLimit(const double* values, int n, double limit);
+// Whether any of the n values of a row left out is one the drawing counts: beyond the limit
+// (IsBeyondLimit) or a file's number equal to a mark (IsFileMark).
+bool AnyToCount(const double* values, int n, double limit);
 
-// Counts the values beyond the limit among state.DataColumns for block `key`.
+// Adds the values of a row left out that the drawing counts, among the n values, to `counts`.
+void CountLeftOutRow(TLeftOutValues& counts, const double* values, int n, double limit);
+
+// Counts the values of a row left out among state.DataColumns for block `key`.
 void NoteLeftOutValues(TReadState& state, const double* values, const QString& key);
 
 // A row the read leaves out, fewer than two of its values valid: the values among its
-// state.DataColumns that are beyond the limit are noted for the block `name` gives (the
-// row's name as the block switch would take it; not asked for without block names). A row
-// without such a value costs the scan of its values and no more.
+// state.DataColumns that are beyond the limit or equal to a mark are noted for the block
+// `name` gives (the row's name as the block switch would take it; not asked for without block
+// names). A row without such a value costs the scan of its values and no more.
 template <typename Name> void NoteLeftOutRow(TReadState& state, const double* values, Name&& name)
 {
-    if (AnyBeyondLimit(values, state.DataColumns, state.Limit))
+    if (AnyToCount(values, state.DataColumns, state.Limit))
         NoteLeftOutValues(state, values, state.BlockNaming ? NullStringIfEmpty(name()) : QString());
 }
-// Adds counts of values beyond the limit, one per data column, to those of block `key`.
-void NoteLeftOutCounts(TReadState& state, const QString& key, const std::vector<long long>& counts);
+// Adds counts of values left out to those of block `key`.
+void NoteLeftOutCounts(TReadState& state, const QString& key, const TLeftOutValues& counts);
 
 // Hands the values noted by NoteLeftOutRow to the tables of their blocks: without block
 // names the current table, else the block of that name when a row of it was kept (this read,
@@ -378,4 +398,4 @@ void NoteLeftOutCounts(TReadState& state, const QString& key, const std::vector<
 // With `unplaced`, the values of blocks without a table go there instead, for a later read
 // that may meet a row of them.
 void SettleLeftOut(TReadState& state, const QString& fileText, const QString& sheetName,
-                   QHash<QString, std::vector<long long>>* unplaced = nullptr);
+                   QHash<QString, TLeftOutValues>* unplaced = nullptr);

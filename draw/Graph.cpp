@@ -239,23 +239,36 @@ bool RangePanel(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, 
 }
 
 // "Not drawn, beyond the validity limit ±1E20 (Option › Else): 10 values of "Temp" (column 2),
-// 1 of column 3."; empty when nothing was.
+// 1 of column 3."; then, for the files' numbers equal to a mark within the limit, "Not drawn,
+// equal to a no-number mark (±1.343348E40), which stands for a cell without a number: 2 values
+// of column 4."; empty when nothing was.
 QString BeyondLimitNote(const TGraphModel& model, double limit, const std::vector<TValuesBeyondLimit>& counts)
 {
-    QStringList parts;
-    for (const TValuesBeyondLimit& c : counts) {
-        const QString title = OneLineTitle(model.StrGridAxis->Cells(TAxisRow::Title, c.Row));
-        const QString column =
-            QStringLiteral("column ") + model.StrGridAxis->Cells(TAxisRow::Tag, c.Row).trimmed();
-        const QString what = title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
-        const QString many =
-            parts.isEmpty() ? (c.Count == 1 ? QStringLiteral("value") : QStringLiteral("values")) : QString();
-        parts.append(QStringLiteral("%1 %2 of %3").arg(c.Count).arg(many).arg(what).simplified());
-    }
-    if (parts.isEmpty())
-        return QString();
-    return QStringLiteral("Not drawn, beyond the validity limit \u00b1%1 (Option \u203a Else): %2.")
-        .arg(FloatToStr(limit), parts.join(QStringLiteral(", ")));
+    const auto list = [&](long long TValuesBeyondLimit::*count) {
+        QStringList parts;
+        for (const TValuesBeyondLimit& c : counts) {
+            const long long n = c.*count;
+            if (n <= 0)
+                continue;
+            const QString title = OneLineTitle(model.StrGridAxis->Cells(TAxisRow::Title, c.Row));
+            const QString column =
+                QStringLiteral("column ") + model.StrGridAxis->Cells(TAxisRow::Tag, c.Row).trimmed();
+            const QString what = title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
+            const QString many =
+                parts.isEmpty() ? (n == 1 ? QStringLiteral("value") : QStringLiteral("values")) : QString();
+            parts.append(QStringLiteral("%1 %2 of %3").arg(n).arg(many).arg(what).simplified());
+        }
+        return parts.join(QStringLiteral(", "));
+    };
+    QStringList notes;
+    if (const QString beyond = list(&TValuesBeyondLimit::Count); !beyond.isEmpty())
+        notes.append(QStringLiteral("Not drawn, beyond the validity limit \u00b1%1 (Option \u203a Else): %2.")
+                         .arg(FloatToStr(limit), beyond));
+    if (const QString marks = list(&TValuesBeyondLimit::Marks); !marks.isEmpty())
+        notes.append(QStringLiteral("Not drawn, equal to a no-number mark (%1), which stands for a cell without a "
+                                    "number: %2.")
+                         .arg(NoNumberMarksText(limit), marks));
+    return notes.join(u' ');
 }
 
 // The page box (page units) of a device box of the drawing, grown outward to whole units.

@@ -1954,7 +1954,7 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
 {
     const TGraphModel& model = *view.Model;
     const double limit = view.InvalidValueCheck;
-    std::map<int, long long> counts;
+    std::map<int, std::pair<long long, long long>> counts;
     const int blocks = model.StrGridBlock->RowCount();
     // Only the flags and the table count here: no row's texts are copied.
     TBlockRowData block;
@@ -1986,6 +1986,11 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
             // The values of rows the reading left out, all their values but one beyond the
             // limit, are in no cell and are not drawn either.
             long long beyond = table.LeftOutBeyondLimit(column);
+            // The files' numbers equal to a mark: their cells hold the mark, no value. One the
+            // limit reaches is beyond it as any other number there.
+            long long marks = 0;
+            for (const double mark : FileMarks::Marks)
+                (LimitReachesMark(mark, limit) ? beyond : marks) += table.EqualToMark(column, mark);
             // A column kept as a rule numbers its rows and holds one value in all the others (a
             // text column of a book its marker in every row): no cells to walk for it.
             int numbered = 0;
@@ -1994,13 +1999,15 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
                 beyond += CountBeyondLimit(&fill, 1, 1, limit, 1) * (table.GetRowCount() - numbered);
             else if (const double* cells = table.ColumnCells(column))
                 beyond += CountColumnBeyondLimit(table, column, cells, limit);
-            if (beyond > 0)
-                counts[column] += beyond;
+            if (beyond > 0 || marks > 0) {
+                counts[column].first += beyond;
+                counts[column].second += marks;
+            }
         }
     }
     std::vector<TValuesBeyondLimit> result;
     for (const auto& [row, count] : counts)
-        result.push_back(TValuesBeyondLimit{row, count});
+        result.push_back(TValuesBeyondLimit{row, count.first, count.second});
     return result;
 }
 

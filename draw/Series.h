@@ -112,11 +112,13 @@ void DrawBlockRuns(TDrawPass& pass, const TGraphView& view, int lineType, int cu
                    const TDrawAxis& axis, int count, const double* xs, const double* ys);
 
 // The values a page leaves out because their magnitude reaches the validity limit, for one
-// axis-table row (data or calculated column).
+// axis-table row (data or calculated column), and the numbers of the files that equal a mark of
+// a cell without a number (one within the limit: one beyond it counts as beyond).
 struct TValuesBeyondLimit
 {
     int Row = -1;
     long long Count = 0;
+    long long Marks = 0;
 };
 // How many of `rows` cells, one every `stride` doubles from `cells`, hold a value whose
 // magnitude reaches the limit (NaN and MissingValue are no value); on `threads` threads, or
@@ -125,8 +127,9 @@ long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t st
                            int threads);
 // Counts them over the switched-on blocks: in the X column, and in the column of every Y or
 // right-hand axis asked for (ranged, hasRight) that shows the block as a line or as marks, with the
-// values of rows the reading left out that its tables noted. Cells that hold no value
-// (MissingValue) are none of them. Rows in axis-table order, counts above 0.
+// values of rows the reading left out that its tables noted, and the files' numbers equal to a
+// mark that the tables counted. Cells that hold no value (MissingValue) are none of them. Rows
+// in axis-table order, with a count above 0.
 std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TGraphView& view,
                                                        const std::array<bool, PanelCount>& ranged,
                                                        const std::array<bool, PanelCount>& hasRight);

@@ -73,9 +73,28 @@ void CollectColumnRange(const TDoubleTbl& table, int col, double factor, double 
         take(*cell);
 }
 
+// Whether a switched-on block holds a number of a file in column col that equals a mark and
+// so no value (one the limit reaches is beyond it instead: ColumnHasNumbersBeyondLimit).
+bool ColumnHasMarkNumbers(const TGraphModel& model, int col, double limit)
+{
+    const TStringGridModel& blocks = *model.StrGridBlock;
+    for (int r = TBlockRow::TemplateRow + 1; r < blocks.RowCount(); ++r) {
+        if (!IsBlockOn(blocks.Cells(TBlockRow::sw, r)))
+            continue;
+        const TDoubleTbl* table = model.BlockTable(r);
+        if (table == nullptr || col >= table->ColCount)
+            continue;
+        for (const double mark : FileMarks::Marks)
+            if (!LimitReachesMark(mark, limit) && table->EqualToMark(col, mark) > 0)
+                return true;
+    }
+    return false;
+}
+
 // Whether a switched-on block has a number in column col beyond the validity limit that the
 // axis would show were the limit raised (above 0 on a logarithmic axis, once mapped), in its
-// cells or among the values its reading left out.
+// cells or among the values its reading left out (a file's number equal to a mark the limit
+// reaches among them).
 bool ColumnHasNumbersBeyondLimit(const TGraphModel& model, int col, double factor, double offset, double limit,
                                  bool log)
 {
@@ -90,6 +109,9 @@ bool ColumnHasNumbersBeyondLimit(const TGraphModel& model, int col, double facto
         // The reading keeps no sign of the values it left out: they count on any axis.
         if (table->LeftOutBeyondLimit(col) > 0)
             return true;
+        for (const double mark : FileMarks::Marks)
+            if (LimitReachesMark(mark, limit) && table->EqualToMark(col, mark) > 0)
+                return true;
         int numbered = 0;
         double fill = MissingValue;
         if (table->ColumnRule(col, numbered, fill)) {
@@ -135,7 +157,7 @@ QString GivenEndsBeyondLimit(const TStringList& row, int flags, double limit, TE
 // beyond the validity limit (named with the limit, which the user may raise), an end cell
 // beyond what can be drawn, a logarithmic axis without a positive maximum.
 QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, double hi, double limit,
-                   TEvaluateEquation evaluate, bool beyondLimit)
+                   TEvaluateEquation evaluate, bool beyondLimit, bool marks)
 {
     int flags = 0;
     TryStrToInt(row.Strings(TAxisRow::AutoFlags), flags);
@@ -144,10 +166,20 @@ QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, doub
         return QStringLiteral("DrawBlock not selected.");
     }
     const QString axis = QStringLiteral("Axis ") + AxisName(row);
+    // A file's number equal to a mark (which stands for a cell without a number) is no value at
+    // any limit: said beside the limit, or alone.
+    const QString asMark =
+        QStringLiteral("equals a no-number mark (%1), which stands for a cell without a number")
+            .arg(NoNumberMarksText(limit));
     if (autoEnd && !(lo <= hi) && beyondLimit) {
         return axis + QStringLiteral(": every number %1 this column lies beyond the validity limit \u00b1%2 "
-                                     "(Option \u203a Else).")
-                          .arg(log ? QStringLiteral("above 0 in") : QStringLiteral("of"), FloatToStr(limit));
+                                     "(Option \u203a Else)%3.")
+                          .arg(log ? QStringLiteral("above 0 in") : QStringLiteral("of"), FloatToStr(limit),
+                               marks ? QStringLiteral(" or ") + asMark : QString());
+    }
+    if (autoEnd && !(lo <= hi) && marks) {
+        return axis + QStringLiteral(": every number %1 this column %2.")
+                          .arg(log ? QStringLiteral("above 0 in") : QStringLiteral("of"), asMark);
     }
     if (autoEnd && !(lo <= hi)) {
         return axis + (log ? QStringLiteral(": no switched-on block has a number above 0 in this column "
@@ -265,7 +297,8 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
             WriteChosenCells(work.Chosen, shown);
             const bool beyond = anyOn && !(lo <= hi) &&
                                 ColumnHasNumbersBeyondLimit(model, axisRow, factor, offset, limit, log);
-            *message = WhyNoRange(shown, log, anyOn, lo, hi, limit, model.Evaluator(), beyond);
+            const bool marks = anyOn && !(lo <= hi) && ColumnHasMarkNumbers(model, axisRow, limit);
+            *message = WhyNoRange(shown, log, anyOn, lo, hi, limit, model.Evaluator(), beyond, marks);
             // A calculated column without numbers: the equation's own fault is the news.
             if (axisRow < TAxisRow::EquationRows && anyOn && !(lo <= hi)) {
                 const QString why = model.WhyEquationFails(axisRow);

@@ -107,6 +107,8 @@ public:
     int GetRowCount() const { return FRowCount; }
     int GetColCount() const { return FColCount; }
     bool HasCell(int col, int row) const { return FindCell(col, row) != nullptr; }
+    // The cell at a place, null for none.
+    const TSheetCell* CellAt(int col, int row) const { return FindCell(col, row); }
     QString GetCellString(int col, int row) const;
     double GetCellValue(int col, int row) const;
     bool GetRowValues(double* values, int count, int row) const;

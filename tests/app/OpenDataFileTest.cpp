@@ -382,6 +382,13 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
         {"farvolts.csv", "t,volts\r\n1,2e25\r\n2,4e21\r\n",
          noRow + QStringLiteral(".\n\"volts\" (column 2): every number in this column is beyond the validity "
                                 "limit \u00b11E20 (Option \u203a Else).")},
+        // So are numbers that equal a mark of a cell without a number.
+        {"marks.csv", "t,volts\r\n1.343348e40,1e308\r\n-1E+308,-13433480000000000000000000000000000000000\r\n",
+         QStringLiteral("No row of data was read: every number in the file's data columns is beyond the "
+                        "validity limit \u00b11E20 (Option \u203a Else).")},
+        {"markvolts.csv", "t,volts\r\n1,1.343348e40\r\n2,1e308\r\n",
+         noRow + QStringLiteral(".\n\"volts\" (column 2): every number in this column is beyond the validity "
+                                "limit \u00b11E20 (Option \u203a Else).")},
     };
     StartWithSample();
     for (const auto& c : cases) {

@@ -431,6 +431,40 @@ TEST(PageTitlesRun, AMissingValueIsNoPointAtARaisedLimit)
     }
 }
 
+// A number of the data file equal to a mark of a cell without a number, 1.343348e40, is a valid
+// number at the limit 1E300, yet a cell holding it holds no value: it was dropped without a word.
+// Exported by the program, the page shows the other marks alone; the status bar of the window
+// that opened the project says the number was left out and why, counted for its column.
+TEST(PageTitlesRun, AFileNumberEqualToAMarkIsSaidAsLeftOut)
+{
+    TUserPage page = OnePanelOnA4("a number equal to a mark", {}, "Time", "Level");
+    page.Rows = [] {
+        return std::vector<std::array<double, 3>>{{1, 5, 0}, {2, 6, 0}, {3, 1.343348e40, 0}, {4, 7, 0}};
+    };
+    page.Limit = "1E300";
+    kvtest::TempDir dir;
+    const QString project = WriteUserPage(dir, page);
+    const TExported exported = Export(dir, project, QSize(2100, 2970));
+    const QRect panel(QPoint(400, 500), QPoint(1800, 2500));
+    EXPECT_EQ(MarksInside(exported.Emf, panel.adjusted(-20, -20, 20, 20)).size(), 3u)
+        << exported.Emf.filter(QStringLiteral("Ellipse")).join(u'\n').toStdString();
+
+    kvtest::TempDir home;
+    kvtest::ProgramEnvironment program(home);
+    program.RegistrationOffered();
+    program.LoadEquations();
+    std::unique_ptr<TFormMain> form = program.NewForm();
+    form->CommandLine = QStringList{project};
+    form->resize(900, 800);
+    form->FormShow();
+    form->ActionDrawExecute(true);
+    ASSERT_TRUE(form->View.GraphValid);
+    EXPECT_EQ(form->statusBar()->currentMessage().toStdString(),
+              QStringLiteral("Not drawn, equal to a no-number mark (\u00b11.343348E40), which stands for a cell "
+                             "without a number: 1 value of \"Level\" (column 3).")
+                  .toStdString());
+}
+
 // One label of a logarithmic axis as the printed page shows it: "10" with its decade raised
 // beside it, and the height of the "10" on the page.
 struct TDecadeLabel

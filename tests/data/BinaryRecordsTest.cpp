@@ -174,6 +174,23 @@ TEST_F(BinaryReader, EveryRecordBecomesARowAfterTheHeader)
     }
 }
 
+// A record's double equal to a mark of a cell without a number is a number of the file: no
+// value, yet counted for its column, and the cell keeps the mark.
+TEST_F(BinaryReader, DoublesEqualToAMarkAreCountedForTheirColumn)
+{
+    Layout({"1", "2"});
+    TRecordWriter w;
+    w.F64(1e308).I16(10).F64(2).I16(20).F64(-1.343348e40).I16(30).F64(4).I16(40);
+    ReadBytes(w.Bytes);
+    EXPECT_EQ(Sel.Column(QStringLiteral("rec"), 0), TValues({M, 2, M, 4}));
+    const TDoubleTbl* table = Sel.Table(QStringLiteral("rec"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->ColumnCells(TDoubleTbl::CalcColumns)[0], 1e308);
+    EXPECT_EQ(table->EqualToMark(TDoubleTbl::CalcColumns, SheetNoValue), 1);
+    EXPECT_EQ(table->EqualToMark(TDoubleTbl::CalcColumns, MissingValue), 1);
+    EXPECT_EQ(table->EqualToMark(TDoubleTbl::CalcColumns + 1, MissingValue), 0);
+}
+
 // LineMax asks for about that many rows per file; 0 or less leaves the line step in force.
 TEST_F(BinaryReader, LineMaxChoosesTheStepFromTheRecordCount)
 {

@@ -8,6 +8,7 @@
 #include "sheet/Worksheet.h"
 #include "data/DoubleTbl.h"
 #include "tests/data/ReaderFakes.h"
+#include "tests/sheet/BiffBuilder.h"
 #include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/StringListEntries.h"
 #include "tests/support/TestSupport.h"
@@ -344,6 +345,61 @@ TEST_F(BookSource, RowsReadAsTheWholeSheetHoldsThem)
                                         Row(3, Num("A3", 3) + Num("B3", 30) + Text("C3", "x")))}}));
     EXPECT_EQ(Sel.Keys(), QStringList({"base[S](1,)", "base[S](2,)", "base[S](3,x)"}));
     EXPECT_EQ(Sel.Column("base[S](2,)", 1), TValues({20}));
+}
+
+// A number cell that holds 1e308 or 1.343348e40 (either sign) is a number of the book, not the
+// mark a text or an empty place gives: no value, yet counted for its column, in rows kept and
+// left out, in an .xls book and in an .xlsx one read as it streams by or whole (rows out of
+// order). A text cell and an empty place count nothing; the cell keeps the mark.
+TEST_F(BookSource, NumberCellsEqualToAMarkAreCountedAndTextCellsAreNot)
+{
+    Sel.SetSourceColumns({0, 1, 2});
+    // 1, 1e308, 2 / 2, "text", 3 / 3, -1.343348e40, 1e308 (left out) / 4, 5, 6 / (none), 7, 8
+    biff::Stream xls;
+    xls.bof(0x0010);
+    xls.number(0, 0, 1).number(0, 1, 1e308).number(0, 2, 2);
+    xls.number(1, 0, 2).label8(1, 1, QStringLiteral("text")).number(1, 2, 3);
+    xls.number(2, 0, 3).number(2, 1, -1.343348e40).number(2, 2, 1e308);
+    xls.number(3, 0, 4).number(3, 1, 5).number(3, 2, 6);
+    xls.number(4, 1, 7).number(4, 2, 8);
+    xls.eof();
+    const QString rows[] = {
+        Row(1, Num("A1", 1) + Num("B1", 1e308) + Num("C1", 2)),
+        Row(2, Num("A2", 2) + Text("B2", "text") + Num("C2", 3)),
+        Row(3, Num("A3", 3) + QStringLiteral("<c r=\"B3\"><v>-1.343348E+40</v></c>") + Num("C3", 1e308)),
+        Row(4, Num("A4", 4) + Num("B4", 5) + Num("C4", 6)),
+        Row(5, Num("B5", 7) + Num("C5", 8)),
+    };
+    const struct
+    {
+        const char* Name;
+        QString Path;
+        QString Key;
+    } cases[] = {
+        {"xls", Dir.Write(QStringLiteral("marks.xls"), xls.data), QStringLiteral("marks[Sheet1]")},
+        {"xlsx", Save({{"S", xlsxtest::SheetXml(rows[0] + rows[1] + rows[2] + rows[3] + rows[4])}}),
+         QStringLiteral("base[S]")},
+        {"xlsx, rows out of order",
+         Save({{"S", xlsxtest::SheetXml(rows[4] + rows[0] + rows[1] + rows[2] + rows[3])}},
+              QStringLiteral("late.xlsx")),
+         QStringLiteral("late[S]")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sel.ClearBlocks();
+        Read(c.Path);
+        EXPECT_TRUE(DialogSeam::Shown().empty());
+        ASSERT_EQ(Sel.Keys(), QStringList({c.Key}));
+        EXPECT_EQ(Sel.Column(c.Key, 0), TValues({1, 2, 4, MissingValue}));
+        const TDoubleTbl* table = Sel.Table(c.Key);
+        const int a = TDoubleTbl::CalcColumns;
+        EXPECT_EQ(table->ColumnCells(a + 1)[0], 1e308);
+        const long long counts[3][2] = {{0, 0}, {1, 1}, {0, 1}};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(table->EqualToMark(a + k, MissingValue), counts[k][0]) << "column " << k;
+            EXPECT_EQ(table->EqualToMark(a + k, SheetNoValue), counts[k][1]) << "column " << k;
+        }
+    }
 }
 
 // A book that read once keeps its blocks' rows when the book in its place cannot be read, also

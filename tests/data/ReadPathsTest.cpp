@@ -71,6 +71,21 @@ constexpr TPath Paths[] = {
     {"sent, named blocks", 1, 0, true, true},
 };
 
+// The ways a text reaches the blocks: every path above, and pasted or a member of an archive.
+constexpr TPath TextPaths[] = {
+    {"line by line", -1, 0, false},
+    {"in place", 1, 0, false},
+    {"in place, many blocks", 4, 16, false},
+    {"pasted", -1, 0, false, false, true},
+    {"zipped", 0, 0, false, false, false, true},
+    {"line by line, named blocks", -1, 0, true},
+    {"in place, named blocks", 1, 0, true},
+    {"in place, many blocks, named", 4, 16, true},
+    {"sent, named blocks", 1, 0, true, true},
+    {"pasted, named blocks", -1, 0, true, false, true},
+    {"zipped, named blocks", -1, 0, true, false, false, true},
+};
+
 class ReadPaths : public ::testing::Test
 {
 protected:
@@ -80,6 +95,7 @@ protected:
     TRows Read(const QString& path, const TLayout& layout, const TPath& way, QStringList& said)
     {
         kvtest::TReaderScope scope;
+        scope.MainWindow.Limit = Limit;
         kvtest::TReaderModel model{&scope.MainWindow.Limit};
         if (Evaluator != nullptr)
             model.SetEvaluator(Evaluator);
@@ -140,11 +156,16 @@ protected:
         // The values beyond the limit of each column: in the cells of the rows kept, and those
         // the tables noted of the rows left out.
         Beyond.assign(static_cast<std::size_t>(columns), 0);
+        // The numbers equal to a mark the tables counted, by the mark.
+        Marks.assign(static_cast<std::size_t>(columns), 0);
+        SheetMarks.assign(static_cast<std::size_t>(columns), 0);
         for (const QString& key : model.Keys()) {
             const TDoubleTbl* table = model.Table(key);
             for (int k = 0; k < columns; ++k) {
                 const int column = TDoubleTbl::CalcColumns + k;
                 Beyond[static_cast<std::size_t>(k)] += table->LeftOutBeyondLimit(column);
+                Marks[static_cast<std::size_t>(k)] += table->EqualToMark(column, MissingValue);
+                SheetMarks[static_cast<std::size_t>(k)] += table->EqualToMark(column, SheetNoValue);
                 const double* cells = table->ColumnCells(column);
                 for (int r = 0; cells != nullptr && r < table->GetRowCount(); ++r) {
                     const double a = std::abs(cells[r]);
@@ -205,6 +226,11 @@ protected:
     QStringList Keys;
     // Per data column, the values beyond the limit the blocks of the last read hold.
     std::vector<long long> Beyond;
+    // Per data column, the numbers of the file equal to MissingValue and to SheetNoValue.
+    std::vector<long long> Marks;
+    std::vector<long long> SheetMarks;
+    // The validity limit of the reads.
+    double Limit = DefaultInvalidValueCheck;
 };
 
 double AnswersNine(const char16_t*, double)
@@ -481,19 +507,6 @@ TEST_F(ReadPaths, ValuesBeyondTheLimitCountAlikeOnEveryPath)
             columns += "#     1    1e25      1e25      \n";
     }
 
-    const TPath textPaths[] = {
-        {"line by line", -1, 0, false},
-        {"in place", 1, 0, false},
-        {"in place, many blocks", 4, 16, false},
-        {"pasted", -1, 0, false, false, true},
-        {"zipped", 0, 0, false, false, false, true},
-        {"line by line, named blocks", -1, 0, true},
-        {"in place, named blocks", 1, 0, true},
-        {"in place, many blocks, named", 4, 16, true},
-        {"sent, named blocks", 1, 0, true, true},
-        {"pasted, named blocks", -1, 0, true, false, true},
-        {"zipped, named blocks", -1, 0, true, false, false, true},
-    };
     const auto expect = [&](const QString& path, const TLayout& layout, const TPath& way) {
         SCOPED_TRACE(way.What);
         QStringList said;
@@ -508,7 +521,77 @@ TEST_F(ReadPaths, ValuesBeyondTheLimitCountAlikeOnEveryPath)
     for (const auto& [layout, text] : {std::pair{&commas, delimited}, std::pair{&fixed, columns}}) {
         SCOPED_TRACE(layout == &fixed ? "fixed columns" : "comma text");
         const QString path = Dir.Write(QStringLiteral("data.txt"), text);
-        for (const TPath& way : textPaths)
+        for (const TPath& way : TextPaths)
+            expect(path, *layout, way);
+    }
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "book by columns" : "book by rows");
+        TLayout book = commas;
+        book.Type = DataFileTypes::Book;
+        book.Reverse = reverse;
+        const QString path = BookOf(Dir, delimited, reverse);
+        for (const bool blocks : {false, true})
+            expect(path, book, TPath{"book", -1, 0, blocks});
+    }
+}
+
+// A number of the file equal to a mark of a cell without a number (1.343348e40, 1e308, of
+// either sign, however written) is no value: a row needs two others to be kept. It is counted
+// for its column and its block, in the cells of the rows kept and in the rows left out, on every
+// path alike; the cell keeps the mark, as a cell without a number does. A text, a blank cell
+// and a book's empty place count nothing. Here under the limit 1E300.
+TEST_F(ReadPaths, NumbersEqualToAMarkCountAlikeOnEveryPath)
+{
+    Limit = 1e300;
+    const QByteArray delimited = "name,t,a,b\n"
+                                 "North,1,1.343348e40,5\n"
+                                 "North,2,1e308,-1.343348E+40\n"
+                                 "North,3,4,5\n"
+                                 "South,,13433480000000000000000000000000000000000,1E+308\n"
+                                 "South,4,6,7\n"
+                                 "North,6,-1e308,8\n"
+                                 "North,7,n/a,1.3433480e40\n"
+                                 "North,8,,9\n";
+    const double M = MissingValue;
+    const TRows named = {{1, M, 5}, {3, 4, 5}, {6, M, 8}, {8, M, 9}, {4, 6, 7}};
+    const TRows unnamed = {{1, M, 5}, {3, 4, 5}, {4, 6, 7}, {6, M, 8}, {8, M, 9}};
+    // a: 1.343348e40 of North 1 and South, 1e308 of North 2 and North 6; b: -1.343348e40 of
+    // North 2 and the one of North 7, 1e308 of South.
+    const std::vector<long long> marks = {0, 2, 2};
+    const std::vector<long long> sheetMarks = {0, 2, 1};
+    const std::vector<long long> none = {0, 0, 0};
+
+    TLayout commas;
+    commas.Sources = {1, 2, 3};
+    TLayout fixed;
+    fixed.Type = DataFileTypes::FixedColumns;
+    fixed.Fields = {{6, 10}, {11, 55}, {56, 75}};
+    fixed.NameFirst = 1;
+    fixed.NameLast = 6;
+    QByteArray columns;
+    for (const QByteArray& line : delimited.split('\n')) {
+        const QList<QByteArray> cells = line.split(',');
+        columns += cells.size() < 4 ? line + "\n"
+                                    : cells[0].leftJustified(6) + cells[1].leftJustified(5) +
+                                          cells[2].leftJustified(45) + cells[3].leftJustified(20) + "\n";
+    }
+    const auto expect = [&](const QString& path, const TLayout& layout, const TPath& way) {
+        SCOPED_TRACE(way.What);
+        QStringList said;
+        const TRows got = Read(path, layout, way, said);
+        EXPECT_EQ(said, QStringList());
+        EXPECT_EQ(Marks, marks);
+        EXPECT_EQ(SheetMarks, sheetMarks);
+        EXPECT_EQ(Beyond, none);
+        const TRows& expected = way.Named ? named : unnamed;
+        ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(got);
+        for (std::size_t r = 0; r < got.size(); ++r)
+            EXPECT_EQ(got[r], expected[r]) << "row " << r;
+    };
+    for (const auto& [layout, text] : {std::pair{&commas, delimited}, std::pair{&fixed, columns}}) {
+        SCOPED_TRACE(layout == &fixed ? "fixed columns" : "comma text");
+        const QString path = Dir.Write(QStringLiteral("data.txt"), text);
+        for (const TPath& way : TextPaths)
             expect(path, *layout, way);
     }
     for (const bool reverse : {false, true}) {

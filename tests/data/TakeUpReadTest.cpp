@@ -70,6 +70,8 @@ struct TBlocks
     std::vector<std::uint64_t> Cells;
     std::vector<std::uint64_t> Extremes;
     std::vector<long long> LeftOut;
+    // Per column, the numbers of the file equal to each mark.
+    std::vector<long long> Marks;
     bool operator==(const TBlocks&) const = default;
 };
 
@@ -97,6 +99,8 @@ TBlocks BlocksOf(const TReaderModel& model)
             b.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMax(c)));
             b.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMin(c)));
             b.LeftOut.push_back(table->LeftOutBeyondLimit(c));
+            b.Marks.push_back(table->EqualToMark(c, MissingValue));
+            b.Marks.push_back(table->EqualToMark(c, SheetNoValue));
         }
     }
     return b;
@@ -273,6 +277,40 @@ TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
         }
         EXPECT_EQ(files.Taken, 2);
     }
+}
+
+// Numbers equal to a mark of a cell without a number, written after the cut, in rows kept and
+// left out, of a block that has rows and of one that has none yet: the take-up counts them for
+// their blocks as a whole read does, and keeps the mark in the cells.
+TEST_F(TakeUpRead, NumbersEqualToAMarkAfterTheCutCountAsInAWholeRead)
+{
+    TRule named;
+    named.NameColumn = 1;
+    const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+    TReaderModel model{&Scope.MainWindow.Limit};
+    SetRule(model, named);
+    TLoadedFile files(path);
+    Write(path, "Station,Time,Low,High\n" + Lines(0, 6, {"A"}), QIODevice::WriteOnly | QIODevice::Truncate);
+    Read(model, files, path);
+    Write(path, "A,6,1.343348e40,1\nC,7,1e308,-1.343348e40\n" + Lines(8, 3, {"A"}), QIODevice::Append);
+    Read(model, files, path);
+    Write(path, "C,11,1,2\nC,12,3,1E308\nA,13,-1e308,-1E308\n", QIODevice::Append);
+    Read(model, files, path);
+    EXPECT_EQ(files.Taken, 2);
+    EXPECT_EQ(BlocksOf(model), WholeRead(path, named));
+    ASSERT_EQ(model.Keys(), QStringList({QStringLiteral("logger(A)"), QStringLiteral("logger(C)")}));
+    const auto marks = [&](const QString& key, int column, double mark) {
+        return model.Table(QStringLiteral("logger(") + key + u')')->EqualToMark(TDoubleTbl::CalcColumns + column, mark);
+    };
+    // A: 1.343348e40 kept in row 6; row 13 left out with two.
+    EXPECT_EQ(marks("A", 1, MissingValue), 1);
+    EXPECT_EQ(marks("A", 1, SheetNoValue), 1);
+    EXPECT_EQ(marks("A", 2, SheetNoValue), 1);
+    // C: row 7 left out before C had a row, row 12 kept.
+    EXPECT_EQ(marks("C", 1, SheetNoValue), 1);
+    EXPECT_EQ(marks("C", 2, MissingValue), 1);
+    EXPECT_EQ(marks("C", 2, SheetNoValue), 1);
+    EXPECT_EQ(model.Table(QStringLiteral("logger(C)"))->ColumnCells(TDoubleTbl::CalcColumns + 2)[1], SheetNoValue);
 }
 
 TEvaluateEquation g_counted = nullptr;

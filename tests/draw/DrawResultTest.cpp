@@ -460,6 +460,35 @@ TEST(DrawResultLeftOut, ValuesBeyondTheLimitAreCountedByColumn)
          {{1, 2e6, 0}, {2, 2, 0}, {3, 3, 0}},
          [](TPageModel& page, int) { page.Limit = 1e6; },
          note.arg(QStringLiteral("1000000"), QStringLiteral("1 value of \"c2\" (column 2)"))},
+        // The numbers of a file equal to a mark that its reading counted: their cells hold the
+        // mark. Beyond a limit below the mark, said as equal to it above.
+        {"numbers of a file equal to the marks, at the default limit",
+         {{1, MissingValue, 0}, {2, 2, 0}, {3, SheetNoValue, 0}, {4, 3, 0}},
+         [](TPageModel& page, int block) {
+             page.Model.BlockTable(block)->AddEqualToMark(YRow, MissingValue, 1);
+             page.Model.BlockTable(block)->AddEqualToMark(YRow, -SheetNoValue, 2);
+         },
+         note.arg(QStringLiteral("1E20"), QStringLiteral("3 values of \"c2\" (column 2)"))},
+        {"numbers of a file equal to the marks, at the limit 1E300",
+         {{1, MissingValue, 0}, {2, 2, 0}, {3, SheetNoValue, 0}, {4, 3, 0}},
+         [](TPageModel& page, int block) {
+             page.Limit = 1e300;
+             page.Model.BlockTable(block)->AddEqualToMark(YRow, MissingValue, 1);
+             page.Model.BlockTable(block)->AddEqualToMark(YRow, SheetNoValue, 2);
+             page.Model.BlockTable(block)->AddEqualToMark(XRow, -MissingValue, 1);
+         },
+         note.arg(QStringLiteral("1E300"), QStringLiteral("2 values of \"c2\" (column 2)")) +
+             QStringLiteral(" Not drawn, equal to a no-number mark (\u00b11.343348E40), which stands for a "
+                            "cell without a number: 1 value of \"c1\" (column 1), 1 of \"c2\" (column 2).")},
+        {"numbers of a file equal to the marks, at a limit above both",
+         {{1, MissingValue, 0}, {2, 2, 0}, {3, SheetNoValue, 0}, {4, 3, 0}},
+         [](TPageModel& page, int block) {
+             page.Limit = 1.5e308;
+             page.Model.BlockTable(block)->AddEqualToMark(YRow, MissingValue, 1);
+             page.Model.BlockTable(block)->AddEqualToMark(YRow, SheetNoValue, 2);
+         },
+         QStringLiteral("Not drawn, equal to a no-number mark (\u00b11.343348E40 or \u00b11E308), which stands "
+                        "for a cell without a number: 3 values of \"c2\" (column 2).")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -7,6 +7,7 @@
 #include "platform/gfx/PainterDevice.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumberText.h"
 #include "select/DrawOption.h"
 #include "tests/draw/DrawAndApply.h"
 #include "tests/draw/PageTestModel.h"
@@ -688,14 +689,49 @@ void CheckLabels(const TReadAxis& axis, double tolerance, QStringList& faults)
     }
 }
 
-// The status bar's count of values beyond the limit for a column title, 0 when none.
-long long CountedBeyond(const QString& status, const QString& title)
+// The sentence of the status bar that begins with `head`, up to the next one that says what
+// was not drawn; empty when none.
+QString NoteOf(const QString& status, const QString& head)
+{
+    const qsizetype from = status.indexOf(head);
+    if (from < 0)
+        return QString();
+    const qsizetype to = status.indexOf(QStringLiteral(" Not drawn, "), from + 1);
+    return to < 0 ? status.mid(from) : status.mid(from, to - from);
+}
+
+// A note's count for a column title, 0 when none.
+long long CountIn(const QString& note, const QString& title)
 {
     // The status bar writes a title of several lines on one.
     const QRegularExpression count(QStringLiteral(R"((\d+) (?:values? )?of \")") +
                                    QRegularExpression::escape(OneLineTitle(title)) + QStringLiteral("\""));
-    const QRegularExpressionMatch m = count.match(status);
+    const QRegularExpressionMatch m = count.match(note);
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+// The status bar's count of values beyond the limit for a column title, 0 when none.
+long long CountedBeyond(const QString& status, const QString& title)
+{
+    return CountIn(NoteOf(status, QStringLiteral("Not drawn, beyond the validity limit")), title);
+}
+
+// The marks a number of a file is left out as under the limit, as the status bar names them.
+QString MarksWithin(double limit)
+{
+    QStringList marks;
+    for (const double mark : {MissingValue, SheetNoValue})
+        if (mark < limit)
+            marks.append(QStringLiteral("\u00b1") + FloatToStr(mark));
+    return marks.join(QStringLiteral(" or "));
+}
+
+// The status bar's count of numbers equal to a mark for a column title, with the marks the
+// limit lets be said as such; 0 when none.
+long long CountedAsMark(const QString& status, const QString& title, double limit)
+{
+    return CountIn(NoteOf(status, QStringLiteral("Not drawn, equal to a no-number mark (%1)").arg(MarksWithin(limit))),
+                   title);
 }
 
 struct TDrawing
@@ -1083,10 +1119,17 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
         return false;
     };
     const std::size_t n = page.X.Values.size();
-    std::map<QString, long long> beyond;
+    std::map<QString, long long> beyond, asMark;
+    // A number of a file equal to a mark is beyond a limit that reaches the mark, else left out
+    // as equal to it; in a page not read from a file it is a blank cell.
+    const auto tell = [&](double v, const QString& title) {
+        if (IsBeyondLimit(v, page.Limit) || (page.FromFile && IsNoNumber(v) && std::fabs(v) >= page.Limit))
+            ++beyond[title];
+        else if (page.FromFile && IsNoNumber(v))
+            ++asMark[title];
+    };
     for (std::size_t i = 0; i < n; ++i)
-        if (IsBeyondLimit(page.X.Values[i], page.Limit))
-            ++beyond[TitleOf(page.X, XColumn())];
+        tell(page.X.Values[i], TitleOf(page.X, XColumn()));
     // The values of every axis beyond the limit are counted, drawn or not.
     for (int k = 0; k < panels; ++k)
         for (int side = 0; side < 2; ++side) {
@@ -1095,8 +1138,7 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
                 continue;
             const TAxisPlan& plan = right ? *page.R[std::size_t(k)] : page.Y[std::size_t(k)];
             for (const double v : plan.Values)
-                if (IsBeyondLimit(v, page.Limit))
-                    ++beyond[TitleOf(plan, right ? RColumn(page, k) : YColumn(k))];
+                tell(v, TitleOf(plan, right ? RColumn(page, k) : YColumn(k)));
         }
     int yAt = 0, rAt = 0;
     for (int k = 0; k < panels; ++k) {
@@ -1208,6 +1250,11 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
             fault(QStringLiteral("%1 values of %2 are beyond the limit; the status bar says \"%3\"")
                       .arg(count)
                       .arg(title, drawing.Status));
+    for (const auto& [title, count] : asMark)
+        if (CountedAsMark(drawing.Status, title, page.Limit) != count)
+            fault(QStringLiteral("%1 numbers of %2 equal a no-number mark; the status bar says \"%3\"")
+                      .arg(count)
+                      .arg(title, drawing.Status));
 }
 
 } // namespace
@@ -1236,12 +1283,14 @@ TVerdict JudgePage(const TPagePlan& page)
     }
     std::vector<std::vector<double>> rows(page.X.Values.size(), std::vector<double>(std::size_t(1 + 2 * panels),
                                                                                       MissingValue));
+    // Numbers of a file reach the table as its reader hands them on.
+    const auto read = [&](double v) { return page.FromFile ? FileNumber(v) : v; };
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i][0] = page.X.Values[i];
+        rows[i][0] = read(page.X.Values[i]);
         for (int k = 0; k < panels; ++k) {
-            rows[i][std::size_t(YColumn(k) - 1)] = page.Y[std::size_t(k)].Values[i];
+            rows[i][std::size_t(YColumn(k) - 1)] = read(page.Y[std::size_t(k)].Values[i]);
             if (page.R[std::size_t(k)])
-                rows[i][std::size_t(RColumn(page, k) - 1)] = page.R[std::size_t(k)]->Values[i];
+                rows[i][std::size_t(RColumn(page, k) - 1)] = read(page.R[std::size_t(k)]->Values[i]);
         }
     }
     const int block = model.AddBlock(QStringLiteral("data"), rows);

@@ -54,6 +54,10 @@ struct TPagePlan
     std::vector<TAxisPlan> Y;
     std::vector<std::optional<TAxisPlan>> R;
     double Limit = 1e20;
+    // The values are numbers a file holds, as its reader hands them on: one equal to a mark of a
+    // cell without a number (1.343348e40, 1e308) is such a number, left out and said, not a
+    // blank cell.
+    bool FromFile = false;
     bool BlockList = false;
     // The page titles (empty: not shown) and the fonts of the scale labels, the axis titles
     // and the page titles in points (0: the drawing options' own).

@@ -4,6 +4,8 @@
 // seeded random pages of every kind of axis follow.
 #include "tests/draw/PageOracle.h"
 
+#include "model/NoValue.h"
+
 #include "model/AxisTable.h"
 
 #include "tests/support/TestSupport.h"
@@ -850,5 +852,46 @@ TEST(PageOracle, SpansNearTheLargestDoubleDraw)
         EXPECT_GE(LabelsOf(verdict, QStringLiteral("X")).size(), 2) << Report(page, verdict);
         EXPECT_GE(LabelsOf(verdict, QStringLiteral("Y1")).size(), 2) << Report(page, verdict);
         EXPECT_FALSE(verdict.Status.contains(QStringLiteral("labels"))) << Report(page, verdict);
+    }
+}
+
+// Numbers of a file that equal a mark of a cell without a number (1.343348e40, 1e308, either
+// sign) are not drawn and are said: as beyond the limit where the limit reaches them, else as
+// equal to a mark, each counted for its column; no other value is lost. A column that holds
+// nothing else leaves its panel out and says why.
+TEST(PageOracle, FileNumbersEqualToAMarkAreSaid)
+{
+    const double M = MissingValue, S = SheetNoValue;
+    for (const double limit : {1e20, 1e300, 1e308, 1.5e308}) {
+        TPagePlan page = Page("file numbers equal to the marks", Axis(akNormalAuto, {1, 2, 3, 4, 5, 6, 7}),
+                              Axis(akNormalAuto, {10, M, 30, -S, 50, -M, 70}),
+                              Axis(akNormalAuto, {5, 4, S, 2, 1, 0, 3}));
+        page.Name += QStringLiteral(" at the limit %1").arg(limit);
+        page.Limit = limit;
+        page.FromFile = true;
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+        // Said with their reason: 1.343348e40 is beyond 1E20 only, 1e308 beyond all but 1.5E308.
+        EXPECT_EQ(verdict.Status.contains(QStringLiteral("equal to a no-number mark")), limit > M)
+            << Report(page, verdict);
+        EXPECT_EQ(verdict.Status.contains(QStringLiteral("beyond the validity limit")), limit <= S)
+            << Report(page, verdict);
+    }
+    {
+        // Y2 holds nothing but such numbers: its panel is left out with that reason.
+        TPagePlan page = Page("Y2 of marks only at the limit 1E300", Axis(akNormalAuto, {1, 2, 3}),
+                              Axis(akNormalAuto, {4, 5, 6}));
+        page.Y.push_back(Axis(akNormalAuto, {M, -M, M}));
+        page.R.push_back(std::nullopt);
+        page.Limit = 1e300;
+        page.FromFile = true;
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+        EXPECT_TRUE(verdict.Status.contains(
+            QStringLiteral("Y2 axis \"title3\" (column 3): every number of this column equals a no-number mark "
+                           "(\u00b11.343348E40), which stands for a cell without a number.")))
+            << Report(page, verdict);
+        EXPECT_FALSE(verdict.Status.contains(QStringLiteral("no switched-on block has a number")))
+            << Report(page, verdict);
     }
 }

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -49,6 +51,37 @@ TEST(NoValue, TheMarksAreNoValueAtAnyLimitAndNumbersCountBelowIt)
     EXPECT_FALSE(IsValidValue(1e50, 1e50));
     EXPECT_FALSE(IsValidValue(-1e50, 1e50));
     EXPECT_TRUE(IsBeyondLimit(-1e50, 1e50));
+}
+
+// A number a reader takes from a file passes FileNumber: an ordinary number, NaN and the
+// infinities come out as they went in; one equal to a mark comes boxed, no value and beyond no
+// limit (so the rule of two valid values a row treats it as the mark), and gives back the mark
+// with its sign. Only a box is one.
+TEST(NoValue, AFileNumberEqualToAMarkIsBoxedAndGivesItBack)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double x : {0.0, -0.0, 5.0, 1e60, -1e200, std::nextafter(MissingValue, 0.0), 1e307, inf, -inf}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(FileNumber(x)), std::bit_cast<std::uint64_t>(x));
+        EXPECT_FALSE(IsFileMark(x));
+    }
+    EXPECT_TRUE(std::isnan(FileNumber(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_FALSE(IsFileMark(std::numeric_limits<double>::quiet_NaN()));
+    for (const double mark : {MissingValue, -MissingValue, SheetNoValue, -SheetNoValue}) {
+        SCOPED_TRACE(mark);
+        const double boxed = FileNumber(mark);
+        EXPECT_TRUE(IsFileMark(boxed));
+        EXPECT_EQ(FileMarkOf(boxed), std::fabs(mark));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(FileMarkValue(boxed)), std::bit_cast<std::uint64_t>(mark));
+        for (const double limit : {DefaultInvalidValueCheck, 1e300, inf}) {
+            EXPECT_FALSE(IsValidValue(boxed, limit));
+            EXPECT_FALSE(IsBeyondLimit(boxed, limit));
+        }
+        EXPECT_TRUE(LimitReachesMark(mark, 1e20));
+        EXPECT_EQ(LimitReachesMark(mark, 1e300), std::fabs(mark) == SheetNoValue);
+        EXPECT_FALSE(LimitReachesMark(mark, 1.5e308));
+    }
+    EXPECT_FALSE(LimitReachesMark(1e50, 1e20)) << "no mark";
 }
 
 // Every line of the program's sources (folders that read, hold, range, draw or fit values) that
