@@ -158,6 +158,7 @@ TEST_F(ProjectFile, SaveWritesTheFrameThenTheWritersInOrder)
     Project.DataFileHistory.Add(QStringLiteral("a.csv"));
     Project.DataFiles.Add(QStringLiteral("a.csv"));
     Project.BlockLeft = 10;
+    Project.BlockTop = 20;
     Project.SplitRatio = 42;
     Project.LastOpen = false;
 
@@ -176,6 +177,7 @@ TEST_F(ProjectFile, SaveWritesTheFrameThenTheWritersInOrder)
     const TMemIniFile back(Project.Path());
     EXPECT_EQ(back.ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString()), GetVersionInfoText());
     EXPECT_EQ(back.ReadInteger(QStringLiteral("main"), QStringLiteral("BlockLeft"), 0), 10);
+    EXPECT_EQ(back.ReadInteger(QStringLiteral("main"), QStringLiteral("BlockTop"), 0), 20);
     EXPECT_EQ(back.ReadInteger(QStringLiteral("main"), QStringLiteral("splitRatio"), 0), 42);
     EXPECT_EQ(back.ReadString(QStringLiteral("LastOpen"), QStringLiteral("bool"), QString()), QStringLiteral("0"));
     EXPECT_EQ(back.ReadInteger(QStringLiteral("Tabs"), QStringLiteral("lastTab"), 5), -1);
