@@ -424,4 +424,14 @@ TEST_F(ProjectFile, ASaveTheOpenWouldRefuseLeavesTheFileAsItWas)
         reopened.Ini.ReadSections(names);
         EXPECT_EQ(names.Count(), written + c.extraSections);
     }
+    // A key of a section another tool left in the file, named in the reason as far as the first
+    // 40 characters of each name.
+    const QString longName = QStringLiteral("Calibration of the north station's sensors, 2024");
+    Project.Ini.WriteString(longName, longName, QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    QString error;
+    EXPECT_FALSE(Project.Save(Sections, 0, true, &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": the key \"%1\" of section [%1] holds a character of code 0 or half "
+                                              "a surrogate pair, which no line of a project keeps.")
+                                   .arg(longName.left(40))))
+        << error.toStdString();
 }
