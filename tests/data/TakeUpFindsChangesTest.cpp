@@ -198,3 +198,44 @@ TEST_F(TakeUpFindsChanges, AChangeInTheLastMegabyteIsFoundAtTheNextTakeUp)
         EXPECT_EQ(ShownOf(model), WholeRead(path));
     }
 }
+
+// A file plain ASCII through its first KiB takes the encoding its first line beyond ASCII
+// gives, as its loaded text does, however far on another line would give another: UTF-8 names,
+// and more than 64 KiB later names in bytes that only Shift_JIS reads. Judged in the read of
+// the whole file and at a take-up that meets both.
+TEST_F(TakeUpFindsChanges, TheFirstLineBeyondAsciiDecidesTheEncodingNotALaterOne)
+{
+    const QByteArray head = "Station,Time,Low,High\n" + StationLines(0, 100);
+    ASSERT_GT(head.size(), 1024);
+    QByteArray later;
+    for (int i = 0; i < 3; ++i)
+        later += "Z\xC3\xBCrich," + QByteArray::number(100 + i) + ",1,2\n";
+    later += StationLines(103, 5000);
+    ASSERT_GT(later.size(), 64 * 1024 + 64);
+    for (int i = 0; i < 40; ++i)
+        later += "\x93\x8C\x8B\x9E\x91\xE5\x8D\xE3," + QByteArray::number(5103 + i) + ",1,2\n";
+    later += StationLines(5143, 100);
+    const struct
+    {
+        const char* what;
+        QByteArray first, added; // the file at the first read, and what the logger wrote since
+    } cases[] = {
+        {"read whole", head + later, StationLines(5243, 2)},
+        {"taken up", head, later},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Dir.Path() + QStringLiteral("/%1.csv").arg(QLatin1String(c.what).size());
+        TReaderModel model{&Scope.MainWindow.Limit};
+        SetRule(model);
+        TWatchedFile files(path);
+        Write(path, c.first, QIODevice::WriteOnly | QIODevice::Truncate);
+        Read(model, files, path);
+        Write(path, c.added, QIODevice::Append);
+        Read(model, files, path);
+        const TShown shown = ShownOf(model);
+        EXPECT_TRUE(shown.Names.join(u'|').contains(QString::fromUtf8("(Z\xC3\xBCrich)")))
+            << shown.Names.join(u'|').toStdString();
+        EXPECT_EQ(shown, WholeRead(path));
+    }
+}
