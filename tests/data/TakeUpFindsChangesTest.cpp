@@ -239,3 +239,29 @@ TEST_F(TakeUpFindsChanges, TheFirstLineBeyondAsciiDecidesTheEncodingNotALaterOne
         EXPECT_EQ(shown, WholeRead(path));
     }
 }
+
+// A line beyond ASCII after the first KiB whose sample of the encoding runs past the bytes
+// written so far does not settle the encoding: the logger's next lines may judge it otherwise,
+// as names in bytes that Shift_JIS reads do here for a first name that UTF-8 reads too. The
+// read once they are written shows the names a read of the whole file shows.
+TEST_F(TakeUpFindsChanges, AnEncodingTheBytesWrittenSoFarDoNotDecideWaitsForTheNextOnes)
+{
+    const QByteArray head = "Station,Time,Low,High\n" + StationLines(0, 100);
+    ASSERT_GT(head.size(), 1024);
+    QByteArray first = head;
+    for (int i = 0; i < 3; ++i)
+        first += "Z\xC3\xBCrich," + QByteArray::number(100 + i) + ",1,2\n";
+    QByteArray added;
+    for (int i = 0; i < 40; ++i)
+        added += "\x93\x8C\x8B\x9E\x91\xE5\x8D\xE3," + QByteArray::number(103 + i) + ",1,2\n";
+    added += StationLines(143, 100);
+    const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+    TReaderModel model{&Scope.MainWindow.Limit};
+    SetRule(model);
+    TWatchedFile files(path);
+    Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
+    Read(model, files, path);
+    Write(path, added, QIODevice::Append);
+    Read(model, files, path);
+    EXPECT_EQ(ShownOf(model), WholeRead(path));
+}
