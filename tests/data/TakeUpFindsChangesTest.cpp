@@ -153,11 +153,12 @@ protected:
 
 } // namespace
 
-// A reading corrected in place in the last megabyte before where the last read ended, while the
-// logger goes on writing, is found at the very next take-up, wherever the slice that take-up
-// compares in turn lies: the file is read whole and the corrected value shown. Taken up, the
-// page kept the old value until the slices came round to it.
-TEST_F(TakeUpFindsChanges, AChangeInTheLastMegabyteIsFoundAtTheNextTakeUp)
+// A reading corrected in place far from the file's head, while the logger goes on writing or
+// not, is found at the very next read, wherever the slice that read compares in turn lies: the
+// file is read whole and the corrected value shown. Taken up, the page kept the old value until
+// the slices came round to it: in the last megabyte before where the last read ended, which
+// every take-up compares, and anywhere in a file that did not grow but whose change time moved.
+TEST_F(TakeUpFindsChanges, AReadingCorrectedInPlaceIsShownAtTheNextRead)
 {
     // Some 2.4 MB read in blocks of 64 KiB, each with its digest; the slice a take-up compares
     // beside the head and the end kept small, at the head.
@@ -169,11 +170,20 @@ TEST_F(TakeUpFindsChanges, AChangeInTheLastMegabyteIsFoundAtTheNextTakeUp)
         SetTakeUpLookBytes(0);
     });
     ASSERT_GT(first.size(), 2 * 1024 * 1024);
-    // Readings half a megabyte, a quarter and some 100 KiB before the old end: each in a block
-    // of its own before the last.
-    for (const qsizetype back : {512 * 1024, 256 * 1024, 100 * 1024}) {
-        SCOPED_TRACE(back);
-        const QString path = Dir.Path() + QStringLiteral("/logger%1.csv").arg(back);
+    const struct
+    {
+        const char* what;
+        qsizetype back; // how far before the old end
+        bool grows;     // the logger writes its next line after the change
+    } cases[] = {
+        {"half a megabyte before the old end, a line added", 512 * 1024, true},
+        {"a quarter of a megabyte before the old end, a line added", 256 * 1024, true},
+        {"some 100 KiB before the old end, a line added", 100 * 1024, true},
+        {"in the middle, the size the same", first.size() / 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Dir.Path() + QStringLiteral("/logger%1.csv").arg(c.back);
         TReaderModel model{&Scope.MainWindow.Limit};
         SetRule(model);
         TWatchedFile files(path);
@@ -184,7 +194,7 @@ TEST_F(TakeUpFindsChanges, AChangeInTheLastMegabyteIsFoundAtTheNextTakeUp)
         Write(path, StationLines(130000, 2), QIODevice::Append);
         EXPECT_FALSE(Read(model, files, path)) << "the file was read whole";
         // A reading corrected, the same length, and the logger's next line.
-        const qsizetype at = first.indexOf(",", first.size() - back) + 1;
+        const qsizetype at = first.indexOf(",", first.size() - c.back) + 1;
         QByteArray corrected = first.mid(at, 1);
         corrected[0] = corrected[0] == '9' ? '1' : '9';
         {
@@ -193,7 +203,8 @@ TEST_F(TakeUpFindsChanges, AChangeInTheLastMegabyteIsFoundAtTheNextTakeUp)
             ASSERT_TRUE(file.seek(at));
             ASSERT_EQ(file.write(corrected), 1);
         }
-        Write(path, StationLines(130002, 1), QIODevice::Append);
+        if (c.grows)
+            Write(path, StationLines(130002, 1), QIODevice::Append);
         EXPECT_TRUE(Read(model, files, path)) << "the change was not found";
         EXPECT_EQ(ShownOf(model), WholeRead(path));
     }
