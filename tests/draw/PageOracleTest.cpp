@@ -635,7 +635,8 @@ TEST(PageOracle, LongTitlesOnSmallPanelsAreDrawnLegiblyOrSaid)
 
 // What the status bar says of an axis' texts, whole: labels that had ticks enough but no room
 // in a panel 8 mm high are said to have had no room; titles the user set at 4 points, below
-// the smallest size a title is drawn at, keep their size and are drawn whole.
+// the smallest size a title is drawn at, keep their size and are drawn whole; a title is broken
+// at no blank of a raised run, and one with no other blank that does not hold is left out.
 TEST(PageOracle, TheStatusBarSaysWhyAnAxisTextIsLeftOut)
 {
     const QString x96 = QStringLiteral(
@@ -652,6 +653,9 @@ TEST(PageOracle, TheStatusBarSaysWhyAnAxisTextIsLeftOut)
         {"Y labels in a panel 8 mm high", 8, 0, QStringLiteral("Time"), QStringLiteral("Level"),
          QStringLiteral("No room on the sheet, left out: Y1 labels.")},
         {"long titles at 4 points", 30, 4, x96, y66, QString()},
+        {"a title whose blanks all stand in a raised run", 35, 0, QStringLiteral("Time"),
+         QStringLiteral("Heat^flux through the north wall of the station in watts per square metre@"),
+         QStringLiteral("No room on the sheet, left out: Y1 title.")},
     };
     for (const auto& c : cases) {
         TPagePlan p = Page(c.Name, Axis(akNormalAuto, Ramp(0, 10, 12)), Axis(akNormalAuto, Ramp(-3, 7, 12)));
