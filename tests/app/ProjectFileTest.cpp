@@ -158,6 +158,7 @@ TEST_F(ProjectFile, SaveWritesTheFrameThenTheWritersInOrder)
     Project.DataFileHistory.Add(QStringLiteral("a.csv"));
     Project.DataFiles.Add(QStringLiteral("a.csv"));
     Project.BlockLeft = 10;
+    Project.BlockTop = 20;
     Project.SplitRatio = 42;
     Project.LastOpen = false;
 
@@ -176,6 +177,7 @@ TEST_F(ProjectFile, SaveWritesTheFrameThenTheWritersInOrder)
     const TMemIniFile back(Project.Path());
     EXPECT_EQ(back.ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString()), GetVersionInfoText());
     EXPECT_EQ(back.ReadInteger(QStringLiteral("main"), QStringLiteral("BlockLeft"), 0), 10);
+    EXPECT_EQ(back.ReadInteger(QStringLiteral("main"), QStringLiteral("BlockTop"), 0), 20);
     EXPECT_EQ(back.ReadInteger(QStringLiteral("main"), QStringLiteral("splitRatio"), 0), 42);
     EXPECT_EQ(back.ReadString(QStringLiteral("LastOpen"), QStringLiteral("bool"), QString()), QStringLiteral("0"));
     EXPECT_EQ(back.ReadInteger(QStringLiteral("Tabs"), QStringLiteral("lastTab"), 5), -1);
@@ -339,4 +341,97 @@ TEST_F(ProjectFile, FailedSaveAsKeepsTheOldName)
     ASSERT_TRUE(Project.Save(Sections, 0, true));
     const TMemIniFile back(Project.Path());
     EXPECT_EQ(back.ReadString(QStringLiteral("LastOpen"), QStringLiteral("0"), QString()), QStringLiteral("a.csv"));
+}
+
+// A save whose file the open would refuse, or read otherwise, writes nothing: the project saved
+// before stays byte for byte, and the reason names the key and section at fault. Its neighbours
+// on the right side of each bound are written and read back as they were held.
+TEST_F(ProjectFile, ASaveTheOpenWouldRefuseLeavesTheFileAsItWas)
+{
+    BindNew(QStringLiteral("p.kvx"));
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+    // Sections the save itself writes, so that extra ones bring the file to the bound exactly.
+    const qsizetype written = SectionNames(Project.Path()).size();
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const QString lineHead = QStringLiteral("Title1=");
+    const QString unwritable = QStringLiteral(
+        "the key \"Title1\" of section [Option(Title1)] holds a character of code 0 or half a surrogate pair");
+    const struct
+    {
+        const char* what;
+        QString title;
+        qsizetype extraSections;
+        QString reason; // its start after "is not written: "; empty: written
+    } cases[] = {
+        {"plain", QStringLiteral("plain"), 0, QString()},
+        {"a whole surrogate pair", QStringLiteral("smile ") + high + low + QStringLiteral(" end"), 0, QString()},
+        {"two whole pairs in a row", QString(high) + low + high + low, 0, QString()},
+        {"code 0 inside", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), 0, unwritable},
+        {"a high half before a letter", QStringLiteral("a") + high + QStringLiteral("b"), 0, unwritable},
+        {"a high half at the end", QStringLiteral("ab") + high, 0, unwritable},
+        {"a low half alone", QStringLiteral("a") + low + QStringLiteral("b"), 0, unwritable},
+        {"the halves the wrong way round", QStringLiteral("a") + low + high + QStringLiteral("b"), 0, unwritable},
+        {"a high half before a whole pair", QString(high) + high + low, 0, unwritable},
+        {"a line as long as a project's line may be",
+         QString(MaxProjectLineChars - lineHead.size(), u'T'), 0, QString()},
+        {"a line one character longer",
+         QString(MaxProjectLineChars - lineHead.size() + 1, u'T'), 0,
+         QStringLiteral("the key \"Title1\" of section [Option(Title1)] would be a line of %1 characters, more than "
+                        "the %2 a line of a project may hold.")
+             .arg(MaxProjectLineChars + 1)
+             .arg(MaxProjectLineChars)},
+        // A value in brackets is no section.
+        {"as many sections as a project may hold", QStringLiteral("Voltage [V]"), MaxProjectSections - written,
+         QString()},
+        {"one section more", QStringLiteral("Voltage [V]"), MaxProjectSections - written + 1,
+         QStringLiteral("it would hold %1 sections, more than the %2 a project may hold.")
+             .arg(MaxProjectSections + 1)
+             .arg(MaxProjectSections)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case starts from a project saved plainly.
+        kvtest::TempDir dir;
+        TProjectFile project;
+        project.SetPath(dir.File(QStringLiteral("p.kvx")));
+        ASSERT_TRUE(project.Bind());
+        TFakeSections sections;
+        ASSERT_TRUE(project.Save(sections, 0, true));
+        const QByteArray before = ReadAll(project.Path());
+
+        sections.Title = c.title;
+        for (qsizetype i = 0; i < c.extraSections; ++i)
+            project.Ini.WriteString(QStringLiteral("extra%1").arg(i), QStringLiteral("k"), QStringLiteral("v"));
+        QString error;
+        const bool saved = project.Save(sections, 0, true, &error);
+        EXPECT_EQ(saved, c.reason.isEmpty()) << error.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("\"%1\" is not written: ").arg(project.Path()) + c.reason))
+                << error.toStdString();
+            EXPECT_EQ(ReadAll(project.Path()), before);
+            continue;
+        }
+        // Written, it opens as a project and holds the title as it was.
+        QString reason;
+        EXPECT_EQ(TestProjectFile(project.Path(), &reason), TProjectTest::Project) << reason.toStdString();
+        TProjectFile reopened;
+        reopened.SetPath(project.Path());
+        ASSERT_TRUE(reopened.Bind());
+        EXPECT_EQ(reopened.Ini.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
+                  c.title);
+        TStringList names;
+        reopened.Ini.ReadSections(names);
+        EXPECT_EQ(names.Count(), written + c.extraSections);
+    }
+    // A key of a section another tool left in the file, named in the reason as far as the first
+    // 40 characters of each name.
+    const QString longName = QStringLiteral("Calibration of the north station's sensors, 2024");
+    Project.Ini.WriteString(longName, longName, QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    QString error;
+    EXPECT_FALSE(Project.Save(Sections, 0, true, &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral(": the key \"%1\" of section [%1] holds a character of code 0 or half "
+                                              "a surrogate pair, which no line of a project keeps.")
+                                   .arg(longName.left(40))))
+        << error.toStdString();
 }

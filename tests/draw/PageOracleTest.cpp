@@ -635,6 +635,43 @@ TEST(PageOracle, LongTitlesOnSmallPanelsAreDrawnLegiblyOrSaid)
     }
 }
 
+// What the status bar says of an axis' texts, whole: labels that had ticks enough but no room
+// in a panel 8 mm high are said to have had no room; titles the user set at 4 points, below
+// the smallest size a title is drawn at, keep their size and are drawn whole; a title is broken
+// at no blank of a raised run, and one with no other blank that does not hold is left out.
+TEST(PageOracle, TheStatusBarSaysWhyAnAxisTextIsLeftOut)
+{
+    const QString x96 = QStringLiteral(
+        "Time of the measurement at the north station, in hours since the start of the record, local time");
+    const QString y66 = QStringLiteral("Temperature of the north station measured 2 m above ground [deg C]");
+    const struct
+    {
+        const char* Name;
+        int PanelHeightMm;
+        int AxisPt; // 0: the page's own
+        QString X, Y;
+        QString Status;
+    } cases[] = {
+        {"Y labels in a panel 8 mm high", 8, 0, QStringLiteral("Time"), QStringLiteral("Level"),
+         QStringLiteral("No room on the sheet, left out: Y1 labels.")},
+        {"long titles at 4 points", 30, 4, x96, y66, QString()},
+        {"a title whose blanks all stand in a raised run", 35, 0, QStringLiteral("Time"),
+         QStringLiteral("Heat^flux through the north wall of the station in watts per square metre@"),
+         QStringLiteral("No room on the sheet, left out: Y1 title.")},
+    };
+    for (const auto& c : cases) {
+        TPagePlan p = Page(c.Name, Axis(akNormalAuto, Ramp(0, 10, 12)), Axis(akNormalAuto, Ramp(-3, 7, 12)));
+        p.PaperMm = QSize(140, 80);
+        p.PanelMm = QSize(70, c.PanelHeightMm);
+        p.AxisPt = c.AxisPt;
+        p.X.Title = c.X;
+        p.Y[0].Title = c.Y;
+        const oracle::TVerdict verdict = oracle::JudgePage(p);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(p, verdict);
+        EXPECT_EQ(verdict.Status.toStdString(), c.Status.toStdString()) << c.Name;
+    }
+}
+
 // Widened random pages that once failed, beyond the seeds the test below runs by itself:
 // titles shrunk past reading or cut at the sheet's edge, axes left without labels unsaid, the
 // marks of a block with a 0 on a log axis missing, right-hand axes of given ends beside a log

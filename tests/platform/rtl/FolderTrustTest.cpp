@@ -315,17 +315,21 @@ TEST(FolderTrust, APrivateFolderIsTheUsersAloneOnAWayNobodyElseCanChange)
 // A folder's default access list is what every file and folder made in it takes for its own
 // list. An entry in it that gives another user, a group with another member, or all others
 // write is said, and a folder with one holds no file of the program's own; an entry the default
-// mask leaves without write, the user's own and root's are not.
+// mask leaves without write, the user's own and root's are not. The owning group's entry goes to
+// the group what is made takes: the folder's where it hands its group on, else the maker's.
 TEST(FolderTrust, ADefaultAccessListThatHandsNewFilesToOthersIsSaid)
 {
     const uid_t me = ::geteuid();
     const uid_t other = OtherUser();
     const QString nobody = NameOfUser(other);
-    const auto defaults = [](const std::vector<TAccessEntry>& named, unsigned short mask, unsigned short others) {
-        std::vector<TAccessEntry> entries = AccessList(named, 5, mask);
+    const bool root = me == 0;
+    const auto defaults = [](const std::vector<TAccessEntry>& named, unsigned short mask, unsigned short others,
+                             unsigned short group = 5) {
+        std::vector<TAccessEntry> entries = AccessList(named, group, mask);
         entries.back().Perm = others;
         return entries;
     };
+    const QString otherGroupPhrase = QStringLiteral("group %1, of which ").arg(NameOfGroup(kOtherGroup));
     std::vector<TAccessEntry> mineAndRoots{{TAccessEntry::User, 7, 0}};
     if (me != 0)
         mineAndRoots.push_back({TAccessEntry::User, 7, me});
@@ -335,6 +339,11 @@ TEST(FolderTrust, ADefaultAccessListThatHandsNewFilesToOthersIsSaid)
         std::vector<TAccessEntry> list; // none when empty
         QString told;                   // its start, or "" for nobody
         bool needsOtherGroup = false;
+        // The folder's own group and mode: with the set-group-id bit what is made in it takes
+        // the folder's group, else the group of the user who makes it.
+        long group = kAsMade;
+        mode_t mode = 0755;
+        bool needsMakersGroupAlone = false;
     };
     const std::vector<Case> cases = {
         {"no default list", {}, ""},
@@ -350,6 +359,19 @@ TEST(FolderTrust, ADefaultAccessListThatHandsNewFilesToOthersIsSaid)
         {"a named user's write taken by the default mask", defaults({{TAccessEntry::User, 7, other}}, 5, 5), ""},
         {"others may only read what is made", defaults({}, 7, 5), ""},
         {"the user's own entry and root's", defaults(mineAndRoots, 7, 0), ""},
+        {"a named group's entry without write, the group with another member",
+         defaults({{TAccessEntry::Group, 5, kOtherGroup}}, 7, 0), "", true},
+        {"a named group's entry with write, the group root's alone",
+         defaults({{TAccessEntry::Group, 7, 0}}, 7, 0), "", false, kAsMade, 0755, true},
+        {"the owning group's write, what is made taking the maker's group, which has no other member",
+         defaults({}, 7, 0, 7), "", false, kAsMade, 0755, true},
+        {"the owning group's write, the folder handing on its group with another member",
+         defaults({}, 7, 0, 7), QStringLiteral("a default access list entry for its ") + otherGroupPhrase, true,
+         kOtherGroup, 02755},
+        {"the owning group's write, the folder's group with another member not handed on",
+         defaults({}, 7, 0, 7), "", true, kOtherGroup, 0755, true},
+        {"the owning group without write, the folder handing on its group with another member",
+         defaults({}, 7, 0, 5), "", true, kOtherGroup, 02755},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,10 +380,21 @@ TEST(FolderTrust, ADefaultAccessListThatHandsNewFilesToOthersIsSaid)
                       << NameOfGroup(kOtherGroup).toStdString() << " here\n";
             continue;
         }
+        if (c.group != kAsMade && !root) {
+            std::cout << "[  SKIPPED ] " << c.what << ": needs the superuser to give the folder another group\n";
+            continue;
+        }
+        if (c.needsMakersGroupAlone && !GroupOfRootAlone(::getegid())) {
+            std::cout << "[  SKIPPED ] " << c.what << ": group " << ::getegid() << " has other members here\n";
+            continue;
+        }
         kvtest::TempDir dir;
         const QString folder = dir.File(QStringLiteral("team"));
         ASSERT_TRUE(QDir().mkdir(folder));
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        if (c.group != kAsMade) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), me, gid_t(c.group)), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
         if (!c.list.empty() && !kvtest::SetDefaultAccessList(folder, c.list))
             GTEST_SKIP() << "the file system keeps no access lists";
         const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
