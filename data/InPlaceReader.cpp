@@ -32,6 +32,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -395,34 +396,69 @@ private:
 // lanes of 64-bit words, each word multiplied into its lane and the lane turned and multiplied
 // again, every step one-to-one, so that a change of one word always changes the digest; the
 // lanes are folded with the length at the end. Some ten bytes a cycle, a megabyte in a tenth of
-// a millisecond.
+// a millisecond. Bytes may be given in parts: the digest is that of all of them in a row.
+class TByteDigest
+{
+public:
+    void Add(const char* p, std::size_t n)
+    {
+        m_length += n;
+        if (m_pending > 0) {
+            const std::size_t taken = std::min(n, sizeof m_held - m_pending);
+            std::memcpy(m_held + m_pending, p, taken);
+            m_pending += taken;
+            p += taken;
+            n -= taken;
+            if (m_pending < sizeof m_held)
+                return;
+            Group(m_held);
+            m_pending = 0;
+        }
+        for (; n >= sizeof m_held; p += sizeof m_held, n -= sizeof m_held)
+            Group(p);
+        std::memcpy(m_held, p, n);
+        m_pending = n;
+    }
+    std::uint64_t Value() const
+    {
+        std::uint64_t lanes[4] = {m_lanes[0], m_lanes[1], m_lanes[2], m_lanes[3]};
+        for (std::size_t k = 0, i = 0; i < m_pending; ++k, i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, m_held + i, std::min<std::size_t>(8, m_pending - i));
+            lanes[k] = Step(lanes[k], w);
+        }
+        std::uint64_t h = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
+                          std::rotl(lanes[3], 18) + m_length * K3;
+        h ^= h >> 31;
+        h *= K1;
+        h ^= h >> 29;
+        return h;
+    }
+
+private:
+    static constexpr std::uint64_t K1 = 0xA24BAED4963EE407ULL;
+    static constexpr std::uint64_t K2 = 0x9FB21C651E98DF25ULL;
+    static constexpr std::uint64_t K3 = 0xD6E8FEB86659FD93ULL;
+    static std::uint64_t Step(std::uint64_t lane, std::uint64_t word) { return std::rotl(lane ^ (word * K1), 29) * K2; }
+    void Group(const char* p)
+    {
+        std::uint64_t w[4];
+        std::memcpy(w, p, sizeof w);
+        for (int k = 0; k < 4; ++k)
+            m_lanes[k] = Step(m_lanes[k], w[k]);
+    }
+
+    std::uint64_t m_lanes[4] = {K3, K3 + 1, K3 + 2, K3 + 3};
+    char m_held[32] = {};
+    std::size_t m_pending = 0;
+    std::uint64_t m_length = 0;
+};
+
 std::uint64_t DigestBytes(const char* p, std::size_t n)
 {
-    constexpr std::uint64_t K1 = 0xA24BAED4963EE407ULL;
-    constexpr std::uint64_t K2 = 0x9FB21C651E98DF25ULL;
-    constexpr std::uint64_t K3 = 0xD6E8FEB86659FD93ULL;
-    const auto step = [](std::uint64_t lane, std::uint64_t word) {
-        return std::rotl(lane ^ (word * K1), 29) * K2;
-    };
-    std::uint64_t lanes[4] = {K3, K3 + 1, K3 + 2, K3 + 3};
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        std::uint64_t w[4];
-        std::memcpy(w, p + i, 32);
-        for (int k = 0; k < 4; ++k)
-            lanes[k] = step(lanes[k], w[k]);
-    }
-    for (int k = 0; i < n; ++k, i += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p + i, std::min<std::size_t>(8, n - i));
-        lanes[k] = step(lanes[k], w);
-    }
-    std::uint64_t h = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
-                      std::rotl(lanes[3], 18) + n * K3;
-    h ^= h >> 31;
-    h *= K1;
-    h ^= h >> 29;
-    return h;
+    TByteDigest digest;
+    digest.Add(p, n);
+    return digest.Value();
 }
 
 // True when no byte is more than a blank or a control character (zero bytes included).
@@ -1816,23 +1852,123 @@ qint64 g_lookBytes = 0;
 
 using TDigests = std::vector<TReadResume::TDigest>;
 
-// Whether the bytes of digests [first, last) are as they were; `bytes` is a buffer to reuse.
-bool SameBytes(const TSourceFile& file, const TDigests& digests, std::size_t first, std::size_t last,
-               TBytes& bytes)
+// The bytes a comparison reads at a time, into one buffer it keeps, small enough to come from
+// the heap: a buffer of the whole range (a megabyte or more) took pages of its own at every tick,
+// and faulting them in and handing them back (every core the program ran on told to forget
+// them) cost many times the reading and the digests.
+constexpr qint64 CompareChunkBytes = 32 * 1024;
+static_assert(CompareChunkBytes < static_cast<qint64>(MappedRoomFrom));
+
+// Digests of ranges of the file, taken from its bytes as they are read in the file's order, a
+// chunk at a time: each range ends with the chunk that holds its last byte, however far the
+// chunks run past it. Bytes between ranges count for none.
+class TRangeWalk
 {
-    for (std::size_t k = first; k < last; ++k) {
-        const TReadResume::TDigest& d = digests[k];
-        bytes.clear();
-        if (file.ReadAppend(d.From, d.To - d.From, bytes) != d.To - d.From ||
-            DigestBytes(bytes.data(), bytes.size()) != d.Value)
+public:
+    // The ranges [first, last) of `ranges`, in the file's order, are compared with their digests.
+    TRangeWalk(const TDigests& ranges, std::size_t first, std::size_t last)
+        : m_ranges(&ranges), m_next(first), m_last(last)
+    {
+    }
+    // New ranges of `size` bytes each are taken from `from` to `to`, into `taken`.
+    TRangeWalk(qint64 from, qint64 to, qint64 size, TDigests& taken)
+        : m_taken(&taken), m_from(from), m_to(to), m_size(size)
+    {
+    }
+    // The file's bytes [at, at + n); false as soon as a range compared differs.
+    bool Feed(qint64 at, const char* p, qint64 n)
+    {
+        for (;;) {
+            qint64 from = 0, to = 0;
+            if (!Current(from, to) || from >= at + n)
+                return true;
+            const qint64 begin = std::max(from, at);
+            const qint64 end = std::min(to, at + n);
+            if (end > begin)
+                m_digest.Add(p + (begin - at), static_cast<std::size_t>(end - begin));
+            if (to > at + n)
+                return true;
+            if (!Close(from, to))
+                return false;
+        }
+    }
+    // Every range was fed whole.
+    bool Done() const
+    {
+        qint64 from = 0, to = 0;
+        return !Current(from, to);
+    }
+
+private:
+    bool Current(qint64& from, qint64& to) const
+    {
+        if (m_taken != nullptr) {
+            from = m_from;
+            to = std::min(m_to, m_from + m_size);
+            return from < m_to;
+        }
+        if (m_next >= m_last)
+            return false;
+        from = (*m_ranges)[m_next].From;
+        to = (*m_ranges)[m_next].To;
+        return true;
+    }
+    bool Close(qint64 from, qint64 to)
+    {
+        const std::uint64_t value = m_digest.Value();
+        m_digest = TByteDigest();
+        if (m_taken != nullptr) {
+            m_taken->push_back({from, to, value});
+            m_from = to;
+            return true;
+        }
+        return value == (*m_ranges)[m_next++].Value;
+    }
+
+    const TDigests* m_ranges = nullptr;
+    std::size_t m_next = 0, m_last = 0;
+    TDigests* m_taken = nullptr;
+    qint64 m_from = 0, m_to = 0, m_size = 0;
+    TByteDigest m_digest;
+};
+
+// Reads the file's bytes [from, to) a chunk at a time into `buffer` and feeds each chunk to the
+// walks; false when the file ends before `to` or a walk finds a range changed.
+bool WalkBytes(const TSourceFile& file, qint64 from, qint64 to, TBytes& buffer,
+               std::initializer_list<TRangeWalk*> walks)
+{
+    for (qint64 at = from; at < to; at += CompareChunkBytes) {
+        const qint64 count = std::min(CompareChunkBytes, to - at);
+        buffer.clear();
+        if (file.ReadAppend(at, count, buffer) != count)
+            return false;
+        for (TRangeWalk* walk : walks) {
+            if (!walk->Feed(at, buffer.data(), count))
+                return false;
+        }
+    }
+    for (const TRangeWalk* walk : walks) {
+        if (!walk->Done())
             return false;
     }
     return true;
 }
 
+// Whether the bytes of digests [first, last) are as they were; `buffer` is the one to read into.
+bool SameBytes(const TSourceFile& file, const TDigests& digests, std::size_t first, std::size_t last,
+               TBytes& buffer)
+{
+    if (first >= last)
+        return true;
+    TRangeWalk walk(digests, first, last);
+    return WalkBytes(file, digests[first].From, digests[last - 1].To, buffer, {&walk});
+}
+
 // The bytes before the old end compared, and the digests of the last ranges (a take-up each,
-// some of them a few lines) taken again as whole ranges of DigestRangeBytes.
-bool SameEnd(const TSourceFile& file, TDigests& digests)
+// some of them a few lines) taken again as whole ranges of DigestRangeBytes, from the same
+// reading of the bytes: a change made between a comparison and a second reading would
+// otherwise be taken into the new digests unseen.
+bool SameEnd(const TSourceFile& file, TDigests& digests, TBytes& buffer)
 {
     std::size_t first = digests.size();
     const qint64 end = digests.empty() ? 0 : digests.back().To;
@@ -1842,34 +1978,26 @@ bool SameEnd(const TSourceFile& file, TDigests& digests)
         first = digests.empty() ? 0 : digests.size() - 1;
     if (first == digests.size())
         return true;
+    if (digests.size() - first == 1)
+        return SameBytes(file, digests, first, digests.size(), buffer);
     const qint64 from = digests[first].From;
     const qint64 to = digests.back().To;
-    TBytes bytes;
-    if (file.ReadAppend(from, to - from, bytes) != to - from)
+    TRangeWalk compared(digests, first, digests.size());
+    TDigests taken;
+    TRangeWalk retaken(from, to, DigestRangeBytes, taken);
+    if (!WalkBytes(file, from, to, buffer, {&compared, &retaken}))
         return false;
-    for (std::size_t k = first; k < digests.size(); ++k) {
-        const TReadResume::TDigest& d = digests[k];
-        if (DigestBytes(bytes.data() + (d.From - from), static_cast<std::size_t>(d.To - d.From)) != d.Value)
-            return false;
-    }
-    if (digests.size() - first == 1)
-        return true;
     digests.resize(first);
-    for (qint64 at = from; at < to; at += DigestRangeBytes) {
-        const qint64 rangeEnd = std::min(to, at + DigestRangeBytes);
-        digests.push_back(
-            {at, rangeEnd, DigestBytes(bytes.data() + (at - from), static_cast<std::size_t>(rangeEnd - at))});
-    }
+    digests.insert(digests.end(), taken.begin(), taken.end());
     return true;
 }
 
 // The digests of the file's head, and the next slice in turn.
-bool SameHeadAndSlice(const TSourceFile& file, TReadResume& resume)
+bool SameHeadAndSlice(const TSourceFile& file, TReadResume& resume, TBytes& bytes)
 {
     const TDigests& digests = resume.Digests;
     if (digests.empty())
         return true;
-    TBytes bytes;
     std::size_t head = 0;
     while (head < digests.size() && digests[head].From < TakeUpHeadBytes)
         ++head;
@@ -1918,11 +2046,13 @@ bool CanTakeUpRead(const TReadState& s, TReadResume& resume)
         if (s.Context.HoldUnfinishedLine)
             file.EndAtLastLineBreak();
         // The bytes read before are still there, as they were: the file only grew.
+        TBytes bytes;
+        bytes.reserve(static_cast<std::size_t>(CompareChunkBytes), nullptr);
         if (file.Size() < resume.End ||
             BytesAt(file, 0, static_cast<qint64>(resume.Head.size())) != resume.Head ||
             BytesAt(file, resume.End - resume.Tail.size(), static_cast<qint64>(resume.Tail.size())) !=
                 resume.Tail ||
-            !SameEnd(file, resume.Digests) || !SameHeadAndSlice(file, resume))
+            !SameEnd(file, resume.Digests, bytes) || !SameHeadAndSlice(file, resume, bytes))
             return false;
         // The whole file would be read as the part read before was. Its first KiB, the same,
         // gives the same guess of the encoding, and the code page was settled by the bytes read
@@ -1937,10 +2067,9 @@ bool CanTakeUpRead(const TReadState& s, TReadResume& resume)
             return true;
         // Plain ASCII so far: the first byte that is not revises the encoding, and the take-up
         // reads on in the revised one, when the bytes it has decide it as a whole read would.
-        TBytes bytes;
         for (qint64 pos = resume.End; pos < file.Size();) {
             bytes.clear();
-            const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
+            const qint64 got = file.ReadAppend(pos, CompareChunkBytes, bytes);
             if (got <= 0)
                 return false;
             if (const std::size_t at = FindEncodingByte(bytes.view()); at != std::string_view::npos)
