@@ -1840,11 +1840,14 @@ qint64 TakeUpStart(const TSourceFile& file, const TReadResume& resume)
 // digests of the file's head (a header rewritten), of the last megabyte or so before the old end (a file
 // rewritten with more rows differs there first) and of a further slice of the file, the slices
 // taking turns from the head to the end: a change anywhere in what was read is found within
-// TakeUpLookRounds take-ups, and the file is then read whole. A slice is a sixteenth of the file
-// and at least a megabyte: some 23 MiB at ten million rows of a logger, a few milliseconds.
+// TakeUpLookRounds take-ups, and the file is then read whole. A slice is a sixteenth of the file,
+// at least a megabyte and at most MostLookBytes: a file of more than 128 MiB takes a turn per
+// 8 MiB of it (some 43 at ten million rows of a logger), for a slice of 23 MiB a tick cost it
+// more processor time than its new rows.
 constexpr qint64 TakeUpHeadBytes = 64 * 1024;
 constexpr qint64 TakeUpLookRounds = 16;
 constexpr qint64 LeastLookBytes = qint64(1) << 20;
+constexpr qint64 MostLookBytes = qint64(8) << 20;
 // The digests of the bytes before the old end are taken again as ranges of this size, however
 // small the take-ups that read them: their number stays that of the file's megabytes.
 constexpr qint64 DigestRangeBytes = qint64(1) << 20;
@@ -2004,7 +2007,7 @@ bool SameHeadAndSlice(const TSourceFile& file, TReadResume& resume, TBytes& byte
     if (!SameBytes(file, digests, 0, head, bytes))
         return false;
     const qint64 slice =
-        g_lookBytes > 0 ? g_lookBytes : std::max(LeastLookBytes, resume.End / TakeUpLookRounds);
+        g_lookBytes > 0 ? g_lookBytes : std::clamp(resume.End / TakeUpLookRounds, LeastLookBytes, MostLookBytes);
     // The range that holds the next look, and on from there, round the file's end to its head.
     auto at = std::upper_bound(digests.begin(), digests.end(), resume.NextLook,
                                [](qint64 pos, const TReadResume::TDigest& d) { return pos < d.From; });

@@ -35,12 +35,13 @@ bool ReadTextFileInPlace(TReadState& state);
 // the digests of its head, of the bytes before the read's end and of a further slice in turn
 // are those the resume keeps (the slice's place and the digests of the last take-ups, joined,
 // are renewed in `resume`). A change anywhere in the bytes read is found within sixteen
-// take-ups, within one in a file of a megabyte or less.
+// take-ups (within one in a file of a megabyte or less), or in a file of more than 128 MiB,
+// within one take-up per 8 MiB of it.
 bool CanTakeUpRead(const TReadState& state, TReadResume& resume);
 
 // How many bytes of the digests a take-up compares beside the head and the end (0 restores the
-// default, a sixteenth of the file and at least a megabyte). For the tests, which show the
-// turns on a small file.
+// default, a sixteenth of the file, at least a megabyte and at most 8 MiB). For the tests, which
+// show the turns on a small file.
 void SetTakeUpLookBytes(long long bytes);
 
 // Sets how many threads a read may use and how many bytes one block of work holds; 0 restores
