@@ -439,7 +439,10 @@ private:
     static constexpr std::uint64_t K1 = 0xA24BAED4963EE407ULL;
     static constexpr std::uint64_t K2 = 0x9FB21C651E98DF25ULL;
     static constexpr std::uint64_t K3 = 0xD6E8FEB86659FD93ULL;
-    static std::uint64_t Step(std::uint64_t lane, std::uint64_t word) { return std::rotl(lane ^ (word * K1), 29) * K2; }
+    static std::uint64_t Step(std::uint64_t lane, std::uint64_t word)
+    {
+        return std::rotl(lane ^ (word * K1), 29) * K2;
+    }
     void Group(const char* p)
     {
         std::uint64_t w[4];
@@ -493,6 +496,21 @@ bool IsBlankBytes(const char* p, std::size_t n)
     return pos;
 }
 
+// ISO-2022-JP, whose escapes carry a state from one line to the next.
+bool IsIso2022Page(int codePage)
+{
+    return codePage == CodePages::Iso2022Jp || codePage == CodePages::Iso2022JpKana;
+}
+
+// Whether ISO-2022-JP bytes that start in `shift` read as their own ASCII characters: the state
+// is the plain one, and no byte escapes, shifts or has its high bit set.
+bool PlainIso2022Bytes(const char* p, std::size_t n, const TIso2022JpState& shift)
+{
+    return shift.Mode == TIso2022JpState::TMode::Ascii && !shift.ShiftOut &&
+           IsPlainAsciiBytes(p, static_cast<qsizetype>(n)) && std::memchr(p, 0x0E, n) == nullptr &&
+           std::memchr(p, 0x0F, n) == nullptr;
+}
+
 // What one read needs to parse a line, the same for every thread.
 struct TLineRule
 {
@@ -519,6 +537,9 @@ struct TLineRule
     // The code page that decodes a line that is not ASCII, as the loaded text decodes it; 0
     // when such a line ends the read in place (text another process sent).
     int CodePage = 0;
+    // ISO-2022-JP: the escape state the first line read starts in (the state the bytes before
+    // it ended in). Its blocks are read one after another, each from the state the last left.
+    TIso2022JpState Shift;
 };
 
 // The kept rows from FirstRow on that carry one block name, up to the next run. The name is
@@ -627,7 +648,7 @@ struct TBlockRows
 struct TParser
 {
     explicit TParser(const TLineRule& rule)
-        : Rule(rule), Row(static_cast<std::size_t>(rule.Columns) + 1, MissingValue)
+        : Rule(rule), Row(static_cast<std::size_t>(rule.Columns) + 1, MissingValue), Shift(rule.Shift)
     {
     }
 
@@ -653,7 +674,8 @@ struct TParser
     // fixed columns).
     [[gnu::noinline]] void ParseEncodedLines(const char* text, std::size_t size, TBlockRows& out)
     {
-        Encoded.SetEncodedText(QByteArray::fromRawData(text, static_cast<qsizetype>(size)), 0, Rule.CodePage);
+        Encoded.SetEncodedText(QByteArray::fromRawData(text, static_cast<qsizetype>(size)), 0, Rule.CodePage,
+                               Shift);
         const int count = Encoded.Count();
         for (int i = 0; i < count; ++i) {
             if (Encoded.HeldSize(i) > LongestLine() && Encoded.HeldHasText(i))
@@ -849,6 +871,8 @@ struct TParser
     TBytes Bytes;
     QString WideName;
     TTextLines Encoded;
+    // ISO-2022-JP: the escape state where the lines parsed so far end.
+    TIso2022JpState Shift;
 };
 
 // How much more of the file a block reads at a time while its last line runs on.
@@ -994,6 +1018,16 @@ public:
                 out.LineStart = base + static_cast<qint64>(start);
                 return;
             }
+        } else if (IsIso2022Page(parser.Rule.CodePage)) {
+            // Lines of ISO-2022-JP read as their bytes only from the plain state, and while no
+            // byte escapes or shifts; the state they end in is the next block's start.
+            const char* const lines = bytes.data() + start;
+            if (PlainIso2022Bytes(lines, end - start, parser.Shift))
+                parser.ParseLines(lines, end - start, out);
+            else
+                parser.ParseEncodedLines(lines, end - start, out);
+            AdvanceIso2022Jp(lines, static_cast<qsizetype>(end - start), parser.Shift);
+            return;
         } else if (!IsAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
             parser.ParseEncodedLines(bytes.data() + start, end - start, out);
             return;
@@ -1119,6 +1153,8 @@ struct TJoinTotals
     std::vector<TReadResume::TDigest> Digests;
     // Where the first line of the block that ended the read, not plain ASCII, starts; -1 for none.
     qint64 NotAsciiFrom = -1;
+    // ISO-2022-JP: the escape state where the blocks joined end.
+    TIso2022JpState Shift;
 };
 
 // A table's share of the rows offered is trusted once it holds this many rows: before, a
@@ -1356,7 +1392,8 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
         *allSkipped = lines >= skip;
     if (firstLine != nullptr) {
         const auto size = static_cast<qsizetype>(first.size());
-        if (IsAsciiBytes(first.data(), size)) {
+        if (IsAsciiBytes(first.data(), size) &&
+            !(IsIso2022Page(codePage) && !PlainIso2022Bytes(first.data(), first.size(), {}))) {
             *firstLine = QString::fromLatin1(first.data(), size);
         } else {
             // With its break, as the loaded text decodes it: a character cut short by the
@@ -1410,6 +1447,7 @@ bool ReadBlocksAlone(TReadState& s, const TBlockPlan& plan, const TLineRule& rul
             return false;
         }
         totals.Digests.push_back(rows.Digest);
+        totals.Shift = parser.Shift;
         JoinRows(s, rows, totals, true, [] {});
         plan.Done(i);
         joined(i);
@@ -1678,9 +1716,12 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
     };
     TBlockPlan plan(file, dataStart);
     const int count = plan.Count();
+    totals.Shift = rule.Shift;
     if (count == 0)
         return true;
-    const int threads = std::min(ThreadsFor(file.Size() - dataStart), count);
+    // ISO-2022-JP is read one block after the other: each starts in the state the last ended in.
+    const int threads =
+        IsIso2022Page(rule.CodePage) ? 1 : std::min(ThreadsFor(file.Size() - dataStart), count);
     if (threads <= 1)
         return ReadBlocksAlone(s, plan, rule, totals, joined);
 
@@ -1781,7 +1822,9 @@ THeadEncoding HeadEncoding(const TSourceFile& file, bool fromMemory)
     // could revise that, so no line is cut before its encoding is known.
     found.AsciiStart =
         IsAsciiBytes(head.view().data(), static_cast<qsizetype>(std::min<std::size_t>(head.size(), 1024)));
-    found.CodePage = !fromMemory && !found.AsciiStart ? CodePageOfTextEncoding(found.Encoding) : 0;
+    // ISO-2022-JP is all 7-bit bytes: its escapes, not its first KiB, tell it.
+    const int codePage = CodePageOfTextEncoding(found.Encoding);
+    found.CodePage = !fromMemory && (!found.AsciiStart || IsIso2022Page(codePage)) ? codePage : 0;
     return found;
 }
 
@@ -1790,6 +1833,13 @@ THeadEncoding HeadEncoding(const TSourceFile& file, bool fromMemory)
 bool TakesUpLines(int codePage)
 {
     return codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8;
+}
+
+// The code pages a read in place reads, and a take-up goes on in: those above, and ISO-2022-JP,
+// whose lines break on CR and LF too, read from the escape state the bytes before them ended in.
+bool ReadsInPlace(int codePage)
+{
+    return TakesUpLines(codePage) || IsIso2022Page(codePage);
 }
 
 // The encoding a file turns out to have whose first KiB, and every byte before `from`, is plain
@@ -1820,7 +1870,7 @@ std::int32_t RevisedEncoding(const TSourceFile& file, qint64 from)
     std::size_t lookedTo = 0;
     const std::int32_t revised =
         RevisedAsciiGuessFrom(bytes.view(), static_cast<std::size_t>(at - base), &lookedTo);
-    if (lookedTo > bytes.size() || !TakesUpLines(CodePageOfTextEncoding(revised)))
+    if (lookedTo > bytes.size() || !ReadsInPlace(CodePageOfTextEncoding(revised)))
         return 0;
     return revised;
 }
@@ -2034,7 +2084,7 @@ bool CanTakeUpRead(const TReadState& s, TReadResume& resume)
 {
     if (g_threadLimit < 0 || s.Format == nullptr || s.DataColumns < 2 || s.Context.Selection == nullptr ||
         s.Source != DataSources::File || !s.MemberName.isEmpty() || !IsTextFileType(s.Format->Type) ||
-        (resume.CodePage != 0 && !TakesUpLines(resume.CodePage)))
+        (resume.CodePage != 0 && !ReadsInPlace(resume.CodePage)))
         return false;
     try {
         TSourceFile file;
@@ -2123,7 +2173,8 @@ bool ReadTextFileInPlace(TReadState& s)
     const THeadEncoding found = HeadEncoding(file, memory != nullptr);
     const std::int32_t encoding = resume != nullptr ? resume->Encoding : found.Encoding;
     const qsizetype markLength = found.MarkLength;
-    if (encoding == 0 || !ReadsAsciiAsBytes(encoding))
+    if (encoding == 0 ||
+        !(ReadsAsciiAsBytes(encoding) || (memory == nullptr && IsIso2022Page(CodePageOfTextEncoding(encoding)))))
         return false;
     // A take-up reads in the code page the read before settled.
     const int codePage = resume != nullptr ? resume->CodePage : found.CodePage;
@@ -2174,6 +2225,15 @@ bool ReadTextFileInPlace(TReadState& s)
     rule.Sources = s.SourceColumns.data();
     rule.LastChars = s.LastChars.data();
     rule.CodePage = codePage;
+    // ISO-2022-JP: the state the lines before the data (a title line among them) leave, or the
+    // one the read before ended in.
+    if (resume != nullptr) {
+        rule.Shift = resume->Shift;
+    } else if (IsIso2022Page(codePage) && dataStart > markLength) {
+        TBytes head;
+        file.ReadAppend(markLength, dataStart - markLength, head);
+        AdvanceIso2022Jp(head.data(), static_cast<qsizetype>(head.size()), rule.Shift);
+    }
     // Only the fields up to the last one a column or the block name takes are cut.
     int usedFields = s.LargestSourceColumn;
     if (s.BlockNaming) {
@@ -2239,8 +2299,19 @@ bool ReadTextFileInPlace(TReadState& s)
             rule.CodePage = CodePageOfTextEncoding(later);
             revised = true;
             totals.NotAsciiFrom = -1;
-            read = ReadBlocks(s, file, totals.Digests.empty() ? dataStart : totals.Digests.back().To, rule,
-                              promised, totals);
+            const qint64 from = totals.Digests.empty() ? dataStart : totals.Digests.back().To;
+            // ISO-2022-JP from the state the bytes before leave: no escape is among them, but a
+            // shift byte may be.
+            if (IsIso2022Page(rule.CodePage)) {
+                rule.Shift = TIso2022JpState();
+                TBytes before;
+                for (qint64 at = markLength; at < from; at += 64 * 1024) {
+                    before.clear();
+                    file.ReadAppend(at, std::min<qint64>(64 * 1024, from - at), before);
+                    AdvanceIso2022Jp(before.data(), static_cast<qsizetype>(before.size()), rule.Shift);
+                }
+            }
+            read = ReadBlocks(s, file, from, rule, promised, totals);
         }
     }
     if (read) {
@@ -2252,7 +2323,7 @@ bool ReadTextFileInPlace(TReadState& s)
                                         std::min(end, ResumeSampleBytes));
         const bool wholeLines = s.Context.HoldUnfinishedLine || tail.endsWith('\n') || tail.endsWith('\r');
         if (memory == nullptr && file.IsPlainFile() && s.MemberName.isEmpty() && allSkipped && wholeLines &&
-            (rule.CodePage == 0 || TakesUpLines(rule.CodePage))) {
+            (rule.CodePage == 0 || ReadsInPlace(rule.CodePage))) {
             auto renewed = std::make_shared<TReadResume>();
             renewed->Device = file.Device();
             renewed->Inode = file.Inode();
@@ -2280,6 +2351,7 @@ bool ReadTextFileInPlace(TReadState& s)
             renewed->Tail = tail;
             renewed->Encoding = encoding;
             renewed->CodePage = rule.CodePage;
+            renewed->Shift = totals.Shift;
             renewed->Revised = revised;
             renewed->Title = title ? firstLine : QString();
             renewed->Offered = totals.Offered;

@@ -231,8 +231,9 @@ QByteArray Lines(int from, int count, const std::vector<const char*>& names)
 }
 
 // The cases of other encodings: a take-up reads on in the encoding the whole read settled, UTF-8
-// names that first come after the first KiB (which is plain ASCII and says nothing), at the
-// first take-up or a later one, and files in Shift_JIS or EUC-JP from their first line; names
+// or ISO-2022-JP names that first come after the first KiB (which is plain ASCII and says
+// nothing), at the first take-up or a later one, and files in Shift_JIS, EUC-JP or ISO-2022-JP
+// from their first line, ISO-2022-JP in the escape state its bytes before the cut ended in; names
 // decoded as a whole read decodes them.
 TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
 {
@@ -243,6 +244,7 @@ TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
     const std::vector<const char*> utf8{"Z\xC3\xBCrich", "Bern"};
     const std::vector<const char*> sjis{"\x93\x8C\x8B\x9E", "\x91\xE5\x8D\xE3", "\x8E\x44\x96\x79"};
     const std::vector<const char*> euc{"\xC5\xEC\xB5\xFE", "\xC2\xE7\xBA\xE5", "\xBB\xA5\xCB\xDA"};
+    const std::vector<const char*> iso{"\x1B$BEl5~\x1B(B", "\x1B$BBg:e\x1B(B", "\x1B$B;%KZ\x1B(B"};
     struct TCase
     {
         const char* Name;
@@ -303,6 +305,14 @@ TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
          Lines(85, 4, sjis), u"\u6771\u4EAC"},
         {"EUC-JP names from the first line", named, head + Lines(0, 60, euc), Lines(60, 25, euc),
          Lines(85, 4, euc), u"\u5927\u962A"},
+        {"ISO-2022-JP names from the first line", named, head + Lines(0, 60, iso), Lines(60, 25, iso),
+         Lines(85, 4, iso), u"\u672D\u5E4C"},
+        // The shift state goes with the cut: the line after it starts in JIS X 0208, and its name
+        // is the character its first two bytes make there.
+        {"ISO-2022-JP cut after a line left shifted", named, head + Lines(0, 60, iso) + "\x1B$BEl5~\n",
+         "5~\x1B(B,60,1,2\n" + Lines(61, 20, iso), Lines(81, 4, iso), u"\u4EAC"},
+        {"ISO-2022-JP names after the first KiB, at a later take-up", named, head + Lines(0, 80, ascii),
+         Lines(80, 12, ascii), Lines(92, 60, iso), u"\u6771\u4EAC"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
