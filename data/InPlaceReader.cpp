@@ -32,6 +32,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -395,34 +396,72 @@ private:
 // lanes of 64-bit words, each word multiplied into its lane and the lane turned and multiplied
 // again, every step one-to-one, so that a change of one word always changes the digest; the
 // lanes are folded with the length at the end. Some ten bytes a cycle, a megabyte in a tenth of
-// a millisecond.
+// a millisecond. Bytes may be given in parts: the digest is that of all of them in a row.
+class TByteDigest
+{
+public:
+    void Add(const char* p, std::size_t n)
+    {
+        m_length += n;
+        if (m_pending > 0) {
+            const std::size_t taken = std::min(n, sizeof m_held - m_pending);
+            std::memcpy(m_held + m_pending, p, taken);
+            m_pending += taken;
+            p += taken;
+            n -= taken;
+            if (m_pending < sizeof m_held)
+                return;
+            Group(m_held);
+            m_pending = 0;
+        }
+        for (; n >= sizeof m_held; p += sizeof m_held, n -= sizeof m_held)
+            Group(p);
+        std::memcpy(m_held, p, n);
+        m_pending = n;
+    }
+    std::uint64_t Value() const
+    {
+        std::uint64_t lanes[4] = {m_lanes[0], m_lanes[1], m_lanes[2], m_lanes[3]};
+        for (std::size_t k = 0, i = 0; i < m_pending; ++k, i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, m_held + i, std::min<std::size_t>(8, m_pending - i));
+            lanes[k] = Step(lanes[k], w);
+        }
+        std::uint64_t h = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
+                          std::rotl(lanes[3], 18) + m_length * K3;
+        h ^= h >> 31;
+        h *= K1;
+        h ^= h >> 29;
+        return h;
+    }
+
+private:
+    static constexpr std::uint64_t K1 = 0xA24BAED4963EE407ULL;
+    static constexpr std::uint64_t K2 = 0x9FB21C651E98DF25ULL;
+    static constexpr std::uint64_t K3 = 0xD6E8FEB86659FD93ULL;
+    static std::uint64_t Step(std::uint64_t lane, std::uint64_t word)
+    {
+        return std::rotl(lane ^ (word * K1), 29) * K2;
+    }
+    void Group(const char* p)
+    {
+        std::uint64_t w[4];
+        std::memcpy(w, p, sizeof w);
+        for (int k = 0; k < 4; ++k)
+            m_lanes[k] = Step(m_lanes[k], w[k]);
+    }
+
+    std::uint64_t m_lanes[4] = {K3, K3 + 1, K3 + 2, K3 + 3};
+    char m_held[32] = {};
+    std::size_t m_pending = 0;
+    std::uint64_t m_length = 0;
+};
+
 std::uint64_t DigestBytes(const char* p, std::size_t n)
 {
-    constexpr std::uint64_t K1 = 0xA24BAED4963EE407ULL;
-    constexpr std::uint64_t K2 = 0x9FB21C651E98DF25ULL;
-    constexpr std::uint64_t K3 = 0xD6E8FEB86659FD93ULL;
-    const auto step = [](std::uint64_t lane, std::uint64_t word) {
-        return std::rotl(lane ^ (word * K1), 29) * K2;
-    };
-    std::uint64_t lanes[4] = {K3, K3 + 1, K3 + 2, K3 + 3};
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        std::uint64_t w[4];
-        std::memcpy(w, p + i, 32);
-        for (int k = 0; k < 4; ++k)
-            lanes[k] = step(lanes[k], w[k]);
-    }
-    for (int k = 0; i < n; ++k, i += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p + i, std::min<std::size_t>(8, n - i));
-        lanes[k] = step(lanes[k], w);
-    }
-    std::uint64_t h = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
-                      std::rotl(lanes[3], 18) + n * K3;
-    h ^= h >> 31;
-    h *= K1;
-    h ^= h >> 29;
-    return h;
+    TByteDigest digest;
+    digest.Add(p, n);
+    return digest.Value();
 }
 
 // True when no byte is more than a blank or a control character (zero bytes included).
@@ -457,6 +496,21 @@ bool IsBlankBytes(const char* p, std::size_t n)
     return pos;
 }
 
+// ISO-2022-JP, whose escapes carry a state from one line to the next.
+bool IsIso2022Page(int codePage)
+{
+    return codePage == CodePages::Iso2022Jp || codePage == CodePages::Iso2022JpKana;
+}
+
+// Whether ISO-2022-JP bytes that start in `shift` read as their own ASCII characters: the state
+// is the plain one, and no byte escapes, shifts or has its high bit set.
+bool PlainIso2022Bytes(const char* p, std::size_t n, const TIso2022JpState& shift)
+{
+    return shift.Mode == TIso2022JpState::TMode::Ascii && !shift.ShiftOut &&
+           IsPlainAsciiBytes(p, static_cast<qsizetype>(n)) && std::memchr(p, 0x0E, n) == nullptr &&
+           std::memchr(p, 0x0F, n) == nullptr;
+}
+
 // What one read needs to parse a line, the same for every thread.
 struct TLineRule
 {
@@ -483,6 +537,9 @@ struct TLineRule
     // The code page that decodes a line that is not ASCII, as the loaded text decodes it; 0
     // when such a line ends the read in place (text another process sent).
     int CodePage = 0;
+    // ISO-2022-JP: the escape state the first line read starts in (the state the bytes before
+    // it ended in). Its blocks are read one after another, each from the state the last left.
+    TIso2022JpState Shift;
 };
 
 // The kept rows from FirstRow on that carry one block name, up to the next run. The name is
@@ -601,7 +658,7 @@ struct TBlockRows
 struct TParser
 {
     explicit TParser(const TLineRule& rule)
-        : Rule(rule), Row(static_cast<std::size_t>(rule.Columns) + 1, MissingValue)
+        : Rule(rule), Row(static_cast<std::size_t>(rule.Columns) + 1, MissingValue), Shift(rule.Shift)
     {
     }
 
@@ -627,7 +684,8 @@ struct TParser
     // fixed columns).
     [[gnu::noinline]] void ParseEncodedLines(const char* text, std::size_t size, TBlockRows& out)
     {
-        Encoded.SetEncodedText(QByteArray::fromRawData(text, static_cast<qsizetype>(size)), 0, Rule.CodePage);
+        Encoded.SetEncodedText(QByteArray::fromRawData(text, static_cast<qsizetype>(size)), 0, Rule.CodePage,
+                               Shift);
         const int count = Encoded.Count();
         for (int i = 0; i < count; ++i) {
             if (Encoded.HeldSize(i) > LongestLine() && Encoded.HeldHasText(i))
@@ -835,6 +893,8 @@ struct TParser
     TBytes Bytes;
     QString WideName;
     TTextLines Encoded;
+    // ISO-2022-JP: the escape state where the lines parsed so far end.
+    TIso2022JpState Shift;
 };
 
 // How much more of the file a block reads at a time while its last line runs on.
@@ -981,6 +1041,16 @@ public:
                 out.LineStart = base + static_cast<qint64>(start);
                 return;
             }
+        } else if (IsIso2022Page(parser.Rule.CodePage)) {
+            // Lines of ISO-2022-JP read as their bytes only from the plain state, and while no
+            // byte escapes or shifts; the state they end in is the next block's start.
+            const char* const lines = bytes.data() + start;
+            if (PlainIso2022Bytes(lines, end - start, parser.Shift))
+                parser.ParseLines(lines, end - start, out);
+            else
+                parser.ParseEncodedLines(lines, end - start, out);
+            AdvanceIso2022Jp(lines, static_cast<qsizetype>(end - start), parser.Shift);
+            return;
         } else if (!IsAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
             parser.ParseEncodedLines(bytes.data() + start, end - start, out);
             return;
@@ -1105,6 +1175,8 @@ struct TJoinTotals
     std::vector<TReadResume::TDigest> Digests;
     // Where the first line of the block that ended the read, not plain ASCII, starts; -1 for none.
     qint64 NotAsciiFrom = -1;
+    // ISO-2022-JP: the escape state where the blocks joined end.
+    TIso2022JpState Shift;
 };
 
 // A table's share of the rows offered is trusted once it holds this many rows: before, a
@@ -1354,7 +1426,8 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
         *allSkipped = lines >= skip;
     if (firstLine != nullptr) {
         const auto size = static_cast<qsizetype>(first.size());
-        if (IsAsciiBytes(first.data(), size)) {
+        if (IsAsciiBytes(first.data(), size) &&
+            !(IsIso2022Page(codePage) && !PlainIso2022Bytes(first.data(), first.size(), {}))) {
             *firstLine = QString::fromLatin1(first.data(), size);
         } else {
             // With its break, as the loaded text decodes it: a character cut short by the
@@ -1408,6 +1481,7 @@ bool ReadBlocksAlone(TReadState& s, const TBlockPlan& plan, const TLineRule& rul
             return false;
         }
         totals.Digests.push_back(rows.Digest);
+        totals.Shift = parser.Shift;
         JoinRows(s, rows, totals, true, [] {});
         plan.Done(i);
         joined(i);
@@ -1676,9 +1750,12 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
     };
     TBlockPlan plan(file, dataStart);
     const int count = plan.Count();
+    totals.Shift = rule.Shift;
     if (count == 0)
         return true;
-    const int threads = std::min(ThreadsFor(file.Size() - dataStart), count);
+    // ISO-2022-JP is read one block after the other: each starts in the state the last ended in.
+    const int threads =
+        IsIso2022Page(rule.CodePage) ? 1 : std::min(ThreadsFor(file.Size() - dataStart), count);
     if (threads <= 1)
         return ReadBlocksAlone(s, plan, rule, totals, joined);
 
@@ -1779,7 +1856,9 @@ THeadEncoding HeadEncoding(const TSourceFile& file, bool fromMemory)
     // could revise that, so no line is cut before its encoding is known.
     found.AsciiStart =
         IsAsciiBytes(head.view().data(), static_cast<qsizetype>(std::min<std::size_t>(head.size(), 1024)));
-    found.CodePage = !fromMemory && !found.AsciiStart ? CodePageOfTextEncoding(found.Encoding) : 0;
+    // ISO-2022-JP is all 7-bit bytes: its escapes, not its first KiB, tell it.
+    const int codePage = CodePageOfTextEncoding(found.Encoding);
+    found.CodePage = !fromMemory && (!found.AsciiStart || IsIso2022Page(codePage)) ? codePage : 0;
     return found;
 }
 
@@ -1788,6 +1867,13 @@ THeadEncoding HeadEncoding(const TSourceFile& file, bool fromMemory)
 bool TakesUpLines(int codePage)
 {
     return codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8;
+}
+
+// The code pages a read in place reads, and a take-up goes on in: those above, and ISO-2022-JP,
+// whose lines break on CR and LF too, read from the escape state the bytes before them ended in.
+bool ReadsInPlace(int codePage)
+{
+    return TakesUpLines(codePage) || IsIso2022Page(codePage);
 }
 
 // The encoding a file turns out to have whose first KiB, and every byte before `from`, is plain
@@ -1818,7 +1904,7 @@ std::int32_t RevisedEncoding(const TSourceFile& file, qint64 from)
     std::size_t lookedTo = 0;
     const std::int32_t revised =
         RevisedAsciiGuessFrom(bytes.view(), static_cast<std::size_t>(at - base), &lookedTo);
-    if (lookedTo > bytes.size() || !TakesUpLines(CodePageOfTextEncoding(revised)))
+    if (lookedTo > bytes.size() || !ReadsInPlace(CodePageOfTextEncoding(revised)))
         return 0;
     return revised;
 }
@@ -1838,11 +1924,14 @@ qint64 TakeUpStart(const TSourceFile& file, const TReadResume& resume)
 // digests of the file's head (a header rewritten), of the last megabyte or so before the old end (a file
 // rewritten with more rows differs there first) and of a further slice of the file, the slices
 // taking turns from the head to the end: a change anywhere in what was read is found within
-// TakeUpLookRounds take-ups, and the file is then read whole. A slice is a sixteenth of the file
-// and at least a megabyte: some 23 MiB at ten million rows of a logger, a few milliseconds.
+// TakeUpLookRounds take-ups, and the file is then read whole. A slice is a sixteenth of the file,
+// at least a megabyte and at most MostLookBytes: a file of more than 128 MiB takes a turn per
+// 8 MiB of it (some 43 at ten million rows of a logger), for a slice of 23 MiB a tick cost it
+// more processor time than its new rows.
 constexpr qint64 TakeUpHeadBytes = 64 * 1024;
 constexpr qint64 TakeUpLookRounds = 16;
 constexpr qint64 LeastLookBytes = qint64(1) << 20;
+constexpr qint64 MostLookBytes = qint64(8) << 20;
 // The digests of the bytes before the old end are taken again as ranges of this size, however
 // small the take-ups that read them: their number stays that of the file's megabytes.
 constexpr qint64 DigestRangeBytes = qint64(1) << 20;
@@ -1850,23 +1939,123 @@ qint64 g_lookBytes = 0;
 
 using TDigests = std::vector<TReadResume::TDigest>;
 
-// Whether the bytes of digests [first, last) are as they were; `bytes` is a buffer to reuse.
-bool SameBytes(const TSourceFile& file, const TDigests& digests, std::size_t first, std::size_t last,
-               TBytes& bytes)
+// The bytes a comparison reads at a time, into one buffer it keeps, small enough to come from
+// the heap: a buffer of the whole range (a megabyte or more) took pages of its own at every tick,
+// and faulting them in and handing them back (every core the program ran on told to forget
+// them) cost many times the reading and the digests.
+constexpr qint64 CompareChunkBytes = 32 * 1024;
+static_assert(CompareChunkBytes < static_cast<qint64>(MappedRoomFrom));
+
+// Digests of ranges of the file, taken from its bytes as they are read in the file's order, a
+// chunk at a time: each range ends with the chunk that holds its last byte, however far the
+// chunks run past it. Bytes between ranges count for none.
+class TRangeWalk
 {
-    for (std::size_t k = first; k < last; ++k) {
-        const TReadResume::TDigest& d = digests[k];
-        bytes.clear();
-        if (file.ReadAppend(d.From, d.To - d.From, bytes) != d.To - d.From ||
-            DigestBytes(bytes.data(), bytes.size()) != d.Value)
+public:
+    // The ranges [first, last) of `ranges`, in the file's order, are compared with their digests.
+    TRangeWalk(const TDigests& ranges, std::size_t first, std::size_t last)
+        : m_ranges(&ranges), m_next(first), m_last(last)
+    {
+    }
+    // New ranges of `size` bytes each are taken from `from` to `to`, into `taken`.
+    TRangeWalk(qint64 from, qint64 to, qint64 size, TDigests& taken)
+        : m_taken(&taken), m_from(from), m_to(to), m_size(size)
+    {
+    }
+    // The file's bytes [at, at + n); false as soon as a range compared differs.
+    bool Feed(qint64 at, const char* p, qint64 n)
+    {
+        for (;;) {
+            qint64 from = 0, to = 0;
+            if (!Current(from, to) || from >= at + n)
+                return true;
+            const qint64 begin = std::max(from, at);
+            const qint64 end = std::min(to, at + n);
+            if (end > begin)
+                m_digest.Add(p + (begin - at), static_cast<std::size_t>(end - begin));
+            if (to > at + n)
+                return true;
+            if (!Close(from, to))
+                return false;
+        }
+    }
+    // Every range was fed whole.
+    bool Done() const
+    {
+        qint64 from = 0, to = 0;
+        return !Current(from, to);
+    }
+
+private:
+    bool Current(qint64& from, qint64& to) const
+    {
+        if (m_taken != nullptr) {
+            from = m_from;
+            to = std::min(m_to, m_from + m_size);
+            return from < m_to;
+        }
+        if (m_next >= m_last)
+            return false;
+        from = (*m_ranges)[m_next].From;
+        to = (*m_ranges)[m_next].To;
+        return true;
+    }
+    bool Close(qint64 from, qint64 to)
+    {
+        const std::uint64_t value = m_digest.Value();
+        m_digest = TByteDigest();
+        if (m_taken != nullptr) {
+            m_taken->push_back({from, to, value});
+            m_from = to;
+            return true;
+        }
+        return value == (*m_ranges)[m_next++].Value;
+    }
+
+    const TDigests* m_ranges = nullptr;
+    std::size_t m_next = 0, m_last = 0;
+    TDigests* m_taken = nullptr;
+    qint64 m_from = 0, m_to = 0, m_size = 0;
+    TByteDigest m_digest;
+};
+
+// Reads the file's bytes [from, to) a chunk at a time into `buffer` and feeds each chunk to the
+// walks; false when the file ends before `to` or a walk finds a range changed.
+bool WalkBytes(const TSourceFile& file, qint64 from, qint64 to, TBytes& buffer,
+               std::initializer_list<TRangeWalk*> walks)
+{
+    for (qint64 at = from; at < to; at += CompareChunkBytes) {
+        const qint64 count = std::min(CompareChunkBytes, to - at);
+        buffer.clear();
+        if (file.ReadAppend(at, count, buffer) != count)
+            return false;
+        for (TRangeWalk* walk : walks) {
+            if (!walk->Feed(at, buffer.data(), count))
+                return false;
+        }
+    }
+    for (const TRangeWalk* walk : walks) {
+        if (!walk->Done())
             return false;
     }
     return true;
 }
 
+// Whether the bytes of digests [first, last) are as they were; `buffer` is the one to read into.
+bool SameBytes(const TSourceFile& file, const TDigests& digests, std::size_t first, std::size_t last,
+               TBytes& buffer)
+{
+    if (first >= last)
+        return true;
+    TRangeWalk walk(digests, first, last);
+    return WalkBytes(file, digests[first].From, digests[last - 1].To, buffer, {&walk});
+}
+
 // The bytes before the old end compared, and the digests of the last ranges (a take-up each,
-// some of them a few lines) taken again as whole ranges of DigestRangeBytes.
-bool SameEnd(const TSourceFile& file, TDigests& digests)
+// some of them a few lines) taken again as whole ranges of DigestRangeBytes, from the same
+// reading of the bytes: a change made between a comparison and a second reading would
+// otherwise be taken into the new digests unseen.
+bool SameEnd(const TSourceFile& file, TDigests& digests, TBytes& buffer)
 {
     std::size_t first = digests.size();
     const qint64 end = digests.empty() ? 0 : digests.back().To;
@@ -1876,41 +2065,33 @@ bool SameEnd(const TSourceFile& file, TDigests& digests)
         first = digests.empty() ? 0 : digests.size() - 1;
     if (first == digests.size())
         return true;
+    if (digests.size() - first == 1)
+        return SameBytes(file, digests, first, digests.size(), buffer);
     const qint64 from = digests[first].From;
     const qint64 to = digests.back().To;
-    TBytes bytes;
-    if (file.ReadAppend(from, to - from, bytes) != to - from)
+    TRangeWalk compared(digests, first, digests.size());
+    TDigests taken;
+    TRangeWalk retaken(from, to, DigestRangeBytes, taken);
+    if (!WalkBytes(file, from, to, buffer, {&compared, &retaken}))
         return false;
-    for (std::size_t k = first; k < digests.size(); ++k) {
-        const TReadResume::TDigest& d = digests[k];
-        if (DigestBytes(bytes.data() + (d.From - from), static_cast<std::size_t>(d.To - d.From)) != d.Value)
-            return false;
-    }
-    if (digests.size() - first == 1)
-        return true;
     digests.resize(first);
-    for (qint64 at = from; at < to; at += DigestRangeBytes) {
-        const qint64 rangeEnd = std::min(to, at + DigestRangeBytes);
-        digests.push_back(
-            {at, rangeEnd, DigestBytes(bytes.data() + (at - from), static_cast<std::size_t>(rangeEnd - at))});
-    }
+    digests.insert(digests.end(), taken.begin(), taken.end());
     return true;
 }
 
 // The digests of the file's head, and the next slice in turn.
-bool SameHeadAndSlice(const TSourceFile& file, TReadResume& resume)
+bool SameHeadAndSlice(const TSourceFile& file, TReadResume& resume, TBytes& bytes)
 {
     const TDigests& digests = resume.Digests;
     if (digests.empty())
         return true;
-    TBytes bytes;
     std::size_t head = 0;
     while (head < digests.size() && digests[head].From < TakeUpHeadBytes)
         ++head;
     if (!SameBytes(file, digests, 0, head, bytes))
         return false;
     const qint64 slice =
-        g_lookBytes > 0 ? g_lookBytes : std::max(LeastLookBytes, resume.End / TakeUpLookRounds);
+        g_lookBytes > 0 ? g_lookBytes : std::clamp(resume.End / TakeUpLookRounds, LeastLookBytes, MostLookBytes);
     // The range that holds the next look, and on from there, round the file's end to its head.
     auto at = std::upper_bound(digests.begin(), digests.end(), resume.NextLook,
                                [](qint64 pos, const TReadResume::TDigest& d) { return pos < d.From; });
@@ -1937,7 +2118,7 @@ bool CanTakeUpRead(const TReadState& s, TReadResume& resume)
 {
     if (g_threadLimit < 0 || s.Format == nullptr || s.DataColumns < 2 || s.Context.Selection == nullptr ||
         s.Source != DataSources::File || !s.MemberName.isEmpty() || !IsTextFileType(s.Format->Type) ||
-        (resume.CodePage != 0 && !TakesUpLines(resume.CodePage)))
+        (resume.CodePage != 0 && !ReadsInPlace(resume.CodePage)))
         return false;
     try {
         TSourceFile file;
@@ -1952,11 +2133,13 @@ bool CanTakeUpRead(const TReadState& s, TReadResume& resume)
         if (s.Context.HoldUnfinishedLine)
             file.EndAtLastLineBreak();
         // The bytes read before are still there, as they were: the file only grew.
+        TBytes bytes;
+        bytes.reserve(static_cast<std::size_t>(CompareChunkBytes), nullptr);
         if (file.Size() < resume.End ||
             BytesAt(file, 0, static_cast<qint64>(resume.Head.size())) != resume.Head ||
             BytesAt(file, resume.End - resume.Tail.size(), static_cast<qint64>(resume.Tail.size())) !=
                 resume.Tail ||
-            !SameEnd(file, resume.Digests) || !SameHeadAndSlice(file, resume))
+            !SameEnd(file, resume.Digests, bytes) || !SameHeadAndSlice(file, resume, bytes))
             return false;
         // The whole file would be read as the part read before was. Its first KiB, the same,
         // gives the same guess of the encoding, and the code page was settled by the bytes read
@@ -1971,10 +2154,9 @@ bool CanTakeUpRead(const TReadState& s, TReadResume& resume)
             return true;
         // Plain ASCII so far: the first byte that is not revises the encoding, and the take-up
         // reads on in the revised one, when the bytes it has decide it as a whole read would.
-        TBytes bytes;
         for (qint64 pos = resume.End; pos < file.Size();) {
             bytes.clear();
-            const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
+            const qint64 got = file.ReadAppend(pos, CompareChunkBytes, bytes);
             if (got <= 0)
                 return false;
             if (const std::size_t at = FindEncodingByte(bytes.view()); at != std::string_view::npos)
@@ -2025,7 +2207,8 @@ bool ReadTextFileInPlace(TReadState& s)
     const THeadEncoding found = HeadEncoding(file, memory != nullptr);
     const std::int32_t encoding = resume != nullptr ? resume->Encoding : found.Encoding;
     const qsizetype markLength = found.MarkLength;
-    if (encoding == 0 || !ReadsAsciiAsBytes(encoding))
+    if (encoding == 0 ||
+        !(ReadsAsciiAsBytes(encoding) || (memory == nullptr && IsIso2022Page(CodePageOfTextEncoding(encoding)))))
         return false;
     // A take-up reads in the code page the read before settled.
     const int codePage = resume != nullptr ? resume->CodePage : found.CodePage;
@@ -2076,6 +2259,15 @@ bool ReadTextFileInPlace(TReadState& s)
     rule.Sources = s.SourceColumns.data();
     rule.LastChars = s.LastChars.data();
     rule.CodePage = codePage;
+    // ISO-2022-JP: the state the lines before the data (a title line among them) leave, or the
+    // one the read before ended in.
+    if (resume != nullptr) {
+        rule.Shift = resume->Shift;
+    } else if (IsIso2022Page(codePage) && dataStart > markLength) {
+        TBytes head;
+        file.ReadAppend(markLength, dataStart - markLength, head);
+        AdvanceIso2022Jp(head.data(), static_cast<qsizetype>(head.size()), rule.Shift);
+    }
     // Only the fields up to the last one a column or the block name takes are cut.
     int usedFields = s.LargestSourceColumn;
     if (s.BlockNaming) {
@@ -2141,8 +2333,19 @@ bool ReadTextFileInPlace(TReadState& s)
             rule.CodePage = CodePageOfTextEncoding(later);
             revised = true;
             totals.NotAsciiFrom = -1;
-            read = ReadBlocks(s, file, totals.Digests.empty() ? dataStart : totals.Digests.back().To, rule,
-                              promised, totals);
+            const qint64 from = totals.Digests.empty() ? dataStart : totals.Digests.back().To;
+            // ISO-2022-JP from the state the bytes before leave: no escape is among them, but a
+            // shift byte may be.
+            if (IsIso2022Page(rule.CodePage)) {
+                rule.Shift = TIso2022JpState();
+                TBytes before;
+                for (qint64 at = markLength; at < from; at += 64 * 1024) {
+                    before.clear();
+                    file.ReadAppend(at, std::min<qint64>(64 * 1024, from - at), before);
+                    AdvanceIso2022Jp(before.data(), static_cast<qsizetype>(before.size()), rule.Shift);
+                }
+            }
+            read = ReadBlocks(s, file, from, rule, promised, totals);
         }
     }
     if (read) {
@@ -2154,7 +2357,7 @@ bool ReadTextFileInPlace(TReadState& s)
                                         std::min(end, ResumeSampleBytes));
         const bool wholeLines = s.Context.HoldUnfinishedLine || tail.endsWith('\n') || tail.endsWith('\r');
         if (memory == nullptr && file.IsPlainFile() && s.MemberName.isEmpty() && allSkipped && wholeLines &&
-            (rule.CodePage == 0 || TakesUpLines(rule.CodePage))) {
+            (rule.CodePage == 0 || ReadsInPlace(rule.CodePage))) {
             auto renewed = std::make_shared<TReadResume>();
             renewed->Device = file.Device();
             renewed->Inode = file.Inode();
@@ -2182,6 +2385,7 @@ bool ReadTextFileInPlace(TReadState& s)
             renewed->Tail = tail;
             renewed->Encoding = encoding;
             renewed->CodePage = rule.CodePage;
+            renewed->Shift = totals.Shift;
             renewed->Revised = revised;
             renewed->Title = title ? firstLine : QString();
             renewed->Offered = totals.Offered;

@@ -3,6 +3,7 @@
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "data/ReadContext.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QByteArray>
@@ -165,6 +166,8 @@ struct TReadResume
     // The code page is that of a line after the file's first KiB, which is plain ASCII: the
     // encoding its head gave was revised there (the head still gives it, and no code page).
     bool Revised = false;
+    // ISO-2022-JP: the escape state at End, where the next lines start.
+    TIso2022JpState Shift;
     QString Title;
     // Where the read stood: the current block's name, the names met, the line step's count,
     // the values left out of blocks no row was kept for yet, and the rows offered so far.

@@ -617,7 +617,7 @@ QString TTextLines::DecodeWindow(qsizetype from, qsizetype to) const
         // the start of the next; any other start is found from the text's start.
         if (from < m_stateAt) {
             m_stateAt = m_starts.empty() ? 0 : m_starts.front();
-            m_state = TIso2022JpState();
+            m_state = m_startState;
         }
         AdvanceIso2022Jp(data + m_stateAt, from - m_stateAt, m_state);
         QString text = DecodeIso2022Jp(data + from, to - from, m_state);
@@ -689,6 +689,7 @@ void TTextLines::Clear()
     m_unit = 1;
     m_stateAt = 0;
     m_state = TIso2022JpState();
+    m_startState = TIso2022JpState();
     m_bytes = QByteArray();
     m_buffer = QString();
     m_starts = {};
@@ -725,7 +726,7 @@ bool TTextLines::SetAsciiText(QByteArray&& bytes, qsizetype start)
     return true;
 }
 
-bool TTextLines::SetEncodedText(QByteArray&& bytes, qsizetype start, int codePage)
+bool TTextLines::SetEncodedText(QByteArray&& bytes, qsizetype start, int codePage, const TIso2022JpState& shift)
 {
     const int unit = UnitBytes(codePage);
     const bool stateful = IsStatefulPage(codePage);
@@ -744,7 +745,8 @@ bool TTextLines::SetEncodedText(QByteArray&& bytes, qsizetype start, int codePag
         SplitWide(units, n, unit == 2, m_starts);
     } else {
         const TScan scan = ScanUnits(data, n);
-        if ((scan.Or & TWordTraits<char>::Highs) || (stateful && AnyShift(data, n)))
+        const bool shifted = shift.Mode != TIso2022JpState::TMode::Ascii || shift.ShiftOut;
+        if ((scan.Or & TWordTraits<char>::Highs) || (stateful && (shifted || AnyShift(data, n))))
             m_codePage = codePage;
         else
             m_ascii = true;
@@ -755,6 +757,10 @@ bool TTextLines::SetEncodedText(QByteArray&& bytes, qsizetype start, int codePag
             s += start;
     }
     m_stateAt = start;
+    if (stateful) {
+        m_state = shift;
+        m_startState = shift;
+    }
     m_bytes = std::move(bytes);
     return true;
 }

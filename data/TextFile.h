@@ -46,8 +46,9 @@ public:
     // The same for bytes from `start` on in a code page whose line breaks are CR and LF as its
     // units (Shift_JIS, EUC-JP, UTF-8, Western, ISO-2022-JP, UTF-16 and UTF-32 of either byte
     // order); the lines decode as the whole text would. Any other code page leaves the bytes
-    // alone and gives false.
-    bool SetEncodedText(QByteArray&& bytes, qsizetype start, int codePage);
+    // alone and gives false. ISO-2022-JP bytes that continue a text start in `shift`, the escape
+    // state its bytes before them ended in.
+    bool SetEncodedText(QByteArray&& bytes, qsizetype start, int codePage, const TIso2022JpState& shift = {});
     // True while the lines are held as bytes of such a code page.
     bool IsEncoded() const { return m_codePage != 0; }
     // How many bytes of text one window of decoded lines covers at least (a longer line is
@@ -94,6 +95,8 @@ private:
     // next window begins where that one left off.
     mutable qsizetype m_stateAt = 0;
     mutable TIso2022JpState m_state;
+    // The state the text's first line starts in.
+    TIso2022JpState m_startState;
 };
 
 // The working record of one load of a text file.

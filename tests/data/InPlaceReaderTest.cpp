@@ -315,6 +315,12 @@ TEST_F(InPlaceRead, AwkwardFilesReadAsTheLongWayReadsThem)
         {"UTF-8 numbers and blanks that are no ASCII",
          "\xEF\xBC\x91,2,3\n4,\xC2\xA0""5,6\n7,8\xE2\x80\x89,9\n\xCE\xA9\n", csv, true},
         {"a UTF-8 character cut by a line break", "1,2,\xCE\xA9\n4,5,\xCE\n7,8,9\n", csv, true},
+        // ISO-2022-JP carries its state over lines: a title line that ends still shifted reads
+        // the next line in JIS X 0208 until its escape back, as the long way reads it.
+        {"an ISO-2022-JP title line", "\x1B$BF|;~\x1B(B,a,b\n1,2,3\n4,5,6\n", header, true},
+        {"an ISO-2022-JP title left shifted", "\x1B$BF|;~\n1,2\x1B(B,a,b\n3,4,5\n6,7,8\n", header, true},
+        {"ISO-2022-JP fixed columns", "\x1B$BEl\x1B(B 12345678\n  a 12345678\n\x1B$B5~5~\x1B(B 1234\n", fixed,
+         true},
         {"UTF-16 with its mark",
          QByteArray("\xFF\xFE"
                     "1\0,\0"
@@ -453,6 +459,13 @@ TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
          "\xF0\x9F\x98\x80 1  2\n\xF0\x9F\x98\x81 3  4\nx\xF0\x9F\x98\x80  5  6\n", fixed, true},
         {"Shift_JIS names",
          "\x89\xB7\x93\x78,1,2\n\x89\xB7\x93\x78,3,4\n\x8E\xBC\x93\x78,5,6\n\x89\xB7\x93\x78,7,8\n", named, true},
+        {"ISO-2022-JP names",
+         "\x1B$BEl5~\x1B(B,1,2\n\x1B$BEl5~\x1B(B,3,4\n\x1B$BBg:e\x1B(B,5,6\n\x1B$BEl5~\x1B(B,7,8\na,9,9\n", named,
+         true},
+        // A line left in JIS X 0208 makes the next one start there: its name is a character and its
+        // first value none; half-width kana shifted out and in.
+        {"ISO-2022-JP names whose shift runs over the line end",
+         "a,1,2\n\x1B$BEl5~\n5~\x1B(B,3,4\n5~,5,6\n\x0E" "12\x0F,7,8\n\x1B$BBg\n:e,9,9\x1B(B\nb,1,1\n", named, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

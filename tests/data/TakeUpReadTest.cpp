@@ -187,6 +187,38 @@ protected:
         ASSERT_TRUE(file.open(mode));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
+
+    // A logger's file as the watcher follows it: the blocks it reads into and the project's side.
+    struct TFollowed
+    {
+        TFollowed(const QString& path, const double* limit) : Model(limit), Files(path), Path(path) {}
+        TReaderModel Model;
+        TLoadedFile Files;
+        QString Path;
+    };
+
+    // The file written as `first` and read once by the watcher under `rule`.
+    std::unique_ptr<TFollowed> FirstRead(const TRule& rule, const QByteArray& first)
+    {
+        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
+        auto followed = std::make_unique<TFollowed>(path, &Scope.MainWindow.Limit);
+        SetRule(followed->Model, rule);
+        Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
+        Read(followed->Model, followed->Files, path);
+        return followed;
+    }
+
+    // The watcher's next read of the file under `rule`, whose blocks must be those of a read of
+    // the whole file as it stands. Answers whether it read the file whole: a take-up goes on in
+    // the current block of the read before, a whole read starts the file's first block afresh.
+    bool NextRead(TFollowed& followed, const TRule& rule)
+    {
+        const std::size_t before = followed.Model.Registrations.size();
+        Read(followed.Model, followed.Files, followed.Path);
+        EXPECT_EQ(BlocksOf(followed.Model), WholeRead(followed.Path, rule));
+        EXPECT_LT(before, followed.Model.Registrations.size()) << "the read registered no block";
+        return before < followed.Model.Registrations.size() && followed.Model.Registrations[before].second;
+    }
 };
 
 // A station's line: name, time, two readings; the readings of some rows go beyond the limit.
@@ -202,18 +234,29 @@ QByteArray Lines(int from, int count, const std::vector<const char*>& names)
     return text;
 }
 
+// The cases of other encodings: a take-up reads on in the encoding the whole read settled, UTF-8
+// or ISO-2022-JP names that first come after the first KiB (which is plain ASCII and says
+// nothing), at the first take-up or a later one, and files in Shift_JIS, EUC-JP or ISO-2022-JP
+// from their first line, ISO-2022-JP in the escape state its bytes before the cut ended in; names
+// decoded as a whole read decodes them.
 TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
 {
     const std::vector<const char*> none;
     const std::vector<const char*> turns{"A", "B"};
     const std::vector<const char*> three{"North", "South", "East"};
+    const std::vector<const char*> ascii{"Bern", "Basel"};
+    const std::vector<const char*> utf8{"Z\xC3\xBCrich", "Bern"};
+    const std::vector<const char*> sjis{"\x93\x8C\x8B\x9E", "\x91\xE5\x8D\xE3", "\x8E\x44\x96\x79"};
+    const std::vector<const char*> euc{"\xC5\xEC\xB5\xFE", "\xC2\xE7\xBA\xE5", "\xBB\xA5\xCB\xDA"};
+    const std::vector<const char*> iso{"\x1B$BEl5~\x1B(B", "\x1B$BBg:e\x1B(B", "\x1B$B;%KZ\x1B(B"};
     struct TCase
     {
         const char* Name;
         TRule Rule;
-        QByteArray First; // the file at the first read
-        QByteArray Added; // what the logger wrote since
-        QByteArray Later; // what it wrote before the third read
+        QByteArray First;                  // the file at the first read
+        QByteArray Added;                  // what the logger wrote since
+        QByteArray Later;                  // what it wrote before the third read
+        const char16_t* Decoded = nullptr; // the name of a block they must show, decoded
     };
     const QByteArray head = "Station,Time,Low,High\n";
     const QByteArray plainHead = "Time,Low,High\n";
@@ -255,27 +298,40 @@ TEST_F(TakeUpRead, AFileThatOnlyGrewGivesTheBlocksOfAWholeRead)
         {"values left out of a block before its first row", named,
          head + Lines(0, 8, {"A"}) + "C,5e7,1,5e6\nC,5e7,5e7,5e7\n", "C,10,1,2\n" + Lines(11, 4, {"A"}),
          "C,5e6,5e6,1\n"},
+        {"UTF-8 names after the first KiB, at the first take-up", named, head + Lines(0, 80, ascii),
+         Lines(80, 60, utf8), Lines(140, 9, utf8), u"Z\u00FCrich"},
+        {"UTF-8 names after the first KiB, at a later take-up", named, head + Lines(0, 80, ascii),
+         Lines(80, 12, ascii), Lines(92, 60, utf8), u"Z\u00FCrich"},
+        {"UTF-8 names after the first KiB, in the first read", named,
+         head + Lines(0, 80, ascii) + Lines(80, 60, utf8), Lines(140, 11, utf8), Lines(151, 5, utf8),
+         u"Z\u00FCrich"},
+        {"Shift_JIS names from the first line", named, head + Lines(0, 60, sjis), Lines(60, 25, sjis),
+         Lines(85, 4, sjis), u"\u6771\u4EAC"},
+        {"EUC-JP names from the first line", named, head + Lines(0, 60, euc), Lines(60, 25, euc),
+         Lines(85, 4, euc), u"\u5927\u962A"},
+        {"ISO-2022-JP names from the first line", named, head + Lines(0, 60, iso), Lines(60, 25, iso),
+         Lines(85, 4, iso), u"\u672D\u5E4C"},
+        // The shift state goes with the cut: the line after it starts in JIS X 0208, and its name
+        // is the character its first two bytes make there.
+        {"ISO-2022-JP cut after a line left shifted", named, head + Lines(0, 60, iso) + "\x1B$BEl5~\n",
+         "5~\x1B(B,60,1,2\n" + Lines(61, 20, iso), Lines(81, 4, iso), u"\u4EAC"},
+        {"ISO-2022-JP names after the first KiB, at a later take-up", named, head + Lines(0, 80, ascii),
+         Lines(80, 12, ascii), Lines(92, 60, iso), u"\u6771\u4EAC"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
-        TReaderModel model{&Scope.MainWindow.Limit};
-        SetRule(model, c.Rule);
-        TLoadedFile files(path);
-        Write(path, c.First, QIODevice::WriteOnly | QIODevice::Truncate);
-        Read(model, files, path);
-        ASSERT_EQ(files.Resumes.size(), 1u) << "the read left nothing to take up";
+        const std::unique_ptr<TFollowed> followed = FirstRead(c.Rule, c.First);
+        ASSERT_EQ(followed->Files.Resumes.size(), 1u) << "the read left nothing to take up";
         for (const QByteArray& more : {c.Added, c.Later}) {
-            Write(path, more, QIODevice::Append);
-            const std::size_t before = model.Registrations.size();
-            Read(model, files, path);
-            // A take-up goes on in the current block of the read before; a whole read starts the
-            // file's first block afresh.
-            ASSERT_LT(before, model.Registrations.size());
-            EXPECT_FALSE(model.Registrations[before].second) << "the file was read whole";
-            EXPECT_EQ(BlocksOf(model), WholeRead(path, c.Rule));
+            Write(followed->Path, more, QIODevice::Append);
+            EXPECT_FALSE(NextRead(*followed, c.Rule)) << "the file was read whole";
         }
-        EXPECT_EQ(files.Taken, 2);
+        EXPECT_EQ(followed->Files.Taken, 2);
+        if (c.Decoded != nullptr) {
+            const QStringList shown = BlocksOf(followed->Model).Displays;
+            EXPECT_TRUE(shown.contains(QStringLiteral("logger(%1)").arg(QString::fromUtf16(c.Decoded))))
+                << shown.join(u'|').toStdString();
+        }
     }
 }
 
@@ -351,6 +407,9 @@ TEST_F(TakeUpRead, ATakeUpComputesTheEquationsOfTheNewRowsAlone)
     EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
 }
 
+// A file that did more than grow, a value corrected in place anywhere in the bytes read before
+// among them, is read whole: one that did not grow at once, one that grew once its change is
+// found (here near its head or its end, found at once).
 TEST_F(TakeUpRead, AFileThatDidMoreThanGrowIsReadWhole)
 {
     TRule named;
@@ -358,6 +417,19 @@ TEST_F(TakeUpRead, AFileThatDidMoreThanGrowIsReadWhole)
     const QByteArray head = "Station,Time,Low,High\n";
     // Longer than the bytes looked at from its start and before its end together.
     const QByteArray first = head + Lines(0, 800, {"A", "B"});
+    // One reading in the middle, far from the head and from the end, and the same length.
+    const qsizetype middle = first.indexOf("\nB,401,") + 8;
+    ASSERT_GT(middle, 4096);
+    ASSERT_LT(middle, first.size() - 4096);
+    QByteArray corrected = first;
+    corrected[middle] = corrected[middle] == '9' ? '1' : '9';
+    QByteArray cutShorter = first;
+    cutShorter.chop(4);
+    cutShorter += "7,1\n";
+    // Written over in place, as an editor or a script saves it: the same file.
+    const auto inPlace = [&](const QByteArray& bytes) {
+        return [&, bytes](const QString& path, TRule&) { Write(path, bytes, QIODevice::ReadWrite); };
+    };
     struct TCase
     {
         const char* Name;
@@ -386,24 +458,17 @@ TEST_F(TakeUpRead, AFileThatDidMoreThanGrowIsReadWhole)
              rule.LineStep = 2;
              Write(path, Lines(800, 5, {"A", "B"}), QIODevice::Append);
          }},
+        {"a reading corrected in place, the size the same", inPlace(corrected)},
+        {"the last line rewritten, the size the same", inPlace(cutShorter)},
+        {"a reading corrected in the middle and rows added", inPlace(corrected + Lines(800, 5, {"A", "B"}))},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
-        TReaderModel model{&Scope.MainWindow.Limit};
         TRule rule = named;
-        SetRule(model, rule);
-        TLoadedFile files(path);
-        Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
-        Read(model, files, path);
-        c.Change(path, rule);
-        SetRule(model, rule);
-        const std::size_t before = model.Registrations.size();
-        Read(model, files, path);
-        // A whole read starts the file's first block afresh.
-        ASSERT_LT(before, model.Registrations.size());
-        EXPECT_TRUE(model.Registrations[before].second) << "the file was taken up";
-        EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
+        const std::unique_ptr<TFollowed> followed = FirstRead(rule, first);
+        c.Change(followed->Path, rule);
+        SetRule(followed->Model, rule);
+        EXPECT_TRUE(NextRead(*followed, rule)) << "the file was taken up";
     }
 }
 
@@ -453,13 +518,11 @@ TEST_F(TakeUpRead, ATakeUpThatFailsPartWayLeavesTheBlocksAsTheReadBeforeLeftThem
     TRule rule;
     rule.NameColumn = 1;
     rule.Equations = {QStringLiteral("%1*2"), QString(), QString(), QString(), QString()};
-    const QString path = Dir.Path() + QStringLiteral("/logger.csv");
-    TReaderModel model{&Scope.MainWindow.Limit};
-    SetRule(model, rule);
-    TLoadedFile files(path);
-    Write(path, "Station,Time,Low,High\n" + Lines(0, 40, {"A", "B"}),
-          QIODevice::WriteOnly | QIODevice::Truncate);
-    Read(model, files, path);
+    const std::unique_ptr<TFollowed> followed =
+        FirstRead(rule, "Station,Time,Low,High\n" + Lines(0, 40, {"A", "B"}));
+    TReaderModel& model = followed->Model;
+    TLoadedFile& files = followed->Files;
+    const QString& path = followed->Path;
     const TBlocks before = BlocksOf(model);
     // Rows of both blocks read before, then a block the file never named.
     Write(path, Lines(40, 12, {"A", "B"}) + Lines(52, 3, {"C"}) + Lines(55, 4, {"A"}), QIODevice::Append);
@@ -494,13 +557,11 @@ TEST_F(TakeUpRead, ABlockWhoseRowsChangedSinceTheLastReadIsNotAppendedTo)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
-        TReaderModel model{&Scope.MainWindow.Limit};
-        SetRule(model, rule);
-        TLoadedFile files(path);
-        Write(path, "Station,Time,Low,High\n" + Lines(0, 20, {"A", "B"}) + Lines(20, 6, {"B"}),
-              QIODevice::WriteOnly | QIODevice::Truncate);
-        Read(model, files, path);
+        const std::unique_ptr<TFollowed> followed =
+            FirstRead(rule, "Station,Time,Low,High\n" + Lines(0, 20, {"A", "B"}) + Lines(20, 6, {"B"}));
+        TReaderModel& model = followed->Model;
+        TLoadedFile& files = followed->Files;
+        const QString& path = followed->Path;
         // The block the read ended in.
         TDoubleTbl* const table = model.BlockTable(model.FindBlock(model.Registrations.back().first));
         ASSERT_NE(table, nullptr);
@@ -514,51 +575,6 @@ TEST_F(TakeUpRead, ABlockWhoseRowsChangedSinceTheLastReadIsNotAppendedTo)
                                 model.Registrations.end(), [](const auto& r) { return r.second; }))
             << "the file was taken up";
         EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
-    }
-}
-
-// A value corrected in place, anywhere in the bytes read before, reaches the blocks: a file that
-// did not grow is read whole, and one that grew is read whole once its change is found.
-TEST_F(TakeUpRead, AChangeToBytesReadBeforeIsReadWhole)
-{
-    TRule named;
-    named.NameColumn = 1;
-    const QByteArray head = "Station,Time,Low,High\n";
-    const QByteArray first = head + Lines(0, 800, {"A", "B"});
-    // One reading in the middle, far from the head and from the end, and the same length.
-    const qsizetype middle = first.indexOf("\nB,401,") + 8;
-    ASSERT_GT(middle, 4096);
-    ASSERT_LT(middle, first.size() - 4096);
-    struct TCase
-    {
-        const char* Name;
-        QByteArray Bytes; // the file as the change leaves it
-    };
-    QByteArray corrected = first;
-    corrected[middle] = corrected[middle] == '9' ? '1' : '9';
-    QByteArray cutShorter = first;
-    cutShorter.chop(4);
-    cutShorter += "7,1\n";
-    const TCase cases[] = {
-        {"a reading corrected in place, the size the same", corrected},
-        {"the last line rewritten, the size the same", cutShorter},
-        {"a reading corrected in the middle and rows added", corrected + Lines(800, 5, {"A", "B"})},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
-        TReaderModel model{&Scope.MainWindow.Limit};
-        SetRule(model, named);
-        TLoadedFile files(path);
-        Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
-        Read(model, files, path);
-        // Written over in place, as an editor or a script saves it: the same file.
-        Write(path, c.Bytes, QIODevice::ReadWrite);
-        const std::size_t before = model.Registrations.size();
-        Read(model, files, path);
-        ASSERT_LT(before, model.Registrations.size());
-        EXPECT_TRUE(model.Registrations[before].second) << "the file was taken up";
-        EXPECT_EQ(BlocksOf(model), WholeRead(path, named));
     }
 }
 
@@ -578,12 +594,10 @@ TEST_F(TakeUpRead, AChangeInTheMiddleIsFoundWithinARoundOfSlices)
         SetInPlaceReadLimits(0, 0);
         SetTakeUpLookBytes(0);
     });
-    const QString path = Dir.Path() + QStringLiteral("/logger.csv");
-    TReaderModel model{&Scope.MainWindow.Limit};
-    SetRule(model, named);
-    TLoadedFile files(path);
-    Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
-    Read(model, files, path);
+    const std::unique_ptr<TFollowed> followed = FirstRead(named, first);
+    TReaderModel& model = followed->Model;
+    TLoadedFile& files = followed->Files;
+    const QString& path = followed->Path;
     ASSERT_EQ(files.Resumes.size(), 1u) << "the read left nothing to take up";
     // Taken up while nothing changed.
     Write(path, Lines(240000, 2, {"A", "B"}), QIODevice::Append);
@@ -610,61 +624,6 @@ TEST_F(TakeUpRead, AChangeInTheMiddleIsFoundWithinARoundOfSlices)
     // Nor is the proof the whole file at every take-up.
     EXPECT_GT(takeUps, 0);
     EXPECT_EQ(BlocksOf(model), WholeRead(path, named));
-}
-
-// A take-up reads on in the encoding the whole read settled: UTF-8 names that first come after
-// the first KiB (which is plain ASCII and says nothing), at the first take-up or a later one,
-// and files in Shift_JIS or EUC-JP from their first line. Each take-up leaves the blocks a read
-// of the whole file leaves, names decoded alike.
-TEST_F(TakeUpRead, AFileInAnotherEncodingIsTakenUpInIt)
-{
-    TRule named;
-    named.NameColumn = 1;
-    const QByteArray head = "Station,Time,Low,High\n";
-    const std::vector<const char*> ascii{"Bern", "Basel"};
-    const std::vector<const char*> utf8{"Z\xC3\xBCrich", "Bern"};
-    const std::vector<const char*> sjis{"\x93\x8C\x8B\x9E", "\x91\xE5\x8D\xE3", "\x8E\x44\x96\x79"};
-    const std::vector<const char*> euc{"\xC5\xEC\xB5\xFE", "\xC2\xE7\xBA\xE5", "\xBB\xA5\xCB\xDA"};
-    struct TCase
-    {
-        const char* Name;
-        QByteArray First, Added, Later;
-        const char16_t* Decoded; // a name the blocks must show, decoded
-    };
-    const TCase cases[] = {
-        {"UTF-8 names after the first KiB, at the first take-up", head + Lines(0, 80, ascii),
-         Lines(80, 60, utf8), Lines(140, 9, utf8), u"Z\u00FCrich"},
-        {"UTF-8 names after the first KiB, at a later take-up", head + Lines(0, 80, ascii),
-         Lines(80, 12, ascii), Lines(92, 60, utf8), u"Z\u00FCrich"},
-        {"UTF-8 names after the first KiB, in the first read",
-         head + Lines(0, 80, ascii) + Lines(80, 60, utf8), Lines(140, 11, utf8), Lines(151, 5, utf8),
-         u"Z\u00FCrich"},
-        {"Shift_JIS names from the first line", head + Lines(0, 60, sjis), Lines(60, 25, sjis),
-         Lines(85, 4, sjis), u"\u6771\u4EAC"},
-        {"EUC-JP names from the first line", head + Lines(0, 60, euc), Lines(60, 25, euc), Lines(85, 4, euc),
-         u"\u5927\u962A"},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
-        TReaderModel model{&Scope.MainWindow.Limit};
-        SetRule(model, named);
-        TLoadedFile files(path);
-        Write(path, c.First, QIODevice::WriteOnly | QIODevice::Truncate);
-        Read(model, files, path);
-        ASSERT_EQ(files.Resumes.size(), 1u) << "the read left nothing to take up";
-        for (const QByteArray& more : {c.Added, c.Later}) {
-            Write(path, more, QIODevice::Append);
-            const std::size_t before = model.Registrations.size();
-            Read(model, files, path);
-            ASSERT_LT(before, model.Registrations.size());
-            EXPECT_FALSE(model.Registrations[before].second) << "the file was read whole";
-            EXPECT_EQ(BlocksOf(model), WholeRead(path, named));
-        }
-        EXPECT_EQ(files.Taken, 2);
-        EXPECT_TRUE(BlocksOf(model).Displays.join(u'|').contains(QString::fromUtf16(c.Decoded)))
-            << BlocksOf(model).Displays.join(u'|').toStdString();
-    }
 }
 
 } // namespace
