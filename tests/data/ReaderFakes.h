@@ -1,9 +1,11 @@
 #pragma once
 
+#include "data/DataFiles.h"
 #include "data/DataReader.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
 #include "select/ProjectServices.h"
 #include "select/Select.h"
 #include "tests/data/DataFakes.h"
@@ -12,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -107,6 +111,39 @@ public:
     ~TReaderScope();
     TReaderScope(const TReaderScope&) = delete;
     TReaderScope& operator=(const TReaderScope&) = delete;
+};
+
+// The project's side of a watched re-read as a read meets it: one loaded file, and where its
+// last read ended (the resume a take-up starts from); Taken counts the resumes a read took.
+class TLoadedFile : public DataFileServices
+{
+public:
+    explicit TLoadedFile(const QString& path) { Files.Add(path); }
+    TStringList Files, History;
+    std::vector<std::int32_t> Ages{0};
+    std::map<QString, std::shared_ptr<TReadResume>> Resumes;
+    int Taken = 0;
+
+    const TStringList& DataFiles() const override { return Files; }
+    const std::vector<std::int32_t>& DataFileAges() const override { return Ages; }
+    TStringList& DataFileHistory() override { return History; }
+    bool IsProjectFile(const QString&, bool) override { return false; }
+    std::shared_ptr<TReadResume> TakeReadResume(const QString& reference) override
+    {
+        std::shared_ptr<TReadResume> resume = std::move(Resumes[reference]);
+        Resumes.erase(reference);
+        Taken += resume != nullptr ? 1 : 0;
+        return resume;
+    }
+    void KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume) override
+    {
+        if (resume != nullptr)
+            Resumes[reference] = std::move(resume);
+    }
+
+protected:
+    TStringList& LoadedFiles() override { return Files; }
+    std::vector<std::int32_t>& LoadedAges() override { return Ages; }
 };
 
 } // namespace kvtest

@@ -17,39 +17,8 @@
 namespace {
 
 using kvtest::TReaderModel;
+using kvtest::TLoadedFile;
 using kvtest::TReaderScope;
-
-// The project's side of a watched re-read: one loaded file, and where its last read ended.
-class TWatchedFile : public DataFileServices
-{
-public:
-    explicit TWatchedFile(const QString& path) { Files.Add(path); }
-    TStringList Files, History;
-    std::vector<std::int32_t> Ages{0};
-    std::map<QString, std::shared_ptr<TReadResume>> Resumes;
-    int Taken = 0;
-
-    const TStringList& DataFiles() const override { return Files; }
-    const std::vector<std::int32_t>& DataFileAges() const override { return Ages; }
-    TStringList& DataFileHistory() override { return History; }
-    bool IsProjectFile(const QString&, bool) override { return false; }
-    std::shared_ptr<TReadResume> TakeReadResume(const QString& reference) override
-    {
-        std::shared_ptr<TReadResume> resume = std::move(Resumes[reference]);
-        Resumes.erase(reference);
-        Taken += resume != nullptr ? 1 : 0;
-        return resume;
-    }
-    void KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume) override
-    {
-        if (resume != nullptr)
-            Resumes[reference] = std::move(resume);
-    }
-
-protected:
-    TStringList& LoadedFiles() override { return Files; }
-    std::vector<std::int32_t>& LoadedAges() override { return Ages; }
-};
 
 // The blocks as the user meets them: shown names, and each block's rows as the values read.
 struct TShown
@@ -119,7 +88,7 @@ protected:
 
     // A watched re-read, as the timer makes it; true when it read the file whole (its first
     // block started afresh), false when it took the file up.
-    bool Read(TReaderModel& model, TWatchedFile& files, const QString& path)
+    bool Read(TReaderModel& model, TLoadedFile& files, const QString& path)
     {
         TReadContext context = Scope.Context(model);
         context.Files = &files;
@@ -138,7 +107,7 @@ protected:
     {
         TReaderModel model{&Scope.MainWindow.Limit};
         SetRule(model);
-        TWatchedFile files(path);
+        TLoadedFile files(path);
         Read(model, files, path);
         return ShownOf(model);
     }
@@ -186,7 +155,7 @@ TEST_F(TakeUpFindsChanges, AReadingCorrectedInPlaceIsShownAtTheNextRead)
         const QString path = Dir.Path() + QStringLiteral("/logger%1.csv").arg(c.back);
         TReaderModel model{&Scope.MainWindow.Limit};
         SetRule(model);
-        TWatchedFile files(path);
+        TLoadedFile files(path);
         Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
         Read(model, files, path);
         ASSERT_EQ(files.Resumes.size(), 1u) << "the read left nothing to take up";
@@ -239,7 +208,7 @@ TEST_F(TakeUpFindsChanges, TheFirstLineBeyondAsciiDecidesTheEncodingNotALaterOne
         const QString path = Dir.Path() + QStringLiteral("/%1.csv").arg(QLatin1String(c.what).size());
         TReaderModel model{&Scope.MainWindow.Limit};
         SetRule(model);
-        TWatchedFile files(path);
+        TLoadedFile files(path);
         Write(path, c.first, QIODevice::WriteOnly | QIODevice::Truncate);
         Read(model, files, path);
         Write(path, c.added, QIODevice::Append);
@@ -269,7 +238,7 @@ TEST_F(TakeUpFindsChanges, AnEncodingTheBytesWrittenSoFarDoNotDecideWaitsForTheN
     const QString path = Dir.Path() + QStringLiteral("/logger.csv");
     TReaderModel model{&Scope.MainWindow.Limit};
     SetRule(model);
-    TWatchedFile files(path);
+    TLoadedFile files(path);
     Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
     Read(model, files, path);
     Write(path, added, QIODevice::Append);

@@ -26,39 +26,8 @@
 namespace {
 
 using kvtest::TReaderModel;
+using kvtest::TLoadedFile;
 using kvtest::TReaderScope;
-
-// The project's side as a read meets it: one loaded file, and where its last read ended.
-class TLoadedFile : public DataFileServices
-{
-public:
-    explicit TLoadedFile(const QString& path) { Files.Add(path); }
-    TStringList Files, History;
-    std::vector<std::int32_t> Ages{0};
-    std::map<QString, std::shared_ptr<TReadResume>> Resumes;
-    int Taken = 0;
-
-    const TStringList& DataFiles() const override { return Files; }
-    const std::vector<std::int32_t>& DataFileAges() const override { return Ages; }
-    TStringList& DataFileHistory() override { return History; }
-    bool IsProjectFile(const QString&, bool) override { return false; }
-    std::shared_ptr<TReadResume> TakeReadResume(const QString& reference) override
-    {
-        std::shared_ptr<TReadResume> resume = std::move(Resumes[reference]);
-        Resumes.erase(reference);
-        Taken += resume != nullptr ? 1 : 0;
-        return resume;
-    }
-    void KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume) override
-    {
-        if (resume != nullptr)
-            Resumes[reference] = std::move(resume);
-    }
-
-protected:
-    TStringList& LoadedFiles() override { return Files; }
-    std::vector<std::int32_t>& LoadedAges() override { return Ages; }
-};
 
 // The blocks as the user meets them: keys, shown names, cells and extremes as bits, and the
 // values left out beyond the validity limit.
