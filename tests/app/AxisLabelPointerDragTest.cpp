@@ -7,6 +7,7 @@
 // floating, after the window manager has moved the main window, for each axis label shown, the
 // pointer entering the table from the side, from above or in one leap.
 #include "tests/app/ProgramRun.h"
+#include "tests/app/DesktopReader.h"
 
 #include "app/Main.h"
 #include "controls/ResizeDockSite.h"
@@ -35,20 +36,8 @@
 namespace {
 
 using kvtest::CeilingMs;
+using kvtest::EndGroup;
 using kvtest::ProgramRun;
-
-// Ends a process and what it started in its group.
-void EndGroup(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    const pid_t pid = static_cast<pid_t>(process.processId());
-    if (pid > 0)
-        ::kill(-pid, SIGTERM);
-    if (!process.waitForFinished(CeilingMs) && pid > 0)
-        ::kill(-pid, SIGKILL);
-    process.waitForFinished(CeilingMs);
-}
 
 // A tool's standard output, run on the display the environment names; empty with `ok` false
 // when it fails.

@@ -148,20 +148,6 @@ std::vector<TAccessible> FindParts(const QDBusConnection& bus, pid_t pid, const 
     return found;
 }
 
-// Ends a process and every process it started in its group (the bus starts the accessibility
-// bus and its registry).
-void EndGroup(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    const pid_t pid = static_cast<pid_t>(process.processId());
-    if (pid > 0)
-        ::kill(-pid, SIGTERM);
-    if (!process.waitForFinished(CeilingMs) && pid > 0)
-        ::kill(-pid, SIGKILL);
-    process.waitForFinished(CeilingMs);
-}
-
 void OwnGroup(QProcess& process)
 {
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -192,6 +178,20 @@ QString StartAndReadLine(QProcess& process, const QString& program, const QStrin
 }
 
 } // namespace
+
+// Ends a process and every process it started in its group (the bus starts the accessibility
+// bus and its registry).
+void EndGroup(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    const pid_t pid = static_cast<pid_t>(process.processId());
+    if (pid > 0)
+        ::kill(-pid, SIGTERM);
+    if (!process.waitForFinished(CeilingMs) && pid > 0)
+        ::kill(-pid, SIGKILL);
+    process.waitForFinished(CeilingMs);
+}
 
 TDesktopSession::TDesktopSession() = default;
 

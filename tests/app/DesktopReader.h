@@ -76,4 +76,8 @@ private:
 // needs, fails it where the start fails otherwise. Whether it started; the test returns if not.
 bool StartOrSkip(TDesktopSession& desktop);
 
+// Ends a process and every process it started in its group (one it started with a group of its
+// own): SIGTERM, then SIGKILL where it outlives the ceiling.
+void EndGroup(QProcess& process);
+
 } // namespace kvtest
