@@ -73,22 +73,31 @@ void CollectColumnRange(const TDoubleTbl& table, int col, double factor, double 
         take(*cell);
 }
 
-// Whether a switched-on block holds a number of a file in column col that equals a mark and
-// so no value (one the limit reaches is beyond it instead: ColumnHasNumbersBeyondLimit).
-bool ColumnHasMarkNumbers(const TGraphModel& model, int col, double limit)
+// Whether `holds` is true of the table of some switched-on block that has column col.
+template <class Judge>
+bool AnySwitchedOnBlockWithColumn(const TGraphModel& model, int col, Judge holds)
 {
     const TStringGridModel& blocks = *model.StrGridBlock;
     for (int r = TBlockRow::TemplateRow + 1; r < blocks.RowCount(); ++r) {
         if (!IsBlockOn(blocks.Cells(TBlockRow::sw, r)))
             continue;
         const TDoubleTbl* table = model.BlockTable(r);
-        if (table == nullptr || col >= table->ColCount)
-            continue;
-        for (const double mark : FileMarks::Marks)
-            if (!LimitReachesMark(mark, limit) && table->EqualToMark(col, mark) > 0)
-                return true;
+        if (table != nullptr && col < table->ColCount && holds(*table))
+            return true;
     }
     return false;
+}
+
+// Whether a switched-on block holds a number of a file in column col that equals a mark and
+// so no value (one the limit reaches is beyond it instead: ColumnHasNumbersBeyondLimit).
+bool ColumnHasMarkNumbers(const TGraphModel& model, int col, double limit)
+{
+    return AnySwitchedOnBlockWithColumn(model, col, [&](const TDoubleTbl& table) {
+        for (const double mark : FileMarks::Marks)
+            if (!LimitReachesMark(mark, limit) && table.EqualToMark(col, mark) > 0)
+                return true;
+        return false;
+    });
 }
 
 // Whether a switched-on block has a number in column col beyond the validity limit that the
@@ -99,34 +108,25 @@ bool ColumnHasNumbersBeyondLimit(const TGraphModel& model, int col, double facto
                                  bool log)
 {
     const auto counts = [&](double v) { return IsBeyondLimit(v, limit) && (!log || v * factor + offset > 0); };
-    const TStringGridModel& blocks = *model.StrGridBlock;
-    for (int r = TBlockRow::TemplateRow + 1; r < blocks.RowCount(); ++r) {
-        if (!IsBlockOn(blocks.Cells(TBlockRow::sw, r)))
-            continue;
-        const TDoubleTbl* table = model.BlockTable(r);
-        if (table == nullptr || col >= table->ColCount)
-            continue;
+    return AnySwitchedOnBlockWithColumn(model, col, [&](const TDoubleTbl& table) {
         // The reading keeps no sign of the values it left out: they count on any axis.
-        if (table->LeftOutBeyondLimit(col) > 0)
+        if (table.LeftOutBeyondLimit(col) > 0)
             return true;
         for (const double mark : FileMarks::Marks)
-            if (LimitReachesMark(mark, limit) && table->EqualToMark(col, mark) > 0)
+            if (LimitReachesMark(mark, limit) && table.EqualToMark(col, mark) > 0)
                 return true;
         int numbered = 0;
         double fill = MissingValue;
-        if (table->ColumnRule(col, numbered, fill)) {
-            if (numbered < table->GetRowCount() && counts(fill))
-                return true;
-            continue;
-        }
-        const double* cell = table->ColumnCells(col);
+        if (table.ColumnRule(col, numbered, fill))
+            return numbered < table.GetRowCount() && counts(fill);
+        const double* cell = table.ColumnCells(col);
         if (cell == nullptr)
-            continue;
-        for (int i = 0; i < table->GetRowCount(); ++i, cell += table->Stride())
+            return false;
+        for (int i = 0; i < table.GetRowCount(); ++i, cell += table.Stride())
             if (counts(*cell))
                 return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 // The axis as the user knows it: its title and the column it shows.
