@@ -665,3 +665,23 @@ TEST(StrToValue, FullWidthDateTimesNameTheirMoment)
         {"2024-05-01 23:59:60", Fallback},
     });
 }
+
+// A message about numbers equal to a no-number mark names only the marks the limit leaves below
+// it: a mark the limit reaches is counted as beyond the limit instead, and said so.
+TEST(NoNumberMarks, TheTextNamesTheMarksBelowTheLimit)
+{
+    const struct
+    {
+        double Limit;
+        const char* Text;
+    } cases[] = {
+        {1e20, ""},
+        {1.343348e40, ""},
+        {1e41, "\u00b11.343348E40"},
+        {1e300, "\u00b11.343348E40"},
+        {1e308, "\u00b11.343348E40"},
+        {1.5e308, "\u00b11.343348E40 or \u00b11E308"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NoNumberMarksText(c.Limit), QString::fromUtf8(c.Text)) << "limit " << c.Limit;
+}
