@@ -501,6 +501,11 @@ TEST(RowDecoders, ParseFixedRow)
     EXPECT_TRUE(ParseFixedRow(QUtf8StringView("温度2.0 3e1"), utf8.data(), 3, starts, ends, limit,
                               format.SkipChar, kvtest::LoadEquationLibrary()));
     EXPECT_EQ(utf8, wide);
+    // Cut by the view's columns, a line with one number is still no row.
+    std::vector<double> lone(3, -1.0);
+    EXPECT_FALSE(ParseFixedRow(u"温度2.0 xx", lone.data(), 3, starts, ends, limit, format.SkipChar,
+                               kvtest::LoadEquationLibrary()));
+    EXPECT_EQ(lone, (std::vector<double>{MissingValue, 2.0, MissingValue}));
 
     // Empty and comment lines leave the target as it was.
     for (const char* line : {"", "#1.5 2.0 3.0", ";1.5 2.0 3.0"}) {
