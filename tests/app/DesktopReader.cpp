@@ -108,13 +108,16 @@ bool Showing(const QDBusConnection& bus, const TAccessible& at)
     return !words.isEmpty() && (words.first() & (1u << ShowingBit)) != 0;
 }
 
-// The program's windows on the screen named `window` (every one when it is empty).
-std::vector<TAccessible> Windows(const QDBusConnection& bus, pid_t pid, const QString& window)
+// The program's windows on the screen named `window` (every one when it is empty), of the
+// role `role` (any when it is empty).
+std::vector<TAccessible> Windows(const QDBusConnection& bus, pid_t pid, const QString& window,
+                                 const QString& role = QString())
 {
     std::vector<TAccessible> windows;
     for (const TAccessible& program : Programs(bus, pid))
         for (const TAccessible& top : Children(bus, program))
-            if ((window.isEmpty() || Name(bus, top) == window) && Showing(bus, top))
+            if ((window.isEmpty() || Name(bus, top) == window) && (role.isEmpty() || RoleName(bus, top) == role) &&
+                Showing(bus, top))
                 windows.push_back(top);
     return windows;
 }
@@ -348,6 +351,43 @@ QStringList TDesktopSession::WindowNames(pid_t pid)
         for (const TAccessible& window : Windows(*m_access, pid, QString()))
             names << Name(*m_access, window);
     return names;
+}
+
+QStringList TDesktopSession::BoxNames(pid_t pid)
+{
+    // A message box is an alert, whatever its caption: one that came up before the program's
+    // own windows were seen is told from them all the same.
+    QStringList names;
+    if (m_access)
+        for (const TAccessible& box : Windows(*m_access, pid, QString(), QStringLiteral("alert message")))
+            names << Name(*m_access, box);
+    return names;
+}
+
+bool TDesktopSession::AnswerBoxesUntil(pid_t pid, const QStringList& buttons, const std::function<bool()>& done,
+                                       QStringList* said)
+{
+    return WaitUntil([&] {
+        if (done())
+            return true;
+        const QStringList boxes = BoxNames(pid);
+        for (const QString& box : boxes) {
+            const QStringList texts = WindowTexts(pid, box);
+            for (const QString& button : buttons) {
+                if (!Press(pid, box, QStringLiteral("push button"), button))
+                    continue;
+                if (said != nullptr)
+                    *said << texts.join(u' ');
+                // A pressed button clicks a moment later, and another press before that starts
+                // the moment anew (pressed again and again, it would never click): the box is
+                // left to close first.
+                const qsizetype open = boxes.count(box);
+                WaitUntil([&] { return BoxNames(pid).count(box) < open; });
+                return done();
+            }
+        }
+        return done();
+    });
 }
 
 QStringList TDesktopSession::WindowTexts(pid_t pid, const QString& window)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include <sys/types.h>
@@ -45,6 +46,14 @@ public:
     //
     // The names of the program's windows on the screen now.
     QStringList WindowNames(pid_t pid);
+    // The names of the program's message boxes on the screen now (its questions and messages;
+    // not its main window, tool windows or dialogs), whenever they came up.
+    QStringList BoxNames(pid_t pid);
+    // Until `done` holds, answers each message box the program shows as its user does, with the
+    // first of `buttons` the box has; whether `done` came to hold. The texts of the boxes
+    // answered are added to `said`.
+    bool AnswerBoxesUntil(pid_t pid, const QStringList& buttons, const std::function<bool()>& done,
+                          QStringList* said = nullptr);
     // The texts of a window's labels (the message of a box).
     QStringList WindowTexts(pid_t pid, const QString& window);
     // Presses the part (clicks a button, chooses a menu item); false while there is none. The

@@ -39,11 +39,8 @@ protected:
         env << QStringLiteral("QT_LOGGING_RULES=*.warning=false");
         ASSERT_TRUE(Program.Start({project}, "xcb", nullptr, env)) << Program.Failure().toStdString();
         ASSERT_TRUE(Program.WaitForSocket()) << Program.Failure().toStdString();
-        // The windows the program shows of itself (the main window, tool windows): no boxes.
-        ASSERT_TRUE(kvtest::WaitUntil([&] {
-            m_ownWindows = Desktop.WindowNames(Program.Pid());
-            return !m_ownWindows.isEmpty();
-        })) << "the program never showed itself on the accessibility bus";
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !Desktop.WindowNames(Program.Pid()).isEmpty(); }))
+            << "the program never showed itself on the accessibility bus";
     }
 
     // Presses a part once it is there; false when it never came.
@@ -67,54 +64,20 @@ protected:
     QStringList AnswerBoxesUntil(const std::function<bool()>& done)
     {
         QStringList said;
-        const bool ended = kvtest::WaitUntil([&] {
-            if (done())
-                return true;
-            const QStringList windows = Desktop.WindowNames(Program.Pid());
-            for (const QString& window : windows) {
-                if (OwnWindow(window))
-                    continue;
-                const QStringList texts = Desktop.WindowTexts(Program.Pid(), window);
-                for (const QString& button : {QStringLiteral("Yes"), QStringLiteral("OK")}) {
-                    if (!Desktop.Press(Program.Pid(), window, QStringLiteral("push button"), button))
-                        continue;
-                    said << texts.join(u' ');
-                    // A pressed button clicks a moment later, and another press before that
-                    // starts the moment anew: the box is left to close first.
-                    const qsizetype open = windows.count(window);
-                    kvtest::WaitUntil(
-                        [&] { return Desktop.WindowNames(Program.Pid()).count(window) < open; });
-                    return done();
-                }
-            }
-            return done();
-        });
-        EXPECT_TRUE(ended) << "answered: " << said.join(u'|').toStdString() << "\n"
-                           << Program.Stderr().toStdString();
+        EXPECT_TRUE(Desktop.AnswerBoxesUntil(Program.Pid(), {QStringLiteral("Yes"), QStringLiteral("OK")}, done, &said))
+            << "answered: " << said.join(u'|').toStdString() << "\n"
+            << Program.Stderr().toStdString();
         return said;
     }
 
-    // Until the program shows only its own windows again, its boxes are answered; their texts.
+    // Until the program shows no box, its boxes are answered; their texts.
     QStringList CloseBoxes()
     {
-        return AnswerBoxesUntil([&] {
-            const QStringList windows = Desktop.WindowNames(Program.Pid());
-            return std::all_of(windows.begin(), windows.end(),
-                               [&](const QString& name) { return OwnWindow(name); });
-        });
+        return AnswerBoxesUntil([&] { return Desktop.BoxNames(Program.Pid()).isEmpty(); });
     }
 
     kvtest::TDesktopSession Desktop;
     kvtest::TRunningKurvex Program;
-
-private:
-    // The main window (its caption names the project once one is open) or a tool window.
-    bool OwnWindow(const QString& name) const
-    {
-        return name.startsWith(QLatin1String("Kurvex")) || m_ownWindows.contains(name);
-    }
-
-    QStringList m_ownWindows;
 };
 
 // At a desktop without printers the user prints the sample's page to a file (File > Print...,

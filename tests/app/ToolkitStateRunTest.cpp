@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -81,11 +83,8 @@ TEST(ToolkitState, AFileDialogSavesNothingThroughAnotherUsersLink)
                                           QString::fromLatin1(c.told)))
             << program.Stderr().toStdString();
 
-        QStringList own;
-        ASSERT_TRUE(kvtest::WaitUntil([&] {
-            own = desktop.WindowNames(program.Pid());
-            return !own.isEmpty();
-        })) << "the program never showed itself on the accessibility bus";
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !desktop.WindowNames(program.Pid()).isEmpty(); }))
+            << "the program never showed itself on the accessibility bus";
         const QString dialog = QStringLiteral("Open Project file(*.KVX)");
         ASSERT_TRUE(kvtest::WaitUntil([&] {
             return desktop.Press(program.Pid(), QString(), QStringLiteral("menu item"),
@@ -100,22 +99,21 @@ TEST(ToolkitState, AFileDialogSavesNothingThroughAnotherUsersLink)
         ASSERT_TRUE(kvtest::WaitUntil(
             [&] { return desktop.Press(program.Pid(), dialog, QStringLiteral("push button"), QStringLiteral("Open")); }));
         ASSERT_TRUE(kvtest::WaitUntil([&] { return !desktop.WindowNames(program.Pid()).contains(dialog); }));
-        // Runs on the defaults, the program may ask whether it should open project files (a
-        // box the user answers No); once only its own windows are left, a command is served, and
-        // by its answer the dialog has been taken apart and has saved whatever it saves.
-        ASSERT_TRUE(kvtest::WaitUntil([&] {
-            bool boxes = false;
-            for (const QString& window : desktop.WindowNames(program.Pid())) {
-                if (window.startsWith(QLatin1String("Kurvex")) || own.contains(window))
-                    continue;
-                boxes = true;
-                for (const QString& button : {QStringLiteral("No"), QStringLiteral("OK")})
-                    if (desktop.Press(program.Pid(), window, QStringLiteral("push button"), button))
-                        break;
-            }
-            return !boxes;
-        })) << desktop.WindowNames(program.Pid()).join(u'|').toStdString();
-        EXPECT_NE(kvtest::SendRemoteCommand(program.Socket(), 0, QByteArray()), -1) << "no answer came";
+        // Runs on the defaults, the program may ask whether it should open project files (a box
+        // the user answers No), at its start, over the dialog or after it. A command is served
+        // once no box is up, and by its answer the dialog has been taken apart and has saved
+        // whatever it saves: it is sent aside while the boxes are answered here.
+        std::atomic<bool> answered = false;
+        int answer = -1;
+        std::thread sender([&] {
+            answer = kvtest::SendRemoteCommand(program.Socket(), 0, QByteArray());
+            answered = true;
+        });
+        const bool served = desktop.AnswerBoxesUntil(program.Pid(), {QStringLiteral("No"), QStringLiteral("OK")},
+                                                     [&] { return answered.load(); });
+        sender.join();
+        EXPECT_TRUE(served) << desktop.WindowNames(program.Pid()).join(u'|').toStdString();
+        EXPECT_NE(answer, -1) << "no answer came";
 
         EXPECT_EQ(Bytes(victim), notes);
         EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("notes.txt")});

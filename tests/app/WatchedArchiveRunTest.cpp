@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
-#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,11 +106,8 @@ TEST(WatchedArchive, AMemberFoundUnreadableIsSaidOnTheStatusBarAndHoldsNoCommand
         env << QStringLiteral("QT_LOGGING_RULES=*.warning=false");
         ASSERT_TRUE(program.Start({sample}, "xcb", nullptr, env)) << program.Failure().toStdString();
         ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
-        QStringList own;
-        ASSERT_TRUE(kvtest::WaitUntil([&] {
-            own = desktop.WindowNames(program.Pid());
-            return !own.isEmpty();
-        })) << "the program never showed itself on the accessibility bus";
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return !desktop.WindowNames(program.Pid()).isEmpty(); }))
+            << "the program never showed itself on the accessibility bus";
         const auto page = [&](const char* name) {
             const QString png = dir.File(QString::fromLatin1(name));
             EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png)), 1)
@@ -126,11 +122,7 @@ TEST(WatchedArchive, AMemberFoundUnreadableIsSaidOnTheStatusBarAndHoldsNoCommand
         QStringList boxes;
         QString status;
         ASSERT_TRUE(kvtest::WaitUntil([&] {
-            const QStringList windows = desktop.WindowNames(program.Pid());
-            boxes.clear();
-            std::copy_if(windows.begin(), windows.end(), std::back_inserter(boxes), [&](const QString& name) {
-                return !name.startsWith(u"Kurvex") && !own.contains(name);
-            });
+            boxes = desktop.BoxNames(program.Pid());
             const QStringList panels = desktop.StatusBarTexts(program.Pid());
             status = panels.isEmpty() ? QString() : panels.first();
             return !boxes.isEmpty() || status.contains(QString::fromLatin1(c.Reason));
@@ -144,12 +136,8 @@ TEST(WatchedArchive, AMemberFoundUnreadableIsSaidOnTheStatusBarAndHoldsNoCommand
         EXPECT_TRUE(status.contains(QString::fromLatin1(c.Reason))) << status.toStdString();
         // A box would hold the export below until somebody answered it: it is answered here, so
         // that the rest is still seen.
-        if (!boxes.isEmpty()) {
-            ASSERT_TRUE(kvtest::WaitUntil([&] {
-                return desktop.Press(program.Pid(), boxes.first(), QStringLiteral("push button"),
-                                     QStringLiteral("OK"));
-            }));
-        }
+        ASSERT_TRUE(desktop.AnswerBoxesUntil(program.Pid(), {QStringLiteral("OK")},
+                                             [&] { return desktop.BoxNames(program.Pid()).isEmpty(); }));
         // Another process is answered, and the page still draws the last good read.
         EXPECT_TRUE(page("damaged.png") == before);
 
