@@ -364,6 +364,23 @@ std::vector<QPoint> MarksInside(const QStringList& recording, const QRect& box)
     return inside;
 }
 
+// What the status bar says once a window of the program, started on `project` as the user
+// starts it, has drawn the page.
+void StatusOfAWindowOpening(const QString& project, QString& said)
+{
+    kvtest::TempDir home;
+    kvtest::ProgramEnvironment program(home);
+    program.RegistrationOffered();
+    program.LoadEquations();
+    std::unique_ptr<TFormMain> form = program.NewForm();
+    form->CommandLine = QStringList{project};
+    form->resize(900, 800);
+    form->FormShow();
+    form->ActionDrawExecute(true);
+    ASSERT_TRUE(form->View.GraphValid);
+    said = form->statusBar()->currentMessage();
+}
+
 // A cell without a number, or a value past a raised validity limit, is no point at any limit:
 // at 1E50 the value 1e60 was drawn as a mark at 1.34e40 and Y ran up to it, flattening 5, 6 and
 // 7 onto the bottom line; at 1E305 an empty cell did the same unsaid, on a log axis stretching
@@ -412,17 +429,8 @@ TEST(PageTitlesRun, AMissingValueIsNoPointAtARaisedLimit)
         EXPECT_GT(marks[0].y(), marks[1].y());
 
         // The status bar of the window that opened the project.
-        kvtest::TempDir home;
-        kvtest::ProgramEnvironment program(home);
-        program.RegistrationOffered();
-        program.LoadEquations();
-        std::unique_ptr<TFormMain> form = program.NewForm();
-        form->CommandLine = QStringList{project};
-        form->resize(900, 800);
-        form->FormShow();
-        form->ActionDrawExecute(true);
-        ASSERT_TRUE(form->View.GraphValid);
-        const QString said = form->statusBar()->currentMessage();
+        QString said;
+        ASSERT_NO_FATAL_FAILURE(StatusOfAWindowOpening(project, said));
         if (*c.Said)
             EXPECT_TRUE(said.contains(QLatin1String(c.Said)) && said.contains(QLatin1String(c.Limit)))
                 << said.toStdString();
@@ -449,17 +457,9 @@ TEST(PageTitlesRun, AFileNumberEqualToAMarkIsSaidAsLeftOut)
     EXPECT_EQ(MarksInside(exported.Emf, panel.adjusted(-20, -20, 20, 20)).size(), 3u)
         << exported.Emf.filter(QStringLiteral("Ellipse")).join(u'\n').toStdString();
 
-    kvtest::TempDir home;
-    kvtest::ProgramEnvironment program(home);
-    program.RegistrationOffered();
-    program.LoadEquations();
-    std::unique_ptr<TFormMain> form = program.NewForm();
-    form->CommandLine = QStringList{project};
-    form->resize(900, 800);
-    form->FormShow();
-    form->ActionDrawExecute(true);
-    ASSERT_TRUE(form->View.GraphValid);
-    EXPECT_EQ(form->statusBar()->currentMessage().toStdString(),
+    QString said;
+    ASSERT_NO_FATAL_FAILURE(StatusOfAWindowOpening(project, said));
+    EXPECT_EQ(said.toStdString(),
               QStringLiteral("Not drawn, equal to a no-number mark (\u00b11.343348E40), which stands for a cell "
                              "without a number: 1 value of \"Level\" (column 3).")
                   .toStdString());

@@ -24,6 +24,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -216,6 +217,14 @@ protected:
             }
         }
     }
+
+    // A text and the layout it is read by.
+    using TLaidOut = std::pair<const TLayout*, QByteArray>;
+    // What a test checks of a read of the file at `path` by `layout` on the route `way`.
+    using TExpect = std::function<void(const QString& path, const TLayout& layout, const TPath& way)>;
+    // Every text route of each of `texts`, then the first of them (comma text) as a book, by rows
+    // and by columns, on both book routes.
+    void ForEveryRoute(const std::vector<TLaidOut>& texts, const TExpect& expect);
 
     kvtest::TempDir Dir;
     // Where the evaluator of the models read into is bound; null: the equation library.
@@ -453,6 +462,25 @@ QString BookOf(const kvtest::TempDir& dir, const QByteArray& text, bool reverse)
         .Save(dir, reverse ? QStringLiteral("columns.xlsx") : QStringLiteral("rows.xlsx"));
 }
 
+void ReadPaths::ForEveryRoute(const std::vector<TLaidOut>& texts, const TExpect& expect)
+{
+    for (const auto& [layout, text] : texts) {
+        SCOPED_TRACE(layout->Type == DataFileTypes::FixedColumns ? "fixed columns" : "comma text");
+        const QString path = Dir.Write(QStringLiteral("data.txt"), text);
+        for (const TPath& way : TextPaths)
+            expect(path, *layout, way);
+    }
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "book by columns" : "book by rows");
+        TLayout book = *texts.front().first;
+        book.Type = DataFileTypes::Book;
+        book.Reverse = reverse;
+        const QString path = BookOf(Dir, texts.front().second, reverse);
+        for (const bool blocks : {false, true})
+            expect(path, book, TPath{"book", -1, 0, blocks});
+    }
+}
+
 } // namespace
 
 // A row with fewer than two values below the validity limit is no row on any path; its values
@@ -518,21 +546,7 @@ TEST_F(ReadPaths, ValuesBeyondTheLimitCountAlikeOnEveryPath)
         for (std::size_t r = 0; r < got.size(); ++r)
             EXPECT_EQ(got[r], expected[r]) << "row " << r;
     };
-    for (const auto& [layout, text] : {std::pair{&commas, delimited}, std::pair{&fixed, columns}}) {
-        SCOPED_TRACE(layout == &fixed ? "fixed columns" : "comma text");
-        const QString path = Dir.Write(QStringLiteral("data.txt"), text);
-        for (const TPath& way : TextPaths)
-            expect(path, *layout, way);
-    }
-    for (const bool reverse : {false, true}) {
-        SCOPED_TRACE(reverse ? "book by columns" : "book by rows");
-        TLayout book = commas;
-        book.Type = DataFileTypes::Book;
-        book.Reverse = reverse;
-        const QString path = BookOf(Dir, delimited, reverse);
-        for (const bool blocks : {false, true})
-            expect(path, book, TPath{"book", -1, 0, blocks});
-    }
+    ForEveryRoute({{&commas, delimited}, {&fixed, columns}}, expect);
 }
 
 // A number of the file equal to a mark of a cell without a number (1.343348e40, 1e308, of
@@ -588,19 +602,5 @@ TEST_F(ReadPaths, NumbersEqualToAMarkCountAlikeOnEveryPath)
         for (std::size_t r = 0; r < got.size(); ++r)
             EXPECT_EQ(got[r], expected[r]) << "row " << r;
     };
-    for (const auto& [layout, text] : {std::pair{&commas, delimited}, std::pair{&fixed, columns}}) {
-        SCOPED_TRACE(layout == &fixed ? "fixed columns" : "comma text");
-        const QString path = Dir.Write(QStringLiteral("data.txt"), text);
-        for (const TPath& way : TextPaths)
-            expect(path, *layout, way);
-    }
-    for (const bool reverse : {false, true}) {
-        SCOPED_TRACE(reverse ? "book by columns" : "book by rows");
-        TLayout book = commas;
-        book.Type = DataFileTypes::Book;
-        book.Reverse = reverse;
-        const QString path = BookOf(Dir, delimited, reverse);
-        for (const bool blocks : {false, true})
-            expect(path, book, TPath{"book", -1, 0, blocks});
-    }
+    ForEveryRoute({{&commas, delimited}, {&fixed, columns}}, expect);
 }

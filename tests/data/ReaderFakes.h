@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MessageDlg.h"
 #include "data/DataFiles.h"
 #include "data/DataReader.h"
 #include "data/DoubleTbl.h"
@@ -10,10 +11,15 @@
 #include "select/Select.h"
 #include "tests/data/DataFakes.h"
 #include "tests/support/ReadContexts.h"
+#include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -144,6 +150,123 @@ public:
 protected:
     TStringList& LoadedFiles() override { return Files; }
     std::vector<std::int32_t>& LoadedAges() override { return Ages; }
+};
+
+// How a watched file is read: the block-name column (0 for none), the line step and the
+// equations.
+struct TWatchRule
+{
+    int NameColumn = 0;
+    int LineStep = 1;
+    std::array<QString, 5> Equations;
+    // The lines before the data (a title line among them).
+    int HeaderLines = 1;
+};
+
+// The fixture of the tests of a watched re-read that takes a file up where its last read ended:
+// a file written in steps, read as the watcher reads it, and judged against a read of the whole
+// file. `Look` is what the tests compare of the blocks a read leaves.
+template <auto Look> class TWatchedReadTest : public ::testing::Test
+{
+protected:
+    TReaderScope Scope;
+    TempDir Dir;
+
+    void SetUp() override
+    {
+        ASSERT_NE(Scope.Evaluate, nullptr) << "libZantor.so missing from the program folder";
+        DialogSeam::Reset();
+    }
+
+    // Comma-separated text below the rule's header lines; the name (when there is one) in
+    // field 0, the time and two readings after it.
+    void SetRule(TReaderModel& model, const TWatchRule& rule)
+    {
+        TDataFileFormat& f = Scope.Format;
+        ClearFormatLines(f);
+        f.LinesSource.clear();
+        f.Type = DataFileTypes::Comma;
+        f.DummyLine = rule.HeaderLines;
+        f.LineStep = rule.LineStep;
+        f.csvBlockCol->Clear();
+        if (rule.NameColumn > 0)
+            f.csvBlockCol->Add(QString::number(rule.NameColumn));
+        model.SetSourceColumns({1, 2, 3});
+        model.UserEqu = rule.Equations;
+    }
+
+    // A watched re-read, as the timer makes it. Answers whether it read the file whole: a
+    // take-up goes on in the current block of the read before, a whole read starts the file's
+    // first block afresh.
+    bool Read(TReaderModel& model, TLoadedFile& files, const QString& path)
+    {
+        const std::size_t before = model.Registrations.size();
+        const TReadOutcome outcome = ReadAnyway(model, files, path);
+        EXPECT_FALSE(outcome.Failed) << outcome.Reason.toStdString();
+        EXPECT_LT(before, model.Registrations.size()) << "the read registered no block";
+        return before < model.Registrations.size() && model.Registrations[before].second;
+    }
+
+    // A read (by default a watched re-read) whose outcome the test judges itself.
+    TReadOutcome ReadAnyway(TReaderModel& model, TLoadedFile& files, const QString& path,
+                            TReadWay way = TReadWay::Watched)
+    {
+        TReadContext context = Scope.Context(model);
+        context.Files = &files;
+        context.Way = way;
+        context.HoldUnfinishedLine = way == TReadWay::Watched;
+        Scope.MainWindow.Outcome = {};
+        ReadDataSource(context, DataSources::File, nullptr, 0, path, QString());
+        return Scope.MainWindow.Outcome;
+    }
+
+    // What a read of the whole file as it stands leaves, into a model of its own.
+    auto WholeRead(const QString& path, const TWatchRule& rule)
+    {
+        TReaderModel model{&Scope.MainWindow.Limit};
+        SetRule(model, rule);
+        TLoadedFile files(path);
+        Read(model, files, path);
+        return Look(model);
+    }
+
+    static void Write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(mode));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // A logger's file as the watcher follows it: the blocks it reads into and the project's side.
+    struct TFollowed
+    {
+        TFollowed(const QString& path, const double* limit) : Model(limit), Files(path), Path(path) {}
+        TReaderModel Model;
+        TLoadedFile Files;
+        QString Path;
+    };
+
+    // The file `name` in the test's folder, written as `first` and read once by the watcher
+    // under `rule`.
+    std::unique_ptr<TFollowed> FirstRead(const TWatchRule& rule, const QByteArray& first,
+                                         const QString& name = QStringLiteral("logger.csv"))
+    {
+        const QString path = Dir.Path() + u'/' + name;
+        auto followed = std::make_unique<TFollowed>(path, &Scope.MainWindow.Limit);
+        SetRule(followed->Model, rule);
+        Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
+        Read(followed->Model, followed->Files, path);
+        return followed;
+    }
+
+    // The watcher's next read of the followed file under `rule`, which must leave what a read of
+    // the whole file as it stands leaves. Answers whether it read the file whole.
+    bool NextRead(TFollowed& followed, const TWatchRule& rule)
+    {
+        const bool whole = Read(followed.Model, followed.Files, followed.Path);
+        EXPECT_EQ(Look(followed.Model), WholeRead(followed.Path, rule));
+        return whole;
+    }
 };
 
 } // namespace kvtest

@@ -60,64 +60,15 @@ QByteArray StationLines(int from, int count)
     return text;
 }
 
-class TakeUpFindsChanges : public ::testing::Test
+class TakeUpFindsChanges : public kvtest::TWatchedReadTest<ShownOf>
 {
 protected:
-    TReaderScope Scope;
-    kvtest::TempDir Dir;
-
-    void SetUp() override
-    {
-        ASSERT_NE(Scope.Evaluate, nullptr) << "libZantor.so missing from the program folder";
-        DialogSeam::Reset();
-    }
-
     // Blocks named by field 0, the time and two readings after it, below one title line.
-    void SetRule(TReaderModel& model)
-    {
-        TDataFileFormat& f = Scope.Format;
-        ClearFormatLines(f);
-        f.LinesSource.clear();
-        f.Type = DataFileTypes::Comma;
-        f.DummyLine = 1;
-        f.LineStep = 1;
-        f.csvBlockCol->Clear();
-        f.csvBlockCol->Add(QStringLiteral("1"));
-        model.SetSourceColumns({1, 2, 3});
-    }
-
-    // A watched re-read, as the timer makes it; true when it read the file whole (its first
-    // block started afresh), false when it took the file up.
-    bool Read(TReaderModel& model, TLoadedFile& files, const QString& path)
-    {
-        TReadContext context = Scope.Context(model);
-        context.Files = &files;
-        context.Way = TReadWay::Watched;
-        context.HoldUnfinishedLine = true;
-        Scope.MainWindow.Outcome = {};
-        const std::size_t before = model.Registrations.size();
-        ReadDataSource(context, DataSources::File, nullptr, 0, path, QString());
-        EXPECT_FALSE(Scope.MainWindow.Outcome.Failed) << Scope.MainWindow.Outcome.Reason.toStdString();
-        EXPECT_LT(before, model.Registrations.size());
-        return before < model.Registrations.size() && model.Registrations[before].second;
-    }
-
-    // The blocks of a read of the whole file as it stands, into a model of its own.
-    TShown WholeRead(const QString& path)
-    {
-        TReaderModel model{&Scope.MainWindow.Limit};
-        SetRule(model);
-        TLoadedFile files(path);
-        Read(model, files, path);
-        return ShownOf(model);
-    }
-
-    static void Write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(mode));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
+    const kvtest::TWatchRule Named = [] {
+        kvtest::TWatchRule rule;
+        rule.NameColumn = 1;
+        return rule;
+    }();
 };
 
 } // namespace
@@ -152,12 +103,10 @@ TEST_F(TakeUpFindsChanges, AReadingCorrectedInPlaceIsShownAtTheNextRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = Dir.Path() + QStringLiteral("/logger%1.csv").arg(c.back);
-        TReaderModel model{&Scope.MainWindow.Limit};
-        SetRule(model);
-        TLoadedFile files(path);
-        Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
-        Read(model, files, path);
+        const auto followed = FirstRead(Named, first, QStringLiteral("logger%1.csv").arg(c.back));
+        TReaderModel& model = followed->Model;
+        TLoadedFile& files = followed->Files;
+        const QString& path = followed->Path;
         ASSERT_EQ(files.Resumes.size(), 1u) << "the read left nothing to take up";
         // Taken up while nothing changed.
         Write(path, StationLines(130000, 2), QIODevice::Append);
@@ -174,8 +123,7 @@ TEST_F(TakeUpFindsChanges, AReadingCorrectedInPlaceIsShownAtTheNextRead)
         }
         if (c.grows)
             Write(path, StationLines(130002, 1), QIODevice::Append);
-        EXPECT_TRUE(Read(model, files, path)) << "the change was not found";
-        EXPECT_EQ(ShownOf(model), WholeRead(path));
+        EXPECT_TRUE(NextRead(*followed, Named)) << "the change was not found";
     }
 }
 
@@ -205,18 +153,13 @@ TEST_F(TakeUpFindsChanges, TheFirstLineBeyondAsciiDecidesTheEncodingNotALaterOne
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = Dir.Path() + QStringLiteral("/%1.csv").arg(QLatin1String(c.what).size());
-        TReaderModel model{&Scope.MainWindow.Limit};
-        SetRule(model);
-        TLoadedFile files(path);
-        Write(path, c.first, QIODevice::WriteOnly | QIODevice::Truncate);
-        Read(model, files, path);
-        Write(path, c.added, QIODevice::Append);
-        Read(model, files, path);
-        const TShown shown = ShownOf(model);
-        EXPECT_TRUE(shown.Names.join(u'|').contains(QString::fromUtf8("(Z\xC3\xBCrich)")))
-            << shown.Names.join(u'|').toStdString();
-        EXPECT_EQ(shown, WholeRead(path));
+        const auto followed =
+            FirstRead(Named, c.first, QStringLiteral("%1.csv").arg(QLatin1String(c.what).size()));
+        Write(followed->Path, c.added, QIODevice::Append);
+        NextRead(*followed, Named);
+        const QStringList names = ShownOf(followed->Model).Names;
+        EXPECT_TRUE(names.join(u'|').contains(QString::fromUtf8("(Z\xC3\xBCrich)")))
+            << names.join(u'|').toStdString();
     }
 }
 
@@ -235,13 +178,7 @@ TEST_F(TakeUpFindsChanges, AnEncodingTheBytesWrittenSoFarDoNotDecideWaitsForTheN
     for (int i = 0; i < 40; ++i)
         added += "\x93\x8C\x8B\x9E\x91\xE5\x8D\xE3," + QByteArray::number(103 + i) + ",1,2\n";
     added += StationLines(143, 100);
-    const QString path = Dir.Path() + QStringLiteral("/logger.csv");
-    TReaderModel model{&Scope.MainWindow.Limit};
-    SetRule(model);
-    TLoadedFile files(path);
-    Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
-    Read(model, files, path);
-    Write(path, added, QIODevice::Append);
-    Read(model, files, path);
-    EXPECT_EQ(ShownOf(model), WholeRead(path));
+    const auto followed = FirstRead(Named, first);
+    Write(followed->Path, added, QIODevice::Append);
+    NextRead(*followed, Named);
 }

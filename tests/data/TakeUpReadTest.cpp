@@ -75,118 +75,17 @@ TBlocks BlocksOf(const TReaderModel& model)
     return b;
 }
 
-// How a case is read: the block-name column (0 for none), the line step and the equations.
-struct TRule
-{
-    int NameColumn = 0;
-    int LineStep = 1;
-    std::array<QString, 5> Equations;
-    // The lines before the data (a title line among them).
-    int HeaderLines = 1;
-};
+// How a case is read.
+using TRule = kvtest::TWatchRule;
 
-class TakeUpRead : public ::testing::Test
+class TakeUpRead : public kvtest::TWatchedReadTest<BlocksOf>
 {
 protected:
-    TReaderScope Scope;
-    kvtest::TempDir Dir;
-
     void SetUp() override
     {
-        ASSERT_NE(Scope.Evaluate, nullptr) << "libZantor.so missing from the program folder";
+        TWatchedReadTest::SetUp();
         // Values of a million and more are left out of the rows (and counted for their block).
         Scope.MainWindow.Limit = 1e6;
-        DialogSeam::Reset();
-    }
-
-    void SetRule(TReaderModel& model, const TRule& rule)
-    {
-        TDataFileFormat& f = Scope.Format;
-        ClearFormatLines(f);
-        f.LinesSource.clear();
-        f.Type = DataFileTypes::Comma;
-        f.DummyLine = rule.HeaderLines;
-        f.LineStep = rule.LineStep;
-        f.csvBlockCol->Clear();
-        if (rule.NameColumn > 0)
-            f.csvBlockCol->Add(QString::number(rule.NameColumn));
-        // The name (when there is one) in field 0, the time and two readings after it.
-        model.SetSourceColumns({1, 2, 3});
-        model.UserEqu = rule.Equations;
-    }
-
-    // A watched re-read, as the timer makes it.
-    void Read(TReaderModel& model, TLoadedFile& files, const QString& path)
-    {
-        TReadContext context = Scope.Context(model);
-        context.Files = &files;
-        context.Way = TReadWay::Watched;
-        context.HoldUnfinishedLine = true;
-        Scope.MainWindow.Outcome = {};
-        ReadDataSource(context, DataSources::File, nullptr, 0, path, QString());
-        EXPECT_FALSE(Scope.MainWindow.Outcome.Failed) << Scope.MainWindow.Outcome.Reason.toStdString();
-    }
-
-    // A read (by default a watched re-read) whose outcome the test judges itself.
-    TReadOutcome ReadAnyway(TReaderModel& model, TLoadedFile& files, const QString& path,
-                            TReadWay way = TReadWay::Watched)
-    {
-        TReadContext context = Scope.Context(model);
-        context.Files = &files;
-        context.Way = way;
-        context.HoldUnfinishedLine = way == TReadWay::Watched;
-        Scope.MainWindow.Outcome = {};
-        ReadDataSource(context, DataSources::File, nullptr, 0, path, QString());
-        return Scope.MainWindow.Outcome;
-    }
-
-    // The blocks of a read of the whole file, as it stands, into a model of its own.
-    TBlocks WholeRead(const QString& path, const TRule& rule)
-    {
-        TReaderModel model{&Scope.MainWindow.Limit};
-        SetRule(model, rule);
-        TLoadedFile files(path);
-        Read(model, files, path);
-        return BlocksOf(model);
-    }
-
-    static void Write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(mode));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
-    // A logger's file as the watcher follows it: the blocks it reads into and the project's side.
-    struct TFollowed
-    {
-        TFollowed(const QString& path, const double* limit) : Model(limit), Files(path), Path(path) {}
-        TReaderModel Model;
-        TLoadedFile Files;
-        QString Path;
-    };
-
-    // The file written as `first` and read once by the watcher under `rule`.
-    std::unique_ptr<TFollowed> FirstRead(const TRule& rule, const QByteArray& first)
-    {
-        const QString path = Dir.Path() + QStringLiteral("/logger.csv");
-        auto followed = std::make_unique<TFollowed>(path, &Scope.MainWindow.Limit);
-        SetRule(followed->Model, rule);
-        Write(path, first, QIODevice::WriteOnly | QIODevice::Truncate);
-        Read(followed->Model, followed->Files, path);
-        return followed;
-    }
-
-    // The watcher's next read of the file under `rule`, whose blocks must be those of a read of
-    // the whole file as it stands. Answers whether it read the file whole: a take-up goes on in
-    // the current block of the read before, a whole read starts the file's first block afresh.
-    bool NextRead(TFollowed& followed, const TRule& rule)
-    {
-        const std::size_t before = followed.Model.Registrations.size();
-        Read(followed.Model, followed.Files, followed.Path);
-        EXPECT_EQ(BlocksOf(followed.Model), WholeRead(followed.Path, rule));
-        EXPECT_LT(before, followed.Model.Registrations.size()) << "the read registered no block";
-        return before < followed.Model.Registrations.size() && followed.Model.Registrations[before].second;
     }
 };
 
@@ -471,10 +370,7 @@ TEST_F(TakeUpRead, AFileCutInsideItsHeaderLinesIsReadAsAWholeReadReadsIt)
         EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
         // Taken up from there on, once the data lines came.
         Write(path, Lines(30, 5, {}), QIODevice::Append);
-        const std::size_t before = model.Registrations.size();
-        Read(model, files, path);
-        ASSERT_LT(before, model.Registrations.size());
-        EXPECT_FALSE(model.Registrations[before].second) << "the file was read whole";
+        EXPECT_FALSE(Read(model, files, path)) << "the file was read whole";
         EXPECT_EQ(BlocksOf(model), WholeRead(path, rule));
     }
 }
@@ -583,10 +479,7 @@ TEST_F(TakeUpRead, AChangeInTheMiddleIsFoundWithinARoundOfSlices)
     bool whole = false;
     for (int tick = 0; tick < rounds && !whole; ++tick) {
         Write(path, Lines(240002 + tick, 1, {"A", "B"}), QIODevice::Append);
-        const std::size_t before = model.Registrations.size();
-        Read(model, files, path);
-        ASSERT_LT(before, model.Registrations.size());
-        whole = model.Registrations[before].second;
+        whole = Read(model, files, path);
         takeUps += whole ? 0 : 1;
     }
     EXPECT_TRUE(whole) << "the change was not found within " << rounds << " take-ups";
