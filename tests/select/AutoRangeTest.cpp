@@ -259,6 +259,12 @@ TEST(AutoRangeAxis, RowsOutsideTheTableAndBadKindsAreReported)
         EXPECT_FALSE(AutoRangeAxis(m.Model, row, 5, false, 0, &message)) << row;
         EXPECT_FALSE(message.isEmpty()) << row;
     }
+    // The table's first row, equation A's column (without an equation it numbers the rows), is
+    // in it.
+    const TStringList first = Expected(m.Row(0), 1, 2);
+    QString none;
+    ASSERT_TRUE(AutoRangeAxis(m.Model, 0, 5, false, 0, &none)) << none.toStdString();
+    EXPECT_EQ(m.Row(0).CommaText(), first.CommaText());
     m.SetAxis(5, TAxisRow::Kind, QStringLiteral("log"));
     QString message;
     EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0, &message));
@@ -306,5 +312,81 @@ TEST(AutoRangeAxis, AGivenEndBeyondTheLimitIsSaidWithTheLimit)
         EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0, &message));
         EXPECT_TRUE(message.startsWith(QStringLiteral("Axis \"c1\"")) && message.endsWith(c.Said))
             << message.toStdString();
+    }
+}
+
+// Why an axis gets no range, read as the user reads it: the reason names what the column's
+// numbers are. A number beyond the validity limit or equal to a no-number mark counts wherever
+// it lies (in any row, in a column of one value, among the rows the reading left out, in
+// the first block) and once is enough; a column without either is one without numbers.
+TEST(AutoRangeAxis, WhyAColumnGivesNoRangeNamesWhatItsNumbersAre)
+{
+    const double M = MissingValue;
+    const QString axis = QStringLiteral("Axis \"c1\" (column 1): ");
+    const QString noNumber = axis + QStringLiteral("no switched-on block has a number in this column.");
+    const QString beyond = axis + QStringLiteral("every number of this column lies beyond the validity limit "
+                                                 "\u00b1%1 (Option \u203a Else).");
+    const QString asMark = axis + QStringLiteral("every number of this column equals a no-number mark "
+                                                 "(\u00b11.343348E40), which stands for a cell without a number.");
+    struct TCase
+    {
+        const char* Name;
+        double Limit;
+        const char* Kind;
+        const char* Factor;
+        const char* Offset;
+        const char* AutoFlags;
+        const char* Max;
+        std::vector<double> Values;
+        long long LeftOut;     // numbers beyond the limit in rows the reading left out
+        long long EqualToMark; // numbers of the file equal to MissingValue
+        QString Said;
+    };
+    const TCase cases[] = {
+        {"no number", DefaultInvalidValueCheck, "0", "1", "0", "15", "", {M, M}, 0, 0, noNumber},
+        {"no number at a limit above a mark", 1e300, "0", "1", "0", "15", "", {M, M}, 0, 0, noNumber},
+        {"one number beyond the limit, in the last row", DefaultInvalidValueCheck, "0", "1", "0", "15", "",
+         {M, M, 1e21}, 0, 0, beyond.arg(QStringLiteral("1E20"))},
+        {"a column of one number beyond the limit", DefaultInvalidValueCheck, "0", "1", "0", "15", "",
+         {-3e21, -3e21}, 0, 0, beyond.arg(QStringLiteral("1E20"))},
+        {"one number beyond the limit in a row left out", DefaultInvalidValueCheck, "0", "1", "0", "15", "",
+         {M, M}, 1, 0, beyond.arg(QStringLiteral("1E20"))},
+        {"one number equal to a mark the limit reaches", DefaultInvalidValueCheck, "0", "1", "0", "15", "",
+         {M, M}, 0, 1, beyond.arg(QStringLiteral("1E20"))},
+        {"one number equal to a mark the limit does not reach", 1e300, "0", "1", "0", "15", "", {M, M}, 0, 1,
+         asMark},
+        {"only the minimum ranged, no number", DefaultInvalidValueCheck, "0", "1", "0", "13", "8", {M, M}, 0, 0,
+         noNumber},
+        {"log: a number beyond the limit mapped into 0..1", DefaultInvalidValueCheck, "1", "1e-21", "0", "15", "",
+         {5e20, M}, 0, 0,
+         axis + QStringLiteral("every number above 0 in this column lies beyond the validity limit \u00b11E20 "
+                               "(Option \u203a Else).")},
+        {"log: a number beyond the limit mapped onto 0", DefaultInvalidValueCheck, "1", "1", "-1e21", "15", "",
+         {1e21, M}, 0, 0,
+         axis + QStringLiteral("no switched-on block has a number above 0 in this column (a logarithmic axis "
+                               "shows only those).")},
+        {"one number, the maximum given beyond the limit", DefaultInvalidValueCheck, "0", "1", "0", "13", "1e30",
+         {5}, 0, 0,
+         axis + QStringLiteral("the maximum \"1e30\" lies beyond the validity limit \u00b11E20 (Option \u203a "
+                               "Else).")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRangeModel m(1);
+        m.Model.SetInvalidValueCheck(&c.Limit);
+        const int block = m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, c.Values);
+        TDoubleTbl& table = *m.Model.BlockTable(block);
+        if (c.LeftOut > 0)
+            table.AddLeftOutBeyondLimit(5, c.LeftOut);
+        if (c.EqualToMark > 0)
+            table.AddEqualToMark(5, M, c.EqualToMark);
+        m.SetAxis(5, TAxisRow::Kind, QLatin1String(c.Kind));
+        m.SetAxis(5, TAxisRow::Factor, QLatin1String(c.Factor));
+        m.SetAxis(5, TAxisRow::Offset, QLatin1String(c.Offset));
+        m.SetAxis(5, TAxisRow::AutoFlags, QLatin1String(c.AutoFlags));
+        m.SetAxis(5, TAxisRow::Max, QLatin1String(c.Max));
+        QString message;
+        EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0, &message));
+        EXPECT_EQ(message, c.Said);
     }
 }
