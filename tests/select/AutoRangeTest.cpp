@@ -222,7 +222,9 @@ TEST(AutoRangeAxis, BlocksWithoutValuesOrColumnAddNothing)
     // Row 7 exists only in the table of no block but the bare one: no data.
     m.SetAxis(7, TAxisRow::Max, QStringLiteral("4"));
     const QString before = m.Row(7).CommaText();
-    EXPECT_FALSE(AutoRangeAxis(m.Model, 7, 5, false, 0));
+    QString message;
+    EXPECT_FALSE(AutoRangeAxis(m.Model, 7, 5, false, 0, &message));
+    EXPECT_EQ(message, QStringLiteral("Axis \"c3\" (column 3): no switched-on block has a number in this column."));
     EXPECT_EQ(m.Row(7).CommaText(), before);
 }
 
@@ -322,12 +324,15 @@ TEST(AutoRangeAxis, AGivenEndBeyondTheLimitIsSaidWithTheLimit)
 TEST(AutoRangeAxis, WhyAColumnGivesNoRangeNamesWhatItsNumbersAre)
 {
     const double M = MissingValue;
+    const double L = DefaultInvalidValueCheck;
     const QString axis = QStringLiteral("Axis \"c1\" (column 1): ");
     const QString noNumber = axis + QStringLiteral("no switched-on block has a number in this column.");
     const QString beyond = axis + QStringLiteral("every number of this column lies beyond the validity limit "
                                                  "\u00b1%1 (Option \u203a Else).");
     const QString asMark = axis + QStringLiteral("every number of this column equals a no-number mark "
                                                  "(\u00b11.343348E40), which stands for a cell without a number.");
+    const QString givenMax = axis + QStringLiteral("the maximum \"%1\" lies beyond the validity limit \u00b1%2 "
+                                                   "(Option \u203a Else).");
     struct TCase
     {
         const char* Name;
@@ -335,46 +340,63 @@ TEST(AutoRangeAxis, WhyAColumnGivesNoRangeNamesWhatItsNumbersAre)
         const char* Kind;
         const char* Factor;
         const char* Offset;
-        const char* AutoFlags;
+        const char* AutoFlags; // 15: both ends ranged, 13: the minimum only, 12: neither
+        const char* Min;
         const char* Max;
         std::vector<double> Values;
+        bool On;
         long long LeftOut;     // numbers beyond the limit in rows the reading left out
         long long EqualToMark; // numbers of the file equal to MissingValue
+        std::vector<double> Off; // a switched-off block's values
         QString Said;
     };
     const TCase cases[] = {
-        {"no number", DefaultInvalidValueCheck, "0", "1", "0", "15", "", {M, M}, 0, 0, noNumber},
-        {"no number at a limit above a mark", 1e300, "0", "1", "0", "15", "", {M, M}, 0, 0, noNumber},
-        {"one number beyond the limit, in the last row", DefaultInvalidValueCheck, "0", "1", "0", "15", "",
-         {M, M, 1e21}, 0, 0, beyond.arg(QStringLiteral("1E20"))},
-        {"a column of one number beyond the limit", DefaultInvalidValueCheck, "0", "1", "0", "15", "",
-         {-3e21, -3e21}, 0, 0, beyond.arg(QStringLiteral("1E20"))},
-        {"one number beyond the limit in a row left out", DefaultInvalidValueCheck, "0", "1", "0", "15", "",
-         {M, M}, 1, 0, beyond.arg(QStringLiteral("1E20"))},
-        {"one number equal to a mark the limit reaches", DefaultInvalidValueCheck, "0", "1", "0", "15", "",
-         {M, M}, 0, 1, beyond.arg(QStringLiteral("1E20"))},
-        {"one number equal to a mark the limit does not reach", 1e300, "0", "1", "0", "15", "", {M, M}, 0, 1,
-         asMark},
-        {"only the minimum ranged, no number", DefaultInvalidValueCheck, "0", "1", "0", "13", "8", {M, M}, 0, 0,
+        {"no number", L, "0", "1", "0", "15", "", "", {M, M}, true, 0, 0, {}, noNumber},
+        {"no number at a limit above a mark", 1e300, "0", "1", "0", "15", "", "", {M, M}, true, 0, 0, {},
          noNumber},
-        {"log: a number beyond the limit mapped into 0..1", DefaultInvalidValueCheck, "1", "1e-21", "0", "15", "",
-         {5e20, M}, 0, 0,
+        {"one number beyond the limit, in the last row", L, "0", "1", "0", "15", "", "", {M, M, 1e21}, true, 0,
+         0, {}, beyond.arg(QStringLiteral("1E20"))},
+        {"a column of one number beyond the limit", L, "0", "1", "0", "15", "", "", {-3e21, -3e21}, true, 0, 0,
+         {}, beyond.arg(QStringLiteral("1E20"))},
+        {"one number beyond the limit in a row left out", L, "0", "1", "0", "15", "", "", {M, M}, true, 1, 0, {},
+         beyond.arg(QStringLiteral("1E20"))},
+        {"one number equal to a mark the limit reaches", L, "0", "1", "0", "15", "", "", {M, M}, true, 0, 1, {},
+         beyond.arg(QStringLiteral("1E20"))},
+        {"one number equal to a mark the limit does not reach", 1e300, "0", "1", "0", "15", "", "", {M, M}, true,
+         0, 1, {}, asMark},
+        {"numbers beyond the limit in a switched-off block only", L, "0", "1", "0", "15", "", "", {M, M}, true, 0,
+         0, {1e21, 2e21}, noNumber},
+        {"only the minimum ranged, no number", L, "0", "1", "0", "13", "", "8", {M, M}, true, 0, 0, {}, noNumber},
+        {"log: a number beyond the limit mapped into 0..1", L, "1", "1e-21", "0", "15", "", "", {5e20, M}, true, 0,
+         0, {},
          axis + QStringLiteral("every number above 0 in this column lies beyond the validity limit \u00b11E20 "
                                "(Option \u203a Else).")},
-        {"log: a number beyond the limit mapped onto 0", DefaultInvalidValueCheck, "1", "1", "-1e21", "15", "",
-         {1e21, M}, 0, 0,
+        {"log: a number beyond the limit mapped onto 0", L, "1", "1", "-1e21", "15", "", "", {1e21, M}, true, 0, 0,
+         {},
          axis + QStringLiteral("no switched-on block has a number above 0 in this column (a logarithmic axis "
                                "shows only those).")},
-        {"one number, the maximum given beyond the limit", DefaultInvalidValueCheck, "0", "1", "0", "13", "1e30",
-         {5}, 0, 0,
-         axis + QStringLiteral("the maximum \"1e30\" lies beyond the validity limit \u00b11E20 (Option \u203a "
-                               "Else).")},
+        {"log: the given maximum not above 0", L, "1", "1", "0", "12", "1", "-5", {3, 30}, true, 0, 0, {},
+         axis + QStringLiteral("a logarithmic axis needs a maximum above 0.")},
+        // A given end beyond the limit is the reason, whatever the column holds.
+        {"one number, the maximum given beyond the limit", L, "0", "1", "0", "13", "", "1e30", {5}, true, 0, 0, {},
+         givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
+        {"both ends given, no block switched on", L, "0", "1", "0", "12", "0", "1e30", {3, 30}, false, 0, 0, {},
+         givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
+        {"both ends given, no number", L, "0", "1", "0", "12", "0", "1e30", {M, M}, true, 0, 0, {},
+         givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
+        {"both ends given, numbers beyond the limit", L, "0", "1", "0", "12", "0", "1e30", {M, 1e21}, true, 0, 0,
+         {}, givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
+        {"both ends given, numbers equal to a mark", 1e300, "0", "1", "0", "12", "0", "1e305", {M, M}, true, 0, 1,
+         {}, givenMax.arg(QStringLiteral("1e305"), QStringLiteral("1E300"))},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TRangeModel m(1);
         m.Model.SetInvalidValueCheck(&c.Limit);
-        const int block = m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, c.Values);
+        if (!c.Off.empty())
+            m.AddBlock(QStringLiteral("off"), QStringLiteral("off"), 0, c.Off);
+        const int block =
+            m.AddBlock(QStringLiteral("a"), c.On ? QStringLiteral("on") : QStringLiteral("off"), 0, c.Values);
         TDoubleTbl& table = *m.Model.BlockTable(block);
         if (c.LeftOut > 0)
             table.AddLeftOutBeyondLimit(5, c.LeftOut);
@@ -384,6 +406,7 @@ TEST(AutoRangeAxis, WhyAColumnGivesNoRangeNamesWhatItsNumbersAre)
         m.SetAxis(5, TAxisRow::Factor, QLatin1String(c.Factor));
         m.SetAxis(5, TAxisRow::Offset, QLatin1String(c.Offset));
         m.SetAxis(5, TAxisRow::AutoFlags, QLatin1String(c.AutoFlags));
+        m.SetAxis(5, TAxisRow::Min, QLatin1String(c.Min));
         m.SetAxis(5, TAxisRow::Max, QLatin1String(c.Max));
         QString message;
         EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0, &message));
