@@ -154,6 +154,15 @@ TEST(AutoRangeAxis, ALogAxisRangesOverThePositiveValuesOfBlocksReachingZeroOrBel
     const TStringList expected = Expected(m.Row(5), 2, 50, 5, true, -1);
     ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, true, -1));
     EXPECT_EQ(m.Row(5).CommaText(), expected.CommaText());
+    // Linked to a linear panel, of any sub-division count (0 too), the values at 0 and below
+    // count.
+    for (const int sub : {0, 4}) {
+        TRangeModel linear(1);
+        linear.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {-4, 0, 50});
+        const TStringList all = Expected(linear.Row(5), -4, 50, 5, true, sub);
+        ASSERT_TRUE(AutoRangeAxis(linear.Model, 5, 5, true, sub)) << sub;
+        EXPECT_EQ(linear.Row(5).CommaText(), all.CommaText()) << sub;
+    }
     TRangeModel nothing(1);
     nothing.AddBlock(QStringLiteral("none"), QStringLiteral("on"), 0, {-4, 0, -1});
     nothing.SetAxis(5, TAxisRow::Kind, QStringLiteral("1"));
