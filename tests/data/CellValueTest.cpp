@@ -153,6 +153,18 @@ TEST(StrToValue, FollowsTheLocaleOfTheUser)
             {"3.25", 3.25},
         });
     }
+    {
+        // A decimal separator beyond ASCII (the Arabic one) is no byte of a line: the letter
+        // that shares its low byte ("k") marks no decimal place in the bytes read straight.
+        TScopedFormatSettings settings(Settings("ar_EG"));
+        ASSERT_EQ(FormatSettings.DecimalSeparator, QChar(0x066B));
+        ExpectValues({
+            {"1k5", Fallback},
+            {"2k", Fallback},
+            {"-7", -7.0},
+            {"3.25", 3.25},
+        });
+    }
 }
 
 // Loggers write ISO 8601 times whatever the locale; they are date-times in every one of them, and
@@ -268,7 +280,11 @@ TEST(StrToValue, YearFirstSlashDatesInEveryLocale)
     {
         // Where the locale reads month first, its own order still decides a short year.
         TScopedFormatSettings settings(Settings("en_US"));
-        ExpectValues({{"3/4/2025 08:00", day + EncodeTime(8, 0, 0, 0)}, {"3/4/2025", day}});
+        // A short year in front is not that order: "25/03/04" there is a 25th month, no date.
+        ExpectValues({{"3/4/2025 08:00", day + EncodeTime(8, 0, 0, 0)},
+                      {"3/4/2025", day},
+                      {"25/03/04 1:30 PM", Fallback},
+                      {"25/03/04 13:30", Fallback}});
     }
 }
 
@@ -506,6 +522,18 @@ TEST(RowDecoders, ParseFixedRow)
     EXPECT_FALSE(ParseFixedRow(u"温度2.0 xx", lone.data(), 3, starts, ends, limit, format.SkipChar,
                                kvtest::LoadEquationLibrary()));
     EXPECT_EQ(lone, (std::vector<double>{MissingValue, 2.0, MissingValue}));
+
+    // A field whose last position lies before its first (a column setting typed so) reads
+    // nothing, whether the line is read as text or as its bytes.
+    const int backEnds[] = {2, 3, 10};
+    std::vector<double> back(3, -1.0);
+    EXPECT_TRUE(ParseFixedRow(u"1.5 2.0 3e1", back.data(), 3, starts, backEnds, limit, format.SkipChar,
+                              kvtest::LoadEquationLibrary()));
+    EXPECT_EQ(back, (std::vector<double>{1.5, MissingValue, 30.0}));
+    std::vector<double> backBytes(3, -1.0);
+    EXPECT_TRUE(ParseFixedRow(QLatin1StringView("1.5 2.0 3e1"), backBytes.data(), 3, starts, backEnds, limit,
+                              format.SkipChar, kvtest::LoadEquationLibrary()));
+    EXPECT_EQ(backBytes, back);
 
     // Empty and comment lines leave the target as it was.
     for (const char* line : {"", "#1.5 2.0 3.0", ";1.5 2.0 3.0"}) {

@@ -154,6 +154,15 @@ TEST(AutoRangeAxis, ALogAxisRangesOverThePositiveValuesOfBlocksReachingZeroOrBel
     const TStringList expected = Expected(m.Row(5), 2, 50, 5, true, -1);
     ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, true, -1));
     EXPECT_EQ(m.Row(5).CommaText(), expected.CommaText());
+    // Linked to a linear panel, of any sub-division count (0 too), the values at 0 and below
+    // count.
+    for (const int sub : {0, 4}) {
+        TRangeModel linear(1);
+        linear.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {-4, 0, 50});
+        const TStringList all = Expected(linear.Row(5), -4, 50, 5, true, sub);
+        ASSERT_TRUE(AutoRangeAxis(linear.Model, 5, 5, true, sub)) << sub;
+        EXPECT_EQ(linear.Row(5).CommaText(), all.CommaText()) << sub;
+    }
     TRangeModel nothing(1);
     nothing.AddBlock(QStringLiteral("none"), QStringLiteral("on"), 0, {-4, 0, -1});
     nothing.SetAxis(5, TAxisRow::Kind, QStringLiteral("1"));
@@ -222,7 +231,9 @@ TEST(AutoRangeAxis, BlocksWithoutValuesOrColumnAddNothing)
     // Row 7 exists only in the table of no block but the bare one: no data.
     m.SetAxis(7, TAxisRow::Max, QStringLiteral("4"));
     const QString before = m.Row(7).CommaText();
-    EXPECT_FALSE(AutoRangeAxis(m.Model, 7, 5, false, 0));
+    QString message;
+    EXPECT_FALSE(AutoRangeAxis(m.Model, 7, 5, false, 0, &message));
+    EXPECT_EQ(message, QStringLiteral("Axis \"c3\" (column 3): no switched-on block has a number in this column."));
     EXPECT_EQ(m.Row(7).CommaText(), before);
 }
 
@@ -259,6 +270,12 @@ TEST(AutoRangeAxis, RowsOutsideTheTableAndBadKindsAreReported)
         EXPECT_FALSE(AutoRangeAxis(m.Model, row, 5, false, 0, &message)) << row;
         EXPECT_FALSE(message.isEmpty()) << row;
     }
+    // The table's first row, equation A's column (without an equation it numbers the rows), is
+    // in it.
+    const TStringList first = Expected(m.Row(0), 1, 2);
+    QString none;
+    ASSERT_TRUE(AutoRangeAxis(m.Model, 0, 5, false, 0, &none)) << none.toStdString();
+    EXPECT_EQ(m.Row(0).CommaText(), first.CommaText());
     m.SetAxis(5, TAxisRow::Kind, QStringLiteral("log"));
     QString message;
     EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0, &message));
@@ -306,5 +323,102 @@ TEST(AutoRangeAxis, AGivenEndBeyondTheLimitIsSaidWithTheLimit)
         EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0, &message));
         EXPECT_TRUE(message.startsWith(QStringLiteral("Axis \"c1\"")) && message.endsWith(c.Said))
             << message.toStdString();
+    }
+}
+
+// Why an axis gets no range, read as the user reads it: the reason names what the column's
+// numbers are. A number beyond the validity limit or equal to a no-number mark counts wherever
+// it lies (in any row, in a column of one value, among the rows the reading left out, in
+// the first block) and once is enough; a column without either is one without numbers.
+TEST(AutoRangeAxis, WhyAColumnGivesNoRangeNamesWhatItsNumbersAre)
+{
+    const double M = MissingValue;
+    const double L = DefaultInvalidValueCheck;
+    const QString axis = QStringLiteral("Axis \"c1\" (column 1): ");
+    const QString noNumber = axis + QStringLiteral("no switched-on block has a number in this column.");
+    const QString beyond = axis + QStringLiteral("every number of this column lies beyond the validity limit "
+                                                 "\u00b1%1 (Option \u203a Else).");
+    const QString asMark = axis + QStringLiteral("every number of this column equals a no-number mark "
+                                                 "(\u00b11.343348E40), which stands for a cell without a number.");
+    const QString givenMax = axis + QStringLiteral("the maximum \"%1\" lies beyond the validity limit \u00b1%2 "
+                                                   "(Option \u203a Else).");
+    struct TCase
+    {
+        const char* Name;
+        double Limit;
+        const char* Kind;
+        const char* Factor;
+        const char* Offset;
+        const char* AutoFlags; // 15: both ends ranged, 13: the minimum only, 12: neither
+        const char* Min;
+        const char* Max;
+        std::vector<double> Values;
+        bool On;
+        long long LeftOut;     // numbers beyond the limit in rows the reading left out
+        long long EqualToMark; // numbers of the file equal to MissingValue
+        std::vector<double> Off; // a switched-off block's values
+        QString Said;
+    };
+    const TCase cases[] = {
+        {"no number", L, "0", "1", "0", "15", "", "", {M, M}, true, 0, 0, {}, noNumber},
+        {"no number at a limit above a mark", 1e300, "0", "1", "0", "15", "", "", {M, M}, true, 0, 0, {},
+         noNumber},
+        {"one number beyond the limit, in the last row", L, "0", "1", "0", "15", "", "", {M, M, 1e21}, true, 0,
+         0, {}, beyond.arg(QStringLiteral("1E20"))},
+        {"a column of one number beyond the limit", L, "0", "1", "0", "15", "", "", {-3e21, -3e21}, true, 0, 0,
+         {}, beyond.arg(QStringLiteral("1E20"))},
+        {"one number beyond the limit in a row left out", L, "0", "1", "0", "15", "", "", {M, M}, true, 1, 0, {},
+         beyond.arg(QStringLiteral("1E20"))},
+        {"one number equal to a mark the limit reaches", L, "0", "1", "0", "15", "", "", {M, M}, true, 0, 1, {},
+         beyond.arg(QStringLiteral("1E20"))},
+        {"one number equal to a mark the limit does not reach", 1e300, "0", "1", "0", "15", "", "", {M, M}, true,
+         0, 1, {}, asMark},
+        {"numbers beyond the limit in a switched-off block only", L, "0", "1", "0", "15", "", "", {M, M}, true, 0,
+         0, {1e21, 2e21}, noNumber},
+        {"only the minimum ranged, no number", L, "0", "1", "0", "13", "", "8", {M, M}, true, 0, 0, {}, noNumber},
+        {"log: a number beyond the limit mapped into 0..1", L, "1", "1e-21", "0", "15", "", "", {5e20, M}, true, 0,
+         0, {},
+         axis + QStringLiteral("every number above 0 in this column lies beyond the validity limit \u00b11E20 "
+                               "(Option \u203a Else).")},
+        {"log: a number beyond the limit mapped onto 0", L, "1", "1", "-1e21", "15", "", "", {1e21, M}, true, 0, 0,
+         {},
+         axis + QStringLiteral("no switched-on block has a number above 0 in this column (a logarithmic axis "
+                               "shows only those).")},
+        {"log: the given maximum not above 0", L, "1", "1", "0", "12", "1", "-5", {3, 30}, true, 0, 0, {},
+         axis + QStringLiteral("a logarithmic axis needs a maximum above 0.")},
+        // A given end beyond the limit is the reason, whatever the column holds.
+        {"one number, the maximum given beyond the limit", L, "0", "1", "0", "13", "", "1e30", {5}, true, 0, 0, {},
+         givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
+        {"both ends given, no block switched on", L, "0", "1", "0", "12", "0", "1e30", {3, 30}, false, 0, 0, {},
+         givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
+        {"both ends given, no number", L, "0", "1", "0", "12", "0", "1e30", {M, M}, true, 0, 0, {},
+         givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
+        {"both ends given, numbers beyond the limit", L, "0", "1", "0", "12", "0", "1e30", {M, 1e21}, true, 0, 0,
+         {}, givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
+        {"both ends given, numbers equal to a mark", 1e300, "0", "1", "0", "12", "0", "1e305", {M, M}, true, 0, 1,
+         {}, givenMax.arg(QStringLiteral("1e305"), QStringLiteral("1E300"))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRangeModel m(1);
+        m.Model.SetInvalidValueCheck(&c.Limit);
+        if (!c.Off.empty())
+            m.AddBlock(QStringLiteral("off"), QStringLiteral("off"), 0, c.Off);
+        const int block =
+            m.AddBlock(QStringLiteral("a"), c.On ? QStringLiteral("on") : QStringLiteral("off"), 0, c.Values);
+        TDoubleTbl& table = *m.Model.BlockTable(block);
+        if (c.LeftOut > 0)
+            table.AddLeftOutBeyondLimit(5, c.LeftOut);
+        if (c.EqualToMark > 0)
+            table.AddEqualToMark(5, M, c.EqualToMark);
+        m.SetAxis(5, TAxisRow::Kind, QLatin1String(c.Kind));
+        m.SetAxis(5, TAxisRow::Factor, QLatin1String(c.Factor));
+        m.SetAxis(5, TAxisRow::Offset, QLatin1String(c.Offset));
+        m.SetAxis(5, TAxisRow::AutoFlags, QLatin1String(c.AutoFlags));
+        m.SetAxis(5, TAxisRow::Min, QLatin1String(c.Min));
+        m.SetAxis(5, TAxisRow::Max, QLatin1String(c.Max));
+        QString message;
+        EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0, &message));
+        EXPECT_EQ(message, c.Said);
     }
 }

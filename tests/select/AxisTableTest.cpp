@@ -2,6 +2,7 @@
 #include "data/Equation.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "select/AutoRange.h"
 #include "tests/data/DataFakes.h"
 #include "tests/select/SelectFakes.h"
 #include "tests/support/ModelFixture.h"
@@ -296,7 +297,7 @@ TEST(UserEquations, TheUsersCommasSeparateFunctionArguments)
 }
 
 // An equation that gives no number in any block says which equation it is and why, on the
-// status bar when it is committed.
+// status bar when it is committed and after the reason its axis gets no range.
 TEST(UserEquations, AnEquationWithoutANumberSaysWhy)
 {
     TModelScope s;
@@ -331,6 +332,12 @@ TEST(UserEquations, AnEquationWithoutANumberSaysWhy)
         EXPECT_EQ(m.WhyEquationFails(2), QString::fromUtf8(c.says));
         ASSERT_FALSE(s.Main.StatusTexts.isEmpty());
         EXPECT_EQ(s.Main.StatusTexts.back(), QString::fromUtf8(c.says));
+        QString message;
+        const bool ranged = AutoRangeAxis(m, 2, 5, false, 0, &message);
+        EXPECT_EQ(ranged, *c.says == '\0') << message.toStdString();
+        if (!ranged)
+            EXPECT_TRUE(message.endsWith(QStringLiteral(" in this column. ") + QString::fromUtf8(c.says)))
+                << message.toStdString();
     }
 }
 
