@@ -145,9 +145,9 @@ struct TReadResume
     // Its change time then (nanoseconds): a file of that size changed since is read whole.
     qint64 Changed = 0;
     // Digests of the bytes read, range after range from the file's start to End, each taken of
-    // the very bytes the read parsed. A take-up compares those of the file's head and of the
-    // bytes before End, and a further slice in turn, so that a change anywhere in what was read
-    // is found within a bounded number of take-ups (see CanTakeUpRead).
+    // the very bytes the read parsed. A take-up compares those of the bytes before End, and a
+    // further slice in turn, so that a change anywhere in what was read is found within a
+    // bounded number of take-ups (see CanTakeUpRead).
     struct TDigest
     {
         qint64 From = 0;
@@ -155,6 +155,8 @@ struct TReadResume
         std::uint64_t Value = 0;
     };
     std::vector<TDigest> Digests;
+    // The digest of the file's first bytes (a header rewritten is read whole at once).
+    TDigest HeadDigest;
     // Where the next slice compared starts.
     qint64 NextLook = 0;
     // How it was read: the format and the axis table's columns as one text, the encoding found

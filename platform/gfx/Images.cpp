@@ -516,10 +516,61 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
 
 namespace {
 
-// A picture's own memory mapping: where it starts and how long it is, for its unmapping.
+// The memory of the last page pictures given up, kept for the next ones of the same size. A
+// watched file redraws its page every second; mapping a page's memory afresh each time, having
+// the system clear its huge pages and unmapping them again (every core the program ran on told
+// to forget them) cost more processor time than drawing the new rows. Only a few pictures of
+// the view's size are kept: a large export gives its memory back at once.
+class TKeptStretches
+{
+public:
+    static constexpr std::size_t MostKept = 2;
+    static constexpr std::size_t MostBytes = std::size_t(32) << 20;
+
+    // A kept stretch of exactly `bytes`, or none.
+    std::unique_ptr<THugePageStretch> Take(std::size_t bytes)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto at = m_kept.begin(); at != m_kept.end(); ++at)
+            if ((*at)->Size() == bytes) {
+                std::unique_ptr<THugePageStretch> taken = std::move(*at);
+                m_kept.erase(at);
+                return taken;
+            }
+        return nullptr;
+    }
+    // Keeps `stretch`, giving back the oldest kept one where there are enough already.
+    void Keep(std::unique_ptr<THugePageStretch> stretch)
+    {
+        if (stretch->Size() > MostBytes)
+            return;
+        std::unique_ptr<THugePageStretch> gone;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_kept.size() == MostKept) {
+                gone = std::move(m_kept.front());
+                m_kept.erase(m_kept.begin());
+            }
+            m_kept.push_back(std::move(stretch));
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<THugePageStretch>> m_kept;
+};
+
+TKeptStretches& KeptStretches()
+{
+    // Never destroyed: a picture may be given up by a static at the program's end.
+    static auto* kept = new TKeptStretches;
+    return *kept;
+}
+
+// A picture's own memory mapping, given up with the picture: kept for the next one.
 void UnmapPicture(void* info)
 {
-    delete static_cast<THugePageStretch*>(info);
+    KeptStretches().Keep(std::unique_ptr<THugePageStretch>(static_cast<THugePageStretch*>(info)));
 }
 
 } // namespace
@@ -536,7 +587,10 @@ QImage NewPagePicture(QSize size)
     const std::size_t rowBytes = 4 * std::size_t(std::max(size.width(), 0));
     const std::size_t bytes = rowBytes * std::size_t(std::max(size.height(), 0));
     if (bytes >= HugePage / 2) {
-        auto* stretch = new (std::nothrow) THugePageStretch((bytes + HugePage - 1) / HugePage * HugePage);
+        const std::size_t stretchBytes = (bytes + HugePage - 1) / HugePage * HugePage;
+        THugePageStretch* stretch = KeptStretches().Take(stretchBytes).release();
+        if (stretch == nullptr)
+            stretch = new (std::nothrow) THugePageStretch(stretchBytes);
         if (stretch != nullptr && stretch->Data() != nullptr)
             picture = QImage(reinterpret_cast<uchar*>(stretch->Data()), size.width(), size.height(),
                              qsizetype(rowBytes), QImage::Format_RGB32, UnmapPicture, stretch);

@@ -73,11 +73,12 @@ protected:
 
 } // namespace
 
-// A reading corrected in place far from the file's head, while the logger goes on writing or
-// not, is found at the very next read, wherever the slice that read compares in turn lies: the
-// file is read whole and the corrected value shown. Taken up, the page kept the old value until
-// the slices came round to it: in the last megabyte before where the last read ended, which
-// every take-up compares, and anywhere in a file that did not grow but whose change time moved.
+// A reading corrected in place, while the logger goes on writing or not, is found at the very
+// next read, wherever the slice that read compares in turn lies: the file is read whole and the
+// corrected value shown. Taken up, the page kept the old value until the slices came round to
+// it: in the file's first 64 KiB and in the last megabyte before where the last read ended,
+// which every take-up compares, and anywhere in a file that did not grow but whose change time
+// moved.
 TEST_F(TakeUpFindsChanges, AReadingCorrectedInPlaceIsShownAtTheNextRead)
 {
     // Some 2.4 MB read in blocks of 64 KiB, each with its digest; the slice a take-up compares
@@ -99,6 +100,8 @@ TEST_F(TakeUpFindsChanges, AReadingCorrectedInPlaceIsShownAtTheNextRead)
         {"half a megabyte before the old end, a line added", 512 * 1024, true},
         {"a quarter of a megabyte before the old end, a line added", 256 * 1024, true},
         {"some 100 KiB before the old end, a line added", 100 * 1024, true},
+        {"some 40 KiB after the head, past the slice of the take-up before, a line added", first.size() - 40 * 1024,
+         true},
         {"in the middle, the size the same", first.size() / 2, false},
     };
     for (const auto& c : cases) {

@@ -307,6 +307,32 @@ TEST_F(Images, PagePictureIsWhiteAndOutlivesItsCopies)
     EXPECT_TRUE(NewPagePicture(QSize(0, 5)).isNull());
 }
 
+// The memory of a page picture given up serves the next picture of its size (a watched file's
+// page is drawn anew every second): the next page is white all the same, whatever was drawn on
+// the memory before, and a copy still held keeps its own pixels.
+TEST_F(Images, APagePictureGivenUpServesTheNextWhite)
+{
+    const QSize size(1366, 768);
+    QImage white(size, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QImage picture = NewPagePicture(size);
+    const uchar* const memory = picture.constBits();
+    picture.fill(Qt::red);
+    picture = QImage();
+    QImage next = NewPagePicture(size);
+    EXPECT_EQ(next.constBits(), memory) << "the memory given up was not used again";
+    EXPECT_EQ(next, white);
+
+    // Held by a copy, the memory is not the next picture's.
+    next.fill(Qt::blue);
+    const QImage held = next;
+    next = QImage();
+    const QImage other = NewPagePicture(size);
+    EXPECT_NE(other.constBits(), held.constBits());
+    EXPECT_EQ(other, white);
+    EXPECT_EQ(held.pixel(size.width() - 1, size.height() - 1), QColor(Qt::blue).rgb());
+}
+
 TEST_F(Images, PngTransparentColourIsAColourKey)
 {
     kvtest::TempDir dir;
