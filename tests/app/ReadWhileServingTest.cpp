@@ -197,9 +197,12 @@ protected:
         ASSERT_TRUE(opener.Send(1001, Utf16(file)));
         QElapsedTimer waited;
         waited.start();
-        while (!Reading(file) && !opener.Answered() && waited.elapsed() < kvtest::CeilingMs)
+        // Judged on the one look that saw it: the file is opened more than once (its format is
+        // judged first), and a second look could fall between two opens.
+        bool seen = false;
+        while (!(seen = Reading(file)) && !opener.Answered() && waited.elapsed() < kvtest::CeilingMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(Reading(file)) << "the read was not seen: "
+        ASSERT_TRUE(seen) << "the read was not seen: "
                                    << (opener.Answered() ? "it ended first" : "it never began")
                                    << Program.Stderr().toStdString();
     }
