@@ -284,48 +284,6 @@ TEST(AutoRangeAxis, RowsOutsideTheTableAndBadKindsAreReported)
 
 } // namespace
 
-// A given end beyond the validity limit: a log axis was refused with "needs a maximum above
-// 0", which sent the user looking at the sign of the end. The message names the end and the
-// limit, which the user may raise.
-TEST(AutoRangeAxis, AGivenEndBeyondTheLimitIsSaidWithTheLimit)
-{
-    struct TCase
-    {
-        const char* Name;
-        double Limit;
-        const char* Kind;
-        const char* Min;
-        const char* Max;
-        QString Said;
-    };
-    const QString limitNote = QStringLiteral(" beyond the validity limit \u00b1%1 (Option \u203a Else).");
-    const TCase cases[] = {
-        {"a log maximum past the default limit", DefaultInvalidValueCheck, "1", "1", "1e30",
-         QStringLiteral("the maximum \"1e30\" lies") + limitNote.arg(QStringLiteral("1E20"))},
-        {"a log maximum past a raised limit", 1e50, "1", "10", "1e60",
-         QStringLiteral("the maximum \"1e60\" lies") + limitNote.arg(QStringLiteral("1E50"))},
-        {"a linear minimum past the limit", DefaultInvalidValueCheck, "0", "-3e25", "5",
-         QStringLiteral("the minimum \"-3e25\" lies") + limitNote.arg(QStringLiteral("1E20"))},
-        {"both ends of a log axis", DefaultInvalidValueCheck, "1", "2e20", "1e30",
-         QStringLiteral("the minimum \"2e20\" and the maximum \"1e30\" lie") +
-             limitNote.arg(QStringLiteral("1E20"))},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TRangeModel m(1);
-        m.Model.SetInvalidValueCheck(&c.Limit);
-        m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {3, 30});
-        m.SetAxis(5, TAxisRow::Kind, QLatin1String(c.Kind));
-        m.SetAxis(5, TAxisRow::AutoFlags, QStringLiteral("12"));
-        m.SetAxis(5, TAxisRow::Min, QLatin1String(c.Min));
-        m.SetAxis(5, TAxisRow::Max, QLatin1String(c.Max));
-        QString message;
-        EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0, &message));
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Axis \"c1\"")) && message.endsWith(c.Said))
-            << message.toStdString();
-    }
-}
-
 // Why an axis gets no range, read as the user reads it: the reason names what the column's
 // numbers are. A number beyond the validity limit or equal to a no-number mark counts wherever
 // it lies (in any row, in a column of one value, among the rows the reading left out, in
@@ -397,6 +355,17 @@ TEST(AutoRangeAxis, WhyAColumnGivesNoRangeNamesWhatItsNumbersAre)
          {}, givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
         {"both ends given, numbers equal to a mark", 1e300, "0", "1", "0", "12", "0", "1e305", {M, M}, true, 0, 1,
          {}, givenMax.arg(QStringLiteral("1e305"), QStringLiteral("1E300"))},
+        // A log axis was refused with "needs a maximum above 0", which sent the user looking at
+        // the sign of the end: the message names the end and the limit, which the user may raise.
+        {"a log maximum past the default limit", L, "1", "1", "0", "12", "1", "1e30", {3, 30}, true, 0, 0, {},
+         givenMax.arg(QStringLiteral("1e30"), QStringLiteral("1E20"))},
+        {"a log maximum past a raised limit", 1e50, "1", "1", "0", "12", "10", "1e60", {3, 30}, true, 0, 0, {},
+         givenMax.arg(QStringLiteral("1e60"), QStringLiteral("1E50"))},
+        {"a linear minimum past the limit", L, "0", "1", "0", "12", "-3e25", "5", {3, 30}, true, 0, 0, {},
+         axis + QStringLiteral("the minimum \"-3e25\" lies beyond the validity limit \u00b11E20 (Option \u203a Else).")},
+        {"both ends of a log axis", L, "1", "1", "0", "12", "2e20", "1e30", {3, 30}, true, 0, 0, {},
+         axis + QStringLiteral("the minimum \"2e20\" and the maximum \"1e30\" lie beyond the validity limit "
+                               "\u00b11E20 (Option \u203a Else).")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
