@@ -275,12 +275,13 @@ TEST_F(Images, PngRowFilterIsTheOneOfLeastMagnitude)
     }
 }
 
-// A page picture is white 32-bit RGB of the size asked, small or page-sized; what is drawn on
-// it stays on it (no copy is drawn on instead), and a copy keeps its pixels after the picture
-// itself is gone.
+// A page picture is white 32-bit RGB of the size asked, small, page-sized or a large export's
+// (whitened in bands, none past the picture's end); what is drawn on it stays on it (no copy is
+// drawn on instead), and a copy keeps its pixels after the picture itself is gone.
 TEST_F(Images, PagePictureIsWhiteAndOutlivesItsCopies)
 {
-    for (const QSize size : {QSize(1, 1), QSize(40, 30), QSize(793, 1121), QSize(3000, 700)}) {
+    for (const QSize size : {QSize(1, 1), QSize(40, 30), QSize(793, 1121), QSize(3000, 700),
+                             QSize(4096, 2048)}) {
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
         QImage picture = NewPagePicture(size);
         ASSERT_EQ(picture.size(), size);
@@ -331,6 +332,52 @@ TEST_F(Images, APagePictureGivenUpServesTheNextWhite)
     EXPECT_NE(other.constBits(), held.constBits());
     EXPECT_EQ(other, white);
     EXPECT_EQ(held.pixel(size.width() - 1, size.height() - 1), QColor(Qt::blue).rgb());
+}
+
+namespace {
+
+// The memory the process holds in pages of its own (what a process monitor shows), in KiB.
+long long HeldKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// The memory of page pictures given up is kept only for the next pictures of the last sizes: a
+// window resized through many sizes holds no more than the last two pages' memory after, and a
+// large export gives all of its memory back at once.
+TEST_F(Images, GivenUpPagePicturesHoldNoMoreThanTheLastTwoPages)
+{
+    std::vector<QSize> resized;
+    for (int k = 1; k <= 10; ++k)
+        resized.push_back(QSize(1024, 512 * k)); // 2 MiB, 4 MiB, ... 20 MiB
+    const struct
+    {
+        const char* What;
+        std::vector<QSize> Sizes;
+        long long MostHeldMiB; // more than before, after the pictures are given up
+    } cases[] = {
+        {"a window resized through ten sizes (110 MiB of pages)", resized, 20 + 18 + 12},
+        {"a large export (101 MiB)", {QSize(5000, 5300)}, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const long long before = HeldKiB();
+        ASSERT_GT(before, 0);
+        for (const QSize size : c.Sizes) {
+            QImage picture = NewPagePicture(size);
+            ASSERT_EQ(picture.size(), size);
+            ASSERT_EQ(picture.pixel(size.width() - 1, size.height() - 1), QColor(Qt::white).rgb());
+        }
+        EXPECT_LE(HeldKiB() - before, c.MostHeldMiB * 1024) << "the memory of pages given up is held on";
+    }
 }
 
 TEST_F(Images, PngTransparentColourIsAColourKey)
