@@ -2077,7 +2077,6 @@ bool CanTakeUpRead(const TReadState& s, TReadResume& resume)
         // The bytes read before are still there, as they were: the file only grew.
         TBytes& bytes = CompareBuffer();
         if (file.Size() < resume.End ||
-            BytesAt(file, 0, static_cast<qint64>(resume.Head.size())) != resume.Head ||
             BytesAt(file, resume.End - resume.Tail.size(), static_cast<qint64>(resume.Tail.size())) !=
                 resume.Tail ||
             !SameBytes(file, {resume.HeadDigest}, 0, resume.HeadDigest.To > 0 ? 1 : 0, bytes) ||
@@ -2323,7 +2322,6 @@ bool ReadTextFileInPlace(TReadState& s)
                     {0, dataStart, DigestBytes(head.constData(), static_cast<std::size_t>(head.size()))});
             }
             renewed->Digests.insert(renewed->Digests.end(), totals.Digests.begin(), totals.Digests.end());
-            renewed->Head = BytesAt(file, 0, std::min(end, ResumeSampleBytes));
             renewed->HeadDigest = HeadDigest(file, std::min(end, TakeUpHeadBytes));
             renewed->Tail = tail;
             renewed->Encoding = encoding;
@@ -2332,7 +2330,9 @@ bool ReadTextFileInPlace(TReadState& s)
             renewed->Revised = revised;
             renewed->Title = title ? firstLine : QString();
             renewed->Offered = totals.Offered;
-            s.Renewed = std::move(renewed);
+            // Without the head's digest no take-up could tell a header rewritten.
+            if (renewed->HeadDigest.To == std::min(end, TakeUpHeadBytes))
+                s.Renewed = std::move(renewed);
         }
         return true;
     }

@@ -133,11 +133,10 @@ struct TLeftOutValues
 struct TReadResume
 {
     // The file: its identity, where its last whole line ended (the next read starts there; a
-    // half line behind it was held back), its first bytes and those before that end.
+    // half line behind it was held back), and the bytes before that end.
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
     qint64 End = 0;
-    QByteArray Head;
     QByteArray Tail;
     // The file's size as it was read, a line without its end included: a file that has not grown
     // since and was changed was changed in place, and is read whole.
