@@ -226,6 +226,26 @@ protected:
     // and by columns, on both book routes.
     void ForEveryRoute(const std::vector<TLaidOut>& texts, const TExpect& expect);
 
+    // The layout of lines of a name and t, a and b in fixed columns (the name 6 wide, t 5, a and
+    // b as wide as given), and such a line made of one of comma text; a line of fewer cells (the
+    // title line, an empty one) stays as it is.
+    static TLayout FixedColumns(int aWidth, int bWidth)
+    {
+        TLayout fixed;
+        fixed.Type = DataFileTypes::FixedColumns;
+        fixed.Fields = {{6, 10}, {11, 10 + aWidth}, {11 + aWidth, 10 + aWidth + bWidth}};
+        fixed.NameFirst = 1;
+        fixed.NameLast = 6;
+        return fixed;
+    }
+    static QByteArray InColumns(const QByteArray& line, int aWidth, int bWidth)
+    {
+        const QList<QByteArray> cells = line.split(',');
+        return cells.size() < 4 ? line + "\n"
+                                : cells[0].leftJustified(6) + cells[1].leftJustified(5) +
+                                      cells[2].leftJustified(aWidth) + cells[3].leftJustified(bWidth) + "\n";
+    }
+
     kvtest::TempDir Dir;
     // Where the evaluator of the models read into is bound; null: the equation library.
     const TEvaluateEquation* Evaluator = nullptr;
@@ -514,24 +534,14 @@ TEST_F(ReadPaths, ValuesBeyondTheLimitCountAlikeOnEveryPath)
 
     TLayout commas;
     commas.Sources = {1, 2, 3};
-    TLayout fixed;
-    fixed.Type = DataFileTypes::FixedColumns;
-    fixed.Fields = {{6, 10}, {11, 20}, {21, 30}};
-    fixed.NameFirst = 1;
-    fixed.NameLast = 6;
+    TLayout fixed = FixedColumns(10, 10);
     fixed.SkipChar = QStringLiteral("#");
     // The same lines in fixed columns, with a comment line that is no row whatever it holds.
     QByteArray columns;
     for (const QByteArray& line : delimited.split('\n')) {
-        const QList<QByteArray> cells = line.split(',');
-        if (cells.size() < 4) {
-            columns += line + "\n";
-            continue;
-        }
-        columns += cells[0].leftJustified(6) + cells[1].leftJustified(5) + cells[2].leftJustified(10) +
-                   cells[3].leftJustified(10) + "\n";
+        columns += InColumns(line, 10, 10);
         // After a row kept with a value beyond the limit, whose values the comment leaves be.
-        if (cells[0] == "North" && cells[1] == "1")
+        if (line.startsWith("North,1,"))
             columns += "#     1    1e25      1e25      \n";
     }
 
@@ -577,18 +587,10 @@ TEST_F(ReadPaths, NumbersEqualToAMarkCountAlikeOnEveryPath)
 
     TLayout commas;
     commas.Sources = {1, 2, 3};
-    TLayout fixed;
-    fixed.Type = DataFileTypes::FixedColumns;
-    fixed.Fields = {{6, 10}, {11, 55}, {56, 75}};
-    fixed.NameFirst = 1;
-    fixed.NameLast = 6;
+    const TLayout fixed = FixedColumns(45, 20);
     QByteArray columns;
-    for (const QByteArray& line : delimited.split('\n')) {
-        const QList<QByteArray> cells = line.split(',');
-        columns += cells.size() < 4 ? line + "\n"
-                                    : cells[0].leftJustified(6) + cells[1].leftJustified(5) +
-                                          cells[2].leftJustified(45) + cells[3].leftJustified(20) + "\n";
-    }
+    for (const QByteArray& line : delimited.split('\n'))
+        columns += InColumns(line, 45, 20);
     const auto expect = [&](const QString& path, const TLayout& layout, const TPath& way) {
         SCOPED_TRACE(way.What);
         QStringList said;

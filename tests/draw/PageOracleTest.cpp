@@ -557,6 +557,21 @@ TEST(PageOracle, TheThreePanelWeatherPageNamesEveryPanel)
     EXPECT_GE(y3->second.size(), 2);
 }
 
+namespace {
+
+// Axis titles too long for small panels and sheets: 96 characters for X, 66 for Y.
+QString LongXTitle()
+{
+    return QStringLiteral(
+        "Time of the measurement at the north station, in hours since the start of the record, local time");
+}
+QString LongYTitle()
+{
+    return QStringLiteral("Temperature of the north station measured 2 m above ground [deg C]");
+}
+
+} // namespace
+
 // Long axis titles on small panels and sheets, each drawn whole at 6 points or more where it has
 // room on two or three lines, and left out and said by name where even that does not hold it:
 // titles of 36 characters beside panels 18 and 20 mm high, left out where three lines hold
@@ -564,9 +579,8 @@ TEST(PageOracle, TheThreePanelWeatherPageNamesEveryPanel)
 // which was shrunk to 4 points, too small to read on paper.
 TEST(PageOracle, LongTitlesOnSmallPanelsAreDrawnLegiblyOrSaid)
 {
-    const QString x96 = QStringLiteral(
-        "Time of the measurement at the north station, in hours since the start of the record, local time");
-    const QString y66 = QStringLiteral("Temperature of the north station measured 2 m above ground [deg C]");
+    const QString x96 = LongXTitle();
+    const QString y66 = LongYTitle();
     struct TCase
     {
         const char* Name;
@@ -641,9 +655,8 @@ TEST(PageOracle, LongTitlesOnSmallPanelsAreDrawnLegiblyOrSaid)
 // at no blank of a raised run, and one with no other blank that does not hold is left out.
 TEST(PageOracle, TheStatusBarSaysWhyAnAxisTextIsLeftOut)
 {
-    const QString x96 = QStringLiteral(
-        "Time of the measurement at the north station, in hours since the start of the record, local time");
-    const QString y66 = QStringLiteral("Temperature of the north station measured 2 m above ground [deg C]");
+    const QString x96 = LongXTitle();
+    const QString y66 = LongYTitle();
     const struct
     {
         const char* Name;
