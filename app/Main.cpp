@@ -1153,6 +1153,13 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
         DrawPage(pass, canvas, view,
                  TPageRequest{scale != 0.0 ? scale : View.DrawingScale, origin,
                               TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax}, TBlockListLayer::Apart});
+    View.ZoomRefused = !result.ZoomRefused.isEmpty();
+    if (View.ZoomRefused) {
+        // The zoom asked for has no scale: the view keeps what it shows, the pending zoom goes.
+        View.AxisRowForZoom = -1;
+        SayZoomRefused(result.ZoomRefused);
+        return false;
+    }
     // The view keeps the page's geometry for its readout and picking, not the pass.
     View.Axes = result.Axes;
     // The block list is placed on the page as drawn at the view's own scale, never on a zoom.
@@ -1189,6 +1196,28 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     if (!result.FitText.isEmpty())
         FormLSQ->AppendText(result.FitText.join(u'\n'));
     return drawn;
+}
+
+QString TFormMain::ZoomRefusal(const TZoomRequest& zoom)
+{
+    const TGraphView view = CurrentGraphView();
+    TDrawPass pass = ViewPass(View, Project.DrawOption);
+    QImage none(1, 1, QImage::Format_RGB32);
+    TPainterDevice device(&none);
+    TCanvas canvas(&device);
+    TZoomRequest ranging = zoom;
+    ranging.RangeOnly = true;
+    const TDrawResult result = DrawGraph(pass, canvas, view, View.DrawingScale, QPoint(), ranging);
+    if (!result.ZoomRefused.isEmpty())
+        return result.ZoomRefused;
+    return result.Drawn ? QString() : result.Message;
+}
+
+void TFormMain::SayZoomRefused(const QString& why)
+{
+    const QString text = QStringLiteral("The zoom is not drawn: %1").arg(why);
+    Tell(TUserMessage{text, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::StatusBar});
+    View.DrawStatusMessage = text;
 }
 
 void TFormMain::Image1MouseMove(QPoint point)
@@ -1288,6 +1317,9 @@ bool TFormMain::DrawViewPage()
             TCanvas canvas(&device);
             drawn = DrawViewGraph(canvas);
         }
+        // A zoom that could not be drawn leaves the page on the view.
+        if (View.ZoomRefused)
+            return View.GraphValid;
         Image1->Picture = std::move(picture);
         // A view resized meanwhile shows the page at its new size once this drawing has ended;
         // its block list, placed at the view's scale, would not fit this picture.

@@ -20,6 +20,7 @@
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
 #include "draw/AxisDraw.h"
+#include "draw/Graph.h"
 #include "draw/HitTest.h"
 #include "model/LegendTables.h"
 #include "select/DrawOption.h"
@@ -232,6 +233,11 @@ public:
     // corner, or relative to the last view drawing for a negative scale, Graph.h); the titles'
     // and axes' rectangles land in HitRects. True when a page was drawn.
     bool DrawViewGraph(TCanvas& canvas, double scale = 0.0, QPoint origin = QPoint());
+    // Why the view's page cannot be drawn zoomed as asked (its axes ranged on the page as it
+    // stands, nothing drawn); empty when it can.
+    QString ZoomRefusal(const TZoomRequest& zoom);
+    // A zoom that cannot be drawn: the page stays as it is and the status bar says why.
+    void SayZoomRefused(const QString& why);
 
     // ---- mouse editing of the view and placement of annotations (MainMouse.cpp) ---------
     std::unique_ptr<TMainMouse> MouseEditing;

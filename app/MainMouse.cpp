@@ -392,8 +392,15 @@ std::array<int, 5> TMainMouse::AxisRowsY()
     return rows;
 }
 
-void TMainMouse::ApplyBand(const TBandRange& band, bool store)
+bool TMainMouse::ApplyBand(const TBandRange& band, bool store)
 {
+    // A range the page cannot be drawn over is neither drawn nor stored: the page stays and
+    // the status bar says why.
+    const QString refused = m_main.ZoomRefusal(TZoomRequest{band.Row, band.Min, band.Max});
+    if (!refused.isEmpty()) {
+        m_main.SayZoomRefused(refused);
+        return false;
+    }
     m_main.View.AxisRowForZoom = band.Row;
     m_main.View.ZoomMin = band.Min;
     m_main.View.ZoomMax = band.Max;
@@ -403,6 +410,7 @@ void TMainMouse::ApplyBand(const TBandRange& band, bool store)
     } else {
         m_main.ActionDrawExecute(false);
     }
+    return true;
 }
 
 void TMainMouse::ZoomToRect(int x0, int y0, int x1, int y1)

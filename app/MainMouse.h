@@ -61,7 +61,7 @@ public:
     void HideElement(TPickCode code, const TRect& rect) override;
     int AxisRowX() override;
     std::array<int, 5> AxisRowsY() override;
-    void ApplyBand(const TBandRange& band, bool store) override;
+    bool ApplyBand(const TBandRange& band, bool store) override;
     void ZoomToRect(int x0, int y0, int x1, int y1) override;
     void Redraw() override;
     void PlaceArrow(QPoint start, QPoint end) override;

@@ -410,10 +410,8 @@ void TViewMouse::Release(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPo
             if (band.Row >= 0) {
                 // With Shift the band is stored in the axis rows: a change of the document.
                 if (shift)
-                    m_host.Edit(TDocumentEdit::Operation(QStringLiteral("axis range stored"), [&] {
-                        m_host.ApplyBand(band, true);
-                        return true;
-                    }));
+                    m_host.Edit(TDocumentEdit::Operation(QStringLiteral("axis range stored"),
+                                                         [&] { return m_host.ApplyBand(band, true); }));
                 else
                     m_host.ApplyBand(band, false);
             }

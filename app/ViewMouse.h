@@ -190,8 +190,8 @@ public:
     virtual int AxisRowX() = 0;
     virtual std::array<int, 5> AxisRowsY() = 0;
     // Draws with the row's range replaced, or (store) writes the range into the axis table and
-    // draws normally.
-    virtual void ApplyBand(const TBandRange& band, bool store) = 0;
+    // draws normally. False when the range cannot be drawn: nothing changed, the reason said.
+    virtual bool ApplyBand(const TBandRange& band, bool store) = 0;
     virtual void ZoomToRect(int x0, int y0, int x1, int y1) = 0;
     virtual void Redraw() = 0;
 

@@ -29,6 +29,8 @@ struct TViewState
     int AxisRowForZoom = -1;
     double ZoomMin = 0.0;
     double ZoomMax = 0.0;
+    // The last drawing on the view was a zoom that could not be drawn: nothing was drawn.
+    bool ZoomRefused = false;
     // Top left corner and magnification of the last zoom rectangle.
     QPoint ZoomFrameShift;
     double ZoomFrameFactor = 1.0;

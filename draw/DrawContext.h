@@ -60,6 +60,10 @@ struct TViewAxes
     TDrawAxis AxisX;
     std::array<TDrawAxis, 5> AxisY{};
     std::array<TDrawAxis, 5> AxisR{};
+    // Why each panel of the page was left out (empty: drawn). A zoom of another axis keeps the
+    // panels as they were, so a panel left out stays out with its reason, and the readout says
+    // it instead of reading a range that was never drawn.
+    std::array<QString, 5> PanelLeftOut{};
 };
 
 // The point buffers of the line drawers. Whoever draws the same large pages again and again

@@ -41,6 +41,10 @@ struct TDrawResult
     // A zoom drawing: the ends the zoomed row's cells show afterwards (Row -1: none). Written
     // after the ranges.
     TChosenAxisRange Zoom;
+    // A zoom drawing that cannot be drawn (its axis has no scale over the zoomed range, or its
+    // panel is left out of the page): why, for the status bar. Nothing was drawn, and the view
+    // keeps the page it shows.
+    QString ZoomRefused;
 
     // The drawing was on the view's canvas: the rectangles and tags below are the view's.
     // Another canvas (printing, export) leaves the view's as they are.

@@ -211,6 +211,24 @@ int YTarget(TDrawPass& pass, int k)
     return std::min(target, std::max(room, 3));
 }
 
+// Ranges and loads the zoomed row of a zoom drawing; false, with the reason in why, when the
+// zoomed range has no scale that can be drawn.
+bool RangeAndLoadZoom(const TGraphModel& model, TWorkingAxisRow& work, const QString& which, TDrawAxis& axis,
+                      int target, QString& why)
+{
+    QString reason;
+    if (!NiceAxisRange(work, target, false, 0, MissingValue, -MissingValue,
+                       ZoomRangeLimit(work, model.InvalidValueCheck()), &reason)) {
+        why = reason.isEmpty() ? WhyNotLoaded(work, which) : OnPageAxis(which, reason);
+        return false;
+    }
+    if (!ReadAxisRow(axis, work, nullptr)) {
+        why = WhyNotLoaded(work, which);
+        return false;
+    }
+    return true;
+}
+
 // The Y axis of panel k for this drawing; false, with the reason in why, when the panel cannot
 // be drawn.
 bool RangePanel(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, int k, int target,
@@ -222,20 +240,15 @@ bool RangePanel(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, 
     const QString which = QStringLiteral("Y%1").arg(k + 1);
     if (!work)
         return RangeAndLoad(model, result, which, pass.AxisY[k], row, target, false, 0, nullptr, why);
+    // A panel the page left out stays out with its reason: its record holds no range drawn.
+    if (!pass.PanelLeftOut[k].isEmpty()) {
+        why = pass.PanelLeftOut[k];
+        return false;
+    }
     // A zoom of another row keeps this panel's range.
     if (row != zoom.Row)
         return true;
-    QString reason;
-    if (!NiceAxisRange(*work, target, false, 0, MissingValue, -MissingValue, model.InvalidValueCheck(),
-                       &reason)) {
-        why = OnPageAxis(which, reason);
-        return false;
-    }
-    if (!ReadAxisRow(pass.AxisY[k], *work, nullptr)) {
-        why = which + QStringLiteral(" axis: the zoomed range cannot be drawn.");
-        return false;
-    }
-    return true;
+    return RangeAndLoadZoom(model, *work, which, pass.AxisY[k], target, why);
 }
 
 // "Not drawn, beyond the validity limit ±1E20 (Option › Else): 10 values of "Temp" (column 2),
@@ -371,9 +384,13 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         if (!LayOutPage(pass, model, result, message))
             return false;
     } else if (zoom.Row == model.RowX) {
-        NiceAxisRange(*work, AxisLength(pass.AxisX) / 2500, false, 0, MissingValue, -MissingValue,
-                      model.InvalidValueCheck());
-        ReadAxisRow(pass.AxisX, *work, nullptr);
+        QString why;
+        if (!RangeAndLoadZoom(model, *work, QStringLiteral("X"), pass.AxisX, AxisLength(pass.AxisX) / 2500,
+                              why)) {
+            result.ZoomRefused = why;
+            SetMessage(message, why);
+            return false;
+        }
     }
     pass.AnyPanelHasRight = false;
     QStringList problems;
@@ -383,6 +400,7 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
     // Every panel is ranged before any is drawn, so that the lines of all of them can be
     // reduced in one pass over each block's table.
     std::array<bool, PanelCount> ranged{}, hasRight{};
+    std::array<QString, PanelCount> leftOut{};
     int borrowed = -1;
     const int panels = std::clamp(pass.DrawPanelCount, 1, PanelCount);
     for (int k = 0; k < panels; ++k) {
@@ -395,6 +413,16 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         const int target = YTarget(pass, k);
         QString why;
         ranged[k] = RangePanel(pass, model, result, k, target, zoom, work, why);
+        // A zoom of this panel's row that cannot be drawn leaves the page as it was.
+        if (!ranged[k] && work && PanelRowY(pass, model, k) == zoom.Row) {
+            result.ZoomRefused =
+                why.isEmpty() ? QStringLiteral("Y%1 axis: the zoomed range cannot be drawn.").arg(k + 1)
+                              : why;
+            SetMessage(message, result.ZoomRefused);
+            pass.BorrowedRowY.fill(-1);
+            return false;
+        }
+        leftOut[k] = ranged[k] ? QString() : why;
         if (!ranged[k] && !why.isEmpty())
             problems.append(why + QStringLiteral(" Panel %1 is not drawn.").arg(k + 1));
         if (ranged[k])
@@ -418,6 +446,11 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
             problems.append(why +
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
+    }
+    pass.PanelLeftOut = leftOut;
+    if (zoom.RangeOnly) {
+        pass.BorrowedRowY.fill(-1);
+        return true;
     }
     // A page whose last panel is left out keeps its X labels under the lowest panel drawn.
     pass.XLabelsPanel = int(std::find(ranged.rbegin(), ranged.rend(), true).base() - ranged.begin()) - 1;
@@ -535,7 +568,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     TakeSkippedElements(pass);
     TakeNoRoomOnSheet(pass);
     TakeUnlabelled(pass);
-    if (view.Legend) {
+    if (view.Legend && !zoom.RangeOnly) {
         if (!view.Legend->NoShow)
             DrawImageRows(pass, view, false, &result.AnnotationRects);
         else if (screen)

@@ -44,6 +44,9 @@ struct TZoomRequest
     int Row = -1;
     double Min = 0;
     double Max = 0;
+    // Only the axes are ranged, nothing is drawn: whether the zoom can be drawn
+    // (TDrawResult::ZoomRefused says why not).
+    bool RangeOnly = false;
 };
 // The drawing runs in a pass the caller makes for it (DrawContext.h; PassFollowing the last
 // drawing's axes for a zoom or a relative scale), on whichever thread calls it. Scale, origin and

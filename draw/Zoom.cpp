@@ -23,7 +23,8 @@ double RowValue(const TDrawAxis& axis, double value)
 void SetEnd(std::optional<double>& end, double& textPitch, double value, double min, double max)
 {
     end = value;
-    textPitch = (max - min) / 1000;
+    // Divided first: ends near the largest double span more than a double holds.
+    textPitch = max / 1000 - min / 1000;
 }
 
 void SetRange(TAxisRowChoice& chosen, const TDrawAxis& axis)
@@ -34,10 +35,11 @@ void SetRange(TAxisRowChoice& chosen, const TDrawAxis& axis)
     SetEnd(chosen.Max, chosen.MaxTextPitch, max, min, max);
 }
 
-// An end the zoom gives: one left open comes as MissingValue, which is no end at any limit.
+// An end the zoom gives: one left open comes as MissingValue, which is no end at any limit;
+// a value that is no finite number (a pointer past the largest double) gives none either.
 bool GivenEnd(double value, double invalidValueCheck)
 {
-    return value < invalidValueCheck && !IsNoNumber(value);
+    return value < invalidValueCheck && !IsNoNumber(value) && std::isfinite(value);
 }
 
 } // namespace
@@ -82,4 +84,14 @@ TAxisRowChoice ZoomWriteBack(const TGraphModel& model, const TZoomRequest& zoom,
         back.MaxTextPitch = work.Chosen.MaxTextPitch;
     }
     return back;
+}
+
+double ZoomRangeLimit(const TWorkingAxisRow& work, double invalidValueCheck)
+{
+    double limit = invalidValueCheck;
+    for (const std::optional<double>& end : {work.Chosen.Min, work.Chosen.Max}) {
+        if (end && std::isfinite(*end) && !IsNoNumber(*end) && !(std::fabs(*end) < limit))
+            limit = std::nextafter(std::fabs(*end), HUGE_VAL);
+    }
+    return limit;
 }

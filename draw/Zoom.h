@@ -14,6 +14,12 @@ class TGraphModel;
 TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TGraphModel& model, const TZoomRequest& zoom,
                                double invalidValueCheck);
 
+// The validity limit the zoom's working row is ranged under: the project's, or above it where
+// the row's ends lie beyond it. Those ends are the ones the page was drawn with (an automatic
+// end moved out onto the validity limit itself) or values under the pointer on that page, so
+// they can be drawn whatever the limit.
+double ZoomRangeLimit(const TWorkingAxisRow& work, double invalidValueCheck);
+
 // After a zoom drawing, what the zoomed row's maximum and minimum cells take: the working
 // row's ends where the row keeps that end automatic and the request set it. Ends the user
 // fixed stay.

@@ -117,8 +117,17 @@ bool ColumnHasNumbersBeyondLimit(const TGraphModel& model, int col, double facto
                 return true;
         int numbered = 0;
         double fill = MissingValue;
-        if (table.ColumnRule(col, numbered, fill))
+        if (table.ColumnRule(col, numbered, fill)) {
+            // Rows numbering themselves hold 1 to `numbered`: those from the limit on lie beyond
+            // it. The mapping is linear, so the first and the last of them tell whether any maps
+            // above 0.
+            if (numbered > 0) {
+                const double first = std::max(1.0, std::ceil(limit));
+                if (first <= numbered && (counts(first) || counts(double(numbered))))
+                    return true;
+            }
             return numbered < table.GetRowCount() && counts(fill);
+        }
         const double* cell = table.ColumnCells(col);
         if (cell == nullptr)
             return false;

@@ -493,21 +493,41 @@ void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
     flags &= ~(TAxisAuto::Min | TAxisAuto::Max);
     const double pitch = StrToValue(g.Cells(TAxisRow::Pitch, row), 0.0, Evaluator());
     const int sub = StrToIntDef(g.Cells(TAxisRow::SubCount, row), 0);
-    const double unit = pitch != 0.0 && sub > 0 ? pitch / sub : 0.0;
+    const bool log = StrToIntDef(g.Cells(TAxisRow::Kind, row), 0) == akLog;
+    // A logarithmic axis steps in decades (its pitch counts them): the ends go out to whole
+    // steps of decades. A linear one goes out to whole sub-divisions.
+    const double unit = log ? (pitch > 0 ? pitch : 1.0) : pitch != 0.0 && sub > 0 ? pitch / sub : 0.0;
     const double limit = *m_limit;
+    // An end moved out to the grid, or as it came where the grid's step lies beyond the
+    // validity limit or what a double holds (an end near the largest double), or the end is no
+    // value of the axis.
+    const auto outward = [&](double v, bool up) {
+        if (unit == 0.0 || (log && !(v > 0)))
+            return v;
+        const long double at = log ? std::log10(static_cast<long double>(v)) / unit : v / unit;
+        // An end already on the grid but for the last bits of its conversion stays there.
+        const long double steps = up ? std::ceil(at - 1e-9L) : std::floor(at + 1e-9L);
+        const long double moved = log ? std::pow(10.0L, steps * unit) : steps * unit;
+        return std::fabs(double(moved)) < limit && (!log || double(moved) > 0) ? double(moved) : v;
+    };
+    // The usual fifteen digits, or all seventeen where those read back as no number (an end
+    // near the largest double rounds past it).
+    const auto text = [](double v) {
+        const QString usual = FloatToStr(v);
+        double back = 0;
+        return TryStrToFloat(usual, back) && std::isfinite(back) ? usual : FloatToStrF(v, ffGeneral, 17, 0);
+    };
     // A range the user zoomed to is stored with the project. An end left open comes as
     // MissingValue and keeps the cell as it is, whatever the limit.
     Run(QStringLiteral("axis range stored"), [&] {
         const QStringList before = g.RowCells(row);
-        if (newMin < limit && !IsNoNumber(newMin)) {
-            if (unit != 0.0)
-                newMin = std::floor(newMin / unit) * unit;
-            g.SetCells(TAxisRow::Min, row, FloatToStr(newMin));
+        if (newMin < limit && !IsNoNumber(newMin) && std::isfinite(newMin)) {
+            newMin = outward(newMin, false);
+            g.SetCells(TAxisRow::Min, row, text(newMin));
         }
-        if (newMax < limit && !IsNoNumber(newMax)) {
-            if (unit != 0.0)
-                newMax = std::ceil(newMax / unit) * unit;
-            g.SetCells(TAxisRow::Max, row, FloatToStr(newMax));
+        if (newMax < limit && !IsNoNumber(newMax) && std::isfinite(newMax)) {
+            newMax = outward(newMax, true);
+            g.SetCells(TAxisRow::Max, row, text(newMax));
         }
         g.SetCells(TAxisRow::AutoFlags, row, QString::number(flags));
         return g.RowCells(row) != before;

@@ -122,10 +122,11 @@ public:
     void HideElement(TPickCode code, const TRect& rect) override { Hidden.emplace_back(code, rect); }
     int AxisRowX() override { return 1; }
     std::array<int, 5> AxisRowsY() override { return RowsY; }
-    void ApplyBand(const TBandRange& band, bool store) override
+    bool ApplyBand(const TBandRange& band, bool store) override
     {
         Band = band;
         BandStored = store;
+        return true;
     }
     void ZoomToRect(int x0, int y0, int x1, int y1) override
     {

@@ -1194,6 +1194,14 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
                     continue;
                 if (!x.Ok() || !a.Ok())
                     continue;
+                // A zoomed axis shows the values between its ends only.
+                const auto offZoom = [](const TAxisPlan& axis, double v) {
+                    double lo = 0, hi = 0;
+                    return axis.Zoomed && ((axis.Min && AxisPlace(axis.Kind, *axis.Min, lo) && v < lo) ||
+                                           (axis.Max && AxisPlace(axis.Kind, *axis.Max, hi) && v > hi));
+                };
+                if (offZoom(page.X, xv) || offZoom(plan, yv))
+                    continue;
                 const double px = x.PlaceOf(xv);
                 const double py = a.PlaceOf(yv);
                 if (endOffSaid && std::isfinite(py) && py > f.bottom() - tolerance)

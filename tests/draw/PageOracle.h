@@ -39,6 +39,9 @@ struct TAxisPlan
     std::optional<double> Max;
     // Its title; empty: "title" and the number of its data column.
     QString Title;
+    // The given ends (one or both) are those of a zoom, the smaller the minimum: the values
+    // beyond them lie off the panel, and only those inside are looked for.
+    bool Zoomed = false;
 };
 
 struct TPagePlan

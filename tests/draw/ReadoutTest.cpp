@@ -3,6 +3,7 @@
 #include "draw/Readout.h"
 #include "draw/DrawContext.h"
 #include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/NumberText.h"
 #include "scale/AxisRecord.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/TestSupport.h"
@@ -115,6 +116,37 @@ TEST_F(Readout, AnXAxisOfNoLengthReadsNothing)
     EXPECT_EQ(x, MissingValue);
     EXPECT_EQ(y, MissingValue);
     EXPECT_EQ(r, MissingValue);
+}
+
+// Ends near the largest double span more than a double holds: the values between them are
+// read all the same, finite; a place beyond what a double holds names no number and says so,
+// and a panel the page left out says it is not drawn instead of reading a range never drawn.
+TEST_F(Readout, EveryReadingNamesAFiniteValueOrSaysWhyNot)
+{
+    double x = 0, y = 0;
+    Pass.AxisX = Axis(-1.7e308, 1.7e308, 4000, 14000);
+    Pass.AxisY[0] = Axis(-1.6e308, 1.6e308, 5000, 4000);
+    EXPECT_EQ(ShowCursorValues(Pass, Page.View, 1450, 800, Texts, &x, &y), 102);
+    EXPECT_DOUBLE_EQ(x, 1.7e308 * 0.5);
+    EXPECT_NEAR(y, -1.6e308 * 0.5, 1e293);
+    EXPECT_EQ(Texts.X, FloatToStrF(8.5e307, ffGeneral, 7, 2));
+    // Right of the axis, past the largest double.
+    ShowCursorValues(Pass, Page.View, 1900, 800, Texts, &x, &y);
+    EXPECT_EQ(x, MissingValue);
+    EXPECT_TRUE(Texts.X.startsWith(QLatin1String("beyond the numbers"))) << Texts.X.toStdString();
+    // A logarithmic axis past decade 308.
+    Pass.AxisX = Axis(300, 308, 4000, 14000, akLog);
+    ShowCursorValues(Pass, Page.View, 1900, 800, Texts, &x, &y);
+    EXPECT_EQ(x, MissingValue);
+    EXPECT_TRUE(Texts.X.startsWith(QLatin1String("beyond the numbers"))) << Texts.X.toStdString();
+    for (const QString& text : {Texts.X, Texts.Y})
+        EXPECT_FALSE(text.contains(QLatin1String("INF"), Qt::CaseInsensitive)) << text.toStdString();
+
+    Pass.PanelLeftOut[1] =
+        QStringLiteral("Y2 axis: every number of this column lies beyond the validity limit.");
+    EXPECT_EQ(ShowCursorValues(Pass, Page.View, 1100, 1200, Texts, &x, &y), 104);
+    EXPECT_EQ(Texts.Y, QStringLiteral("panel 2 not drawn"));
+    EXPECT_EQ(y, MissingValue);
 }
 
 TEST(TimeToAxisText, PrecisionFollowsTheSpan)

@@ -391,3 +391,53 @@ TEST(AutoRangeAxis, WhyAColumnGivesNoRangeNamesWhatItsNumbersAre)
         EXPECT_EQ(message, c.Said);
     }
 }
+
+// Rows numbering themselves (a calculated column without equation) hold 1, 2, ... : under a
+// validity limit of 1 or less every one of them lies beyond it, and the reason says so, not
+// that the column has no number. Under a limit some of them are below, they range the axis.
+TEST(AutoRangeAxis, RowNumbersBeyondTheLimitAreSaidSo)
+{
+    struct TCase
+    {
+        const char* Name;
+        double Limit;
+        const char* Kind;
+        const char* Factor;
+        bool Ranged;
+        QString Said;
+    };
+    const TCase cases[] = {
+        {"a limit of 1", 1, "0", "1", false,
+         QStringLiteral(
+             "every number of this column lies beyond the validity limit \u00b11 (Option \u203a Else).")},
+        {"a limit of 0.5", 0.5, "0", "1", false,
+         QStringLiteral(
+             "every number of this column lies beyond the validity limit \u00b10.5 (Option \u203a Else).")},
+        {"log, a limit of 1", 1, "1", "1", false,
+         QStringLiteral("every number above 0 in this column lies beyond the validity limit \u00b11 (Option "
+                        "\u203a Else).")},
+        {"log, mapped below 0", 1, "1", "-1", false,
+         QStringLiteral("no switched-on block has a number above 0 in this column (a logarithmic axis shows "
+                        "only those).")},
+        {"a limit of 2.5: rows 1 and 2 range the axis", 2.5, "0", "1", true, QString()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRangeModel m(1);
+        m.Model.SetInvalidValueCheck(&c.Limit);
+        m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {0.1, 0.2, 0.3, 0.4});
+        int numbered = 0;
+        double fill = 0;
+        ASSERT_TRUE(m.Model.BlockTable(1)->ColumnRule(0, numbered, fill));
+        ASSERT_EQ(numbered, 4);
+        m.SetAxis(0, TAxisRow::Kind, QLatin1String(c.Kind));
+        m.SetAxis(0, TAxisRow::Factor, QLatin1String(c.Factor));
+        m.SetAxis(0, TAxisRow::AutoFlags, QStringLiteral("15"));
+        QString message;
+        EXPECT_EQ(AutoRangeAxis(m.Model, 0, 5, false, 0, &message), c.Ranged) << message.toStdString();
+        if (c.Said.isEmpty())
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        else
+            EXPECT_TRUE(message.endsWith(c.Said)) << message.toStdString();
+    }
+}
