@@ -373,6 +373,30 @@ private:
     TCanvasCoverage* m_before = nullptr;
 };
 
+// The right-hand axis of panel k beside its ranged Y axis; false, with the reason among the
+// problems, when it is left out. One drawn short of its range beside a logarithmic panel is
+// said among offLogPanel.
+bool RangeRightAxis(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, int k,
+                    QStringList& problems, QStringList& offLogPanel)
+{
+    const TDrawAxis& y = pass.AxisY[k];
+    const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
+    QString why;
+    if (!RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), pass.AxisR[k], model.RowR[k], n, true,
+                      IsLogAxis(y) ? -1 : y.SubCount, &pass.AxisY[k], why)) {
+        problems.append(why + QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
+        return false;
+    }
+    MeasureLabelSpacing(pass, pass.AxisR[k]);
+    if (IsLogAxis(y)) {
+        const QString off =
+            EndOffLogPanel(model, result, model.RowR[k], QStringLiteral("R%1").arg(k + 1), pass.AxisR[k]);
+        if (!off.isEmpty())
+            offLogPanel.append(off);
+    }
+    return true;
+}
+
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
 // zoomed row of a zoom drawing.
 bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work,
@@ -429,22 +453,7 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
             MeasureLabelSpacing(pass, pass.AxisY[k]);
         if (!ranged[k] || model.RowR[k] < 0)
             continue;
-        const TDrawAxis& y = pass.AxisY[k];
-        const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
-        hasRight[k] =
-            RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), pass.AxisR[k], model.RowR[k], n,
-                         true, IsLogAxis(y) ? -1 : y.SubCount, &pass.AxisY[k], why);
-        if (hasRight[k]) {
-            MeasureLabelSpacing(pass, pass.AxisR[k]);
-            if (IsLogAxis(y)) {
-                const QString off = EndOffLogPanel(model, result, model.RowR[k],
-                                                   QStringLiteral("R%1").arg(k + 1), pass.AxisR[k]);
-                if (!off.isEmpty())
-                    offLogPanel.append(off);
-            }
-        } else
-            problems.append(why +
-                            QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
+        hasRight[k] = RangeRightAxis(pass, model, result, k, problems, offLogPanel);
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
     pass.PanelLeftOut = leftOut;

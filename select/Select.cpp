@@ -508,7 +508,7 @@ void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
         // An end already on the grid but for the last bits of its conversion stays there.
         const long double steps = up ? std::ceil(at - 1e-9L) : std::floor(at + 1e-9L);
         const long double moved = log ? std::pow(10.0L, steps * unit) : steps * unit;
-        return std::fabs(double(moved)) < limit && (!log || double(moved) > 0) ? double(moved) : v;
+        return IsValidValue(double(moved), limit) && (!log || double(moved) > 0) ? double(moved) : v;
     };
     // The usual fifteen digits, or all seventeen where those read back as no number (an end
     // near the largest double rounds past it).
