@@ -3,6 +3,7 @@
 #include "common/Process.h"
 #include "common/Quoting.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SessionRuntime.h"
 #include "platform/sys/SysEnv.h"
 
 #include <QFile>
@@ -167,7 +168,7 @@ QString RemoteCommandSocketPath()
         if (!g_socketPathOverride.isEmpty())
             return g_socketPathOverride;
     }
-    const QString runtime = GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString());
+    const QString runtime = SessionRuntimeDir();
     if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return IncludeTrailingPathDelimiter(runtime) + QStringLiteral("kurvex.sock");
     const QString folder = RemoteCommandFallbackFolder();
@@ -181,7 +182,7 @@ QString RuntimeFolderProblem()
         if (!g_socketPathOverride.isEmpty())
             return QString();
     }
-    const QString runtime = GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString());
+    const QString runtime = SessionRuntimeDir();
     return runtime.isEmpty() ? QString() : SocketFolderProblem(runtime);
 }
 
