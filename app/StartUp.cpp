@@ -155,7 +155,7 @@ QString ToolkitRuntimeProblem(const QString& folder, bool make)
 QString KeepToolkitRuntimeFromOthers(const QString& ownFolder)
 {
     KeepSessionRuntimeDir();
-    const QString given = ExcludeTrailingPathDelimiter(SessionRuntimeDir());
+    const QString given = ExcludeTrailingPathDelimiter(KeptSessionRuntimeDir().value_or(QString()));
     const QString variable = QStringLiteral("XDG_RUNTIME_DIR");
     QString why;
     if (!given.isEmpty()) {

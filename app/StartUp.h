@@ -78,7 +78,7 @@ QString KeepToolkitSettingsFromOthers();
 // with mode 0700 and judged the same way, under the same variable. Where neither serves, the
 // toolkit has none: the variable names a file, which the toolkit refuses without making
 // anything, and where the temporary folder is one the program would not make its own files in,
-// TMPDIR names that file too. What the session named is kept first (SessionRuntimeDir), so the
+// TMPDIR names that file too. What the session named is kept first (KeptSessionRuntimeDir), so the
 // program's own choices still go by it. The reason, said on the error output; empty when the
 // user's runtime folder serves, or none was named and the program's own folder serves. Called
 // before the application object is made.

@@ -87,7 +87,8 @@ QString ChooseTempDir(QString* problem, TDescriptor* held)
         }
         return IncludeTrailingPathDelimiter(folder);
     };
-    const QString runtime = SessionRuntimeDir();
+    const QString runtime =
+        KeptSessionRuntimeDir().value_or(GetEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR")));
     if (runtime.startsWith(u'/')) {
         const QString folder = ExcludeTrailingPathDelimiter(runtime);
         QString why = PrivateFolderProblem(folder);

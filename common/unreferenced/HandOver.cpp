@@ -168,7 +168,8 @@ QString RemoteCommandSocketPath()
         if (!g_socketPathOverride.isEmpty())
             return g_socketPathOverride;
     }
-    const QString runtime = SessionRuntimeDir();
+    const QString runtime =
+        KeptSessionRuntimeDir().value_or(GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString()));
     if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return IncludeTrailingPathDelimiter(runtime) + QStringLiteral("kurvex.sock");
     const QString folder = RemoteCommandFallbackFolder();
@@ -182,7 +183,8 @@ QString RuntimeFolderProblem()
         if (!g_socketPathOverride.isEmpty())
             return QString();
     }
-    const QString runtime = SessionRuntimeDir();
+    const QString runtime =
+        KeptSessionRuntimeDir().value_or(GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString()));
     return runtime.isEmpty() ? QString() : SocketFolderProblem(runtime);
 }
 

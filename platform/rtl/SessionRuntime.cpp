@@ -3,7 +3,6 @@
 #include <QtGlobal>
 
 #include <mutex>
-#include <optional>
 
 namespace {
 
@@ -12,14 +11,10 @@ std::optional<QString> Kept;
 
 } // namespace
 
-QString SessionRuntimeDir()
+std::optional<QString> KeptSessionRuntimeDir()
 {
-    {
-        std::lock_guard<std::mutex> lock(KeptMutex);
-        if (Kept)
-            return *Kept;
-    }
-    return qEnvironmentVariable("XDG_RUNTIME_DIR");
+    std::lock_guard<std::mutex> lock(KeptMutex);
+    return Kept;
 }
 
 void KeepSessionRuntimeDir()

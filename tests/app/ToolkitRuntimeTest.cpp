@@ -45,7 +45,7 @@ QStringList AllBelow(const QString& folder)
 // or there and theirs), or TMPDIR is another user's sticky folder open to all with the user's
 // runtime folder open to others. The real program starts: nothing is made in any of the other
 // user's folders, the toolkit's runtime folder is the program's own under /tmp, and the error
-// output says why the runtime folder named was passed over.
+// output says why the runtime folder named was passed over, for the toolkit and for the socket.
 TEST(ToolkitRuntime, TheStartMakesNothingInAnotherUsersFolder)
 {
     if (::geteuid() != 0)
@@ -94,6 +94,9 @@ TEST(ToolkitRuntime, TheStartMakesNothingInAnotherUsersFolder)
         told.replace(QStringLiteral("<run>"), run).replace(QStringLiteral("<temp>"), temp);
         EXPECT_TRUE(program.Stderr().contains(
             QStringLiteral("Kurvex: The toolkit's runtime folder is %1, not %2: %3\n").arg(own, run, told)))
+            << program.Stderr().toStdString();
+        // The program's own socket still goes by the runtime folder the session named.
+        EXPECT_TRUE(program.Stderr().contains(QStringLiteral("not in the runtime folder: ") + told))
             << program.Stderr().toStdString();
         EXPECT_EQ(AllBelow(dir.Path()), before) << "nothing made in the other user's folders";
         struct stat st = {};
@@ -174,7 +177,7 @@ TEST(ToolkitRuntime, TheToolkitGetsAJudgedFolderOrNone)
         kvtest::ScopedEnv tempEnv("TMPDIR", temp);
         ForgetSessionRuntimeDirForTests();
         const QString said = KeepToolkitRuntimeFromOthers(own);
-        const QString session = SessionRuntimeDir();
+        const QString session = KeptSessionRuntimeDir().value_or(QStringLiteral("<nothing kept>"));
         const QString toolkit = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         const QString tempAfter = qEnvironmentVariable("TMPDIR");
         ForgetSessionRuntimeDirForTests();
