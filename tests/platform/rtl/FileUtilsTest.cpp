@@ -1,4 +1,5 @@
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
 #include "tests/support/CurrentDir.h"
@@ -842,5 +843,53 @@ TEST(SaveFileBytes, AFileOfAnotherUserIsNeverReplaced)
         }
         QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         EXPECT_EQ(left, QStringList{QStringLiteral("pic.png")}) << "no temporary file is left";
+    }
+}
+
+// A stream that creates its file writes an existing one in place: only the user's own, which
+// keeps its mode. Another user's file at the name, open to all in a shared sticky folder, is
+// refused with whose it is, and keeps its bytes and owner.
+TEST(FileStream, CreatingOverAnotherUsersFileIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give files to another user";
+    kvtest::TempDir dir;
+    const QString shared = dir.File(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    struct Case
+    {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool written;
+    };
+    const Case cases[] = {
+        {"theirs.txt", kvtest::kOtherUser, 0666, false},
+        {"mine.txt", ::geteuid(), 0640, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.Write(QStringLiteral("shared/") + QString::fromLatin1(c.name), "what was there");
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        QString error;
+        try {
+            TFileStream stream(path, fmCreate);
+            stream.WriteBuffer("new", 3);
+        } catch (const EFileError& e) {
+            error = e.Message();
+        }
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.written) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(FileBytes(path), QByteArray("new"));
+        } else {
+            EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". %1 belongs to another user.").arg(path));
+            EXPECT_EQ(FileBytes(path), QByteArray("what was there"));
+        }
     }
 }
