@@ -71,6 +71,13 @@ void KeepToolkitPoolToOneThread()
 
 int RunKurvex(int argc, char** argv)
 {
+    // First of all, while no other thread reads the environment: the toolkit's runtime folder,
+    // which it makes at its start, is one the program judged, or there is none.
+    const QString runtimeProblem = KeepToolkitRuntimeFromOthers(RemoteCommandFallbackFolder());
+    if (!runtimeProblem.isEmpty()) {
+        std::fprintf(stderr, "Kurvex: %s\n", qPrintable(runtimeProblem));
+        std::fflush(stderr);
+    }
     std::promise<void> applicationMade;
     std::thread fonts = ReadFontConfigurationAhead(applicationMade.get_future().share());
     const auto fontsRead = [&fonts] {

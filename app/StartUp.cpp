@@ -8,7 +8,9 @@
 #include "data/Equation.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/JudgedFolder.h"
 #include "platform/rtl/SafePath.h"
+#include "platform/rtl/SessionRuntime.h"
 #include "update/OrgNetwork.h"
 #include "update/ShareUpdate.h"
 #include "update/WebUpdate.h"
@@ -129,6 +131,58 @@ QString KeepToolkitSettingsFromOthers()
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     return problem;
+}
+
+namespace {
+
+// Why `folder` cannot serve the toolkit as its runtime folder: it takes only a folder of the
+// user's own with mode 0700, and the program only one no other user can reach or put elsewhere.
+// A folder of the program's own (`make`) is made when missing and closed when it is open wider.
+QString ToolkitRuntimeProblem(const QString& folder, bool make)
+{
+    TPrivateFolder held;
+    QString why;
+    if (!(make ? held.Make(folder, &why) : held.Open(folder, &why)))
+        return why;
+    const mode_t mode = held.Stat().st_mode & 07777;
+    if (mode == 0700 || (make && ::fchmod(held.Fd(), 0700) == 0))
+        return QString();
+    return QStringLiteral("%1 has mode %2, not 0700.").arg(folder).arg(mode, 4, 8, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString KeepToolkitRuntimeFromOthers(const QString& ownFolder)
+{
+    KeepSessionRuntimeDir();
+    const QString given = ExcludeTrailingPathDelimiter(KeptSessionRuntimeDir().value_or(QString()));
+    const QString variable = QStringLiteral("XDG_RUNTIME_DIR");
+    QString why;
+    if (!given.isEmpty()) {
+        why = ToolkitRuntimeProblem(given, false);
+        if (why.isEmpty())
+            return why;
+    }
+    const QString ownWhy = ToolkitRuntimeProblem(ownFolder, true);
+    if (ownWhy.isEmpty()) {
+        SetEnvironmentVariable(variable, ownFolder);
+        return given.isEmpty() ? QString()
+                               : QStringLiteral("The toolkit's runtime folder is %1, not %2: %3").arg(ownFolder, given, why);
+    }
+    // A file is no folder: the toolkit's check refuses it as it stands, and its own fallback in
+    // the temporary folder goes only where the program would make its own files.
+    const QString none = QStringLiteral("/dev/null");
+    SetEnvironmentVariable(variable, none);
+    const QString temp = GetEnvironmentVariable(QStringLiteral("TMPDIR"));
+    QString tempWhy;
+    const TDescriptor tempFolder(
+        OpenJudgedFolder(temp.isEmpty() ? QStringLiteral("/tmp") : temp, TPathTrust::OwnInSticky, &tempWhy));
+    if (!tempFolder.IsOpen())
+        SetEnvironmentVariable(QStringLiteral("TMPDIR"), none);
+    QStringList reasons{given.isEmpty() ? QStringLiteral("XDG_RUNTIME_DIR is unset.") : why, ownWhy};
+    if (!tempWhy.isEmpty())
+        reasons << tempWhy;
+    return QStringLiteral("The toolkit has no runtime folder: ") + reasons.join(u' ');
 }
 
 int RunStartUp(TStartUp& start)

@@ -69,6 +69,21 @@ int RunStartUp(TStartUp& start);
 // keeps its usual folder. Called once the application object is made, before any window.
 QString KeepToolkitSettingsFromOthers();
 
+// The toolkit keeps things of its own in the user's runtime folder ($XDG_RUNTIME_DIR), which it
+// makes by name when missing; where that variable is unset or names no folder of the user's with
+// mode 0700, it makes "runtime-<user>" in the temporary folder ($TMPDIR) instead, whoever's that
+// folder is. Before the toolkit starts, it is handed a folder the program judged: the user's
+// runtime folder where that is a private folder of the user's (TPrivateFolder) with mode 0700,
+// else `ownFolder` (the program's own folder under /tmp, where its socket falls back to), made
+// with mode 0700 and judged the same way, under the same variable. Where neither serves, the
+// toolkit has none: the variable names a file, which the toolkit refuses without making
+// anything, and where the temporary folder is one the program would not make its own files in,
+// TMPDIR names that file too. What the session named is kept first (KeptSessionRuntimeDir), so the
+// program's own choices still go by it. The reason, said on the error output; empty when the
+// user's runtime folder serves, or none was named and the program's own folder serves. Called
+// before the application object is made.
+QString KeepToolkitRuntimeFromOthers(const QString& ownFolder);
+
 // The program's own update check at start, for TStartUp::UpdateCheck: inside the
 // organisation the file server updates the program, everywhere else the version file on the
 // home page is asked and only a newer version is told (for ten seconds). A failed update that

@@ -3,6 +3,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/FolderAt.h"
 #include "platform/rtl/JudgedFolder.h"
+#include "platform/rtl/SessionRuntime.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +87,8 @@ QString ChooseTempDir(QString* problem, TDescriptor* held)
         }
         return IncludeTrailingPathDelimiter(folder);
     };
-    const QString runtime = GetEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString runtime =
+        KeptSessionRuntimeDir().value_or(GetEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR")));
     if (runtime.startsWith(u'/')) {
         const QString folder = ExcludeTrailingPathDelimiter(runtime);
         QString why = PrivateFolderProblem(folder);

@@ -3,6 +3,7 @@
 #include "common/Process.h"
 #include "common/Quoting.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SessionRuntime.h"
 #include "platform/sys/SysEnv.h"
 
 #include <QFile>
@@ -167,7 +168,8 @@ QString RemoteCommandSocketPath()
         if (!g_socketPathOverride.isEmpty())
             return g_socketPathOverride;
     }
-    const QString runtime = GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString());
+    const QString runtime =
+        KeptSessionRuntimeDir().value_or(GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString()));
     if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return IncludeTrailingPathDelimiter(runtime) + QStringLiteral("kurvex.sock");
     const QString folder = RemoteCommandFallbackFolder();
@@ -181,7 +183,8 @@ QString RuntimeFolderProblem()
         if (!g_socketPathOverride.isEmpty())
             return QString();
     }
-    const QString runtime = GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString());
+    const QString runtime =
+        KeptSessionRuntimeDir().value_or(GetEnv(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString()));
     return runtime.isEmpty() ? QString() : SocketFolderProblem(runtime);
 }
 

@@ -704,6 +704,11 @@ bool JudgeSaveTarget(const QString& fileName, TPathTrust trust, TJudgedPath& at,
         return fail(SystemReason(ENOENT));
     if (exists && !S_ISREG(old.st_mode))
         return fail(NotRegularReason(old.st_mode));
+    // A file of another user's is neither handed the user's bytes (it would keep its owner, who
+    // could then read and change them, and its mode, which may let everyone write it) nor taken
+    // away from them: the user chose a name that someone else holds.
+    if (exists && old.st_uid != LinkFollowerUid())
+        return fail(QStringLiteral("%1 belongs to another user.").arg(at.FilePath()));
     // A file the user made read-only stays as it is, although the folder would allow the rename.
     if (exists && ::faccessat(at.Folder(), at.Name().constData(), W_OK, 0) != 0)
         return fail(SystemReason(errno));
@@ -751,8 +756,9 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
     if (fd < 0)
         return fail(QStringLiteral("Cannot create file"), SystemReason(errno));
     if (exists) {
-        // Only the superuser may give the file back to its owner; anyone else owns the new file.
-        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+        // The file replaced is the user's own (JudgeSaveTarget): the new one keeps its group too,
+        // where the user may give it that group.
+        [[maybe_unused]] const int owned = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     }
     // Every step is checked before the rename: a buffered write that seemed to succeed could
     // still fail when flushed, and the empty file would then replace the old one.

@@ -102,10 +102,11 @@ mode_t NewFileMode(TPathTrust trust, mode_t mode = kModeByTrust);
 // a link anywhere on it, the last part too, is followed only where `trust` allows it (for a
 // path the user named: only in a folder that no other user may change, or the user's or root's
 // own link in a sticky folder of root's or the user's), and the file is written, renamed and
-// cleaned up through the descriptor of the folder the walk judged. A file that replaces another
-// gets the old one's permissions; a new one gets `newMode` (NewFileMode), given on its
-// descriptor before a byte is written, so that no default access list of the folder opens it
-// further.
+// cleaned up through the descriptor of the folder the walk judged. Only a file of the user's
+// own is replaced, and the new one gets its permissions and group; a file of another user at
+// the name is refused ("<path> belongs to another user."), whatever its mode and the folder
+// would allow. A new file gets `newMode` (NewFileMode), given on its descriptor before a byte
+// is written, so that no default access list of the folder opens it further.
 // A path holding something else than a regular file (a folder, a named pipe, a device) is
 // refused. Temporary files that killed saves of the same file left behind are removed.
 bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr,

@@ -95,7 +95,24 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode) : m_fileName(fi
             m_fd = -1;
             errno = error;
         } else if (m_fd < 0 && errno == EEXIST && !refused) {
-            m_fd = OpenJudgedFile(fileName, TPathTrust::Named, flags & ~O_CREAT, 0, &refusal, &refused);
+            // Emptied and written in place only when it is the user's own: another user's file
+            // would keep its owner, who could then read and change what the user wrote.
+            m_fd = OpenJudgedFile(fileName, TPathTrust::Named, flags & ~(O_CREAT | O_TRUNC), 0, &refusal, &refused);
+            struct stat there {};
+            if (m_fd >= 0 && ::fstat(m_fd, &there) == 0 && S_ISREG(there.st_mode)) {
+                QString why;
+                if (there.st_uid != LinkFollowerUid())
+                    why = QStringLiteral("%1 belongs to another user.").arg(fileName);
+                else if (::ftruncate(m_fd, 0) != 0)
+                    why = QString::fromLocal8Bit(std::strerror(errno));
+                if (!why.isEmpty()) {
+                    ::close(m_fd);
+                    m_fd = -1;
+                    refusal = why;
+                    refused = true;
+                    errno = EACCES;
+                }
+            }
         }
     } else if ((flags & O_ACCMODE) != O_RDONLY) {
         m_fd = OpenJudgedFile(fileName, TPathTrust::Named, flags, 0666, &refusal, &refused);

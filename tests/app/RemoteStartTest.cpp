@@ -660,7 +660,10 @@ TEST(RemoteStart, ARuntimeFolderOpenToOthersIsSaid)
             runtime = QFileInfo(program.Socket()).path();
         QString told = c.told;
         told.replace(QStringLiteral("<run>"), runtime).replace(QStringLiteral("<parent>"), QFileInfo(runtime).path());
-        EXPECT_TRUE(program.WaitForStderr(told)) << program.Failure().toStdString();
+        // Said once the commands are served, or why they are not (the toolkit's runtime folder,
+        // said earlier, names the same folder).
+        EXPECT_TRUE(program.WaitForStderr(QStringLiteral("emote commands are "))) << program.Failure().toStdString();
+        EXPECT_TRUE(program.Stderr().contains(told)) << program.Stderr().toStdString();
         EXPECT_FALSE(QFileInfo::exists(runtime + QStringLiteral("/kurvex.sock")));
         const QString fallback = QStringLiteral("/tmp/kurvex-%1/kurvex.sock").arg(::getuid());
         if (ProcessOfSocket(fallback) == program.Pid()) {

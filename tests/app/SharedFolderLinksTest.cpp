@@ -289,3 +289,41 @@ TEST(SharedFolderLinks, TheUsersOwnLinkRenamedByAnotherUserIsNotFollowed)
         EXPECT_FALSE(QImage(real).isNull());
     }
 }
+
+// In a shared sticky folder another user leaves "pic.png", open to all; the user exports the
+// page to that name through the remote command: the export answers 0 and says whose the file is,
+// and their file keeps its bytes, owner and mode. The user's own picture beside it is replaced
+// by the page and keeps the mode the user gave it.
+TEST(SharedFolderLinks, AnExportOverAnotherUsersFileLeavesItTheirs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to leave a file as another user";
+    kvtest::TempDir dir;
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    const QString shared = dir.File(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    OwnAndMode(shared, 0, 01777);
+    const QString theirs = dir.Write(QStringLiteral("shared/pic.png"), "their picture");
+    OwnAndMode(theirs, kvtest::kOtherUser, 0666);
+    const QString mine = dir.Write(QStringLiteral("shared/mine.png"), "the user's old picture");
+    OwnAndMode(mine, 0, 0640);
+
+    kvtest::TRunningKurvex program;
+    kvtest::StartOn(program, {sample});
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(theirs)), 0);
+    EXPECT_TRUE(program.WaitForStderr(theirs + QStringLiteral(" belongs to another user.")))
+        << program.Stderr().toStdString();
+    EXPECT_EQ(Bytes(theirs), QByteArray("their picture"));
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kvtest::kOtherUser);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(mine)), 1);
+    EXPECT_FALSE(QImage(mine).isNull());
+    ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(shared), (QStringList{QStringLiteral("mine.png"), QStringLiteral("pic.png")}));
+}

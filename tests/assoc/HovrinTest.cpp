@@ -106,7 +106,7 @@ TEST_F(Registration, RefusedArgumentsWriteNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(HovrinMain(c.args), 0);
+        EXPECT_EQ(HovrinMain(c.args), HovrinRefused);
         EXPECT_TRUE(QDir(Dir.Path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
 }
@@ -150,7 +150,7 @@ TEST_F(Registration, DescriptionIsEscapedForBothFiles)
 // The folders the registration writes into are judged as the settings folder is: another user
 // could have chosen one of them, or put a link in it to a file of the user's. Nothing is
 // written, no folder is made, the file behind a link keeps its bytes, and the reason names the
-// folder.
+// folder: the helper program says it on its error output and ends refused.
 TEST_F(Registration, FoldersAnotherUserCouldChooseAreNeitherWrittenNorMade)
 {
     const bool root = ::geteuid() == 0;
@@ -240,7 +240,15 @@ TEST_F(Registration, FoldersAnotherUserCouldChooseAreNeitherWrittenNorMade)
         QString error;
         EXPECT_FALSE(RegisterFileType(r, &error));
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.told))) << error.toStdString();
-        EXPECT_EQ(HovrinMain(Args(QStringLiteral("Associations"), QStringLiteral(".kvx"))), 0);
+        QProcess helper;
+        helper.start(kvtest::BinDir() + QStringLiteral("/Hovrin"), Args(QStringLiteral("Associations"), QStringLiteral(".kvx")));
+        ASSERT_TRUE(helper.waitForFinished(kvtest::CeilingMs));
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(helper.exitCode(), HovrinRefused);
+        const QString said = QString::fromLocal8Bit(helper.readAllStandardError());
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Hovrin: the file type is not registered: ")) &&
+                    said.contains(QString::fromLatin1(c.told)))
+            << said.toStdString();
 
         QFile book(victim);
         ASSERT_TRUE(book.open(QIODevice::ReadOnly));
@@ -326,7 +334,8 @@ TEST_F(Registration, TheMimeCacheIsNotRefreshedThroughAFolderOpenToOthers)
     }
 }
 
-// The real program: its only answer is the exit code, and it prints nothing.
+// The real program answers with its exit code and prints nothing on its output; a refusal is
+// said on its error output, one line naming why, and a registration says nothing.
 TEST_F(Registration, HelperProgramAnswersWithItsExitCode)
 {
     const QString helper = kvtest::BinDir() + QStringLiteral("/Hovrin");
@@ -335,20 +344,32 @@ TEST_F(Registration, HelperProgramAnswersWithItsExitCode)
     {
         QStringList args;
         int code;
+        const char* said;
     };
     const Case cases[] = {
-        {Args(QStringLiteral("associations"), QStringLiteral("KVX")), 1},
-        {{QStringLiteral("Associations"), QStringLiteral("/x")}, 0},
-        {{}, 0},
+        {Args(QStringLiteral("associations"), QStringLiteral("KVX")), HovrinRegistered, ""},
+        {{QStringLiteral("Associations"), QStringLiteral("/x")}, HovrinRefused,
+         "Hovrin: nothing is registered: 2 of the five arguments given"},
+        {{}, HovrinRefused, "Hovrin: nothing is registered: 0 of the five arguments given"},
+        {Args(QStringLiteral("Register"), QStringLiteral("kvx")), HovrinRefused,
+         "Hovrin: nothing is registered: the command \"Register\" is not Associations.\n"},
+        {Args(QStringLiteral("Associations"), QStringLiteral("k*")), HovrinRefused,
+         "Hovrin: the file type is not registered: The file type \"k*\" or its name \"KurvexProjectFile\" cannot "
+         "be registered.\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
         QProcess p;
         p.start(helper, c.args);
         ASSERT_TRUE(p.waitForFinished(kvtest::CeilingMs));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), c.code) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(p.exitCode(), c.code);
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
-        EXPECT_TRUE(p.readAllStandardError().isEmpty());
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+        if (*c.said == 0)
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+        else
+            EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.said)) && said.count(u'\n') == 1) << said.toStdString();
     }
     EXPECT_EQ(ExecLine(Entry()), QStringLiteral("/opt/kv/Kurvex %f"));
 }

@@ -1,4 +1,5 @@
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
 #include "tests/support/CurrentDir.h"
@@ -769,4 +770,126 @@ TEST(SaveFileBytes, ANewFileIsNotOpenedToOthersByTheFolderDefaultAccessList)
     struct stat st = {};
     ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A save over a name another user holds, in a shared sticky folder as in a folder of the user's
+// own, directly or through the user's own link: the other user's file keeps its bytes, its owner
+// and its mode, and the refusal (asked before any question of replacing) names it. A file of
+// the user's own at the name is replaced, and the new one keeps its mode and group.
+TEST(SaveFileBytes, AFileOfAnotherUserIsNeverReplaced)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give files to another user";
+    const uid_t other = kvtest::kOtherUser;
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t fileOwner;
+        gid_t fileGroup;
+        mode_t fileMode;
+        bool throughLink;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"another user's file open to all in a sticky shared folder", 01777, other, other, 0666, false, false},
+        {"another user's file in a folder of the user's", 0755, other, other, 0644, false, false},
+        {"another user's file reached through the user's own link", 0755, other, other, 0666, true, false},
+        {"the user's own file in a sticky shared folder", 01777, 0, other, 0640, false, true},
+        {"the user's own file open to all, as the user left it", 0755, 0, 0, 0666, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+        const QString folder = dir.File(QStringLiteral("shared%1").arg(n++));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        const QString file = folder + QStringLiteral("/pic.png");
+        {
+            QFile made(file);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+            made.write("their picture");
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, c.fileGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileMode), 0);
+        QString named = file;
+        if (c.throughLink) {
+            named = dir.File(QStringLiteral("mine.png"));
+            ASSERT_TRUE(QFile::link(file, named));
+        }
+
+        bool exists = false;
+        const QString refusal = SaveFileRefusal(named, &exists);
+        QString error;
+        EXPECT_EQ(SaveFileBytes(named, "the user's picture", &error), c.replaced);
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_gid, c.fileGroup);
+        EXPECT_EQ(st.st_uid, c.fileOwner);
+        if (c.replaced) {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            EXPECT_TRUE(exists);
+            EXPECT_EQ(FileBytes(file), QByteArray("the user's picture"));
+        } else {
+            const QString told =
+                QStringLiteral("Cannot write file \"%1\". %2 belongs to another user.").arg(named, file);
+            EXPECT_EQ(error, told);
+            EXPECT_EQ(refusal, told) << "asked before a question of replacing";
+            EXPECT_FALSE(exists);
+            EXPECT_EQ(FileBytes(file), QByteArray("their picture"));
+        }
+        QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_EQ(left, QStringList{QStringLiteral("pic.png")}) << "no temporary file is left";
+    }
+}
+
+// A stream that creates its file writes an existing one in place: only the user's own, which
+// keeps its mode. Another user's file at the name, open to all in a shared sticky folder, is
+// refused with whose it is, and keeps its bytes and owner.
+TEST(FileStream, CreatingOverAnotherUsersFileIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give files to another user";
+    kvtest::TempDir dir;
+    const QString shared = dir.File(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    struct Case
+    {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool written;
+    };
+    const Case cases[] = {
+        {"theirs.txt", kvtest::kOtherUser, 0666, false},
+        {"mine.txt", ::geteuid(), 0640, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.Write(QStringLiteral("shared/") + QString::fromLatin1(c.name), "what was there");
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        QString error;
+        try {
+            TFileStream stream(path, fmCreate);
+            stream.WriteBuffer("new", 3);
+        } catch (const EFileError& e) {
+            error = e.Message();
+        }
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.written) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(FileBytes(path), QByteArray("new"));
+        } else {
+            EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". %1 belongs to another user.").arg(path));
+            EXPECT_EQ(FileBytes(path), QByteArray("what was there"));
+        }
+    }
 }
