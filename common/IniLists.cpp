@@ -92,7 +92,9 @@ QString StoredValue(const QString& value)
 QString ReadValueKey(const TMemIniFile& ini, const QString& section, const QString& key,
                      const QString& defaultValue)
 {
-    return ini.ValueExists(section, key) ? ReadStoredValue(ini.ReadString(section, key, QString())) : defaultValue;
+    if (!ini.ValueExists(section, key))
+        return defaultValue;
+    return ReadStoredValue(ini.ReadString(section, key, QString()));
 }
 
 void WriteValueKey(TMemIniFile& ini, const QString& section, const QString& key, const QString& value)

@@ -57,17 +57,6 @@ qsizetype CharacterStartBefore(QStringView s, qsizetype end)
     return end - 1;
 }
 
-QString LeftAtCharacter(QStringView s, qsizetype index)
-{
-    if (index >= s.size())
-        return s.toString();
-    if (index <= 0)
-        return QString();
-    if (s[index].isLowSurrogate() && s[index - 1].isHighSurrogate())
-        --index;
-    return s.left(index).toString();
-}
-
 QString LeftCharacters(QStringView s, qsizetype count)
 {
     qsizetype end = 0;

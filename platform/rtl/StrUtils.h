@@ -18,9 +18,6 @@ QString TrimRight(const QString& s);
 // The index where the character that ends at `end` begins: end - 2 behind a surrogate pair,
 // else end - 1; 0 for an end of 0 or less.
 qsizetype CharacterStartBefore(QStringView s, qsizetype end);
-// The text up to the character boundary at or before `index`: a cut that would fall inside a
-// surrogate pair falls before the pair.
-QString LeftAtCharacter(QStringView s, qsizetype index);
 // The first `count` characters (the whole text when it has fewer).
 QString LeftCharacters(QStringView s, qsizetype count);
 

@@ -60,8 +60,9 @@ std::string Shown(const QString& text)
 {
     std::string out;
     for (QChar c : text)
-        out += c.unicode() >= 0x20 && c.unicode() < 0x7f ? std::string(1, char(c.unicode()))
-                                                        : QStringLiteral("<%1>").arg(c.unicode(), 0, 16).toStdString();
+        out += c.unicode() >= 0x20 && c.unicode() < 0x7f
+                   ? std::string(1, char(c.unicode()))
+                   : QStringLiteral("<%1>").arg(c.unicode(), 0, 16).toStdString();
     return out;
 }
 
@@ -80,8 +81,10 @@ QStringList Derived(TFormMain& main)
 {
     TProject& p = main.Project;
     QStringList d;
-    d << QStringLiteral("wildcard=") + p.File.Format.WildCard << QStringLiteral("blocks=") + p.File.Format.iniBlockName
-      << QStringLiteral("project=") + p.File.Format.ProjectName << QStringLiteral("title1=") + p.DrawOption.Title1;
+    d << QStringLiteral("wildcard=") + p.File.Format.WildCard
+      << QStringLiteral("blocks=") + p.File.Format.iniBlockName
+      << QStringLiteral("project=") + p.File.Format.ProjectName
+      << QStringLiteral("title1=") + p.DrawOption.Title1;
     for (int i = 0; i < p.Tabs.Count(); ++i)
         if (const TSettingHis* his = p.Tabs.Setting(i))
             d << QStringLiteral("tab=") + p.Tabs.Name(i) + QStringLiteral(" upper=") + his->TitleU;
@@ -135,13 +138,15 @@ TEST(DerivedNames, EveryValueDerivedFromAFileNameSavesAndReadsBackEqual)
             EXPECT_EQ(form->Project.DrawOption.Title1, QFileInfo(named.File).completeBaseName());
             // A style of its own: the block is kept in the block records under its key.
             kvtest::Writable(model, TGraphTable::Block).SetCells(TBlockRow::Mk, 1, QStringLiteral("5"));
-            kvtest::Writable(model, TGraphTable::Block).SetCells(TBlockRow::TagName, 1, QStringLiteral(" tag "));
+            kvtest::Writable(model, TGraphTable::Block)
+                .SetCells(TBlockRow::TagName, 1, QStringLiteral(" tag "));
             project = form->Project.File.Path();
             ASSERT_TRUE(form->Project.Save()) << DialogSeam::ShownTexts().join(u'|').toStdString();
             before = Derived(*form);
             const QString saved = QString::fromUtf8(kvtest::FileBytes(project));
-            EXPECT_TRUE(saved.contains(QStringLiteral("WildCard=") + named.WildCard + QStringLiteral("\r\n")) ||
-                        saved.contains(QStringLiteral("WildCard=\"") + named.WildCard + QStringLiteral("\"\r\n")))
+            EXPECT_TRUE(
+                saved.contains(QStringLiteral("WildCard=") + named.WildCard + QStringLiteral("\r\n")) ||
+                saved.contains(QStringLiteral("WildCard=\"") + named.WildCard + QStringLiteral("\"\r\n")))
                 << Shown(saved.section(QStringLiteral("WildCard="), 1).section(u'\r', 0, 0));
         }
         ASSERT_TRUE(QFile::exists(project));
@@ -157,8 +162,10 @@ TEST(DerivedNames, EveryValueDerivedFromAFileNameSavesAndReadsBackEqual)
         const QString first = QString::fromUtf8(kvtest::FileBytes(project));
         ASSERT_TRUE(form->Project.Save());
         const QString second = QString::fromUtf8(kvtest::FileBytes(project));
-        for (const QString& key : {QStringLiteral("\r\nWildCard="), QStringLiteral("\r\nTitle1="), QStringLiteral("\r\nTitleU0=")})
-            EXPECT_EQ(Shown(second.section(key, 1).section(u'\r', 0, 0)), Shown(first.section(key, 1).section(u'\r', 0, 0)));
+        for (const QString& key :
+             {QStringLiteral("\r\nWildCard="), QStringLiteral("\r\nTitle1="), QStringLiteral("\r\nTitleU0=")})
+            EXPECT_EQ(Shown(second.section(key, 1).section(u'\r', 0, 0)),
+                      Shown(first.section(key, 1).section(u'\r', 0, 0)));
     }
 }
 
@@ -169,7 +176,8 @@ TEST_F(ProgramRun, AProjectOfADataFileNamedBeyondTheBmpSavesAndOpensEqual)
 {
     Run(
         [&](TFormMain& main) {
-            for (const QString& name : {QStringLiteral("log") + Kanji + QStringLiteral(".csv"), QStringLiteral("  lead.csv")}) {
+            for (const QString& name :
+                 {QStringLiteral("log") + Kanji + QStringLiteral(".csv"), QStringLiteral("  lead.csv")}) {
                 SCOPED_TRACE(Shown(name));
                 const QString data = Dir.Write(name, Csv);
                 QAction* newProject = kvtest::MenuItem(
@@ -179,7 +187,8 @@ TEST_F(ProgramRun, AProjectOfADataFileNamedBeyondTheBmpSavesAndOpensEqual)
                 FileChooserSeam::PushAnswer({data});
                 DialogSeam::PushAnswer(mrOk); // the format dialog
                 newProject->trigger();
-                ASSERT_EQ(main.Project.File.DataFiles.Count(), 1) << DialogSeam::ShownTexts().join(u'|').toStdString();
+                ASSERT_EQ(main.Project.File.DataFiles.Count(), 1)
+                    << DialogSeam::ShownTexts().join(u'|').toStdString();
                 kvtest::Writable(main.Project.Model(), TGraphTable::Block)
                     .SetCells(TBlockRow::Mk, 1, QStringLiteral("5"));
                 const QString project = main.Project.File.Path();

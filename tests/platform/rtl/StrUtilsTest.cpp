@@ -122,25 +122,23 @@ TEST(StrUtils, CutsFallBetweenCharactersNeverInsideASurrogatePair)
     const struct
     {
         QString Text;
-        qsizetype Index;   // a cut at this UTF-16 index ...
-        QString AtIndex;   // ... keeps this
         qsizetype Count;   // the first this many characters ...
         QString Counted;   // ... are this
         qsizetype Before;  // where the character ending at the text's end starts
     } cases[] = {
-        {u"log"_qs + kanji, 4, u"log"_qs, 4, u"log"_qs + kanji, 3},
-        {kanji + smile, 3, kanji, 1, kanji, 2},
-        {kanji + smile, 2, kanji, 2, kanji + smile, 2},
-        {u"cafe\u0301"_qs, 4, u"cafe"_qs, 4, u"cafe"_qs, 4},
-        {u"ab"_qs + lone, 2, u"ab"_qs, 3, u"ab"_qs + lone, 2},
-        {lone + u"x"_qs, 1, lone, 1, lone, 1},
-        {QString(), 3, QString(), 3, QString(), 0},
-        {u"abc"_qs, 0, QString(), 0, QString(), 2},
-        {u"abc"_qs, 9, u"abc"_qs, 9, u"abc"_qs, 2},
+        {u"log"_qs + kanji, 3, u"log"_qs, 3},
+        {u"log"_qs + kanji, 4, u"log"_qs + kanji, 3},
+        {kanji + smile, 1, kanji, 2},
+        {kanji + smile, 2, kanji + smile, 2},
+        {u"cafe\u0301"_qs, 4, u"cafe"_qs, 4},
+        {u"ab"_qs + lone, 3, u"ab"_qs + lone, 2},
+        {lone + u"x"_qs, 1, lone, 1},
+        {QString(), 3, QString(), 0},
+        {u"abc"_qs, 0, QString(), 2},
+        {u"abc"_qs, 9, u"abc"_qs, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text.toStdString());
-        EXPECT_EQ(LeftAtCharacter(c.Text, c.Index), c.AtIndex);
         EXPECT_EQ(LeftCharacters(c.Text, c.Count), c.Counted);
         EXPECT_EQ(CharacterStartBefore(c.Text, c.Text.size()), c.Before);
     }
