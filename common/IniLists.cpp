@@ -64,6 +64,46 @@ QString StoredListEntry(const QString& entry)
 
 namespace {
 
+bool BlankAtAnEnd(const QString& text)
+{
+    return !text.isEmpty() && (text.front().unicode() <= 32 || text.back().unicode() <= 32);
+}
+
+bool ValueNeedsQuotes(const QString& value)
+{
+    return BlankAtAnEnd(value) || ReadStoredValue(value) != value;
+}
+
+} // namespace
+
+QString ReadStoredValue(const QString& stored)
+{
+    // Each level of quoting doubles the quotes inside, so the depth stays at the logarithm of
+    // the text's length.
+    const QString inner = ReadListEntry(stored);
+    return inner.size() != stored.size() && ValueNeedsQuotes(inner) ? inner : stored;
+}
+
+QString StoredValue(const QString& value)
+{
+    return ValueNeedsQuotes(value) ? QuoteAlways(value) : value;
+}
+
+QString ReadValueKey(const TMemIniFile& ini, const QString& section, const QString& key,
+                     const QString& defaultValue)
+{
+    if (!ini.ValueExists(section, key))
+        return defaultValue;
+    return ReadStoredValue(ini.ReadString(section, key, QString()));
+}
+
+void WriteValueKey(TMemIniFile& ini, const QString& section, const QString& key, const QString& value)
+{
+    ini.WriteString(section, key, StoredValue(value));
+}
+
+namespace {
+
 QString GridSection(const TStringGrid& grid, const QString& section)
 {
     return section.isEmpty() ? grid.objectName() : section;

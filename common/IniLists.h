@@ -25,6 +25,20 @@ class TStringList;
 QString StoredListEntry(const QString& entry);
 QString ReadListEntry(const QString& value);
 
+// A single value (a file pattern, a title, a block template) as a key stores it, and the value
+// a stored text stands for, in the same quoted form. A value with a blank or control character
+// at an end, which the ini reader trims, is stored in double quotes with its own doubled; so is
+// a value that would read back as such a quoted one. Any other value is stored as it stands,
+// and a stored text stands for itself unless it is the quoted form of a value that needs the
+// quotes: what older files hold reads as it did, a title in quotes ("Run 5") keeping them.
+QString StoredValue(const QString& value);
+QString ReadStoredValue(const QString& stored);
+// The key's value read through ReadStoredValue; the default when the key is missing.
+QString ReadValueKey(const TMemIniFile& ini, const QString& section, const QString& key,
+                     const QString& defaultValue);
+// Writes the value through StoredValue.
+void WriteValueKey(TMemIniFile& ini, const QString& section, const QString& key, const QString& value);
+
 // Empties the list and fills it from the section, each value read by ReadListEntry. Without a
 // usable `Count` the entries are counted from key `0` up to the first missing or empty value.
 // Returns the list.

@@ -68,8 +68,13 @@ QString ShortenPath(const QString& path, int maxWidth, const TTextWidth& width)
 QString CutAtEnd(const QString& path, int maxWidth, const TTextWidth& width)
 {
     QString text = path;
-    for (qsizetype k = path.size() - 1; k >= 0 && width(text) > maxWidth; --k)
+    // One character a step, a surrogate pair at once: half of one would draw as a box.
+    for (qsizetype k = CharacterStartBefore(path, path.size()); !path.isEmpty() && width(text) > maxWidth;
+         k = CharacterStartBefore(path, k)) {
         text = path.left(k) + QStringLiteral("...");
+        if (k == 0)
+            break;
+    }
     return text;
 }
 

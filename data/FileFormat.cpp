@@ -1,5 +1,6 @@
 #include "data/FileFormat.h"
 
+#include "common/IniLists.h"
 #include "common/Quoting.h"
 #include "data/BinaryRecords.h"
 #include "data/DataServices.h"
@@ -155,8 +156,9 @@ TDataFileFormat::~TDataFileFormat() = default;
 void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blocks)
 {
     ini.WriteInteger(Section, QStringLiteral("Type"), f.Type);
-    ini.WriteString(Section, QStringLiteral("WildCard"), f.WildCard);
-    ini.WriteString(Section, QStringLiteral("iniBlockName"), f.iniBlockName);
+    // Both come from file names or what the user typed: blanks at their ends are kept.
+    WriteValueKey(ini, Section, QStringLiteral("WildCard"), f.WildCard);
+    WriteValueKey(ini, Section, QStringLiteral("iniBlockName"), f.iniBlockName);
     ini.WriteInteger(Section, QStringLiteral("DummyLine"), f.DummyLine);
     ini.WriteInteger(Section, QStringLiteral("LineStep"), f.LineStep);
     if (f.Type == DataFileTypes::FixedColumns) {
@@ -184,11 +186,11 @@ void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blo
     ResetStoredFields(f);
 
     f.Type = ini.ReadInteger(Section, QStringLiteral("Type"), DataFileTypes::FixedColumns);
-    f.WildCard = ini.ReadString(Section, QStringLiteral("WildCard"), QString());
+    f.WildCard = ReadValueKey(ini, Section, QStringLiteral("WildCard"), QString());
     f.DummyLine = ini.ReadInteger(Section, QStringLiteral("DummyLine"), 0);
     f.LineStep = ini.ReadInteger(Section, QStringLiteral("LineStep"), 1);
     const QString blockDefault = f.Type == DataFileTypes::Book ? FileTemplate + SheetSuffix : FileTemplate;
-    f.iniBlockName = ini.ReadString(Section, QStringLiteral("iniBlockName"), blockDefault);
+    f.iniBlockName = ReadValueKey(ini, Section, QStringLiteral("iniBlockName"), blockDefault);
 
     if (f.Type == DataFileTypes::FixedColumns) {
         f.SkipChar = ini.ReadString(Section, QStringLiteral("SkipChar"), QString());
@@ -216,15 +218,16 @@ void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
     f.ProjectName = ChangeFileExt(name, QStringLiteral(".kvx"));
 
     // The last character before the first dot becomes "*", so files numbered like this one
-    // (data1.csv, data2.csv) match the pattern; a name without a dot gets "*" appended.
+    // (data1.csv, data2.csv) match the pattern; a name without a dot gets "*" appended. The
+    // character is a whole one: half of a surrogate pair left behind could never be saved.
     QString wild = name;
     const qsizetype dot = wild.indexOf(u'.');
-    if (dot < 0)
+    if (dot < 0) {
         wild.append(u'*');
-    else if (dot == 0)
-        wild.insert(0, u'*');
-    else
-        wild[dot - 1] = u'*';
+    } else {
+        const qsizetype start = CharacterStartBefore(wild, dot);
+        wild.replace(start, dot - start, u'*');
+    }
     f.WildCard = wild;
 
     f.NameRow = 1;

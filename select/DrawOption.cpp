@@ -1,6 +1,7 @@
 #include "select/DrawOption.h"
 
 #include "common/IniFonts.h"
+#include "common/IniLists.h"
 #include "data/FileFormat.h"
 #include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
@@ -58,7 +59,7 @@ public:
     }
     void String(const QString& section, const QString& key, QString& field)
     {
-        field = m_ini.ReadString(section, key, QString());
+        field = ReadValueKey(m_ini, section, key, QString());
     }
     void FontKeys(const QString& section, TFont& font) { ReadFontKeys(m_ini, section, font, -1); }
     void FontText(const QString& section, const QString& key, TFont& font)
@@ -107,9 +108,10 @@ public:
     {
         m_ini.WriteString(section, key, FloatToStr(field, DotFormat()));
     }
+    // Titles and formats keep blanks at their ends.
     void String(const QString& section, const QString& key, const QString& field)
     {
-        m_ini.WriteString(section, key, field);
+        WriteValueKey(m_ini, section, key, field);
     }
     void FontKeys(const QString& section, const TFont& font) { WriteFontKeys(m_ini, section, font, -1); }
     void FontText(const QString& section, const QString& key, const TFont& font)

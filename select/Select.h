@@ -440,8 +440,9 @@ QString AxisRowTag(int row);
 // "^", "_" and "@" escaped by a backslash; line feeds, carriage returns and tabs removed.
 QString EscapeBlockName(const QString& text);
 // The key of a block's record in "Block History", made from the block's key: without "=" and
-// line breaks, and with a backslash before a name that would make its line a comment or a
-// section header. Records stored under the name without "=" alone are still found.
+// line breaks, with a backslash before a name that would make its line a comment or a section
+// header, and in the quoted form of a stored value (StoredValue) when blanks at its ends would
+// be trimmed from the line. Records stored under the name without "=" alone are still found.
 QString BlockHistoryKey(QString key);
 // A stored block name as a person reads it in a list or table that shows plain text: the
 // backslashes that keep "^", "_" and "@" from being read as markup are dropped (any other

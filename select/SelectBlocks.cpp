@@ -1,5 +1,7 @@
 #include "select/Select.h"
 
+#include "common/IniLists.h"
+
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "model/ProjectSections.h"
@@ -38,9 +40,12 @@ QString BlockHistoryKey(QString key)
     // A key line that starts with ";" is a comment when read, and one that starts with "[" a
     // section header when its value ends with "]": such a name is kept behind a backslash.
     const QString lead = key.trimmed();
-    if (lead.startsWith(u';') || lead.startsWith(u'['))
-        key.prepend(u'\\');
-    return key;
+    if ((lead.startsWith(u';') || lead.startsWith(u'[')) && key.back().unicode() > 32)
+        return u'\\' + key;
+    // The reader trims a key line's ends: a name with blanks there is kept in quotes (so is a
+    // name its quoted form could be taken for), as a value of a file name is. Any other name is
+    // its own key, as older files hold it.
+    return StoredValue(key);
 }
 
 QString EscapeBlockName(const QString& text)

@@ -1,5 +1,6 @@
 #include "select/SettingHis.h"
 
+#include "common/IniLists.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/IniFile.h"
@@ -176,8 +177,8 @@ void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& se
 
     ini.WriteString(section, Key("History", n), history.CommaText());
     ini.WriteString(section, Key("Scale", n), scale.CommaText());
-    ini.WriteString(section, Key("TitleU", n), his.TitleU);
-    ini.WriteString(section, Key("TitleL", n), his.TitleL);
+    WriteValueKey(ini, section, Key("TitleU", n), his.TitleU);
+    WriteValueKey(ini, section, Key("TitleL", n), his.TitleL);
     ini.WriteString(section, Key("onList", n), his.onList);
     ini.WriteString(section, Key("offList", n), his.offList);
     ini.WriteInteger(section, Key("splitRatio", n), his.splitRatio);
@@ -197,8 +198,8 @@ TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const Q
     if (version < 300 && list.Count() > 13 && list[13] != EndOfHistory)
         list.SetCommaText(u'"' + historyText + u'"');
 
-    his.TitleU = ini.ReadString(section, Key("TitleU", n), QString());
-    his.TitleL = ini.ReadString(section, Key("TitleL", n), QString());
+    his.TitleU = ReadValueKey(ini, section, Key("TitleU", n), QString());
+    his.TitleL = ReadValueKey(ini, section, Key("TitleL", n), QString());
     his.splitRatio = ini.ReadInteger(section, Key("splitRatio", n), currentSplitRatio);
     his.ShowBlock = ini.ReadInteger(section, Key("ShowBlock", n), -1);
 

@@ -117,6 +117,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     for (const char* name : {"x\\y.csv", " w .csv", "C:w.csv"})
         QFile::copy(weather, Folder() + u'/' + QLatin1String(name));
+    // Names beyond the BMP, with a combining mark or with blanks at their ends, whose pattern,
+    // title and block keys the project derives from them.
+    for (const char16_t* name : {u"log\U00020BB7.csv", u"  lead.csv", u"\U00020BB7 .csv", u"cafe\u0301.csv"})
+        QFile::copy(weather, Folder() + u'/' + QString::fromUtf16(name));
     std::atexit([] { QDir(Folder()).removeRecursively(); });
     auto* settings = new TMemIniFile(Folder() + QStringLiteral("/Kurvex.ini"));
     settings->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());

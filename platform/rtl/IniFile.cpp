@@ -75,7 +75,8 @@ bool HoldsLineBreak(const QString& text)
 QString Shown(QString text)
 {
     text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
-    return text.size() > 60 ? text.left(60) + QStringLiteral("...") : text;
+    const QString cut = LeftCharacters(text, 60);
+    return cut.size() < text.size() ? cut + QStringLiteral("...") : text;
 }
 
 QString SectionFault(const QString& name)
@@ -209,7 +210,8 @@ QString TMemIniFile::LimitFault(QStringView raw, qsizetype lineNumber, int curre
 {
     // Names are cut short in the message: a damaged file may hold a "name" of megabytes.
     const auto shortName = [](QStringView name) {
-        return name.size() > 40 ? name.left(40).toString() + QStringLiteral("...") : name.toString();
+        const QString cut = LeftCharacters(name, 40);
+        return cut.size() < name.size() ? cut + QStringLiteral("...") : cut;
     };
     if (limits.MaxLineChars > 0 && raw.size() > limits.MaxLineChars) {
         const QStringView line = TrimView(raw);

@@ -29,7 +29,8 @@ struct TIniLimits
 // CR LF line ends. Reading trims every line, skips empty lines and ";" comments, lets a
 // repeated header continue its section, splits key lines at the first "=" (a line without
 // "=" is a key with an empty value) and ignores lines before the first header. Section and
-// key names match without regard to letter case.
+// key names match without regard to letter case. Blanks at the ends of a name or value do not
+// come back: a writer whose text must keep them stores it in a quoted form of its own.
 //
 // Encoding: a UTF-8 or UTF-16 byte-order mark decides; a file without one is UTF-8 when
 // its bytes are valid UTF-8 holding non-ASCII characters, else the ANSI code page. The

@@ -1,5 +1,7 @@
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsBlank(QChar c)
@@ -43,6 +45,24 @@ QString TrimRight(const QString& s)
     while (last > 0 && IsBlank(s[last - 1]))
         --last;
     return last == s.size() ? s : s.left(last);
+}
+
+qsizetype CharacterStartBefore(QStringView s, qsizetype end)
+{
+    end = std::min(end, s.size());
+    if (end <= 0)
+        return 0;
+    if (end >= 2 && s[end - 1].isLowSurrogate() && s[end - 2].isHighSurrogate())
+        return end - 2;
+    return end - 1;
+}
+
+QString LeftCharacters(QStringView s, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < count && end < s.size(); ++n)
+        end += end + 1 < s.size() && s[end].isHighSurrogate() && s[end + 1].isLowSurrogate() ? 2 : 1;
+    return s.left(end).toString();
 }
 
 QString AnsiUpperCase(const QString& s)

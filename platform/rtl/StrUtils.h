@@ -10,6 +10,17 @@ QString Trim(const QString& s);
 QString TrimLeft(const QString& s);
 QString TrimRight(const QString& s);
 
+// Cutting in characters. A character here is a code point: a surrogate pair is one character
+// and is never cut in half (a lone surrogate counts as a character of its own). Every name or
+// text the program derives by cutting (a file pattern, a shortened caption or message) cuts
+// through these, never at a bare UTF-16 index.
+
+// The index where the character that ends at `end` begins: end - 2 behind a surrogate pair,
+// else end - 1; 0 for an end of 0 or less.
+qsizetype CharacterStartBefore(QStringView s, qsizetype end);
+// The first `count` characters (the whole text when it has fewer).
+QString LeftCharacters(QStringView s, qsizetype count);
+
 // Letter case by the full Unicode tables, so non-ASCII letters change too.
 QString AnsiUpperCase(const QString& s);
 QString AnsiLowerCase(const QString& s);

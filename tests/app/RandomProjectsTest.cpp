@@ -1,10 +1,12 @@
 // Projects built at random, saved and opened again: each comes back as the document it was, or
 // its save is refused with a reason and writes nothing. The texts hold every kind of character
 // (control characters and code 0 among them, line breaks, quotes, commas, brackets, blanks at
-// their ends, characters beyond the ANSI code page, surrogate pairs and halves of them), and
-// the format record lists up to and past the number of columns a project holds.
+// their ends, characters beyond the ANSI code page, surrogate pairs and halves of them), the
+// format record lists up to and past the number of columns a project holds, and its file
+// pattern is derived from a data-file name of such characters.
 
 #include "app/Project.h"
+#include "data/FileFormat.h"
 #include "model/AxisTable.h"
 #include "model/LegendTables.h"
 #include "platform/rtl/StrUtils.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 #include <random>
@@ -99,6 +102,15 @@ TEST_F(RandomProjects, ComeBackAsTheyWereOrAreRefusedAtTheSave)
         project->SetLastOpen(false);
         project->DrawOption.Title1 = text();
         project->DrawOption.Title2 = text();
+        // What the program derives from a data file's name: its pattern, and the name itself as
+        // the title taken from the file.
+        const QString dataName = text() + u'.' + text();
+        TDataFileFormat named;
+        InitFileFormatFromPath(named, Dir.File(dataName));
+        project->File.Format.WildCard = named.WildCard;
+        if (seed % 2 == 0)
+            project->DrawOption.Title1 = QFileInfo(dataName).completeBaseName();
+        project->File.Format.iniBlockName = text() + QStringLiteral("%FILE%") + text();
         project->Tabs.Rename(0, text());
         ASSERT_TRUE(project->AddTab(1, text()));
         for (int i = 0; i < 3; ++i)

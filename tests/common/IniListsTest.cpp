@@ -166,6 +166,72 @@ TEST(StringListSection, LinesOfOlderFilesReadAsBefore)
     }
 }
 
+// A single value (a title, a file pattern) written and read through the file comes back as it
+// was, blanks and quotes at its ends included; what older files hold without those reads as
+// it did, a value in quotes keeping them.
+TEST(ValueKey, EveryValueComesBackFromTheFileAndOlderLinesReadAsBefore)
+{
+    const QString kanji = QString::fromUtf16(u"\U00020BB7");
+    const struct
+    {
+        QString value, stored;
+    } cases[] = {
+        {u"plain"_qs, u"plain"_qs},
+        {u"  lead"_qs, u"\"  lead\""_qs},
+        {u"trail  "_qs, u"\"trail  \""_qs},
+        {u"\tboth\x01"_qs, u"\"\tboth\x01\""_qs},
+        {u"  lea*.csv"_qs, u"\"  lea*.csv\""_qs},
+        {u" %FILE% "_qs, u"\" %FILE% \""_qs},
+        {kanji + u" "_qs, u"\""_qs + kanji + u" \""_qs},
+        // Quotes at the ends are kept as they stand unless they would be taken for the form.
+        {u"\"Run 5\""_qs, u"\"Run 5\""_qs},
+        {u"\"\""_qs, u"\"\""_qs},
+        {u"\""_qs, u"\""_qs},
+        {u"\" a\""_qs, u"\"\"\" a\"\"\""_qs},
+        {u"\"\"\" a\"\"\""_qs, u"\"\"\"\"\"\"\" a\"\"\"\"\"\"\""_qs},
+        {u"say \"hi\""_qs, u"say \"hi\""_qs},
+        {u"a, b"_qs, u"a, b"_qs},
+        {QString(), QString()},
+    };
+    kvtest::TempDir dir;
+    const QString path = dir.File(u"values.ini"_qs);
+    {
+        TMemIniFile ini(path);
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            SCOPED_TRACE(i);
+            WriteValueKey(ini, kSec, QString::number(i), cases[i].value);
+            EXPECT_EQ(ini.ReadString(kSec, QString::number(i), u"<missing>"_qs), cases[i].stored);
+            EXPECT_EQ(StoredValue(cases[i].value), cases[i].stored);
+            EXPECT_EQ(ReadStoredValue(cases[i].stored), cases[i].value);
+        }
+        ini.SetEncoding(TEncoding::UTF8());
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const TMemIniFile back(path);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(ReadValueKey(back, kSec, QString::number(i), u"<missing>"_qs), cases[i].value) << i;
+    EXPECT_EQ(ReadValueKey(back, kSec, u"absent"_qs, u"\" d \""_qs), u"\" d \""_qs) << "the default as given";
+
+    // Lines written by older programs or by hand.
+    const struct
+    {
+        const char* line;
+        QString value;
+    } older[] = {
+        {"v=weather", u"weather"_qs},
+        {"v=  spaced  ", u"spaced"_qs},
+        {"v=\"quoted\"", u"\"quoted\""_qs},
+        {"v=\"x\",\"y\"", u"\"x\",\"y\""_qs},
+        {"v=\"\"", u"\"\""_qs},
+        {"v=", QString()},
+    };
+    for (const auto& c : older) {
+        SCOPED_TRACE(c.line);
+        const TMemIniFile ini = IniOf(u"[List]\n"_qs + QString::fromLatin1(c.line) + u"\n"_qs);
+        EXPECT_EQ(ReadValueKey(ini, kSec, u"v"_qs, u"<missing>"_qs), c.value);
+    }
+}
+
 TEST(StringListSection, NoListWritesNothingAndLongerOldListStays)
 {
     TMemIniFile ini = IniOf(u"[List]\nCount=3\n0=a\n1=b\n2=c\n"_qs);

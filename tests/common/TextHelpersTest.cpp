@@ -106,6 +106,26 @@ TEST(SetPathCaption, WithoutPathShorteningTheEndIsCut)
     }
 }
 
+// The end is cut a character at a time: a surrogate pair goes whole, never half of it.
+TEST(SetPathCaption, TheEndIsCutBetweenCharacters)
+{
+    kvtest::EnsureApp();
+    const QString kanji = QString::fromUtf16(u"\U00020BB7");
+    const QString path = u"ab"_qs + kanji + kanji + u"c"_qs; // seven UTF-16 units
+    // The width counts UTF-16 units: in 6 a cut inside the first pair would fit, yet the cut
+    // falls before the pair.
+    const struct
+    {
+        int width;
+        QString shown;
+    } fitted[] = {{7, path}, {6, u"ab..."_qs}, {5, u"ab..."_qs}, {4, u"a..."_qs}};
+    for (const auto& c : fitted) {
+        QAction action;
+        SetPathCaption(&action, path, 1, c.width, CharWidth, false);
+        EXPECT_EQ(action.text(), u"&1 "_qs + c.shown) << c.width;
+    }
+}
+
 TEST(AddRecentItem, MovesOrInsertsAtTheTopAndTrims)
 {
     const QStringList ten = {u"0"_qs, u"1"_qs, u"2"_qs, u"Three.kvx"_qs, u"4"_qs,

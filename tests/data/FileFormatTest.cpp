@@ -341,6 +341,56 @@ TEST(FileFormat, RoundTripForEveryType)
     }
 }
 
+// The pattern and the block template come back from the file's text as they were written,
+// blanks at their ends and quotes included; the lines older files hold read as they did.
+TEST(FileFormat, PatternAndTemplateComeBackFromTheFileText)
+{
+    const QString kanji = QString::fromUtf16(u"\U00020BB7");
+    const QString values[] = {
+        QStringLiteral("  lea*.csv"),    QStringLiteral("lead *.csv  "), QStringLiteral(" %FILE% "),
+        QStringLiteral("\t%FILE%\x01"),  QStringLiteral("\"*.csv\""),    QStringLiteral("\" *.csv\""),
+        kanji + QStringLiteral(" *.csv "), QStringLiteral("log*.csv"),   QString(),
+    };
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        TDataFileFormat f;
+        f.Type = DataFileTypes::Comma;
+        f.WildCard = value;
+        f.iniBlockName = value;
+        TMemIniFile ini(ProjectPath);
+        WriteFileFormat(f, ini, nullptr);
+        TStringList lines;
+        ini.GetStrings(lines);
+        TMemIniFile read(ProjectPath);
+        read.SetStrings(lines);
+        TDataFileFormat g;
+        ReadFileFormat(g, read, nullptr);
+        EXPECT_EQ(g.WildCard, value);
+        EXPECT_EQ(g.iniBlockName, value);
+    }
+    const struct
+    {
+        const char* Line;
+        const char* Value;
+    } older[] = {
+        {"  log*.csv  ", "log*.csv"},
+        {"\"*.csv\"", "\"*.csv\""},
+        {"\"a\",\"b\"", "\"a\",\"b\""},
+        {"%FILE% (x)", "%FILE% (x)"},
+    };
+    for (const auto& c : older) {
+        SCOPED_TRACE(c.Line);
+        TStringList lines;
+        lines.SetText(QStringLiteral("[FormFile]\nType=1\nWildCard=%1\niniBlockName=%1\n").arg(QString::fromUtf8(c.Line)));
+        TMemIniFile read(ProjectPath);
+        read.SetStrings(lines);
+        TDataFileFormat g;
+        ReadFileFormat(g, read, nullptr);
+        EXPECT_EQ(g.WildCard, QString::fromUtf8(c.Value));
+        EXPECT_EQ(g.iniBlockName, QString::fromUtf8(c.Value));
+    }
+}
+
 TEST(FileFormat, OneEmptyValueTypeEntryTravelsAsTwoQuotes)
 {
     TDataFileFormat f;
@@ -372,6 +422,14 @@ TEST(InitFileFormatFromPath, NamesAndReadingDefaults)
         {"/x/data", "/x/", "data.kvx", "data*"},
         {"/x.d/f", "/x.d/", "f.kvx", "f*"},
         {"/x/測定1.dat", "/x/", "測定1.kvx", "測定*.dat"},
+        // The character before the dot is a whole one: a pair beyond the BMP goes at once, a
+        // combining mark alone, blanks stay where they stand.
+        {"/x/log\U00020BB7.csv", "/x/", "log\U00020BB7.kvx", "log*.csv"},
+        {"/x/\U0001F600.csv", "/x/", "\U0001F600.kvx", "*.csv"},
+        {"/x/\U0001F600\U0001F601.a.b", "/x/", "\U0001F600\U0001F601.a.kvx", "\U0001F600*.a.b"},
+        {"/x/cafe\u0301.csv", "/x/", "cafe\u0301.kvx", "cafe*.csv"},
+        {"/x/  lead  .csv", "/x/", "  lead  .kvx", "  lead *.csv"},
+        {"/x/\U00020BB7", "/x/", "\U00020BB7.kvx", "\U00020BB7*"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);

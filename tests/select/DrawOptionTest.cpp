@@ -209,6 +209,32 @@ TEST_F(DrawOptions, WriteThenReadGivesTheSameRecord)
     EXPECT_EQ(back.AxisFont.Style(), fsItalic);
 }
 
+// The titles (one taken from a data file's name among them) and the time format come back from
+// the file's text with the blanks at their ends, which a project without tabs keeps nowhere else.
+TEST_F(DrawOptions, TextsKeepBlanksAtTheirEndsThroughTheFile)
+{
+    const QString kanji = QString::fromUtf16(u"\U00020BB7");
+    for (const QString& text : {u"  lead  "_qs, u"lead\t"_qs, u" "_qs + kanji + u"cafe\u0301 "_qs, u"\" quoted \""_qs,
+                                u"\"Run 5\""_qs, u"plain"_qs}) {
+        SCOPED_TRACE(text.toStdString());
+        TDrawOption o;
+        o.Title1 = text;
+        o.Title2 = text;
+        o.TimeFormat = text;
+        TMemIniFile ini;
+        Write(o, ini);
+        TStringList lines;
+        ini.GetStrings(lines);
+        TMemIniFile read;
+        read.SetStrings(lines);
+        TDrawOption back;
+        Read(back, read);
+        EXPECT_EQ(back.Title1, text);
+        EXPECT_EQ(back.Title2, text);
+        EXPECT_EQ(back.TimeFormat, text);
+    }
+}
+
 TEST_F(DrawOptions, FloatsUseAPointInEveryLocale)
 {
     TFormatSettings comma = InvariantFormatSettings();

@@ -337,10 +337,15 @@ TEST(SelectionSections, StoredBlockStyleComesBackWhenTheBlockIsRegisteredAgain)
 }
 
 // A block named from a file such as ";notes.csv" or "[run.csv" has its record kept under a key
-// whose line reads back as that key, not as a comment or a section header, and finds it again.
+// whose line reads back as that key, not as a comment or a section header, and finds it again;
+// so does one named from "  lead.csv", whose blanks the line's reader would trim, or from a name
+// that looks like the quoted form those are kept in.
 TEST(SelectionSections, ABlockNamedLikeACommentOrAHeaderKeepsItsStyle)
 {
-    for (const QString& name : {u";notes"_qs, u"[run"_qs, u" [run]"_qs, u"a=b"_qs}) {
+    const QString kanji = QString::fromUtf16(u"\U00020BB7");
+    for (const QString& name : {u";notes"_qs, u"[run"_qs, u" [run]"_qs, u"a=b"_qs, u"  lead"_qs, u"lead  "_qs,
+                                u"\tlead\x01"_qs, u";x  "_qs, u"\" a\""_qs, u"\"q\""_qs, kanji + u" "_qs,
+                                u" cafe\u0301 "_qs}) {
         SCOPED_TRACE(name.toStdString());
         TModelScope a;
         a.AddDataColumns(1);
@@ -364,6 +369,31 @@ TEST(SelectionSections, ABlockNamedLikeACommentOrAHeaderKeepsItsStyle)
         b.Model.ReadSelection(*b.Main.Project, true);
         b.Model.RegisterBlock(name, name, QString(), QString(), true);
         EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::TagName, 1), u"kept"_qs);
+    }
+}
+
+// Records older files keep under a block's name as it stands are found for that block.
+TEST(SelectionSections, RecordsOfOlderFilesAreFoundUnderTheirNames)
+{
+    const struct
+    {
+        QString name, key;
+    } cases[] = {
+        {u"\" a\""_qs, u"\" a\""_qs},
+        {u"\"q\""_qs, u"\"q\""_qs},
+        {u" [x"_qs, u"\\ [x"_qs},
+        {u"a=b"_qs, u"ab"_qs},
+        {u"plain"_qs, u"plain"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        TModelScope s;
+        s.AddDataColumns(1);
+        s.Main.Project =
+            IniFromText(u"[Block History]\n"_qs + c.key + u"=on,older,older,0,0,0,120,40,40,150,7,0,x,x\n"_qs);
+        s.Model.ReadSelection(*s.Main.Project, true);
+        s.Model.RegisterBlock(c.name, c.name, QString(), QString(), true);
+        EXPECT_EQ(s.Model.StrGridBlock->Cells(TBlockRow::TagName, 1), u"older"_qs);
     }
 }
 

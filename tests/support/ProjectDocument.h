@@ -23,14 +23,16 @@ inline QString Breaks(QString text)
         .replace(u'\n', QStringLiteral("\\n"));
 }
 
-// The titles, the tabs' names, the recent data files, the format record's lists, the axis rows'
-// titles and the annotations' texts and files, each named, so a difference says where it is.
+// The titles, the tabs' names, the recent data files, the format record's pattern, template
+// and lists, the axis rows' titles and the annotations' texts and files, each named, so a
+// difference says where it is.
 inline QStringList ProjectDocument(const TProject& p)
 {
     QStringList d;
-    // A plain value is read from its line trimmed, as every line of the file is: the titles keep
-    // what lies between their first and last character that is no blank or control character.
-    d << QStringLiteral("title1=") + Trim(p.DrawOption.Title1) << QStringLiteral("title2=") + Trim(p.DrawOption.Title2);
+    // The titles, the file pattern and the block template keep blanks at their ends.
+    d << QStringLiteral("title1=") + p.DrawOption.Title1 << QStringLiteral("title2=") + p.DrawOption.Title2
+      << QStringLiteral("wildcard=") + p.File.Format.WildCard
+      << QStringLiteral("blocktemplate=") + p.File.Format.iniBlockName;
     for (int i = 0; i < p.Tabs.Count(); ++i)
         d << QStringLiteral("tab=") + p.Tabs.Name(i);
     for (int i = 0; i < p.File.DataFileHistory.Count(); ++i)

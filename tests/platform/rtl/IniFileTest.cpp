@@ -441,6 +441,27 @@ TEST(MemIniFile, FailedSaveIsReported)
     EXPECT_FALSE(TMemIniFile().UpdateFile());
 }
 
+// A long name is cut short in the reason between characters, never inside a surrogate pair.
+TEST(MemIniFile, AReasonCutsALongNameBetweenCharacters)
+{
+    const QString kanji = QString::fromUtf16(u"\U00020BB7");
+    const QString key = QString(59, u'k') + kanji + kanji + u"\n"_qs;
+    const QString fault = TMemIniFile::LineFault(u"List"_qs, key, u"v"_qs);
+    EXPECT_TRUE(fault.contains(u"\""_qs + QString(59, u'k') + kanji + u"...\""_qs)) << fault.toStdString();
+
+    kvtest::TempDir dir;
+    const QString path = dir.Write(u"s.ini"_qs, (u"[List]\r\n"_qs + QString(39, u'k') + kanji + kanji + u"="_qs +
+                                                  QString(100, u'v') + u"\r\n"_qs)
+                                                     .toUtf8());
+    TMemIniFile ini;
+    ini.Rename(path, false);
+    TIniLimits limits;
+    limits.MaxLineChars = 50;
+    QString error;
+    ASSERT_FALSE(ini.ReadFile(limits, &error));
+    EXPECT_TRUE(error.contains(u"\""_qs + QString(39, u'k') + kanji + u"...\""_qs)) << error.toStdString();
+}
+
 // What the program writes into a document comes back from the file as it was written, or the
 // file is not written: no name or value ever splits into lines of its own, which could add
 // keys and sections (a second [option]) or cut a list short when the file is read again.

@@ -109,3 +109,41 @@ TEST(StrUtils, StringReplaceHonoursItsFlags)
 }
 
 } // namespace
+
+namespace {
+
+// Cuts fall between characters: a surrogate pair is one character, a combining mark one of its
+// own, and a lone surrogate stands for itself.
+TEST(StrUtils, CutsFallBetweenCharactersNeverInsideASurrogatePair)
+{
+    const QString kanji = QString::fromUtf16(u"\U00020BB7"); // 𠮷, a pair
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    const QString lone = QString(QChar(0xd83d));
+    const struct
+    {
+        QString Text;
+        qsizetype Count;   // the first this many characters ...
+        QString Counted;   // ... are this
+        qsizetype Before;  // where the character ending at the text's end starts
+    } cases[] = {
+        {u"log"_qs + kanji, 3, u"log"_qs, 3},
+        {u"log"_qs + kanji, 4, u"log"_qs + kanji, 3},
+        {kanji + smile, 1, kanji, 2},
+        {kanji + smile, 2, kanji + smile, 2},
+        {u"cafe\u0301"_qs, 4, u"cafe"_qs, 4},
+        {u"ab"_qs + lone, 3, u"ab"_qs + lone, 2},
+        {lone + u"x"_qs, 1, lone, 1},
+        {QString(), 3, QString(), 0},
+        {u"abc"_qs, 0, QString(), 2},
+        {u"abc"_qs, 9, u"abc"_qs, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        EXPECT_EQ(LeftCharacters(c.Text, c.Count), c.Counted);
+        EXPECT_EQ(CharacterStartBefore(c.Text, c.Text.size()), c.Before);
+    }
+    EXPECT_EQ(CharacterStartBefore(u"x"_qs, 0), 0);
+    EXPECT_EQ(CharacterStartBefore(kanji, 1), 0) << "a high half alone before the end";
+}
+
+} // namespace
