@@ -276,6 +276,8 @@ TEST_F(BlockList, AListKeepsAMillimetreFromTextsAndStaysOffWideFrameLines)
         {"half a millimetre above a text", 0.37, false, Above, -18},
         {"a pixel right of a text's right end", 0.37, false, Right, -1},
         {"over a text's bottom", 0.3, false, Below, 4},
+        // Less than a pixel a millimetre, as a page shown small: a pixel clear still.
+        {"right against a text, 0.8 px a millimetre", 0.008, false, Left, 0},
         {"5 px into the frame's left line", 0.3, true, Left, 5},
         {"5 px into the frame's top line", 0.3, true, Above, 5},
         {"5 px into the frame's left line, cells of 37 px", 0.37, true, Left, 5},
@@ -331,7 +333,7 @@ TEST_F(BlockList, AListKeepsAMillimetreFromTextsAndStaysOffWideFrameLines)
             if (c.Frame)
                 EXPECT_GE(apart(box, i), 0) << "the list at " << box.Left << "," << box.Top << " lies on the frame";
             else
-                EXPECT_GE(apart(box, i), int(100 * s)) << "the list at " << box.Left << "," << box.Top;
+                EXPECT_GE(apart(box, i), std::max(1, int(100 * s))) << "the list at " << box.Left << "," << box.Top;
         }
     }
 }
@@ -528,6 +530,35 @@ TEST_F(BlockListOnTheSheet, ThePageSaysHowManyEntriesHadNoRoom)
     result = DrawGraph(Pass, Canvas, Page.View, S, QPoint(0, 0));
     ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
     EXPECT_TRUE(result.LeftOut.isEmpty()) << result.LeftOut.toStdString();
+}
+
+// Lines drawn right across the sheet leave no place that takes the list whole: shown in part, it
+// ends above the first line below its top, crossing none of them, in the band that shows the
+// most of its entries, and the page counts the rest.
+TEST_F(BlockListOnTheSheet, AListShownInPartEndsAboveTheLineBelowIt)
+{
+    const double s = S;
+    const QSize sheet(Page.Model.PaperSize(Page.Model.CurrentRow(TGraphTable::Pos)).Width * 100, SheetHeight);
+    TDrawnCells drawn(s, QPoint(0, 0), sheet);
+    // Lines 1 px wide at 60, 160 and 250 mm: the widest band between them, 100 mm high, is the
+    // second.
+    const std::vector<int> lines = {600, 1600, 2500};
+    for (const int y : lines)
+        drawn.Segment(QPoint(0, y), QPoint(TruncToInt(sheet.width() * s) - 1, y), 1, nullptr);
+    for (const QPoint start : {QPoint(100, 100), QPoint(400, 1200)}) {
+        SCOPED_TRACE(testing::Message() << start.x() << "," << start.y());
+        TBlockListPlacement placed;
+        ASSERT_TRUE(PlaceBlockList(Pass, Page.View, Canvas, s, start, {}, placed, &drawn));
+        ASSERT_FALSE(placed.Layout.Entries.empty());
+        const int top = placed.At.y(), bottom = top + placed.Layout.TotalHeight;
+        for (const int y : lines)
+            EXPECT_FALSE(top <= y && y < bottom)
+                << "the list from " << top << " to " << bottom << " crosses the line at " << y;
+        // In the band between 60 and 160 mm.
+        EXPECT_GT(top, 600);
+        EXPECT_LE(bottom, 1600);
+        EXPECT_EQ(int(placed.Layout.Entries.size()) + placed.Layout.LeftOut, Listed.size());
+    }
 }
 
 // Placed over a page: a list put at the sheet's very bottom, where not even its first entry has

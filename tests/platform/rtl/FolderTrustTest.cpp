@@ -322,6 +322,14 @@ TEST(FolderTrust, APrivateFolderIsTheUsersAloneOnAWayNobodyElseCanChange)
             if (made && ::stat(QFile::encodeName(folder).constData(), &st) == 0) {
                 EXPECT_EQ(st.st_mode & 07777, 0700u);
             }
+            // Made anew by the program's own folders' way, it is private from the start.
+            if (made && c.parentMode == 0755) {
+                ASSERT_TRUE(QDir().rmdir(folder));
+                EXPECT_TRUE(MakePrivateFolder(folder, &problem)) << problem.toStdString();
+                ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0700u);
+                EXPECT_EQ(PrivateFolderProblem(folder), QString());
+            }
         }
     }
 }
