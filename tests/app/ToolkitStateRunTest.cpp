@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QUrl>
 
 #include <atomic>
 #include <thread>
@@ -24,6 +28,42 @@ namespace {
 
 using kvtest::Bytes;
 using kvtest::Entries;
+
+// Goes through Open Project's file dialog of the program on the desktop, choosing the project
+// that is open already (the dialog closes as it does on Cancel, and saves its state the same
+// way), and waits until the dialog has been taken apart.
+void ChooseInOpenProject(kvtest::TDesktopSession& desktop, kvtest::TRunningKurvex& program, const QString& sample)
+{
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !desktop.WindowNames(program.Pid()).isEmpty(); }))
+        << "the program never showed itself on the accessibility bus";
+    const QString dialog = QStringLiteral("Open Project file(*.KVX)");
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        return desktop.Press(program.Pid(), QString(), QStringLiteral("menu item"),
+                             QStringLiteral("Open Project(*.KVX)..."));
+    })) << "no Open Project in the menus";
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return desktop.WindowNames(program.Pid()).contains(dialog); }))
+        << desktop.WindowNames(program.Pid()).join(u'|').toStdString();
+    ASSERT_TRUE(kvtest::WaitUntil(
+        [&] { return desktop.SetText(program.Pid(), dialog, QStringLiteral("File name:"), sample); }));
+    ASSERT_TRUE(kvtest::WaitUntil(
+        [&] { return desktop.Press(program.Pid(), dialog, QStringLiteral("push button"), QStringLiteral("Open")); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return !desktop.WindowNames(program.Pid()).contains(dialog); }));
+    // Runs on the defaults, the program may ask whether it should open project files (a box
+    // the user answers No), at its start, over the dialog or after it. A command is served
+    // once no box is up, and by its answer the dialog has been taken apart and has saved
+    // whatever it saves: it is sent aside while the boxes are answered here.
+    std::atomic<bool> answered = false;
+    int answer = -1;
+    std::thread sender([&] {
+        answer = kvtest::SendRemoteCommand(program.Socket(), 0, QByteArray());
+        answered = true;
+    });
+    const bool served = desktop.AnswerBoxesUntil(program.Pid(), {QStringLiteral("No"), QStringLiteral("OK")},
+                                                 [&] { return answered.load(); });
+    sender.join();
+    EXPECT_TRUE(served) << desktop.WindowNames(program.Pid()).join(u'|').toStdString();
+    EXPECT_NE(answer, -1) << "no answer came";
+}
 
 } // namespace
 
@@ -83,41 +123,41 @@ TEST(ToolkitState, AFileDialogSavesNothingThroughAnotherUsersLink)
                                           QString::fromLatin1(c.told)))
             << program.Stderr().toStdString();
 
-        ASSERT_TRUE(kvtest::WaitUntil([&] { return !desktop.WindowNames(program.Pid()).isEmpty(); }))
-            << "the program never showed itself on the accessibility bus";
-        const QString dialog = QStringLiteral("Open Project file(*.KVX)");
-        ASSERT_TRUE(kvtest::WaitUntil([&] {
-            return desktop.Press(program.Pid(), QString(), QStringLiteral("menu item"),
-                                 QStringLiteral("Open Project(*.KVX)..."));
-        })) << "no Open Project in the menus";
-        ASSERT_TRUE(kvtest::WaitUntil([&] { return desktop.WindowNames(program.Pid()).contains(dialog); }))
-            << desktop.WindowNames(program.Pid()).join(u'|').toStdString();
-        // The project that is open already is chosen again: the dialog closes as it does on
-        // Cancel, and saves its state the same way.
-        ASSERT_TRUE(kvtest::WaitUntil(
-            [&] { return desktop.SetText(program.Pid(), dialog, QStringLiteral("File name:"), sample); }));
-        ASSERT_TRUE(kvtest::WaitUntil(
-            [&] { return desktop.Press(program.Pid(), dialog, QStringLiteral("push button"), QStringLiteral("Open")); }));
-        ASSERT_TRUE(kvtest::WaitUntil([&] { return !desktop.WindowNames(program.Pid()).contains(dialog); }));
-        // Runs on the defaults, the program may ask whether it should open project files (a box
-        // the user answers No), at its start, over the dialog or after it. A command is served
-        // once no box is up, and by its answer the dialog has been taken apart and has saved
-        // whatever it saves: it is sent aside while the boxes are answered here.
-        std::atomic<bool> answered = false;
-        int answer = -1;
-        std::thread sender([&] {
-            answer = kvtest::SendRemoteCommand(program.Socket(), 0, QByteArray());
-            answered = true;
-        });
-        const bool served = desktop.AnswerBoxesUntil(program.Pid(), {QStringLiteral("No"), QStringLiteral("OK")},
-                                                     [&] { return answered.load(); });
-        sender.join();
-        EXPECT_TRUE(served) << desktop.WindowNames(program.Pid()).join(u'|').toStdString();
-        EXPECT_NE(answer, -1) << "no answer came";
+        ASSERT_NO_FATAL_FAILURE(ChooseInOpenProject(desktop, program, sample));
 
         EXPECT_EQ(Bytes(victim), notes);
         EXPECT_EQ(Entries(privateDir), QStringList{QStringLiteral("notes.txt")});
         EXPECT_EQ(Entries(team), teamBefore);
         EXPECT_EQ(QFileInfo(team + QStringLiteral("/QtProject.conf")).isSymLink(), !c.defaults);
     }
+}
+
+// The configuration folder is the user's alone: the toolkit keeps its state there as it always
+// does, and Open Project's file dialog remembers the folder the user chose in it for the next
+// time, in "QtProject.conf" of that folder. The program says nothing about its settings.
+TEST(ToolkitState, AFileDialogRemembersItsFolderInAPrivateConfigurationFolder)
+{
+    kvtest::TDesktopSession desktop;
+    if (!kvtest::StartOrSkip(desktop))
+        return;
+    kvtest::TempDir dir;
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    const QString config = dir.File(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(config));
+    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0700), 0);
+
+    kvtest::TRunningKurvex program;
+    QStringList env = desktop.Environment();
+    env << QStringLiteral("QT_LOGGING_RULES=*.warning=false") << QStringLiteral("XDG_CONFIG_HOME=") + config;
+    ASSERT_TRUE(program.Start({sample}, "xcb", nullptr, env)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ChooseInOpenProject(desktop, program, sample));
+
+    const QSettings kept(config + QStringLiteral("/QtProject.conf"), QSettings::IniFormat);
+    EXPECT_EQ(QUrl(kept.value(QStringLiteral("FileDialog/lastVisited")).toString()).toLocalFile().toStdString(),
+              QFileInfo(sample).absolutePath().toStdString())
+        << kept.allKeys().join(u'|').toStdString();
+    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("The settings are neither read nor saved")))
+        << program.Stderr().toStdString();
 }

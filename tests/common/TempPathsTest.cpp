@@ -118,9 +118,9 @@ TEST(TempPaths, TempFileNameNeverReusesAnExistingName)
 
 // Temporary files go only into a folder that no other user can change: $TMPDIR when it is the
 // user's own or sticky and root's (as /tmp), else the user's runtime folder when it is the user's
-// alone, else a folder of the user's own in the cache folder; with none of them, nowhere, and the
-// reason names each folder. A $TMPDIR that is not there, or is no folder, is passed over the same
-// way. A name made there lands there and nowhere else.
+// alone, else a folder of the user's own in the cache folder, closed to others when it was open;
+// with none of them, nowhere, and the reason names each folder. A $TMPDIR that is not there, or
+// is no folder, is passed over the same way. A name made there lands there and nowhere else.
 TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
 {
     const bool root = ::geteuid() == 0;
@@ -140,26 +140,29 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
         bool cacheInTmp;    // the cache folder inside the temporary folder
         const char* chosen; // "tmp", "run", "cache/Kurvex" or "" for none
         const char* why;    // the reason for the temporary folder
+        mode_t cacheMode;   // the user's folder in the cache folder, there already (0: not there)
     } cases[] = {
-        {"the user's own", Folder, 0700, false, 0700, false, "tmp", ""},
-        {"sticky and open to all, as /tmp", Folder, 01777, false, 0700, false, "tmp", ""},
+        {"the user's own", Folder, 0700, false, 0700, false, "tmp", "", 0},
+        {"sticky and open to all, as /tmp", Folder, 01777, false, 0700, false, "tmp", "", 0},
         {"open to all without the sticky bit", Folder, 0777, false, 0700, false, "run",
-         " is a folder that other users can change."},
+         " is a folder that other users can change.", 0},
         {"another user's sticky folder", Folder, 01777, true, 0700, false, "run",
-         " belongs to another user."},
+         " belongs to another user.", 0},
         {"another user's, the runtime folder open", Folder, 01777, true, 0755, false, "cache/Kurvex",
-         " belongs to another user."},
+         " belongs to another user.", 0},
         {"another user's, no runtime folder", Folder, 01777, true, 0, false, "cache/Kurvex",
-         " belongs to another user."},
+         " belongs to another user.", 0},
         {"another user's, no private folder at all", Folder, 01777, true, 0, true, "",
-         " belongs to another user."},
+         " belongs to another user.", 0},
         {"open to all, no private folder at all", Folder, 0777, false, 0, true, "",
-         " is a folder that other users can change."},
-        {"not there", Missing, 0, false, 0700, false, "run", ""},
-        {"not there, no runtime folder", Missing, 0, false, 0, false, "cache/Kurvex", ""},
-        {"a file, not a folder", File, 0600, false, 0700, false, "run", ""},
+         " is a folder that other users can change.", 0},
+        {"not there", Missing, 0, false, 0700, false, "run", "", 0},
+        {"not there, no runtime folder", Missing, 0, false, 0, false, "cache/Kurvex", "", 0},
+        {"a file, not a folder", File, 0600, false, 0700, false, "run", "", 0},
         {"a file, no private folder at all", File, 0600, false, 0, true, "",
-         " cannot be looked at (Not a directory)."},
+         " cannot be looked at (Not a directory).", 0},
+        {"not there, no runtime folder, the cache folder's own open to others", Missing, 0, false, 0, false,
+         "cache/Kurvex", "", 0755},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +180,10 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
             dir.Write(u"tmp"_qs, "a file");
         }
         ASSERT_TRUE(QDir().mkpath(run));
+        if (c.cacheMode != 0) {
+            ASSERT_TRUE(QDir().mkpath(cache + u"/Kurvex"_qs));
+            ASSERT_EQ(::chmod(QFile::encodeName(cache + u"/Kurvex"_qs).constData(), c.cacheMode), 0);
+        }
         if (c.tmpIs != Missing) {
             ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), c.tmpMode), 0);
         }

@@ -243,6 +243,101 @@ TEST_F(BlockList, AListWhosePlaceIsTakenGoesToTheNearestPlaceThatTakesItWhole)
     EXPECT_LT(moved, 40);
 }
 
+// A list put against a text or a wide frame line moves off it, as far as a reader sees: a
+// millimetre clear of every text (right against a label it reads as one with it), and off every
+// pixel of a frame line drawn with a wide pen, also where the list's edge ends a few pixels into
+// a millimetre cell of the line and the cells are no whole number of pixels.
+TEST_F(BlockList, AListKeepsAMillimetreFromTextsAndStaysOffWideFrameLines)
+{
+    const auto paper = Page.Model.PaperSize(Page.Model.CurrentRow(TGraphTable::Pos));
+    const QSize sheet(int(paper.Width * 100), int(paper.Height * 100));
+    // Device pixels from box a to box b across and down; negative where they overlap that way.
+    const auto apart = [](const TRect& a, const TRect& b) {
+        return std::max(std::max(b.Left - a.Right, a.Left - b.Right), std::max(b.Top - a.Bottom, a.Top - b.Bottom));
+    };
+    enum TSide
+    {
+        Left,
+        Above,
+        Right,
+        Below
+    };
+    struct TCase
+    {
+        const char* Name;
+        double Scale;
+        bool Frame; // a frame drawn with a wide pen; else a text
+        TSide Side; // where the list stands against it
+        int Into;   // device pixels the list reaches into it (negative: short of it)
+    };
+    const TCase cases[] = {
+        {"over a text's left end", 0.3, false, Left, 20},
+        {"half a millimetre left of a text", 0.3, false, Left, -15},
+        {"half a millimetre above a text", 0.37, false, Above, -18},
+        {"a pixel right of a text's right end", 0.37, false, Right, -1},
+        {"over a text's bottom", 0.3, false, Below, 4},
+        // Less than a pixel a millimetre, as a page shown small: a pixel clear still.
+        {"right against a text, 0.8 px a millimetre", 0.008, false, Left, 0},
+        {"5 px into the frame's left line", 0.3, true, Left, 5},
+        {"5 px into the frame's top line", 0.3, true, Above, 5},
+        {"5 px into the frame's left line, cells of 37 px", 0.37, true, Left, 5},
+        {"5 px into the frame's top line, cells of 37 px", 0.37, true, Above, 5},
+        {"5 px into the frame's right line", 0.3, true, Right, 5},
+        {"5 px into the frame's bottom line, cells of 37 px", 0.37, true, Below, 5},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const double s = c.Scale;
+        TBlockListLayout layout;
+        ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, s, INT_MAX, layout));
+        const int w = layout.TotalWidth, h = layout.TotalHeight;
+        const int cell = int(TDrawnCells::CellSize * s);
+        // The middle of millimetre cell n, device pixels.
+        const auto middle = [&](int n) { return int((n + 0.5) * TDrawnCells::CellSize * s); };
+        TDrawnCells drawn(s, QPoint(0, 0), sheet);
+        std::vector<TRect> texts;
+        std::vector<TRect> ink; // device pixels a reader sees drawn, each half-open
+        if (c.Frame) {
+            // Lines through the middles of their cells, 21 or 25 px wide: within one cell.
+            const int pen = cell * 2 / 3 | 1, half = pen / 2;
+            const TRect f(middle(80), middle(60), middle(150), middle(200));
+            TCanvas frame;
+            frame.SetCoverage(&drawn);
+            frame.Pen.Width = pen;
+            frame.Rectangle(f.Left, f.Top, f.Right, f.Bottom);
+            ink = {TRect(f.Left - half, f.Top - half, f.Left + half + 1, f.Bottom + half + 1),
+                   TRect(f.Right - half, f.Top - half, f.Right + half + 1, f.Bottom + half + 1),
+                   TRect(f.Left - half, f.Top - half, f.Right + half + 1, f.Top + half + 1),
+                   TRect(f.Left - half, f.Bottom - half, f.Right + half + 1, f.Bottom + half + 1)};
+        } else {
+            texts = {TRect(7000, 9000, 11000, 9500)};
+            const TRect& t = texts[0];
+            ink = {TRect(int(std::floor(t.Left * s)), int(std::floor(t.Top * s)), int(std::ceil(t.Right * s)),
+                         int(std::ceil(t.Bottom * s)))};
+        }
+        // The list against the first box of ink on the side asked for.
+        const TRect& target = c.Frame ? ink[c.Side == Left || c.Side == Right ? (c.Side == Left ? 0 : 1)
+                                                                              : (c.Side == Above ? 2 : 3)]
+                                      : ink[0];
+        const int midX = (target.Left + target.Right) / 2 - w / 2, midY = (target.Top + target.Bottom) / 2 - h / 2;
+        const QPoint start = c.Side == Left    ? QPoint(target.Left + c.Into - w, midY)
+                             : c.Side == Right ? QPoint(target.Right - c.Into, midY)
+                             : c.Side == Above ? QPoint(midX, target.Top + c.Into - h)
+                                               : QPoint(midX, target.Bottom - c.Into);
+        TBlockListPlacement placed;
+        ASSERT_TRUE(PlaceBlockList(Pass, Page.View, Canvas, s, start, texts, placed, &drawn));
+        EXPECT_NE(placed.At, start) << "the list stayed where it was put";
+        const TRect box(placed.At.x(), placed.At.y(), placed.At.x() + placed.Layout.TotalWidth,
+                        placed.At.y() + placed.Layout.TotalHeight);
+        for (const TRect& i : ink) {
+            if (c.Frame)
+                EXPECT_GE(apart(box, i), 0) << "the list at " << box.Left << "," << box.Top << " lies on the frame";
+            else
+                EXPECT_GE(apart(box, i), std::max(1, int(100 * s))) << "the list at " << box.Left << "," << box.Top;
+        }
+    }
+}
+
 // Many blocks on the sheet of the default layout: every tenth is not marked for the list and
 // every tenth from the fifth is switched off, so 480 of the 600 are listed.
 class BlockListOnTheSheet : public drawtest::RecordingContext
@@ -435,6 +530,35 @@ TEST_F(BlockListOnTheSheet, ThePageSaysHowManyEntriesHadNoRoom)
     result = DrawGraph(Pass, Canvas, Page.View, S, QPoint(0, 0));
     ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
     EXPECT_TRUE(result.LeftOut.isEmpty()) << result.LeftOut.toStdString();
+}
+
+// Lines drawn right across the sheet leave no place that takes the list whole: shown in part, it
+// ends above the first line below its top, crossing none of them, in the band that shows the
+// most of its entries, and the page counts the rest.
+TEST_F(BlockListOnTheSheet, AListShownInPartEndsAboveTheLineBelowIt)
+{
+    const double s = S;
+    const QSize sheet(Page.Model.PaperSize(Page.Model.CurrentRow(TGraphTable::Pos)).Width * 100, SheetHeight);
+    TDrawnCells drawn(s, QPoint(0, 0), sheet);
+    // Lines 1 px wide at 60, 160 and 250 mm: the widest band between them, 100 mm high, is the
+    // second.
+    const std::vector<int> lines = {600, 1600, 2500};
+    for (const int y : lines)
+        drawn.Segment(QPoint(0, y), QPoint(TruncToInt(sheet.width() * s) - 1, y), 1, nullptr);
+    for (const QPoint start : {QPoint(100, 100), QPoint(400, 1200)}) {
+        SCOPED_TRACE(testing::Message() << start.x() << "," << start.y());
+        TBlockListPlacement placed;
+        ASSERT_TRUE(PlaceBlockList(Pass, Page.View, Canvas, s, start, {}, placed, &drawn));
+        ASSERT_FALSE(placed.Layout.Entries.empty());
+        const int top = placed.At.y(), bottom = top + placed.Layout.TotalHeight;
+        for (const int y : lines)
+            EXPECT_FALSE(top <= y && y < bottom)
+                << "the list from " << top << " to " << bottom << " crosses the line at " << y;
+        // In the band between 60 and 160 mm.
+        EXPECT_GT(top, 600);
+        EXPECT_LE(bottom, 1600);
+        EXPECT_EQ(int(placed.Layout.Entries.size()) + placed.Layout.LeftOut, Listed.size());
+    }
 }
 
 // Placed over a page: a list put at the sheet's very bottom, where not even its first entry has

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <random>
 #include <set>
@@ -156,6 +157,59 @@ TEST(DrawnCells, ALineOfManySegmentsMarksTheCellsItsPenPassesOver)
                         << "line " << line << ", cell " << col << ", " << r;
                 }
         }
+    }
+}
+
+// The room below a place, as the block list asks for it: the top of the first row of marked cells
+// at or below a device row, among the columns a span of device pixels touches, found against every
+// cell asked for alone. Marks of a seeded set of segments (lone dots among them), on cells of
+// whole pixels and of fractions, spans and rows from the sheet's first row to past its last.
+TEST(DrawnCells, TheFirstMarkedRowBelowAPlaceIsFoundOverItsColumns)
+{
+    const QSize sheet(2000, 1500); // 20 x 15 cells
+    for (const double scale : {1.0, 0.37}) {
+        SCOPED_TRACE(scale);
+        std::mt19937 rnd(29);
+        const int width = int(sheet.width() * scale), height = int(sheet.height() * scale);
+        std::uniform_int_distribution<int> x(0, width - 1), y(0, height - 1), step(-40, 40);
+        int found = 0;
+        for (int n = 0; n < 60; ++n) {
+            TDrawnCells cells(scale, QPoint(0, 0), sheet);
+            // From none to a dozen marks: a few strokes, or dots alone in their cells.
+            const int marks = n % 13;
+            for (int m = 0; m < marks; ++m) {
+                const QPoint from(x(rnd), y(rnd));
+                const QPoint to = m % 3 == 0 ? from : QPoint(from.x() + step(rnd), from.y() + step(rnd));
+                cells.Segment(from, to, 1, nullptr);
+            }
+            const auto marked = [&](int col, int row) {
+                return cells.AnyUnder(TRect(col * TDrawnCells::CellSize, row * TDrawnCells::CellSize,
+                                            (col + 1) * TDrawnCells::CellSize, (row + 1) * TDrawnCells::CellSize),
+                                      1.0);
+            };
+            // Cell n of a device coordinate v, as the cells are laid on the sheet.
+            const auto cellOf = [&](int v) { return v / scale / TDrawnCells::CellSize; };
+            for (int q = 0; q < 40; ++q) {
+                int left = x(rnd), right = x(rnd);
+                if (left > right)
+                    std::swap(left, right);
+                ++right;
+                const int top = q % 5 == 0 ? 0 : y(rnd);
+                int expected = INT_MAX;
+                for (int row = int(std::floor(cellOf(top))); row < cells.Rows() && expected == INT_MAX; ++row)
+                    for (int col = int(std::floor(cellOf(left))); col < int(std::ceil(cellOf(right))); ++col)
+                        if (col < cells.Columns() && marked(col, row)) {
+                            expected = int(std::floor(row * double(TDrawnCells::CellSize) * scale));
+                            break;
+                        }
+                found += expected != INT_MAX ? 1 : 0;
+                ASSERT_EQ(cells.FirstBelow(left, right, top, scale), expected)
+                    << "marks " << marks << ", span " << left << ".." << right << " from row " << top;
+            }
+        }
+        // The queries reach both: a mark below, and none.
+        EXPECT_GT(found, 100);
+        EXPECT_LT(found, 60 * 40);
     }
 }
 

@@ -789,9 +789,11 @@ TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const 
     return drawing;
 }
 
-// Judges one drawing; its label texts by axis go to labels.
+// Judges one drawing; its label texts by axis go to labels, and the offsets written beside them
+// to offsets when asked for.
 void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which, QStringList& faults,
-           std::vector<std::pair<QString, QStringList>>& labels)
+           std::vector<std::pair<QString, QStringList>>& labels,
+           std::vector<std::pair<QString, QString>>* offsets = nullptr)
 {
     const auto fault = [&](const QString& text) { faults.append(which + QStringLiteral(": ") + text); };
     if (!drawing.Drawn) {
@@ -1023,6 +1025,8 @@ void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which,
         for (const TReadLabel& l : a.Labels)
             texts.append(l.Text);
         labels.push_back({a.Name, texts});
+        if (offsets && !a.Offset.isEmpty())
+            offsets->push_back({a.Name, a.Offset});
         // An axis whose labels have no room is said on the status bar by its name.
         const bool leftOutSaid = drawing.Status.contains(a.Name + QStringLiteral(" labels"));
         if (!a.Ok() && !leftOutSaid)
@@ -1337,7 +1341,7 @@ TVerdict JudgePage(const TPagePlan& page)
     verdict.Bitmap = first.Bitmap;
     verdict.Lines = first.Lines;
     std::vector<std::pair<QString, QStringList>> nextLabels;
-    Judge(page, first, QStringLiteral("first drawing"), verdict.Faults, verdict.Labels);
+    Judge(page, first, QStringLiteral("first drawing"), verdict.Faults, verdict.Labels, &verdict.Offsets);
     Judge(page, next, QStringLiteral("next drawing"), verdict.Faults, nextLabels);
     if (first.Drawn && next.Drawn && verdict.Labels != nextLabels) {
         QStringList a, b;

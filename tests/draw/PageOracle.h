@@ -90,6 +90,8 @@ struct TVerdict
     QImage Bitmap;
     // The label texts of the first drawing by axis ("X", "Y1", "R1", ...), in order.
     std::vector<std::pair<QString, QStringList>> Labels;
+    // The offsets written once beside the labels of an axis, by axis, where there is one.
+    std::vector<std::pair<QString, QString>> Offsets;
 };
 
 TVerdict JudgePage(const TPagePlan& page);

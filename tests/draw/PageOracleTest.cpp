@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -143,6 +144,44 @@ TEST(PageOracle, LabelsWrittenFromAnOffsetNameTheirValues)
     huge.PaperMm = QSize(420, 297);
     huge.Limit = 1e305;
     ExpectSound(huge);
+}
+
+// Labels whose span is small against their values, on a sheet that leaves them little room beside
+// the axis: written as differences from an offset as near them as the span allows, the labels are
+// as short as they can be and every one is printed; from a rounder offset they are longer, and
+// on the small sheet they have no room at all.
+TEST(PageOracle, CrampedLabelsAreWrittenFromTheNearestOffset)
+{
+    const struct
+    {
+        const char* Name;
+        int SheetMm;
+        double Lo, Hi;
+        const char* Labels;
+        const char* Offset;
+    } cases[] = {
+        {"seven units above 1234561 on 60 x 60 mm", 60, 1234561, 1234568, "8|6|4|2|0", "+1234560"},
+        {"seven units above 987654321 on 100 x 100 mm", 100, 987654321, 987654328, "9|8|7|6|5|4|3|2|1|0",
+         "+987654320"},
+        {"seven units above 45612 on 100 x 100 mm", 100, 45612, 45619, "0|-1|-2|-3|-4|-5|-6|-7|-8|-9", "+45620"},
+        {"0.07 above 12345.61 on 100 x 100 mm", 100, 12345.61, 12345.68,
+         "0.09|0.08|0.07|0.06|0.05|0.04|0.03|0.02|0.01|0.00", "+12345.6"},
+    };
+    for (const auto& c : cases) {
+        TPagePlan page = Page(c.Name, Axis(akNormalAuto, Ramp(0, 1, 20)), Axis(akNormalAuto, Ramp(c.Lo, c.Hi, 20)));
+        page.PaperMm = QSize(c.SheetMm, c.SheetMm);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+        const auto y = std::find_if(verdict.Labels.begin(), verdict.Labels.end(),
+                                    [](const auto& l) { return l.first == QLatin1String("Y1"); });
+        ASSERT_NE(y, verdict.Labels.end()) << c.Name;
+        EXPECT_EQ(y->second.join(u'|').toStdString(), c.Labels) << c.Name;
+        QStringList offsets;
+        for (const auto& [axis, offset] : verdict.Offsets)
+            offsets.append(axis + u' ' + offset);
+        EXPECT_EQ(offsets.join(QStringLiteral("; ")).toStdString(), std::string("Y1 ") + c.Offset)
+            << c.Name << ": " << verdict.Status.toStdString();
+    }
 }
 
 // A log axis over one value: a value just above a power of ten, or small with a large mantissa,

@@ -560,9 +560,10 @@ TEST(TickValueExtended, NamesTheMultipleATickStandsFor)
 }
 
 // A time axis spanning more of its pitches than the tick lists hold (beside a panel of a given
-// pitch far finer than its range), or less than one and a half of them, is ticked at a power of
-// ten of its pitch, in the calendar or beyond it, and every label names its own tick: a tenth
-// of a five-day pitch is noon of every other tick.
+// pitch far finer than its range), or less than one and a half of them with fewer than two of
+// its majors on it, is ticked at a power of ten of its pitch, in the calendar or beyond it, and
+// every label names its own tick: a tenth of a five-day pitch is noon of every other tick. One
+// major alone names no scale.
 TEST(TickPositions, TimeAxesOfTooManyOrTooFewPitchesStillTickAndLabel)
 {
     const struct
@@ -576,6 +577,10 @@ TEST(TickPositions, TimeAxesOfTooManyOrTooFewPitchesStillTickAndLabel)
         {"20 days over sixteen", 1253526.39, 1253542.46, 20},
         {"5 days over four", 2880925.2, 2880929.3, 5},
         {"45 days over forty", 2259878.0, 2259918.5, 45},
+        {"1.4 days by the day from six, one midnight on it", At(2023, 3, 20, 6), At(2023, 3, 20, 6) + 1.4, 1},
+        {"1.2 hours by the hour from half past eight", At(2023, 3, 20, 8, 30), At(2023, 3, 20, 9, 42), 1 / 24.0},
+        {"40 days by the month from the tenth, one first of a month on it", At(2023, 3, 10), At(2023, 4, 19),
+         30},
     };
     for (const auto& c : cases) {
         TDrawAxis axis = TimeAxis(c.Min, c.Max, c.Pitch);

@@ -1,6 +1,7 @@
 #include "platform/rtl/FolderTrust.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/JudgedFolder.h"
 #include "platform/rtl/SafePath.h"
 
 #include "tests/support/TestSupport.h"
@@ -296,6 +297,19 @@ TEST(FolderTrust, APrivateFolderIsTheUsersAloneOnAWayNobodyElseCanChange)
             EXPECT_TRUE(S_ISDIR(st.st_mode));
             EXPECT_EQ(held.Path(), folder);
         }
+        // Made where it stands already, a folder of the user's own that others may look into is
+        // closed to them, and then serves; one of the user's alone keeps its mode.
+        if (std::string(c.made) == "folder" && c.setUp.Owner == kAsMade && c.parentMode == 0755) {
+            struct stat before = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &before), 0);
+            EXPECT_TRUE(MakePrivateFolder(folder, &problem)) << problem.toStdString();
+            struct stat after = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, before.st_mode & 0700);
+            if ((before.st_mode & 077) != 0 && c.setUp.Access.empty()) {
+                EXPECT_EQ(PrivateFolderProblem(folder), QString());
+            }
+        }
         // Made where it is missing, only where it could serve.
         if (std::string(c.made).empty() || std::string(c.what) == "in a folder others may change") {
             if (!std::string(c.made).empty()) {
@@ -307,6 +321,14 @@ TEST(FolderTrust, APrivateFolderIsTheUsersAloneOnAWayNobodyElseCanChange)
             struct stat st = {};
             if (made && ::stat(QFile::encodeName(folder).constData(), &st) == 0) {
                 EXPECT_EQ(st.st_mode & 07777, 0700u);
+            }
+            // Made anew by the program's own folders' way, it is private from the start.
+            if (made && c.parentMode == 0755) {
+                ASSERT_TRUE(QDir().rmdir(folder));
+                EXPECT_TRUE(MakePrivateFolder(folder, &problem)) << problem.toStdString();
+                ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0700u);
+                EXPECT_EQ(PrivateFolderProblem(folder), QString());
             }
         }
     }
