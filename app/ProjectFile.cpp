@@ -116,6 +116,48 @@ QString ProjectWriteFault(const TMemIniFile& ini)
     return ProjectContentFault(ini);
 }
 
+// The bytes of the document in `encoding` when they read back as the document holds it: no line
+// loses a character to that encoding, and the open, deciding the encoding from the bytes, takes
+// them for that encoding (a text in the ANSI code page may happen to be valid UTF-8). Empty
+// otherwise.
+QByteArray BytesReadingBack(TMemIniFile& ini, const TEncoding& encoding)
+{
+    const TEncoding held = ini.Encoding();
+    ini.SetEncoding(encoding);
+    const QByteArray bytes = ini.ToBytes();
+    ini.SetEncoding(held);
+    int mark = 0;
+    if (bytes.isEmpty() || TMemIniFile::DetectEncoding(bytes, &mark).CodePage() != encoding.CodePage())
+        return QByteArray();
+    TStringList lines;
+    ini.GetStrings(lines);
+    lines.SetLineBreak(QStringLiteral("\r\n"));
+    return encoding.GetString(bytes.mid(mark)) == lines.Text() ? bytes : QByteArray();
+}
+
+// Why the document would make a file larger than the open takes, or empty. A document the save
+// has just switched from `before` to UTF-8 for its text beyond ASCII goes back to `before` when
+// only that keeps the file inside the bound and the text reads back the same in it: a file the
+// open took in the ANSI code page is so written as it was read, instead of as a UTF-8 file of
+// up to twice its size that no open would take.
+QString ProjectSizeFault(TMemIniFile& ini, const TEncoding& before)
+{
+    const qint64 size = ini.ToBytes().size();
+    if (size <= MaxProjectFileBytes)
+        return QString();
+    if (ini.Encoding() != before) {
+        const QByteArray kept = BytesReadingBack(ini, before);
+        if (!kept.isEmpty() && kept.size() <= MaxProjectFileBytes) {
+            ini.SetEncoding(before);
+            return QString();
+        }
+    }
+    return QStringLiteral("it would be a file of %L1 bytes, more than the %L2 bytes (%3 MB) a project file may hold.")
+        .arg(size)
+        .arg(MaxProjectFileBytes)
+        .arg(MaxProjectFileBytes >> 20);
+}
+
 } // namespace
 
 TIniLimits ProjectIniLimits()
@@ -171,12 +213,12 @@ TProjectTest TestProjectFile(const QString& path, QString* reason)
         return TProjectTest::NotProject;
     // A project document is held whole in memory; a larger file is neither read as one nor,
     // bearing the project's name, taken for data.
-    if (info.size() > TMemIniFile::MaxFileBytes)
+    if (info.size() > MaxProjectFileBytes)
         return refuse(
             TProjectTest::TooBig,
             QStringLiteral(" is too big for a project file (%1 MB; a project file holds at most %2 MB).")
                 .arg(info.size() >> 20)
-                .arg(TMemIniFile::MaxFileBytes >> 20));
+                .arg(MaxProjectFileBytes >> 20));
     const int fd = OpenRegularFile(path);
     if (fd < 0)
         return refuse(TProjectTest::Unreadable,
@@ -312,11 +354,15 @@ bool TProjectFile::Save(TProjectSections& sections, int lastTab, bool writeFileL
     // reads the same in each of those code pages and is written without a mark, as before, for
     // older readers and other tools. Once a project is UTF-8 it stays so for the run: a later
     // save of ASCII alone does not flip the file's encoding back and forth.
+    const TEncoding before = Ini.Encoding();
     if (Ini.Encoding().CodePage() != CodePages::Utf8 && HoldsNonAscii(Ini))
         Ini.SetEncoding(TEncoding::UTF8());
     // A file the open would refuse is not written: the project it replaced stays, and the
     // user learns why while the work is still in the window.
-    if (const QString fault = ProjectWriteFault(Ini); !fault.isEmpty()) {
+    QString fault = ProjectWriteFault(Ini);
+    if (fault.isEmpty())
+        fault = ProjectSizeFault(Ini, before);
+    if (!fault.isEmpty()) {
         if (error != nullptr)
             *error = QStringLiteral("\"%1\" is not written: %2").arg(Ini.FileName(), fault);
         return false;

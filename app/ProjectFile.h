@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ProjectBounds.h"
 #include "data/DataFiles.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/IniFile.h"
@@ -40,12 +41,7 @@ enum class TProjectTest
     OverLimit
 };
 
-// Bounds of a project document that no real project comes near. A line of megabytes would be
-// measured and drawn as a title or a cell, and every section and list entry costs memory and
-// work on every open and save.
-constexpr qsizetype MaxProjectLineChars = 65536;
-constexpr qsizetype MaxProjectSections = 4096;
-constexpr qint64 MaxProjectListCount = 1000000;
+// The bounds of common/ProjectBounds.h as the reading of a project document keeps them.
 TIniLimits ProjectIniLimits();
 
 // Why a project document that was read whole cannot be opened, naming the key: a list or tab
@@ -115,11 +111,13 @@ public:
     // Writes the whole project to its path: the frame ("Kurvex"/"Version", "main", "History",
     // "LastOpen"/"bool", "Tabs"/"lastTab"), the tabs, with writeFileList the "LastOpen" list,
     // then the drawing options, the data-file format, the selection and the annotations. The
-    // document switches to UTF-8 when a line would not survive the ANSI code page. Lists are
+    // document switches to UTF-8 when a line holds a character beyond ASCII, unless only the
+    // encoding it had keeps the file within its size bound and reads back the same. Lists are
     // written whole: keys of a longer earlier list go. The file is replaced in one piece, so a
     // failed write leaves the previous file as it was. A document the open would refuse (a line,
-    // section count, list or format record past the bounds above, a line that would not read
-    // back, a character of code 0 or half a surrogate pair) is not written. False (with the reason) on failure.
+    // section count, list, format record or file size past the project's bounds, a line that
+    // would not read back, a character of code 0 or half a surrogate pair) is not written.
+    // False (with the reason) on failure.
     bool Save(TProjectSections& sections, int lastTab, bool writeFileList, QString* error = nullptr);
 
     // Save under another path. The data-file references are rewritten relative to the new

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ProjectBounds.h"
 #include "data/TextFile.h"
 
 #include <QString>
@@ -99,10 +100,9 @@ void WriteFileFormat(const TDataFileFormat& format, TMemIniFile& ini, SelectionS
 void ReadFileFormat(TDataFileFormat& format, TMemIniFile& ini, SelectionServices* blocks);
 
 // Bounds of a stored format record that no real project comes near: the header, step and
-// count keys, and the number of entries of the value-type and block-column lists (as many as
-// a spreadsheet has columns).
+// count keys, and the number of entries of the value-type and block-column lists
+// (MaxFormatListEntries, with the project's other bounds).
 constexpr qint64 MaxFormatCount = 1000000000;
-constexpr int MaxFormatListEntries = 16384;
 
 // Why section "FormFile" of the document cannot be used to read data files, naming the key;
 // empty when it can. A key holding a whole number outside its range (a negative or huge

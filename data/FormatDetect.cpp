@@ -1,5 +1,7 @@
 #include "data/FormatDetect.h"
 
+#include "common/IniLists.h"
+#include "common/ProjectBounds.h"
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "data/BookSource.h"
@@ -62,6 +64,44 @@ bool ColumnsFit(const TReadContext& context, const QString& path, qint64 columns
                          .arg(MaxFormatListEntries),
                  mtError, mbOKOnly, TMessageOwner::Active);
     return false;
+}
+
+// Characters (code points) of a text.
+qsizetype CharacterCount(const QString& text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++count)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    return count;
+}
+
+// Whether a new project can keep the column titles as its axis table holds them: a title or
+// all of them together past what a project keeps would make a project that opens and draws but
+// can never be saved. Said, naming the column and the bound, when they do not fit.
+bool TitlesFit(const TReadContext& context, const QString& path, const QStringList& titles)
+{
+    const auto refuse = [&](const QString& why) {
+        context.Tell(QStringLiteral("Can't create Project file.\n") + path + QStringLiteral("\n") + why, mtError,
+                     mbOKOnly, TMessageOwner::Active);
+        return false;
+    };
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const qsizetype chars = CharacterCount(HeldTitleText(titles[i]));
+        if (chars > MaxColumnTitleChars)
+            return refuse(QStringLiteral("The title of column %1 holds %2 characters; a project keeps a title of "
+                                         "at most %3.")
+                              .arg(i + 1)
+                              .arg(chars)
+                              .arg(MaxColumnTitleChars));
+        total += chars;
+    }
+    if (total > MaxColumnTitlesChars)
+        return refuse(QStringLiteral("The column titles hold %1 characters together; a project keeps at most %2.")
+                          .arg(total)
+                          .arg(MaxColumnTitlesChars));
+    return true;
 }
 
 void ShowFormatDialog(const TReadContext& context)
@@ -331,8 +371,7 @@ bool OpenBookFormat(const TReadContext& context, TDataFileFormat& f, const QStri
     ShowFormatDialog(context);
     if (!ColumnsFit(context, path, f.valueType->Count()))
         return false;
-    BuildColumnNames(context, f);
-    return true;
+    return BuildColumnNames(context, f, path);
 }
 
 bool SetBinaryFormat(const TReadContext& context, TDataFileFormat& f, const QString& path)
@@ -491,7 +530,8 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
         ShowFormatDialog(context);
         if (!ColumnsFit(context, path, f.valueType->Count()))
             return false;
-        BuildColumnNames(context, f);
+        if (!BuildColumnNames(context, f, path))
+            return false;
         // Delimited text uses the name row for the names above only; the record keeps it, and a
         // fixed-column project read next would take its first line for a title line.
         if (startsWithData && f.NameRow == 0)
@@ -507,7 +547,7 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
     return false;
 }
 
-void BuildColumnNames(const TReadContext& context, TDataFileFormat& f)
+bool BuildColumnNames(const TReadContext& context, TDataFileFormat& f, const QString& path)
 {
     QStringList names;
     FormatDialogServices* const dialog = context.FormatDialog;
@@ -525,11 +565,19 @@ void BuildColumnNames(const TReadContext& context, TDataFileFormat& f)
     }
     while (names.size() < f.valueType->Count())
         names.append(QString());
-    InitAxisGrid(context);
+    QStringList titles;
     for (int i = 0; i < f.valueType->Count(); ++i) {
         if (StrToIntDef(Trim(f.valueType->Strings(i)), 0) == 0)
-            AddAxisColumn(context, names[i], i, 0);
+            titles.append(names[i]);
     }
+    if (!TitlesFit(context, path, titles))
+        return false;
+    InitAxisGrid(context);
+    for (int i = 0, t = 0; i < f.valueType->Count(); ++i) {
+        if (StrToIntDef(Trim(f.valueType->Strings(i)), 0) == 0)
+            AddAxisColumn(context, titles[t++], i, 0);
+    }
+    return true;
 }
 
 bool OpenDataFileAuto(const TReadContext& context, TDataFileFormat& f, const QString& path)
@@ -571,9 +619,15 @@ bool OpenDataFileAuto(const TReadContext& context, TDataFileFormat& f, const QSt
     f.BlockMax = std::max(header.NameEnd, 0);
     f.DummyLine = header.Number;
     f.NameRow = header.Number;
+    const std::vector<THeaderColumn> columns = HeaderColumns(
+        f.Lines->Strings(header.Number - 1), f.Lines->Strings(header.Number), header.Open, header.Close);
+    QStringList titles;
+    for (const THeaderColumn& column : columns)
+        titles.append(column.Title);
+    if (!TitlesFit(context, path, titles))
+        return false;
     InitAxisGrid(context);
-    for (const THeaderColumn& column : HeaderColumns(
-             f.Lines->Strings(header.Number - 1), f.Lines->Strings(header.Number), header.Open, header.Close))
+    for (const THeaderColumn& column : columns)
         AddAxisColumn(context, column.Title, column.First, column.Last);
     f.DataFileName = path;
     ShowFormatDialog(context);

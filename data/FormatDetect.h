@@ -76,8 +76,10 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& format, const
 // The largest cell count of the first 100 loaded lines cut by the delimiter (" " cuts at runs
 // of spaces, tabs and commas).
 int CountColumns(const TDataFileFormat& format, const QString& delimiter);
-// One axis-table row per used column, named from the preview grid's name row.
-void BuildColumnNames(const TReadContext& context, TDataFileFormat& format);
+// One axis-table row per used column, named from the preview grid's name row. False, with the
+// user told and the axis table untouched, when the titles of the data file at `path` are longer
+// than a project keeps.
+bool BuildColumnNames(const TReadContext& context, TDataFileFormat& format, const QString& path);
 
 // The header line of a fixed-column text file: the 1-based line number (0 when there is none),
 // whether it holds a tab, the bracket kind and the column just before the first bracket.

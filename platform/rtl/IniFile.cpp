@@ -161,13 +161,7 @@ bool TMemIniFile::ReadFile(const TIniLimits& limits, QString* error, QString* li
                                        "file holds; it is not read.")
                             .arg(m_fileName)
                             .arg(MaxFileBytes >> 20));
-        int markLength = 0;
-        if (const std::optional<TEncoding> marked = TEncoding::DetectPreamble(bytes, &markLength, false))
-            m_encoding = *marked;
-        else if (HasNonAscii(bytes) && IsValidUtf8(bytes))
-            m_encoding = TEncoding::UTF8();
-        else
-            m_encoding = TEncoding::ANSI();
+        m_encoding = DetectEncoding(bytes);
         text = m_encoding.GetString(bytes);
     }
     // Lines end at CR LF, a lone CR or a lone LF; each is read in place.
@@ -203,6 +197,19 @@ bool TMemIniFile::ReadFile(const TIniLimits& limits, QString* error, QString* li
     if (start < n && !take(QStringView(text).mid(start)))
         return false;
     return true;
+}
+
+TEncoding TMemIniFile::DetectEncoding(const QByteArray& bytes, int* markLength)
+{
+    int mark = 0;
+    TEncoding found = TEncoding::ANSI();
+    if (const std::optional<TEncoding> marked = TEncoding::DetectPreamble(bytes, &mark, false))
+        found = *marked;
+    else if (HasNonAscii(bytes) && IsValidUtf8(bytes))
+        found = TEncoding::UTF8();
+    if (markLength != nullptr)
+        *markLength = mark;
+    return found;
 }
 
 QString TMemIniFile::LimitFault(QStringView raw, qsizetype lineNumber, int current,

@@ -66,6 +66,10 @@ public:
     // through once, and reading stops at the first line that breaks a limit.
     bool ReadFile(const TIniLimits& limits, QString* error, QString* limitFault = nullptr);
 
+    // The encoding a read of these bytes finds, as ReadFile decides it, and the length of its
+    // byte-order mark (0 without one).
+    static TEncoding DetectEncoding(const QByteArray& bytes, int* markLength = nullptr);
+
     const TEncoding& Encoding() const { return m_encoding; }
     void SetEncoding(const TEncoding& encoding) { m_encoding = encoding; }
 

@@ -435,3 +435,117 @@ TEST_F(ProjectFile, ASaveTheOpenWouldRefuseLeavesTheFileAsItWas)
                                    .arg(longName.left(40))))
         << error.toStdString();
 }
+
+namespace {
+
+// Fills section "Notes" of the document with lines of `piece` repeated (text that takes the
+// same number of bytes wherever it stands in `encoding`) and ASCII, until the document in that
+// encoding is `bytes` long.
+void FillTo(TMemIniFile& ini, const QString& piece, qint64 bytes, const TEncoding& encoding)
+{
+    const TEncoding held = ini.Encoding();
+    ini.SetEncoding(encoding);
+    ini.WriteString(QStringLiteral("Notes"), QStringLiteral("n"), QString());
+    const qint64 per = encoding.GetBytes(piece).size();
+    const qint64 most = 60000 / piece.size();
+    qint64 left = bytes - ini.ToBytes().size();
+    for (int i = 0; left > 0; ++i) {
+        const QString key = QStringLiteral("n%1").arg(i);
+        const qint64 room = left - key.size() - 3; // "=" and CR LF
+        ASSERT_GE(room, 0);
+        if (room <= most * per) {
+            ini.WriteString(QStringLiteral("Notes"), key, piece.repeated(room / per) + QString(room % per, u'a'));
+            break;
+        }
+        // Room is left for a last line.
+        const qint64 pieces = room - most * per < 64 ? most - 64 : most;
+        ini.WriteString(QStringLiteral("Notes"), key, piece.repeated(pieces));
+        left -= key.size() + 3 + pieces * per;
+    }
+    ini.SetEncoding(held);
+    TStringList lines;
+    ini.GetStrings(lines);
+    lines.SetLineBreak(QStringLiteral("\r\n"));
+    ASSERT_EQ(encoding.GetPreamble().size() + encoding.GetBytes(lines.Text()).size(), bytes);
+}
+
+} // namespace
+
+// A save never writes a file larger than the open takes: it is refused, naming the bound, and
+// the file saved before stays byte for byte. A document in the ANSI code page whose text beyond
+// ASCII would double its size as UTF-8 is written in the code page it was held in, when only
+// that keeps it within the bound and every line reads back the same from it; a text the code
+// page cannot hold, or one whose bytes would be taken for UTF-8, is refused instead, and so is
+// a document already held as UTF-8.
+TEST_F(ProjectFile, ASaveKeepsTheFileWithinTheSizeTheOpenTakes)
+{
+    const qint64 bound = MaxProjectFileBytes;
+    const TEncoding ansi = TEncoding::ANSI();
+    const TEncoding utf8 = TEncoding::UTF8();
+    const QString accented = QStringLiteral("\u00e9");
+    const struct
+    {
+        const char* what;
+        TEncoding held;   // the document's encoding before the save
+        QString piece;    // the filling text
+        TEncoding sizedIn;
+        qint64 bytes;     // the document's size in sizedIn
+        QString extra;    // one more key's value
+        bool written;
+        TEncoding writtenIn;
+    } cases[] = {
+        {"ASCII as large as a project file may be", ansi, u"a"_qs, ansi, bound, QString(), true, ansi},
+        {"ASCII a byte larger", ansi, u"a"_qs, ansi, bound + 1, QString(), false, ansi},
+        {"accented, within the bound in the code page", ansi, accented, ansi, bound, QString(), true, ansi},
+        {"accented, a byte larger in the code page", ansi, accented, ansi, bound + 1, QString(), false, ansi},
+        {"small enough as UTF-8", ansi, accented, utf8, bound - 100, QString(), true, utf8},
+        {"accented, with a character the code page lacks", ansi, accented, ansi, bound - 100,
+         QStringLiteral("\u03b1"), false, ansi},
+        // "Ã©" in the code page is the UTF-8 of "é": the open would read another text.
+        {"accented, bytes that read as UTF-8", ansi, QStringLiteral("\u00c3\u00a9"), ansi, bound - 100, QString(),
+         false, ansi},
+        {"held as UTF-8", utf8, accented, utf8, bound + 1, QString(), false, utf8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDir dir;
+        TProjectFile project;
+        project.SetPath(dir.File(QStringLiteral("p.kvx")));
+        ASSERT_TRUE(project.Bind());
+        TFakeSections sections;
+        ASSERT_TRUE(project.Save(sections, 0, true));
+        const QByteArray before = ReadAll(project.Path());
+
+        project.Ini.SetEncoding(c.held);
+        FillTo(project.Ini, c.piece, c.bytes, c.sizedIn);
+        if (!c.extra.isEmpty())
+            project.Ini.WriteString(QStringLiteral("Notes"), QStringLiteral("extra"), c.extra);
+
+        QString error;
+        const bool saved = project.Save(sections, 0, true, &error);
+        EXPECT_EQ(saved, c.written) << error.toStdString();
+        const QByteArray after = ReadAll(project.Path());
+        if (!c.written) {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("\"%1\" is not written: it would be a file of ").arg(project.Path())))
+                << error.toStdString();
+            EXPECT_TRUE(error.endsWith(QStringLiteral(" bytes, more than the 16,777,216 bytes (16 MB) a project file "
+                                                      "may hold.")))
+                << error.toStdString();
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_LE(after.size(), bound);
+        EXPECT_EQ(after.startsWith("\xEF\xBB\xBF"), c.writtenIn == utf8);
+        EXPECT_EQ(project.Ini.Encoding(), c.writtenIn);
+        // It opens, and holds what was saved.
+        QString reason;
+        EXPECT_EQ(TestProjectFile(project.Path(), &reason), TProjectTest::Project) << reason.toStdString();
+        TProjectFile reopened;
+        reopened.SetPath(project.Path());
+        ASSERT_TRUE(reopened.Bind());
+        TStringList lines, back;
+        project.Ini.GetStrings(lines);
+        reopened.Ini.GetStrings(back);
+        EXPECT_TRUE(lines.Text() == back.Text());
+    }
+}

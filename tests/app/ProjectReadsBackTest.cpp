@@ -135,3 +135,126 @@ TEST(ProjectReadsBack, AProjectPastTheColumnBoundSaysWhyOnEveryRoute)
         EXPECT_TRUE(program.WaitForStderr(why)) << program.Stderr().toStdString();
     }
 }
+
+// A column title longer than a project keeps is refused where the project would be made, naming
+// the column and the bound: no project is made that draws and can never be saved. Titles as
+// long as a project keeps, of characters beyond the BMP and of quotes that the stored row
+// doubles, make one that saves and opens again.
+TEST(ProjectReadsBack, ATitleLongerThanAProjectKeepsMakesNoProject)
+{
+    kvtest::TempDir dir;
+    const QByteArray huge(1 << 20, 'x');
+    const QString data = dir.Write(QStringLiteral("long.csv"), CommaFile("t," + huge + ",b", 3));
+    {
+        kvtest::TRunningKurvex program;
+        ASSERT_TRUE(program.Start({}, "offscreen", nullptr, kQuiet)) << program.Failure().toStdString();
+        ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, kvtest::Utf16(data)), 0);
+        // The detection looks at the file's first MiB: the title is as long as that holds.
+        EXPECT_TRUE(program.WaitForStderr(QStringLiteral(
+            "long.csv The title of column 2 holds 1048574 characters; a project keeps a title of at most 4096.")))
+            << program.Stderr().left(2000).toStdString();
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray()), 1);
+        int status = -1;
+        EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("long.kvx"))));
+
+    const QByteArray pairs = QStringLiteral("\U00020BB7").repeated(4096).toUtf8();
+    // A quoted field, each quote in it doubled: the title holds 1365 quotes.
+    const QByteArray quotes = "\"" + QByteArray("5\"\"x").repeated(1365) + "5\"";
+    const QString fits = dir.Write(QStringLiteral("fits.csv"), CommaFile("t," + pairs + "," + quotes, 3));
+    QString said;
+    ASSERT_TRUE(MakeAndSave(fits, said)) << said.left(2000).toStdString();
+    const QString project = dir.File(QStringLiteral("fits.kvx"));
+    ASSERT_TRUE(QFileInfo::exists(project)) << said.left(2000).toStdString();
+    const TMemIniFile saved(project);
+    const QString axis = saved.ReadString(QStringLiteral("Axis"), QStringLiteral("6"), QString()) +
+                         saved.ReadString(QStringLiteral("Axis"), QStringLiteral("7"), QString());
+    EXPECT_TRUE(axis.contains(QStringLiteral("\U00020BB7").repeated(4096)));
+    EXPECT_TRUE(axis.contains(QStringLiteral("5\"\"x").repeated(1365))) << axis.right(300).toStdString();
+
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({}, "offscreen", nullptr, kQuiet)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, kvtest::Utf16(project)), 1)
+        << program.Stderr().left(2000).toStdString();
+}
+
+namespace {
+
+// The sample project with section "Notes" of lines of `byte` after it, `size` bytes in all.
+QByteArray SampleOfSize(const QString& sample, const QByteArray& version, char byte, qint64 size)
+{
+    QFile file(sample);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll().replace("Version=4.2.0.0", "Version=" + version) + "[Notes]\r\n";
+    for (int i = 0;; ++i) {
+        const QByteArray key = "n" + QByteArray::number(i) + "=";
+        const qint64 room = size - bytes.size() - key.size() - 4; // CR LF, and the section's empty line
+        if (room <= 60000) {
+            bytes += key + QByteArray(room, byte) + "\r\n\r\n";
+            return bytes;
+        }
+        bytes += key + QByteArray(room - 60000 < 64 ? 59000 : 60000, byte) + "\r\n";
+    }
+}
+
+} // namespace
+
+// A save of a project through the real program never writes a file the open refuses. A file in
+// the ANSI code page whose accented text would take twice its bytes as UTF-8 is written as it
+// was read, and opens again; a file the save would make larger than a project may be is not
+// written at all: the save says which bound, and the file stays byte for byte.
+TEST(ProjectReadsBack, ASaveThroughTheProgramKeepsTheFileOpenable)
+{
+    kvtest::TempDir dir;
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    const qint64 bound = qint64(16) << 20;
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        bool saved;
+    } cases[] = {
+        {"accented text in the ANSI code page", SampleOfSize(sample, "4.2.0.0", '\xE9', bound * 15 / 16 + 7),
+         true},
+        {"a file the save makes larger than the bound", SampleOfSize(sample, "1", 'a', bound), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.bytes.size() > bound * 15 / 16, true);
+        const QString path = dir.Write(QStringLiteral("big.kvx"), c.bytes);
+        kvtest::TRunningKurvex program;
+        ASSERT_TRUE(program.Start({path}, "offscreen", nullptr, kQuiet)) << program.Failure().toStdString();
+        ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray()), c.saved ? 1 : 0)
+            << program.Stderr().left(2000).toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        if (!c.saved) {
+            EXPECT_TRUE(program.WaitForStderr(QStringLiteral("is not written: it would be a file of ")))
+                << program.Stderr().left(2000).toStdString();
+            EXPECT_TRUE(program.Stderr().contains(
+                QStringLiteral(" bytes, more than the 16,777,216 bytes (16 MB) a project file may hold.")))
+                << program.Stderr().left(2000).toStdString();
+            EXPECT_TRUE(after == c.bytes);
+            continue;
+        }
+        int status = -1;
+        EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
+        EXPECT_LE(after.size(), bound);
+        EXPECT_FALSE(after.startsWith("\xEF\xBB\xBF"));
+        EXPECT_TRUE(after.contains(QByteArray(60000, '\xE9')));
+        // Another run opens what this one saved.
+        kvtest::TRunningKurvex again;
+        ASSERT_TRUE(again.Start({}, "offscreen", nullptr, kQuiet)) << again.Failure().toStdString();
+        ASSERT_TRUE(again.WaitForSocket()) << again.Failure().toStdString();
+        EXPECT_EQ(kvtest::SendRemoteCommand(again.Socket(), 1001, kvtest::Utf16(path)), 1)
+            << again.Stderr().left(2000).toStdString();
+    }
+}

@@ -129,6 +129,22 @@ TEST_F(RandomProjects, ComeBackAsTheyWereOrAreRefusedAtTheSave)
         for (int r = 1; r < texts.RowCount(); ++r)
             texts.SetCells(TLegendTextRow::Text, r, text());
         ASSERT_TRUE(project->Annotations().AddLegendFile(100, 100, text()));
+        // Some documents hold a title near the bound of a line, on either side of it.
+        if (seed % 4 == 1) {
+            static const qsizetype lengths[] = {MaxColumnTitleChars, MaxProjectLineChars - 400,
+                                                MaxProjectLineChars + 1};
+            const qsizetype length = lengths[std::uniform_int_distribution<size_t>(0, std::size(lengths) - 1)(rng)];
+            axes.SetCells(TAxisRow::Title, TAxisRow::EquationRows, text() + QString(length, u'\u00e9'));
+        }
+        // Some hold accented text of more bytes as UTF-8 than a project file may hold, fewer in
+        // the ANSI code page.
+        QStringList notes;
+        if (seed % 15 == 7) {
+            for (int i = 0; i < 160; ++i)
+                notes.append(QString(60000, u'\u00e9'));
+            for (int i = 0; i < notes.size(); ++i)
+                project->File.Ini.WriteString(QStringLiteral("Notes"), QString::number(i), notes[i]);
+        }
         const QStringList before = kvtest::ProjectDocument(*project);
 
         const QString path = Dir.File(QStringLiteral("random%1.kvx").arg(seed));
@@ -145,6 +161,9 @@ TEST_F(RandomProjects, ComeBackAsTheyWereOrAreRefusedAtTheSave)
         ASSERT_TRUE(reopened->Open(path, true, false)) << "a saved project opens";
         const QStringList after = kvtest::ProjectDocument(*reopened);
         EXPECT_EQ(FirstDifference(before, after), std::string());
+        for (int i = 0; i < notes.size(); ++i)
+            EXPECT_TRUE(reopened->File.Ini.ReadString(QStringLiteral("Notes"), QString::number(i), QString()) ==
+                        notes[i]);
     }
     // Both outcomes came up.
     EXPECT_GT(saved, 0);

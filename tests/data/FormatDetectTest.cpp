@@ -488,8 +488,98 @@ TEST_F(FormatDetect, ColumnNamesComeFromTheNameRowOfTheUsedColumns)
     for (const TCase& c : cases) {
         Format.NameRow = c.nameRow;
         Host.NextLine = c.nextLine;
-        BuildColumnNames(Context(), Format);
+        EXPECT_TRUE(BuildColumnNames(Context(), Format, QStringLiteral("d.csv")));
         EXPECT_EQ(Host.DataColumns(), c.columns) << c.nameRow << c.nextLine;
+    }
+}
+
+// Titles a project cannot keep make no project: the file is refused with the column and the
+// bound, before the axis table is touched, so nothing is made that opens and never saves.
+// Titles are measured as the table holds them: a character beyond the BMP counts once, a line
+// break as the two characters that stand for it.
+TEST_F(FormatDetect, TitlesLongerThanAProjectKeepsAreRefusedNamingTheColumn)
+{
+    const QString pair = QStringLiteral("\U00020BB7");
+    const qsizetype bound = MaxColumnTitleChars;
+    const QString refused = QStringLiteral("Can't create Project file.\nd.csv\n");
+    const struct
+    {
+        const char* what;
+        QStringList titles;
+        QString reason; // after the refusal's head; empty: the titles are kept
+    } cases[] = {
+        {"a title as long as a project keeps", {u"t"_qs, QString(bound, u'x')}, QString()},
+        {"one character longer",
+         {u"t"_qs, QString(bound + 1, u'x')},
+         u"The title of column 2 holds 4097 characters; a project keeps a title of at most 4096."_qs},
+        {"as long in characters beyond the BMP", {pair.repeated(bound), u"t"_qs}, QString()},
+        {"one of them more",
+         {pair.repeated(bound + 1), u"t"_qs},
+         u"The title of column 1 holds 4097 characters; a project keeps a title of at most 4096."_qs},
+        {"line breaks held as two characters",
+         {u"t"_qs, QStringLiteral("(") + QStringLiteral("\r\n").repeated(bound / 2) + QStringLiteral(")")},
+         u"The title of column 2 holds 4098 characters; a project keeps a title of at most 4096."_qs},
+        {"all together as many as a project keeps",
+         QStringList(MaxColumnTitlesChars / bound, QString(bound, u'x')), QString()},
+        {"all together one more",
+         QStringList(MaxColumnTitlesChars / bound, QString(bound, u'x')) << u"y"_qs,
+         QStringLiteral("The column titles hold %1 characters together; a project keeps at most %2.")
+             .arg(MaxColumnTitlesChars + 1)
+             .arg(MaxColumnTitlesChars)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogSeam::Reset();
+        Host.InitAxisGrid();
+        Host.AddAxisColumn(QStringLiteral("kept"), 3, 0);
+        const std::vector<QStringList> before = Host.Rows;
+        TStringGridModel& g = Host.Preview;
+        g.SetColCount(static_cast<int>(c.titles.size()) + 1);
+        g.SetRowCount(4);
+        for (int i = 0; i < c.titles.size(); ++i)
+            g.SetCells(i + 1, 2, c.titles[i]);
+        Format.valueType->SetCommaText(QStringList(c.titles.size(), u"0"_qs).join(u','));
+        Format.NameRow = 1;
+        Host.NextLine = false;
+
+        DialogSeam::PushAnswer(mrOk);
+        const bool kept = BuildColumnNames(Context(), Format, QStringLiteral("d.csv"));
+        EXPECT_EQ(kept, c.reason.isEmpty());
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(Host.DataColumns().size(), static_cast<size_t>(c.titles.size()));
+            EXPECT_TRUE(DialogSeam::Shown().empty());
+            continue;
+        }
+        EXPECT_EQ(Host.Rows, before);
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+        EXPECT_EQ(DialogSeam::Shown()[0].Text, refused + c.reason);
+        EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
+    }
+}
+
+// The same for the bracketed names of a fixed-column header.
+TEST_F(FormatDetect, AFixedColumnTitleLongerThanAProjectKeepsIsRefused)
+{
+    for (const qsizetype length : {MaxColumnTitleChars, MaxColumnTitleChars + 1}) {
+        SCOPED_TRACE(length);
+        DialogSeam::Reset();
+        const QByteArray name(length, 'n');
+        const QString path = Write(QStringLiteral("run%1.txt").arg(length), "Blk [Time] [" + name + "]\r\n"
+                                                              " \r\n"
+                                                              "A     1      20\r\n");
+        DialogSeam::PushAnswer(mrOk);
+        const bool kept = OpenDataFileAuto(Context(), Format, path);
+        EXPECT_EQ(kept, length <= MaxColumnTitleChars);
+        if (kept) {
+            ASSERT_EQ(Host.DataColumns().size(), 2u);
+            EXPECT_EQ(Host.DataColumns()[1].Title, QString::fromLatin1(name));
+            continue;
+        }
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+        EXPECT_EQ(DialogSeam::Shown()[0].Text,
+                  QStringLiteral("Can't create Project file.\n%1\nThe title of column 2 holds 4097 characters; a "
+                                 "project keeps a title of at most 4096.")
+                      .arg(path));
     }
 }
 
