@@ -560,9 +560,11 @@ TEST_F(FormatDetect, FirstLinesOfMegabytesAreLookedAtWhole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         DialogSeam::Reset();
+        // A question or a refusal would be answered, and seen below.
+        DialogSeam::PushAnswer(mrNo);
         TDataFileFormat f;
         const QString path = Write(QString::fromLatin1(c.Name), c.Text);
-        ASSERT_TRUE(OpenDataFileAuto(Context(), f, path));
+        EXPECT_TRUE(OpenDataFileAuto(Context(), f, path));
         EXPECT_EQ(f.Type, DataFileTypes::Comma);
         EXPECT_EQ(CountColumns(f, QStringLiteral(",")), c.Columns);
         // The user is asked nothing and told nothing; the format dialog shows the guess.
