@@ -355,8 +355,11 @@ void ReadTextSource(TReadState& s)
     if (inPlace) {
         // An extracted member goes right after the read, and the format dialog shows its lines
         // later: their start is kept while the copy is there, not the whole member again.
-        if (!s.MemberName.isEmpty())
+        if (!s.MemberName.isEmpty()) {
             LoadFormatLines(*s.Format, s.Path, LineSources::File, nullptr, true);
+            // The copy may hold only the member's head, its last line cut short: never the whole.
+            s.Format->LinesCut = true;
+        }
         return;
     }
     TDataFileFormat& format = *s.Format;

@@ -4,6 +4,7 @@
 #include "common/Quoting.h"
 #include "data/BinaryRecords.h"
 #include "data/DataServices.h"
+#include "data/InPlaceReader.h"
 #include "data/TextFile.h"
 #include "model/ProjectSections.h"
 #include "platform/rtl/Exceptions.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -258,16 +260,21 @@ TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStrin
     return list;
 }
 
-void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int maxFields)
+namespace {
+
+// The fields of a delimited line as SplitQuotedFields cuts them, handed one at a time to `field`
+// until it returns false or maxFields were handed; how many were handed.
+template <typename Field>
+qsizetype WalkQuotedFields(QStringView line, QChar delimiter, qsizetype maxFields, Field&& field)
 {
-    list.Clear();
     if (maxFields <= 0)
-        return;
+        return 0;
     const qsizetype n = line.size();
-    QString field;
+    QString text;
+    qsizetype count = 0;
     qsizetype pos = 0;
     for (;;) {
-        field.resize(0);
+        text.resize(0);
         qsizetype p = pos;
         while (p < n && (line[p] == u' ' || line[p] == u'\t') && line[p] != delimiter)
             ++p;
@@ -276,25 +283,41 @@ void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int
             for (++p; p < n; ++p) {
                 if (line[p] == u'"') {
                     if (p + 1 < n && line[p + 1] == u'"') {
-                        field += u'"';
+                        text += u'"';
                         ++p;
                         continue;
                     }
                     ++p;
                     break;
                 }
-                field += line[p];
+                text += line[p];
             }
         } else {
             p = pos;
         }
         const qsizetype end = line.indexOf(delimiter, p);
-        field += line.mid(p, (end < 0 ? n : end) - p);
-        list.Add(field);
-        if (end < 0 || list.Count() >= maxFields)
-            break;
+        text += line.mid(p, (end < 0 ? n : end) - p);
+        ++count;
+        if (!field(text) || end < 0 || count >= maxFields)
+            return count;
         pos = end + 1;
     }
+}
+
+} // namespace
+
+void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int maxFields)
+{
+    list.Clear();
+    WalkQuotedFields(line, delimiter, maxFields, [&list](const QString& field) {
+        list.Add(field);
+        return true;
+    });
+}
+
+qsizetype ForEachQuotedField(QStringView line, QChar delimiter, const std::function<bool(const QString&)>& field)
+{
+    return WalkQuotedFields(line, delimiter, std::numeric_limits<qsizetype>::max(), field);
 }
 
 bool IsTextFileType(TDataFileType type)
@@ -350,7 +373,7 @@ bool LoadDeferredFormatLines(TDataFileFormat& f)
 }
 
 bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKind, TStream* stream,
-                     bool headOnly, bool* lineHeld)
+                     bool headOnly, bool* lineHeld, QString* refusal)
 {
     // Lines held for a file still being written may end in the unfinished line: loaded afresh.
     if (f.Lines && f.LinesSource == sourceName && (headOnly || !f.LinesCut) && lineHeld == nullptr)
@@ -359,19 +382,27 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
     f.Lines = std::make_unique<TTextLines>();
     f.LinesCut = false;
     switch (sourceKind) {
-    case LineSources::File:
+    case LineSources::File: {
         f.LinesSource = sourceName;
-        // A preview reads what it shows, not a file of gigabytes.
-        if (!LoadTextFile(f.Lines.get(), sourceName, nullptr, headOnly ? FormatPreviewBytes : 0,
-                          &f.LinesCut, !headOnly && lineHeld != nullptr)) {
+        // The detection and its preview read the lines they look at, whole, not a file of
+        // gigabytes; a line longer than a read takes is refused as the read refuses it.
+        const THeadLoad loaded =
+            headOnly ? LoadTextHead(*f.Lines, sourceName, FormatHeadLines, LongestLineBytes(), &f.LinesCut)
+            : LoadTextFile(f.Lines.get(), sourceName, nullptr, 0, &f.LinesCut, lineHeld != nullptr)
+                ? THeadLoad::Loaded
+                : THeadLoad::Unreadable;
+        if (loaded != THeadLoad::Loaded) {
             // Nothing of that file is held; a later call must not take the empty list for it.
             f.Lines->Clear();
             f.LinesSource.clear();
+            if (refusal != nullptr && loaded == THeadLoad::LineTooLong)
+                *refusal = LineTooLongText(LongestLineBytes());
             return false;
         }
         if (lineHeld != nullptr && !headOnly)
             *lineHeld = f.LinesCut;
         return true;
+    }
     case LineSources::Clipboard: {
         f.LinesSource.clear();
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -130,6 +131,9 @@ TStringList& SplitDataLine(const TDataFileFormat& format, const QString& line, T
 // is taken as written, quotes and all. n delimiters outside quotes give n + 1 fields, of which
 // the first maxFields are kept.
 void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int maxFields = INT_MAX);
+// The same fields handed one at a time to `field` (none is kept) until it returns false; how
+// many were handed. A line of millions of fields costs one.
+qsizetype ForEachQuotedField(QStringView line, QChar delimiter, const std::function<bool(const QString&)>& field);
 
 // The text types: fixed columns, comma, tab and space.
 bool IsTextFileType(TDataFileType type);
@@ -148,19 +152,25 @@ std::vector<int> BlockNameColumns(const TDataFileFormat& format);
 // Loads the lines of a source into format.Lines: a file (kept when the same file is asked
 // for again), the clipboard's text or a stream from its position to its end. False when a
 // file could not be read; its lines are then empty and the record does not claim to hold
-// that file, so the next call tries again. With headOnly a file gives only the lines at its
-// start that a preview shows (FormatPreviewBytes); a later call without it reads the whole.
-// With lineHeld given, the file is one another program is still writing: it is loaded afresh,
-// up to its last line break, and *lineHeld tells whether a last line without its line end was
-// left out.
+// that file, so the next call tries again. With headOnly a file gives only its first
+// FormatHeadLines lines, each whole however long, as the format detection and its preview look
+// at them; a later call without it reads the whole. One of those lines longer than the longest
+// line a read takes refuses the file: false, with the reason in *refusal when given. With
+// lineHeld given, the file is one another program is still writing: it is loaded afresh, up to
+// its last line break, and *lineHeld tells whether a last line without its line end was left
+// out.
 bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sourceKind,
-                     TStream* stream = nullptr, bool headOnly = false, bool* lineHeld = nullptr);
-// How much of a file the format detection and its preview read.
+                     TStream* stream = nullptr, bool headOnly = false, bool* lineHeld = nullptr,
+                     QString* refusal = nullptr);
+// The lines at a file's start that the format detection looks at (a header line among the first
+// 200 and the line under it; the delimiters in the first 100) and its preview shows.
+constexpr int FormatHeadLines = 201;
+// How much of a file the fixed-column preview of the format dialog shows.
 constexpr qint64 FormatPreviewBytes = qint64(1) << 20;
 
 // Loads the lines of the file LinesSource names when none are held: a read that took the file
 // straight from its bytes leaves them for whoever shows them, and a preview shows only the
-// start of the file (FormatPreviewBytes). False when that file cannot be read.
+// start of the file (FormatHeadLines). False when that file cannot be read.
 bool LoadDeferredFormatLines(TDataFileFormat& format);
 
 // Drops the loaded lines. LinesSource stays as it is.

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ constexpr int BinaryTestBytes = 1000;
 // How much of the end of a file is looked at for the zeros of a file laid out ahead of its data.
 constexpr qint64 EndZerosLooked = 4096;
 constexpr int CountedLines = 100;
+// The lines loaded for the detection are all the rules look at, each whole.
+static_assert(HeaderSearchLines + 1 <= FormatHeadLines && CountedLines <= FormatHeadLines);
 // Fields of a line looked at for a name row; a row of names is never longer.
 constexpr int CountedFieldsLimit = 10000;
 
@@ -261,20 +264,26 @@ int CountColumns(const TDataFileFormat& f, const QString& delimiter)
 {
     if (!f.Lines)
         return 0;
-    int most = 0;
+    // The cells are counted, not kept: a line of a mebibyte or more holds hundreds of
+    // thousands of them.
+    const auto any = [](const QString&) { return true; };
+    qsizetype most = 0;
     TStringList cells;
     const int count = std::min(f.Lines->Count(), CountedLines);
     for (int i = 0; i < count; ++i) {
         const QString line = f.Lines->Strings(i);
-        if (delimiter == QStringLiteral(" "))
-            cells.SetCommaText(line);
-        else if (delimiter.size() == 1)
-            SplitQuotedFields(line, delimiter.front(), cells); // the reader's rule: quotes keep delimiters
-        else
+        qsizetype found = 0;
+        if (delimiter == QStringLiteral(" ")) {
+            found = TStringList::ForEachCommaTextEntry(line, any);
+        } else if (delimiter.size() == 1) {
+            found = ForEachQuotedField(line, delimiter.front(), any); // the reader's rule: quotes keep delimiters
+        } else {
             SplitDelimited(line, cells, delimiter, QChar());
-        most = std::max(most, cells.Count());
+            found = cells.Count();
+        }
+        most = std::max(most, found);
     }
-    return most;
+    return static_cast<int>(std::min<qsizetype>(most, INT_MAX));
 }
 
 THeaderLine FindHeaderLine(const TDataFileFormat& f)
@@ -285,15 +294,26 @@ THeaderLine FindHeaderLine(const TDataFileFormat& f)
     const int codePage = AnsiCodePage();
     // The last line is never a header: the line under a header carries the units.
     for (int n = 1; n < f.Lines->Count() && n <= HeaderSearchLines; ++n) {
-        const TColumnLine line = ColumnsOf(f.Lines->Strings(n - 1), codePage);
+        // Walked a character at a time: a line may be megabytes long.
+        const QString text = f.Lines->Strings(n - 1);
         int squareOpen = 0, squareClose = 0, angleOpen = 0, angleClose = 0;
         bool tab = false;
         int nameEnd = -1;
-        for (std::size_t i = 0; i < line.Chars.size(); ++i) {
-            const char32_t c = line.Chars[i];
+        int column = 0;
+        for (qsizetype i = 0; i < text.size();) {
+            char32_t c = text[i].unicode();
+            qsizetype units = 1;
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                units = 2;
+            }
+            i += units;
+            const int at = column;
+            if (nameEnd < 0)
+                column += ScreenColumns(c, codePage);
             const bool opening = c == '[' || c == '<';
             if (opening && nameEnd < 0)
-                nameEnd = line.Columns[i]; // 1-based position just before the bracket
+                nameEnd = at; // 1-based position just before the bracket
             switch (c) {
             case '[':
                 ++squareOpen;
@@ -413,17 +433,17 @@ bool HasDataLineWithoutTab(const TDataFileFormat& f, double limit, TEvaluateEqua
 {
     if (!f.Lines)
         return false;
-    TStringList cells;
     const int count = std::min(f.Lines->Count(), CountedLines);
     for (int i = 0; i < count; ++i) {
         const QString line = f.Lines->Strings(i);
         if (line.contains(u'\t'))
             continue;
-        cells.SetCommaText(line);
         int values = 0;
-        for (int k = 0; k < cells.Count() && values < 2; ++k)
-            if (IsValidValue(CellValue(QStringView(cells.Strings(k)), evaluate), limit))
+        TStringList::ForEachCommaTextEntry(line, [&](const QString& cell) {
+            if (IsValidValue(CellValue(QStringView(cell), evaluate), limit))
                 ++values;
+            return values < 2;
+        });
         if (values >= 2)
             return true;
     }
@@ -452,12 +472,16 @@ bool IsTabTextWithCommas(const TDataFileFormat& f)
         if (tabInCell || !line.contains(u','))
             continue;
         // A quoted text may hold tabs of its own: only cells without quotes speak.
-        for (const QStringView cell : QStringView(line).split(u',')) {
-            const QStringView text = cell.trimmed();
+        for (qsizetype from = 0; from <= line.size();) {
+            qsizetype end = line.indexOf(u',', from);
+            if (end < 0)
+                end = line.size();
+            const QStringView text = QStringView(line).mid(from, end - from).trimmed();
             if (text.contains(u'\t') && !text.contains(u'"')) {
                 tabInCell = true;
                 break;
             }
+            from = end + 1;
         }
     }
     return anyLine && tabInCell;
@@ -602,8 +626,13 @@ bool OpenDataFileAuto(const TReadContext& context, TDataFileFormat& f, const QSt
         break;
     }
 
-    if (!LoadFormatLines(f, path, LineSources::File, nullptr, true)) {
-        ReportUnreadable(context, path, QString());
+    // The rules look at whole lines, however long: a part of a line would give a guess.
+    QString refusal;
+    if (!LoadFormatLines(f, path, LineSources::File, nullptr, true, nullptr, &refusal)) {
+        if (!refusal.isEmpty())
+            context.Tell(ReadErrorText(ExtractFileName(path), refusal), mtError, mbOKOnly, TMessageOwner::Active);
+        else
+            ReportUnreadable(context, path, QString());
         return false;
     }
     if (ext == QStringLiteral(".csv"))

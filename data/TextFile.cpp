@@ -1182,6 +1182,99 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
     }
 }
 
+THeadLoad LoadTextHead(TTextLines& destination, const QString& path, int lines, qint64 longest, bool* cut)
+{
+    if (cut)
+        *cut = false;
+    destination.Clear();
+    // Only a regular file has an end to read to (ReadWholeFile).
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return THeadLoad::Unreadable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return THeadLoad::Unreadable;
+    try {
+        constexpr qint64 ChunkBytes = qint64(1) << 20;
+        QByteArray chunk(static_cast<qsizetype>(ChunkBytes), Qt::Uninitialized);
+        // Line breaks are counted on the bytes: CR LF, a lone CR or a lone LF, as the lines are
+        // cut. In UTF-16 and UTF-32 the bytes of a break count twice (or a character's byte may
+        // look like one), so the count may run ahead of the lines: they are counted again once
+        // cut, and the file is read again for more when they fall short.
+        for (qint64 wanted = lines;; wanted *= 2) {
+            if (!file.seek(0))
+                return THeadLoad::Unreadable;
+            QByteArray bytes;
+            qint64 breaks = 0;
+            bool afterCr = false;
+            qint64 lineBytes = 0;  // bytes of the line under way
+            bool lineBlank = true; // it holds nothing but blanks, control characters and zeros
+            bool dropped = false;  // blank bytes past the bound were not kept
+            bool atEnd = false;
+            // A CR at the end of what was read may be the first half of a CR LF.
+            while (breaks < wanted || (breaks == wanted && afterCr)) {
+                const qint64 n = file.read(chunk.data(), ChunkBytes);
+                if (n < 0)
+                    return THeadLoad::Unreadable;
+                if (n == 0) {
+                    atEnd = true;
+                    break;
+                }
+                const auto* p = reinterpret_cast<const unsigned char*>(chunk.constData());
+                qint64 keepFrom = 0; // the chunk's bytes from here on are kept
+                for (qint64 i = 0; i < n; ++i) {
+                    const unsigned char c = p[i];
+                    if (c == '\n' || c == '\r') {
+                        if (!(c == '\n' && afterCr))
+                            ++breaks;
+                        afterCr = c == '\r';
+                        lineBytes = 0;
+                        lineBlank = true;
+                        continue;
+                    }
+                    afterCr = false;
+                    ++lineBytes;
+                    lineBlank = lineBlank && c <= 32;
+                    // Only the lines asked for are held to the bound; the one after them is
+                    // read no further than the end of this chunk.
+                    if (lineBytes <= longest || breaks >= wanted)
+                        continue;
+                    if (!lineBlank)
+                        return THeadLoad::LineTooLong;
+                    // A blank run past the bound (zeros laid out ahead of a logger's data, say)
+                    // tells nothing the bytes before it do not: it is passed over, not kept.
+                    bytes.append(chunk.constData() + keepFrom, static_cast<qsizetype>(i - keepFrom));
+                    qint64 j = i;
+                    while (j < n && p[j] <= 32 && p[j] != '\n' && p[j] != '\r')
+                        ++j;
+                    lineBytes += j - i - 1;
+                    i = j - 1;
+                    keepFrom = j;
+                    dropped = true;
+                }
+                bytes.append(chunk.constData() + keepFrom, static_cast<qsizetype>(n - keepFrom));
+            }
+            if (!atEnd && file.pos() >= file.size())
+                atEnd = true;
+            TTextFileInfo rec;
+            bool headCut = false;
+            TakeTextBytes(destination, std::move(bytes), rec, atEnd ? TTextTake::All : TTextTake::HeadLines,
+                          &headCut);
+            if (atEnd || destination.Count() >= lines) {
+                if (cut)
+                    *cut = headCut || dropped;
+                return THeadLoad::Loaded;
+            }
+            destination.Clear();
+        }
+    } catch (const std::bad_alloc&) {
+        destination.Clear();
+        return THeadLoad::Unreadable;
+    }
+}
+
 bool LoadTextBytes(TTextLines& destination, QByteArray bytes, TTextFileInfo* info)
 {
     TTextFileInfo local;

@@ -123,6 +123,23 @@ struct TTextFileInfo
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info = nullptr,
                   qint64 headBytes = 0, bool* cut = nullptr, bool wholeLines = false);
 
+// How a load of the lines at a file's start went.
+enum class THeadLoad
+{
+    Loaded,
+    Unreadable,  // missing, no regular file, or not readable
+    LineTooLong, // one of the lines asked for is longer than the bound
+};
+// Loads the first `lines` lines of the file at path whole, however long each is, cut and decoded
+// as LoadTextFile cuts and decodes the file (the encoding told from the bytes read); the file is
+// read no further than the start of the line after them. *cut tells whether the file holds more
+// than the lines loaded. One of those lines longer than `longest` bytes gives LineTooLong,
+// unless it holds nothing but blanks, control characters and zero bytes (zeros a logger lays
+// out ahead of its data): such a line is held only up to the bound. The destination is left
+// empty unless the lines were loaded.
+THeadLoad LoadTextHead(TTextLines& destination, const QString& path, int lines, qint64 longest,
+                       bool* cut = nullptr);
+
 // Cuts bytes of text (another process's, say) into lines as LoadTextFile does a file of the
 // same bytes: the same guess of their encoding, the same lines. False, with no lines, when
 // memory runs out.

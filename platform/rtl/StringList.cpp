@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -396,15 +397,21 @@ QString TStringList::JoinDelimited(QChar delimiter, QChar quote, bool strict) co
     return result;
 }
 
-void TStringList::ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict, int maxCount)
+namespace {
+
+// The entries of delimited text, handed one at a time to `entry` until it returns false or
+// maxCount were handed; how many were handed.
+template <typename Entry>
+qsizetype WalkDelimited(QStringView text, QChar delimiter, QChar quote, bool strict, qsizetype maxCount,
+                        Entry&& entry)
 {
-    Clear();
     const bool quoting = quote.unicode() != 0;
     // A character of code 0 ends the text.
     qsizetype n = text.indexOf(QChar(0));
     if (n < 0)
         n = text.size();
     qsizetype pos = 0;
+    qsizetype count = 0;
     auto skipBlanks = [&] {
         if (!strict) {
             while (pos < n && IsListBlank(text[pos]))
@@ -413,7 +420,7 @@ void TStringList::ParseDelimited(const QString& text, QChar delimiter, QChar quo
     };
 
     skipBlanks();
-    while (pos < n && Count() < maxCount) {
+    while (pos < n && count < maxCount) {
         QString value;
         if (quoting && text[pos] == quote) {
             ++pos;
@@ -434,18 +441,41 @@ void TStringList::ParseDelimited(const QString& text, QChar delimiter, QChar quo
             const qsizetype start = pos;
             while (pos < n && text[pos] != delimiter && (strict || !IsListBlank(text[pos])))
                 ++pos;
-            value = text.mid(start, pos - start);
+            value = text.mid(start, pos - start).toString();
         }
-        Add(value);
+        ++count;
+        if (!entry(value))
+            return count;
 
         skipBlanks();
         if (pos < n && text[pos] == delimiter) {
-            if (pos == n - 1 && Count() < maxCount)
-                Add(QString());
+            if (pos == n - 1 && count < maxCount) {
+                ++count;
+                if (!entry(QString()))
+                    return count;
+            }
             ++pos;
             skipBlanks();
         }
     }
+    return count;
+}
+
+} // namespace
+
+void TStringList::ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict, int maxCount)
+{
+    Clear();
+    WalkDelimited(text, delimiter, quote, strict, maxCount, [this](const QString& value) {
+        Add(value);
+        return true;
+    });
+}
+
+qsizetype TStringList::ForEachCommaTextEntry(QStringView text, const std::function<bool(const QString&)>& entry)
+{
+    return WalkDelimited(text, QLatin1Char(','), QLatin1Char('"'), false, std::numeric_limits<qsizetype>::max(),
+                         entry);
 }
 
 void TStringList::CheckIndex(int index) const

@@ -102,6 +102,9 @@ public:
     void SetCommaText(const QString& text);
     // Keeps only the first maxCount entries and looks no further into the text.
     void SetCommaText(const QString& text, int maxCount);
+    // The entries SetCommaText makes of the text, handed one at a time to `entry` (none is kept)
+    // until it returns false; how many were handed. A line of millions of entries costs one.
+    static qsizetype ForEachCommaTextEntry(QStringView text, const std::function<bool(const QString&)>& entry);
     // One line with the list's Delimiter, QuoteChar and StrictDelimiter.
     QString DelimitedText() const;
     void SetDelimitedText(const QString& text);

@@ -3,6 +3,7 @@
 
 #include "common/MessageDlg.h"
 #include "data/FileFormat.h"
+#include "data/InPlaceReader.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -616,4 +618,96 @@ TEST_F(FormatDetect, PipesFoldersAndLinksToNothingAreRefusedWithTheirReason)
         EXPECT_FALSE(text.contains(QStringLiteral("too big"))) << text.toStdString();
     }
     EXPECT_EQ(Host.DialogCount, 0);
+}
+
+// Files whose first line is longer than a mebibyte, as other programs write and read them: a
+// comment line, a paragraph of prose, a header of ten thousand names. The rules look at whole
+// lines: each is taken as comma text with all the columns its rows hold, no question asked.
+TEST_F(FormatDetect, FirstLinesOfMegabytesAreLookedAtWhole)
+{
+    QByteArray rows;
+    for (int r = 1; r <= 20; ++r)
+        rows += QByteArray::number(r) + "," + QByteArray::number(2 * r) + "," + QByteArray::number(3 * r) + "\n";
+    QByteArray prose;
+    while (prose.size() < (2 << 20))
+        prose += "the quick brown fox jumps over the lazy dog ";
+    QByteArray header;
+    QByteArray wideRow;
+    for (int c = 0; c < 10000; ++c) {
+        header += (c > 0 ? "," : "") + QByteArray::number(c).rightJustified(200, 'n');
+        wideRow += (c > 0 ? "," : "") + QByteArray::number(c % 97);
+    }
+    const struct
+    {
+        const char* Name;
+        QByteArray Text;
+        int Columns;
+    } cases[] = {
+        {"comment.csv", "# " + QByteArray(2 << 20, 'c') + "\nt,a,b\n" + rows, 3},
+        {"prose.txt", prose + "\nt,a,b\n" + rows, 3},
+        {"wide.csv", header + "\n" + wideRow + "\n" + wideRow + "\n", 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DialogSeam::Reset();
+        // A question or a refusal would be answered, and seen below.
+        DialogSeam::PushAnswer(mrNo);
+        TDataFileFormat f;
+        const QString path = Write(QString::fromLatin1(c.Name), c.Text);
+        EXPECT_TRUE(OpenDataFileAuto(Context(), f, path));
+        EXPECT_EQ(f.Type, DataFileTypes::Comma);
+        EXPECT_EQ(CountColumns(f, QStringLiteral(",")), c.Columns);
+        // The user is asked nothing and told nothing; the format dialog shows the guess.
+        EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::Shown()[0].Text.toStdString();
+        ASSERT_TRUE(f.Lines);
+        EXPECT_EQ(f.Lines->HeldSize(0), c.Text.indexOf('\n'));
+    }
+    EXPECT_EQ(Host.DialogCount, 3);
+}
+
+// A line the rules look at that is longer than a read takes refuses the file with that reason,
+// not with a guess made from a part of it (a count of columns, a question whether it is binary
+// records). Blanks past the bound (zeros laid out ahead of a logger's data) are no such line,
+// and a long line after the lines looked at is the read's to judge.
+TEST_F(FormatDetect, ALineLongerThanAReadTakesIsRefusedWithThatReason)
+{
+    constexpr int Longest = 4096;
+    SetLongestLine(Longest);
+    const auto restore = qScopeGuard([] { SetLongestLine(0); });
+    const QByteArray commas = QByteArray("1,").repeated(Longest);
+    const QByteArray words = QByteArray("word ").repeated(Longest);
+    const QByteArray rows = "t,a\n1,2\n3,4\n";
+    const struct
+    {
+        const char* Name;
+        QByteArray Text;
+        bool Refused;
+    } cases[] = {
+        {"commas.csv", "t,a\n" + commas + "\n" + rows, true},
+        {"words.txt", words + "\n" + rows, true},
+        {"comment.csv", "#" + QByteArray(Longest, 'c') + "\n" + rows, true},
+        {"last.txt", Lines(200, "1,2") + QByteArray(Longest + 1, 'x') + "\n", true},
+        {"spaces.csv", rows + QByteArray(3 * Longest, ' ') + "\n5,6\n", false},
+        {"zeros.csv", rows + QByteArray(3 * Longest, '\0'), false},
+        {"after.txt", Lines(201, "1,2") + commas + "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrOk);
+        TDataFileFormat f;
+        const bool opened = OpenDataFileAuto(Context(), f, Write(QString::fromLatin1(c.Name), c.Text));
+        EXPECT_EQ(opened, !c.Refused);
+        if (c.Refused) {
+            ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+            EXPECT_EQ(DialogSeam::Shown()[0].Text,
+                      QStringLiteral("Read error!!  ") + QString::fromLatin1(c.Name) +
+                          QStringLiteral("\n\nA line of the file is longer than 4096 bytes: it is no line of "
+                                         "data, and the file is not read."));
+            EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
+        } else {
+            EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::Shown()[0].Text.toStdString();
+            EXPECT_EQ(f.Type, DataFileTypes::Comma);
+        }
+    }
 }

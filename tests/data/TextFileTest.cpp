@@ -827,3 +827,51 @@ TEST(LoadTextFile, WholeLinesOfAFileStillBeingWritten)
     EXPECT_FALSE(held);
     EXPECT_EQ(lines.Count(), 2);
 }
+
+// The lines at a file's start, each whole however long, in every encoding and with every line
+// break: as many as asked for are the file's own lines, and the load says whether the file
+// goes on behind them.
+TEST(LoadTextHead, TheLinesAskedForAreLoadedWhole)
+{
+    kvtest::TempDir dir;
+    const QString longLine = QStringLiteral("x").repeated(3 << 20) + QStringLiteral(",\u010A");
+    QStringList expected{QStringLiteral("t,a"), longLine};
+    for (int i = 0; i < 8; ++i)
+        expected.append(QString::number(i) + u',' + QString::number(i * i));
+    const QString crlf = expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+    } files[] = {
+        {"UTF-8 LF", expected.join(u'\n').toUtf8()},
+        {"UTF-8 CR", expected.join(u'\r').toUtf8() + "\r"},
+        {"UTF-8 CR LF", crlf.toUtf8()},
+        {"UTF-16LE", Bytes({0xFF, 0xFE}) + Utf16(crlf, false)},
+        {"UTF-16BE", Bytes({0xFE, 0xFF}) + Utf16(crlf, true)},
+        {"UTF-32LE", Bytes({0xFF, 0xFE, 0, 0}) + Utf32(crlf, false)},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.Name);
+        const QString path = dir.Write(QStringLiteral("head.txt"), file.Bytes);
+        for (const int asked : {1, 2, 4, 10, 20}) {
+            SCOPED_TRACE(asked);
+            TTextLines lines;
+            bool cut = false;
+            ASSERT_EQ(LoadTextHead(lines, path, asked, qint64(16) << 20, &cut), THeadLoad::Loaded);
+            ASSERT_GE(lines.Count(), std::min<int>(asked, expected.size()));
+            for (int i = 0; i < std::min<int>(asked, expected.size()); ++i)
+                EXPECT_EQ(lines.Strings(i), expected[i]) << i;
+            // Lines read beyond those asked for are whole too; a cut load holds fewer than all.
+            for (int i = asked; i < lines.Count() - 1; ++i)
+                EXPECT_EQ(lines.Strings(i), expected[i]) << i;
+            EXPECT_EQ(cut, lines.Count() < expected.size());
+        }
+        TTextLines lines;
+        EXPECT_EQ(LoadTextHead(lines, path, 2, qint64(1) << 20), THeadLoad::LineTooLong);
+        EXPECT_TRUE(lines.IsEmpty());
+        EXPECT_EQ(LoadTextHead(lines, path, 1, qint64(1) << 20), THeadLoad::Loaded);
+    }
+    TTextLines lines;
+    EXPECT_EQ(LoadTextHead(lines, dir.File(QStringLiteral("missing.txt")), 1, 100), THeadLoad::Unreadable);
+}
