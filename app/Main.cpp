@@ -141,7 +141,7 @@ void TGraphImage::paintEvent(QPaintEvent*)
 void MergeRecentProjects(TStringList& list, const TStringList& disk)
 {
     for (int i = 0; i < disk.Count(); ++i) {
-        if (list.IndexOf(disk[i]) >= 0) {
+        if (IndexOfPath(list, disk[i]) >= 0) {
             while (list.Count() >= RecentLimit)
                 list.Delete(list.Count() - 1);
             return;
@@ -701,10 +701,10 @@ void TFormMain::FormShow()
     TMemIniFile& ini = *Settings();
 
     // The settings may live beside the program only when that folder takes new files.
-    const QString programDir = ExtractFilePath(GetProgramPath());
+    const QString programDir = ExtractNativeFilePath(GetProgramPath());
     Actions.MIniSameDir->setEnabled(IsFolderWritable(programDir));
     if (Actions.MIniSameDir->isEnabled()) {
-        const bool same = ExtractFilePath(ini.FileName()).compare(programDir, Qt::CaseInsensitive) == 0;
+        const bool same = SamePath(ExtractNativeFilePath(ini.FileName()), programDir);
         Actions.MIniSameDir->setChecked(same);
         Actions.MIniSameDir->setProperty("Tag", same ? 1 : 0);
     }

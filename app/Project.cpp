@@ -646,7 +646,7 @@ bool TProject::OpenData(const QString& reference)
             SetStatusText(QStringLiteral("%1 column title(s) of %2 held a character a project file cannot keep "
                                          "(code 0, or half a surrogate pair); it is shown as \uFFFD.")
                               .arg(m_replacedTitles)
-                              .arg(ExtractFileName(member)));
+                              .arg(archive.isEmpty() ? ExtractNativeFileName(file) : ExtractFileName(member)));
     } catch (const std::exception& e) {
         EndHourglass();
         CloseBroken(reference + QStringLiteral("\n") + QString::fromUtf8(e.what()));
@@ -692,7 +692,7 @@ QString TProject::NewProjectName(const QString& folder, bool& ownFile)
     if (!NameTaken(path))
         return proposed;
     ownFile = NewProjectOwnFile(path) != nullptr;
-    const QString base = ChangeFileExt(proposed, QString());
+    const QString base = ChangeNativeFileExt(proposed, QString());
     QString free;
     for (int n = 2; n < 1000 && free.isEmpty(); ++n) {
         const QString name = base + u'(' + QString::number(n) + QStringLiteral(").kvx");
@@ -848,7 +848,7 @@ std::shared_ptr<TReadResume> TProject::TakeReadResume(const QString& reference)
 void TProject::KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume)
 {
     // Only a file still loaded: one whose read took it off the lists has nothing to take up.
-    if (resume == nullptr || File.DataFiles.IndexOf(reference) < 0)
+    if (resume == nullptr || IndexOfPath(File.DataFiles, reference) < 0)
         m_resumes.erase(reference);
     else
         m_resumes[reference] = std::move(resume);

@@ -2,6 +2,7 @@
 
 #include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StringList.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,31 @@ QString ExtractNativeFilePath(const QString& path)
 QString ExtractNativeFileName(const QString& path)
 {
     return ExtractFileName(path, TPathSeparators::SlashOnly);
+}
+
+QString NativeBaseName(const QString& path)
+{
+    return ChangeNativeFileExt(ExtractNativeFileName(path), QString());
+}
+
+QString ChangeNativeFileExt(const QString& path, const QString& extension)
+{
+    const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return (dot < nameStart ? path : path.left(dot)) + extension;
+}
+
+bool SamePath(const QString& a, const QString& b)
+{
+    return a == b;
+}
+
+int IndexOfPath(const TStringList& list, const QString& path)
+{
+    for (int i = 0; i < list.Count(); ++i)
+        if (SamePath(list[i], path))
+            return i;
+    return -1;
 }
 
 QString RelativeNativePath(const QString& baseName, const QString& path)

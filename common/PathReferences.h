@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class TStringList;
+
 // Paths of this system and the references to files that project and settings files keep.
 //
 // On this system only "/" separates folders: "\" is a character of a name like any other, and
@@ -18,6 +20,20 @@ QString ExpandNativePath(const QString& path);
 // Everything up to and including the last "/" ("" when there is none), and what follows it.
 QString ExtractNativeFilePath(const QString& path);
 QString ExtractNativeFileName(const QString& path);
+// The name without its extension (from the last "." of the name on), and the path with the
+// extension of its name replaced (extension given with its dot; "" removes it). Only the name
+// after the last "/" has an extension.
+QString NativeBaseName(const QString& path);
+QString ChangeNativeFileExt(const QString& path, const QString& extension);
+
+// Whether two paths, or two file names, name one file: exactly, as the file system compares
+// them. Letter case counts ("Run.kvx" and "run.kvx" are two files), and nothing is folded.
+bool SamePath(const QString& a, const QString& b);
+// The first entry of a list of paths or names that is the path, as SamePath compares; -1 when
+// none is. The lists of recent projects and data files, the loaded data files and the dead
+// links of the recent lists are searched so, whatever comparison the list itself was given.
+int IndexOfPath(const TStringList& list, const QString& path);
+
 // path relative to the folder of baseName (baseName is taken as a file name unless it ends with
 // "/"); both are expanded first.
 QString RelativeNativePath(const QString& baseName, const QString& path);

@@ -454,7 +454,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
                                FormatTypeText(format.Type) +
                                QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make a project of "
                                               "its own for it.");
-        Fail(reason, ReadErrorText(ExtractFileName(path), reason));
+        Fail(reason, ReadErrorText(ExtractNativeFileName(path), reason));
         return flags;
     }
     // Taken before the read: whatever the file gains while it is read makes it newer than this.
@@ -470,7 +470,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
             return flags;
         const TMsgDlgButtons buttons =
             severalFollow ? MsgDlgButtons({mbYes, mbYesToAll, mbNo}) : MsgDlgButtons({mbYes, mbNo});
-        const int answer = m_context.Tell(ExtractFileName(path) + QStringLiteral(" is already opened.\nRe-Open?"),
+        const int answer = m_context.Tell(ExtractNativeFileName(path) + QStringLiteral(" is already opened.\nRe-Open?"),
                                           mtConfirmation, buttons, TMessageOwner::Active);
         if (answer == mrYesToAll)
             flags |= ReadFlags::Force;

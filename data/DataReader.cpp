@@ -1,5 +1,6 @@
 #include "data/DataReader.h"
 
+#include "common/PathReferences.h"
 #include "common/TempPaths.h"
 #include "data/Archive.h"
 #include "data/BinaryRecords.h"
@@ -768,7 +769,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
         std::optional<TReadUnderWay> reading(std::in_place);
         TReadFrame frame(main, source, s.Path);
         const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
-        s.BaseName = ChangeFileExt(ExtractFileName(s.Path), QString());
+        s.BaseName = NativeBaseName(s.Path);
         if (source == DataSources::File && main != nullptr && main->Title1Auto())
             main->SetTitle1(s.BaseName);
 
@@ -904,7 +905,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
 
     // The user learns which file failed and why where the read's way says it: a box for a read
     // asked for, the status bar for a watched one, the answer for text another process sent.
-    const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
+    const QString shown = memberName.isEmpty() ? ExtractNativeFileName(s.Path) : memberName;
     if (failed)
         context.FailRead(failure, ReadErrorText(shown, failure));
     else if (!noRow.isEmpty())

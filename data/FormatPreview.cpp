@@ -1,5 +1,6 @@
 #include "data/FormatPreview.h"
 
+#include "common/PathReferences.h"
 #include "data/BinaryRecords.h"
 
 #include "data/FileFormat.h"
@@ -183,5 +184,5 @@ QString ProjectNameFault(const QString& name)
 
 QString ProjectFileName(const QString& name)
 {
-    return ChangeFileExt(name, QStringLiteral(".kvx"));
+    return ChangeNativeFileExt(name, QStringLiteral(".kvx"));
 }

@@ -1,6 +1,7 @@
 #include "common/PathReferences.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StringList.h"
 #include "tests/support/CurrentDir.h"
 #include "tests/support/TestSupport.h"
 
@@ -147,6 +148,43 @@ TEST(PathReferences, ReferencesWrittenOnWindowsAndEarlierAreStillRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ResolveStoredPath(c.reference, c.folder), c.expected);
+    }
+}
+
+// Names compare as the file system compares them: letter case counts, nothing is folded; a
+// name's extension is what follows the last "." of the name itself.
+TEST(PathReferences, NamesCompareExactlyAndEndInTheirOwnExtension)
+{
+    TStringList list;
+    for (const QString& entry : {u"/d/run.kvx"_qs, u"/d/Run.kvx"_qs, u"/d/RUN.kvx"_qs, u"/d/a\\b.csv"_qs})
+        list.Add(entry);
+    ASSERT_FALSE(list.CaseSensitive()) << "a list that ignores case of itself";
+    struct Case
+    {
+        QString path;
+        int index;
+    } cases[] = {
+        {u"/d/run.kvx"_qs, 0}, {u"/d/Run.kvx"_qs, 1}, {u"/d/RUN.kvx"_qs, 2}, {u"/d/rUN.kvx"_qs, -1},
+        {u"/d/a\\b.csv"_qs, 3}, {u"/d/a/b.csv"_qs, -1}, {u"/d/run.kvx/"_qs, -1}, {QString(), -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IndexOfPath(list, c.path), c.index) << c.path.toStdString();
+        EXPECT_EQ(SamePath(c.path, u"/d/Run.kvx"_qs), c.index == 1) << c.path.toStdString();
+    }
+
+    struct NameCase
+    {
+        QString path, base, changed;
+    } names[] = {
+        {u"/p/a\\b.csv"_qs, u"a\\b"_qs, u"/p/a\\b.kvx"_qs},
+        {u"/p/v.2\\data"_qs, u"v"_qs, u"/p/v.kvx"_qs},
+        {u"/p.d/data"_qs, u"data"_qs, u"/p.d/data.kvx"_qs},
+        {u"run.1.csv"_qs, u"run.1"_qs, u"run.1.kvx"_qs},
+        {u"/p/.csv"_qs, QString(), u"/p/.kvx"_qs},
+    };
+    for (const auto& c : names) {
+        EXPECT_EQ(NativeBaseName(c.path), c.base) << c.path.toStdString();
+        EXPECT_EQ(ChangeNativeFileExt(c.path, u".kvx"_qs), c.changed) << c.path.toStdString();
     }
 }
 
