@@ -584,15 +584,14 @@ bool TProject::OpenData(const QString& reference)
     SplitArchivePath(member, archive);
 
     SetStatusText(ReadingDataFileText + QStringLiteral(" - ") + file);
-    // The detection names the new project in the format record of the project still open:
-    // should the new one not come about, the open one keeps its own name, which Edit Project
-    // Properties would otherwise bind its next save to.
-    const QString openDir = File.Format.DataDir;
-    const QString openName = File.Format.ProjectName;
-    const auto keepOpenProject = [&] {
-        File.Format.DataDir = openDir;
-        File.Format.ProjectName = openName;
-    };
+    // The new project's format is found from a fresh record: nothing of the project before (a
+    // book's sheet settings and block-name template, a fixed-column file's comment characters
+    // and block columns) is read into it. Should the new one not come about, the open project
+    // keeps its own record whole: its name, which Edit Project Properties binds its next save
+    // to, and the format its files are read by.
+    TDataFileFormat openFormat = std::move(File.Format);
+    File.Format = TDataFileFormat();
+    const auto keepOpenProject = [&] { File.Format = std::move(openFormat); };
     // The detection builds the new project's axis rows: their saved settings come from that
     // project's own file, not from the project still bound.
     const QString folder = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));

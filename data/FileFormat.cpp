@@ -152,6 +152,8 @@ TDataFileFormat::TDataFileFormat()
 }
 
 TDataFileFormat::~TDataFileFormat() = default;
+TDataFileFormat::TDataFileFormat(TDataFileFormat&&) noexcept = default;
+TDataFileFormat& TDataFileFormat::operator=(TDataFileFormat&&) noexcept = default;
 
 void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blocks)
 {
