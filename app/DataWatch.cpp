@@ -5,7 +5,7 @@
 
 #include "app/DataText.h"
 #include "app/MainActions.h"
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
 #include "app/Project.h"
 
 #include "common/MessageDlg.h"

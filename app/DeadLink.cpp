@@ -1,7 +1,7 @@
 #include "app/DeadLink.h"
 
 #include "common/FileQuery.h"
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
 #include "platform/rtl/StringList.h"
 
 #include <QAction>

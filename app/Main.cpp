@@ -701,10 +701,10 @@ void TFormMain::FormShow()
     TMemIniFile& ini = *Settings();
 
     // The settings may live beside the program only when that folder takes new files.
-    const QString programDir = ExtractNativeFilePath(GetProgramPath());
+    const QString programDir = ExtractFilePath(GetProgramPath());
     Actions.MIniSameDir->setEnabled(IsFolderWritable(programDir));
     if (Actions.MIniSameDir->isEnabled()) {
-        const bool same = SamePath(ExtractNativeFilePath(ini.FileName()), programDir);
+        const bool same = SamePath(ExtractFilePath(ini.FileName()), programDir);
         Actions.MIniSameDir->setChecked(same);
         Actions.MIniSameDir->setProperty("Tag", same ? 1 : 0);
     }
@@ -779,9 +779,9 @@ void TFormMain::FormShow()
     for (const QString& arg : CommandLine) {
         const qsizetype bar = arg.indexOf(u'|');
         if (bar < 0)
-            args.append(ExpandNativePath(GetLongPathText(arg)));
+            args.append(ExpandFileName(GetLongPathText(arg)));
         else
-            args.append(ExpandNativePath(GetLongPathText(arg.left(bar))) + arg.mid(bar));
+            args.append(ExpandFileName(GetLongPathText(arg.left(bar))) + arg.mid(bar));
     }
 
     // The splash stays while the arguments are tried as projects; the window owns it and

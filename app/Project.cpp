@@ -594,9 +594,9 @@ bool TProject::OpenData(const QString& reference)
     const auto keepOpenProject = [&] { File.Format = std::move(openFormat); };
     // The detection builds the new project's axis rows: their saved settings come from that
     // project's own file, not from the project still bound.
-    const QString folder = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));
+    const QString folder = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
     m_newProjectFolder = folder;
-    m_newProjectData = archive.isEmpty() ? ExpandNativePath(file) : ExpandNativePath(archive) + u'|' + member;
+    m_newProjectData = archive.isEmpty() ? ExpandFileName(file) : ExpandFileName(archive) + u'|' + member;
     bool detected = false;
     bool ownFile = false;
     QString name;
@@ -645,7 +645,7 @@ bool TProject::OpenData(const QString& reference)
             SetStatusText(QStringLiteral("%1 column title(s) of %2 held a character a project file cannot keep "
                                          "(code 0, or half a surrogate pair); it is shown as \uFFFD.")
                               .arg(m_replacedTitles)
-                              .arg(archive.isEmpty() ? ExtractNativeFileName(file) : ExtractFileName(member)));
+                              .arg(ExtractFileName(file)));
     } catch (const std::exception& e) {
         EndHourglass();
         CloseBroken(reference + QStringLiteral("\n") + QString::fromUtf8(e.what()));
@@ -691,7 +691,7 @@ QString TProject::NewProjectName(const QString& folder, bool& ownFile)
     if (!NameTaken(path))
         return proposed;
     ownFile = NewProjectOwnFile(path) != nullptr;
-    const QString base = ChangeNativeFileExt(proposed, QString());
+    const QString base = ChangeFileExt(proposed, QString());
     QString free;
     for (int n = 2; n < 1000 && free.isEmpty(); ++n) {
         const QString name = base + u'(' + QString::number(n) + QStringLiteral(").kvx");
@@ -896,7 +896,7 @@ void TProject::SetAxisRows(const std::vector<QStringList>& rows)
 
 int TProject::LoadedDataFileIndex(const QString& path) const
 {
-    const QString full = ExpandNativePath(path);
+    const QString full = ExpandFileName(path);
     for (int i = 0; i < File.DataFiles.Count(); ++i)
         if (ResolveDataPath(&File.Format, File.DataFiles[i], false) == full)
             return i;

@@ -4,7 +4,8 @@
 
 #include "app/DataText.h"
 #include "app/FileCommands.h"
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
+#include "data/Archive.h"
 #include "app/GraphImage.h"
 #include "app/PrintExport.h"
 #include "app/RemoteMessage.h"
@@ -363,7 +364,7 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             // The open project reopened by name goes without messages; a modified one is still
             // offered for saving.
             const bool quiet =
-                reload && SamePath(ExtractNativeFileName(path), m_project.File.Format.ProjectName);
+                reload && SamePath(ExtractFileName(path), m_project.File.Format.ProjectName);
             result = m_project.Open(path, quiet, false, mode);
         } else if (IsImageFileName(path)) {
             const QPoint at = m_picture.ViewImage().mapFromGlobal(QCursor::pos());
@@ -389,9 +390,9 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             // it loaded. A file dropped by the user stays, to be read again when it grows.
             // Blocks are named after the file read: a plain file's own name, a member's as its
             // extraction names it.
-            const QString blockFile = path.contains(u'|')
-                                          ? ChangeFileExt(ExtractFileName(path.section(u'|', -1)), QString())
-                                          : NativeBaseName(path);
+            const QStringList parts = ReferenceParts(path);
+            const QString blockFile = parts.size() > 1 ? ChangeFileExt(MemberFileName(parts[1], parts[0]), QString())
+                                                       : ExtractFileBaseName(path);
             const bool gaveBlocks = entry >= 0 && m_project.Model().HasBlocksOfFile(blockFile);
             if (forSender && !gaveBlocks && !failed) {
                 // Nor is it remembered among the files read, and a project that had nothing to

@@ -1,6 +1,6 @@
 #include "common/TextHelpers.h"
 
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
 #include "common/TempPaths.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"

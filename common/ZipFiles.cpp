@@ -1,6 +1,6 @@
 #include "common/ZipFiles.h"
 
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
 #include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/FolderAt.h"

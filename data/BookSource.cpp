@@ -1,6 +1,6 @@
 #include "data/BookSource.h"
 
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
 #include "common/TempPaths.h"
 #include "data/CellValue.h"
 #include "data/DataReader.h"
@@ -45,7 +45,7 @@ void ReportSkippedCells(const TReadState& s, const TWorkbook& book)
         text += u'\n' + note;
     if (const int rest = count - static_cast<int>(book.SkippedCells().size()); rest > 0)
         text += QStringLiteral("\n... and %1 more.").arg(rest);
-    s.Context.Tell(ReadErrorText(ExtractNativeFileName(s.Path), text), mtWarning);
+    s.Context.Tell(ReadErrorText(ExtractFileName(s.Path), text), mtWarning);
 }
 
 } // namespace

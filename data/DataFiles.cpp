@@ -30,8 +30,8 @@ const QString OpenFailedText = QStringLiteral("Open file failed.\n");
 QString ComparedKey(const QString& path, const QString& archive)
 {
     if (archive.isEmpty())
-        return ExpandNativePath(path);
-    return ExpandNativePath(archive) + u'|' + path;
+        return ExpandFileName(path);
+    return ExpandFileName(archive) + u'|' + path;
 }
 
 // Splits a resolved reference into archive and path (the member name when there is an archive)
@@ -149,7 +149,7 @@ public:
     int Find(const TDataFileFormat& format, const TStringList& files, const QString& key)
     {
         const QString current = QDir::currentPath();
-        const bool folder = !format.DataDir.isEmpty() && DirectoryExists(ToSlashPath(format.DataDir));
+        const bool folder = !format.DataDir.isEmpty() && DirectoryExists(format.DataDir);
         if (&files != m_files || format.DataDir != m_dataDir || current != m_current || folder != m_folder) {
             m_files = &files;
             m_dataDir = format.DataDir;
@@ -461,7 +461,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
                                FormatTypeText(format.Type) +
                                QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make a project of "
                                               "its own for it.");
-        Fail(reason, ReadErrorText(ExtractNativeFileName(path), reason));
+        Fail(reason, ReadErrorText(ExtractFileName(path), reason));
         return flags;
     }
     // Nor is text read as a book, which would be said to be a damaged book.
@@ -469,7 +469,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
         const QString reason = QStringLiteral("The file is no spreadsheet book, and this project reads spreadsheet "
                                               "books.\nOpen the file with \"New Project(KVX)...\" to make a "
                                               "project of its own for it.");
-        Fail(reason, ReadErrorText(ExtractNativeFileName(path), reason));
+        Fail(reason, ReadErrorText(ExtractFileName(path), reason));
         return flags;
     }
     // Taken before the read: whatever the file gains while it is read makes it newer than this.
@@ -485,7 +485,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
             return flags;
         const TMsgDlgButtons buttons =
             severalFollow ? MsgDlgButtons({mbYes, mbYesToAll, mbNo}) : MsgDlgButtons({mbYes, mbNo});
-        const int answer = m_context.Tell(ExtractNativeFileName(path) + QStringLiteral(" is already opened.\nRe-Open?"),
+        const int answer = m_context.Tell(ExtractFileName(path) + QStringLiteral(" is already opened.\nRe-Open?"),
                                           mtConfirmation, buttons, TMessageOwner::Active);
         if (answer == mrYesToAll)
             flags |= ReadFlags::Force;

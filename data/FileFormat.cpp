@@ -1,6 +1,6 @@
 #include "data/FileFormat.h"
 
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
 #include "common/Quoting.h"
 #include "data/BinaryRecords.h"
 #include "data/DataServices.h"
@@ -182,8 +182,8 @@ void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServic
 
 void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blocks)
 {
-    f.DataDir = ExtractNativeFilePath(ini.FileName());
-    f.ProjectName = ExtractNativeFileName(ini.FileName());
+    f.DataDir = ExtractFilePath(ini.FileName());
+    f.ProjectName = ExtractFileName(ini.FileName());
     ResetStoredFields(f);
 
     f.Type = ini.ReadInteger(Section, QStringLiteral("Type"), DataFileTypes::FixedColumns);
@@ -214,9 +214,9 @@ void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blo
 
 void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
 {
-    f.DataDir = ExtractNativeFilePath(path);
-    const QString name = ExtractNativeFileName(path);
-    f.ProjectName = ChangeNativeFileExt(name, QStringLiteral(".kvx"));
+    f.DataDir = ExtractFilePath(path);
+    const QString name = ExtractFileName(path);
+    f.ProjectName = ChangeFileExt(name, QStringLiteral(".kvx"));
 
     // The last character before the first dot becomes "*", so files numbered like this one
     // (data1.csv, data2.csv) match the pattern; a name without a dot gets "*" appended.

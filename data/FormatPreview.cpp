@@ -1,6 +1,6 @@
 #include "data/FormatPreview.h"
 
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
 #include "data/BinaryRecords.h"
 
 #include "data/FileFormat.h"
@@ -184,5 +184,5 @@ QString ProjectNameFault(const QString& name)
 
 QString ProjectFileName(const QString& name)
 {
-    return ChangeNativeFileExt(name, QStringLiteral(".kvx"));
+    return ChangeFileExt(name, QStringLiteral(".kvx"));
 }

@@ -1,6 +1,6 @@
 #include "data/ReadState.h"
 
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FileUtils.h"
@@ -200,7 +200,7 @@ QString FileChangedText()
 
 QString UnreadableFileText(const QString& path, const QString& reason)
 {
-    return ReadErrorText(ExtractNativeFileName(path), QStringLiteral("The file cannot be read.") +
+    return ReadErrorText(ExtractFileName(path), QStringLiteral("The file cannot be read.") +
                                                     (reason.isEmpty() ? QString() : u'\n' + reason));
 }
 

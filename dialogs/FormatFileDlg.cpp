@@ -1,6 +1,6 @@
 #include "dialogs/FormatFileDlg.h"
 
-#include "common/PathReferences.h"
+#include "platform/rtl/PathNames.h"
 #include "common/GridHelpers.h"
 #include "common/MessageDlg.h"
 #include "controls/KvStrGrid.h"
@@ -351,7 +351,7 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
     StrGrid1->SetColWidths(0, 24);
     StrGrid1->SetShowHint(ConfirmMode());
 
-    EditName->setText(ChangeNativeFileExt(f.ProjectName, QString()));
+    EditName->setText(ChangeFileExt(f.ProjectName, QString()));
     EditWildCard->setText(f.WildCard);
     JvSpinEditDummyLine->setValue(f.DummyLine);
     JvSpinEditLineStep->setValue(f.LineStep);
