@@ -5,6 +5,7 @@
 
 #include "app/DataText.h"
 #include "app/MainActions.h"
+#include "platform/rtl/PathNames.h"
 #include "app/Project.h"
 
 #include "common/MessageDlg.h"
@@ -76,7 +77,7 @@ void TDataWatch::Timer1Timer()
     const TStringList files = m_project.File.DataFiles;
     for (int i = 0; i < files.Count(); ++i) {
         const QString reference = files[i];
-        const int before = m_project.File.DataFiles.IndexOf(reference);
+        const int before = IndexOfPath(m_project.File.DataFiles, reference);
         if (before < 0 || before >= static_cast<int>(m_project.File.DataFileAges.size()))
             continue;
         const QString path = ResolveDataPath(&m_project.File.Format, reference, true);
@@ -129,7 +130,7 @@ void TDataWatch::Timer1Timer()
         // and a read that fails keeps the data of the last good one and is said below.
         TDataRead watch(m_project.ReadContext(), TReadWay::Watched);
         watch.File(reference, ReadFlags::Force | ReadFlags::NoMissingReport, false);
-        const int after = m_project.File.DataFiles.IndexOf(reference);
+        const int after = IndexOfPath(m_project.File.DataFiles, reference);
         if (after >= 0 && after < static_cast<int>(m_project.File.DataFileAges.size()) && age != -1)
             m_project.SetDataFileAge(after, age);
         if (watch.Failed()) {

@@ -1,6 +1,7 @@
 #include "app/DeadLink.h"
 
 #include "common/FileQuery.h"
+#include "platform/rtl/PathNames.h"
 #include "platform/rtl/StringList.h"
 
 #include <QAction>
@@ -155,7 +156,7 @@ bool RemoveEntries(TStringList& list, const QStringList& entries)
     // Only the entries named go; entries added meanwhile stay.
     bool removed = false;
     for (const QString& entry : entries) {
-        const int at = list.IndexOf(entry);
+        const int at = IndexOfPath(list, entry);
         if (at >= 0) {
             list.Delete(at);
             removed = true;

@@ -141,7 +141,7 @@ void TGraphImage::paintEvent(QPaintEvent*)
 void MergeRecentProjects(TStringList& list, const TStringList& disk)
 {
     for (int i = 0; i < disk.Count(); ++i) {
-        if (list.IndexOf(disk[i]) >= 0) {
+        if (IndexOfPath(list, disk[i]) >= 0) {
             while (list.Count() >= RecentLimit)
                 list.Delete(list.Count() - 1);
             return;
@@ -704,7 +704,7 @@ void TFormMain::FormShow()
     const QString programDir = ExtractFilePath(GetProgramPath());
     Actions.MIniSameDir->setEnabled(IsFolderWritable(programDir));
     if (Actions.MIniSameDir->isEnabled()) {
-        const bool same = ExtractFilePath(ini.FileName()).compare(programDir, Qt::CaseInsensitive) == 0;
+        const bool same = SamePath(ExtractFilePath(ini.FileName()), programDir);
         Actions.MIniSameDir->setChecked(same);
         Actions.MIniSameDir->setProperty("Tag", same ? 1 : 0);
     }
@@ -779,9 +779,9 @@ void TFormMain::FormShow()
     for (const QString& arg : CommandLine) {
         const qsizetype bar = arg.indexOf(u'|');
         if (bar < 0)
-            args.append(ExpandNativePath(GetLongPathText(arg)));
+            args.append(ExpandFileName(GetLongPathText(arg)));
         else
-            args.append(ExpandNativePath(GetLongPathText(arg.left(bar))) + arg.mid(bar));
+            args.append(ExpandFileName(GetLongPathText(arg.left(bar))) + arg.mid(bar));
     }
 
     // The splash stays while the arguments are tried as projects; the window owns it and

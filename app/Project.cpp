@@ -584,20 +584,19 @@ bool TProject::OpenData(const QString& reference)
     SplitArchivePath(member, archive);
 
     SetStatusText(ReadingDataFileText + QStringLiteral(" - ") + file);
-    // The detection names the new project in the format record of the project still open:
-    // should the new one not come about, the open one keeps its own name, which Edit Project
-    // Properties would otherwise bind its next save to.
-    const QString openDir = File.Format.DataDir;
-    const QString openName = File.Format.ProjectName;
-    const auto keepOpenProject = [&] {
-        File.Format.DataDir = openDir;
-        File.Format.ProjectName = openName;
-    };
+    // The new project's format is found from a fresh record: nothing of the project before (a
+    // book's sheet settings and block-name template, a fixed-column file's comment characters
+    // and block columns) is read into it. Should the new one not come about, the open project
+    // keeps its own record whole: its name, which Edit Project Properties binds its next save
+    // to, and the format its files are read by.
+    TDataFileFormat openFormat = std::move(File.Format);
+    File.Format = TDataFileFormat();
+    const auto keepOpenProject = [&] { File.Format = std::move(openFormat); };
     // The detection builds the new project's axis rows: their saved settings come from that
     // project's own file, not from the project still bound.
-    const QString folder = ExtractNativeFilePath(ExpandNativePath(archive.isEmpty() ? file : archive));
+    const QString folder = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
     m_newProjectFolder = folder;
-    m_newProjectData = archive.isEmpty() ? ExpandNativePath(file) : ExpandNativePath(archive) + u'|' + member;
+    m_newProjectData = archive.isEmpty() ? ExpandFileName(file) : ExpandFileName(archive) + u'|' + member;
     bool detected = false;
     bool ownFile = false;
     QString name;
@@ -646,7 +645,7 @@ bool TProject::OpenData(const QString& reference)
             SetStatusText(QStringLiteral("%1 column title(s) of %2 held a character a project file cannot keep "
                                          "(code 0, or half a surrogate pair); it is shown as \uFFFD.")
                               .arg(m_replacedTitles)
-                              .arg(ExtractFileName(member)));
+                              .arg(ExtractFileName(file)));
     } catch (const std::exception& e) {
         EndHourglass();
         CloseBroken(reference + QStringLiteral("\n") + QString::fromUtf8(e.what()));
@@ -848,7 +847,7 @@ std::shared_ptr<TReadResume> TProject::TakeReadResume(const QString& reference)
 void TProject::KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume)
 {
     // Only a file still loaded: one whose read took it off the lists has nothing to take up.
-    if (resume == nullptr || File.DataFiles.IndexOf(reference) < 0)
+    if (resume == nullptr || IndexOfPath(File.DataFiles, reference) < 0)
         m_resumes.erase(reference);
     else
         m_resumes[reference] = std::move(resume);
@@ -897,7 +896,7 @@ void TProject::SetAxisRows(const std::vector<QStringList>& rows)
 
 int TProject::LoadedDataFileIndex(const QString& path) const
 {
-    const QString full = ExpandNativePath(path);
+    const QString full = ExpandFileName(path);
     for (int i = 0; i < File.DataFiles.Count(); ++i)
         if (ResolveDataPath(&File.Format, File.DataFiles[i], false) == full)
             return i;

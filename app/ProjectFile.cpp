@@ -254,9 +254,9 @@ QString TProjectFile::Path() const
 
 void TProjectFile::SetPath(const QString& path)
 {
-    const QString full = ExpandNativePath(path);
-    Format.DataDir = ExtractNativeFilePath(full);
-    Format.ProjectName = ExtractNativeFileName(full);
+    const QString full = ExpandFileName(path);
+    Format.DataDir = ExtractFilePath(full);
+    Format.ProjectName = ExtractFileName(full);
 }
 
 bool TProjectFile::Bind(const QString& source, QString* error)
@@ -284,7 +284,7 @@ bool TProjectFile::Bind(const QString& source, QString* error)
 
 bool ProjectIsForData(const TMemIniFile& ini, const QString& data)
 {
-    const QString folder = ExtractNativeFilePath(ExpandNativePath(ini.FileName()));
+    const QString folder = ExtractFilePath(ExpandFileName(ini.FileName()));
     int named = 0;
     for (const QString& section : {SectionLastOpen, SectionHistory}) {
         TStringList files;

@@ -4,6 +4,8 @@
 
 #include "app/DataText.h"
 #include "app/FileCommands.h"
+#include "platform/rtl/PathNames.h"
+#include "data/Archive.h"
 #include "app/GraphImage.h"
 #include "app/PrintExport.h"
 #include "app/RemoteMessage.h"
@@ -361,8 +363,8 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
         if (m_project.IsProjectFile(path, true)) {
             // The open project reopened by name goes without messages; a modified one is still
             // offered for saving.
-            const bool quiet = reload && ExtractFileName(path).compare(m_project.File.Format.ProjectName,
-                                                                       Qt::CaseInsensitive) == 0;
+            const bool quiet =
+                reload && SamePath(ExtractFileName(path), m_project.File.Format.ProjectName);
             result = m_project.Open(path, quiet, false, mode);
         } else if (IsImageFileName(path)) {
             const QPoint at = m_picture.ViewImage().mapFromGlobal(QCursor::pos());
@@ -386,9 +388,12 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             // was not opened: a sender learns it from the answer, and the file is not left among
             // the loaded files as if it had been read. Blocks of the file's earlier reads keep
             // it loaded. A file dropped by the user stays, to be read again when it grows.
-            const QString member = path.section(u'|', -1);
-            const bool gaveBlocks = entry >= 0 && m_project.Model().HasBlocksOfFile(
-                                                      ChangeFileExt(ExtractFileName(member), QString()));
+            // Blocks are named after the file read: a plain file's own name, a member's as its
+            // extraction names it.
+            const QStringList parts = ReferenceParts(path);
+            const QString blockFile = parts.size() > 1 ? ChangeFileExt(MemberFileName(parts[1], parts[0]), QString())
+                                                       : ExtractFileBaseName(path);
+            const bool gaveBlocks = entry >= 0 && m_project.Model().HasBlocksOfFile(blockFile);
             if (forSender && !gaveBlocks && !failed) {
                 // Nor is it remembered among the files read, and a project that had nothing to
                 // save before still has nothing.

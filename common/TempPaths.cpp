@@ -24,11 +24,6 @@ namespace {
 // them clash (or that cannot be written at all) gives up instead of looping.
 constexpr int kTempNameAttempts = 1024;
 
-bool IsAbsoluteForm(const QString& path)
-{
-    return path.startsWith(u'/') || path.startsWith(u"\\\\") || path.indexOf(u':') == 1;
-}
-
 QString SystemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -318,24 +313,6 @@ bool CopyOrMoveFile(const QString& source, const QString& destination, bool move
 QString GetLongPathText(const QString& path)
 {
     return path;
-}
-
-QString ExpandPathFrom(const QString& path, const QString& base)
-{
-    if (path.isEmpty())
-        return QString();
-    if (IsAbsoluteForm(path))
-        return path;
-    if (base.isEmpty())
-        return ExpandFileName(path);
-    if (IsAbsoluteForm(base)) {
-        // Resolved as if base were the current folder; a base that cannot be entered leaves
-        // the current folder in charge, as changing into it would have.
-        if (!DirectoryExists(ToSlashPath(base)))
-            return ExpandFileName(path);
-        return ExpandFileName(IncludeTrailingPathDelimiter(base) + path);
-    }
-    return ExpandFileName(IncludeTrailingPathDelimiter(base) + path);
 }
 
 QString EscapeAmpersands(const QString& text)

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-// Path helpers shared by the whole program: the temporary folder, temporary file names,
-// copying or moving a file that may be missing, and resolving a path against a folder.
+// Path helpers shared by the whole program: the temporary folder, temporary file names and
+// copying or moving a file that may be missing. Names and paths themselves are PathNames'.
 
 // $TMPDIR (or /tmp when it is unset or empty) with a trailing "/".
 QString GetTempDir();
@@ -100,13 +100,6 @@ bool CopyOrMoveFile(const QString& source, const QString& destination, bool move
 
 // The long form of a path. This system has no short names, so the path comes back as given.
 QString GetLongPathText(const QString& path);
-
-// The absolute form of path. A path that is already absolute ("/...", or the "C:..." and
-// "\\server\..." forms of files written on Windows) comes back unchanged; a relative one is
-// resolved against base (an existing absolute folder, or a relative folder taken from the
-// current folder), or against the current folder when base is empty or is an absolute
-// folder that does not exist. "\" counts as a separator.
-QString ExpandPathFrom(const QString& path, const QString& base);
 
 // Every "&" doubled, so a menu or button caption shows the character instead of an accelerator
 // mark. Message boxes show their text as it stands and take it undoubled.

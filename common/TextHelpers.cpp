@@ -1,5 +1,6 @@
 #include "common/TextHelpers.h"
 
+#include "platform/rtl/PathNames.h"
 #include "common/TempPaths.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"
@@ -115,11 +116,7 @@ QString AddRecentItem(TStringList& list, const QString& text, int max)
         return text;
     // The entries are file paths, and paths that differ only in letter case name two files
     // here, whatever comparison the list itself was given.
-    int index = -1;
-    for (int i = 0; i < list.Count() && index < 0; ++i) {
-        if (list[i] == text)
-            index = i;
-    }
+    const int index = IndexOfPath(list, text);
     if (index < 0)
         list.Insert(0, text);
     else

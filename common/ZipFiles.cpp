@@ -1,5 +1,6 @@
 #include "common/ZipFiles.h"
 
+#include "platform/rtl/PathNames.h"
 #include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/FolderAt.h"
@@ -224,8 +225,16 @@ int TZipReader::Find(const QString& name) const
 {
     // From the end: an entry added again later replaces the one before it.
     for (int i = int(FNames.size()) - 1; i >= 0; --i)
-        if (FNames[i] == name)
+        if (SamePath(FNames[i], name))
             return i;
+    return -1;
+}
+
+int TZipReader::FindPart(const QString& name) const
+{
+    const int exact = Find(name);
+    if (exact >= 0)
+        return exact;
     for (int i = int(FNames.size()) - 1; i >= 0; --i)
         if (FNames[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;

@@ -59,11 +59,14 @@ public:
 
     int Count() const { return int(FNames.size()); }
     const QStringList& Names() const { return FNames; }
-    // Position of the member stored under name: a name that is stored exactly so wins over
-    // one that differs only in letter case ("data.csv" is never "Data.csv" where both are
-    // there), and of several entries of one name the last is the member, as an archive that
-    // had a member added again is read by every other tool; -1 when there is none.
+    // Position of the member stored under name, exactly as a file's name is compared: a member
+    // "Data.csv" is never "data.csv". Of several entries of one name the last is the member, as
+    // an archive that had a member added again is read by every other tool; -1 when there is
+    // none.
     int Find(const QString& name) const;
+    // The same for a part of a package (a book's parts), whose names ignore letter case: a name
+    // stored exactly so wins over one that differs only in case.
+    int FindPart(const QString& name) const;
     // Null when the member cannot be opened (encrypted, unknown method) or its declared sizes
     // are out of bounds; reason, when given, then says which in words for the user.
     std::unique_ptr<TZipEntryReader> OpenEntry(int index, QString* reason = nullptr) const;

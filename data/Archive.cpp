@@ -194,6 +194,11 @@ TArchiver SelectArchiver(const QString& archivePath)
     return {QString::fromLatin1(LhaLibraryName), QStringLiteral("Unlha")};
 }
 
+QString MemberFileName(const QString& member, const QString& archive)
+{
+    return BareName(member, SelectArchiver(archive));
+}
+
 void SetArchiveLibrarySite(const QString& programDir, TLibraryLoader* loader)
 {
     LibraryDir = programDir;

@@ -47,6 +47,10 @@ QStringList ReferenceParts(const QString& reference);
 // archive. True when the file to open (the archive, or the plain file) exists.
 bool SplitArchivePath(QString& reference, QString& archive);
 
+// The name the file of an archive's member is given when it is extracted: the file's name a
+// read of the member names its blocks after.
+QString MemberFileName(const QString& member, const QString& archive);
+
 // Extracts one member into a fresh folder of its own (mode 0700), made inside folder (empty:
 // the temporary folder, or the user's private folder where other users can change that one, see
 // SafeTempDir), so the extraction can neither replace a file already there nor be removed later

@@ -1,5 +1,6 @@
 #include "data/BookSource.h"
 
+#include "platform/rtl/PathNames.h"
 #include "common/TempPaths.h"
 #include "data/CellValue.h"
 #include "data/DataReader.h"

@@ -30,8 +30,8 @@ const QString OpenFailedText = QStringLiteral("Open file failed.\n");
 QString ComparedKey(const QString& path, const QString& archive)
 {
     if (archive.isEmpty())
-        return ExpandNativePath(path);
-    return ExpandNativePath(archive) + u'|' + path;
+        return ExpandFileName(path);
+    return ExpandFileName(archive) + u'|' + path;
 }
 
 // Splits a resolved reference into archive and path (the member name when there is an archive)
@@ -149,7 +149,7 @@ public:
     int Find(const TDataFileFormat& format, const TStringList& files, const QString& key)
     {
         const QString current = QDir::currentPath();
-        const bool folder = !format.DataDir.isEmpty() && DirectoryExists(ToSlashPath(format.DataDir));
+        const bool folder = !format.DataDir.isEmpty() && DirectoryExists(format.DataDir);
         if (&files != m_files || format.DataDir != m_dataDir || current != m_current || folder != m_folder) {
             m_files = &files;
             m_dataDir = format.DataDir;
@@ -198,19 +198,26 @@ private:
 };
 
 
-// Whether the file is a spreadsheet book by its name and its first bytes (a zip container or a
-// compound document): a ".xls" that holds text, as some exports write, is text.
+// Whether the file begins as a book does: a zip container or a compound document. A file that
+// cannot be opened says nothing either way (the read says why it cannot be read).
+bool BeginsAsBook(const QString& path, bool unreadable)
+{
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return unreadable;
+    const QByteArray head = file.read(4);
+    return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("\xD0\xCF\x11\xE0");
+}
+
+// Whether the file is a spreadsheet book by its name and its first bytes: a ".xls" that holds
+// text, as some exports write, is text.
 bool IsSpreadsheetBook(const QString& path)
 {
     const QString ext = ExtractFileExt(path).toLower();
     if (ext != QStringLiteral(".xls") && ext != QStringLiteral(".xlsx") && ext != QStringLiteral(".xlsm") &&
         ext != QStringLiteral(".ods"))
         return false;
-    QFile file;
-    if (!OpenRegularFile(file, path))
-        return false;
-    const QByteArray head = file.read(4);
-    return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("\xD0\xCF\x11\xE0");
+    return BeginsAsBook(path, false);
 }
 
 QString FormatTypeText(TDataFileType type)
@@ -454,6 +461,14 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
                                FormatTypeText(format.Type) +
                                QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make a project of "
                                               "its own for it.");
+        Fail(reason, ReadErrorText(ExtractFileName(path), reason));
+        return flags;
+    }
+    // Nor is text read as a book, which would be said to be a damaged book.
+    if (archive.isEmpty() && format.Type == DataFileTypes::Book && !BeginsAsBook(path, true)) {
+        const QString reason = QStringLiteral("The file is no spreadsheet book, and this project reads spreadsheet "
+                                              "books.\nOpen the file with \"New Project(KVX)...\" to make a "
+                                              "project of its own for it.");
         Fail(reason, ReadErrorText(ExtractFileName(path), reason));
         return flags;
     }

@@ -1,5 +1,6 @@
 #include "data/DataReader.h"
 
+#include "platform/rtl/PathNames.h"
 #include "common/TempPaths.h"
 #include "data/Archive.h"
 #include "data/BinaryRecords.h"
@@ -532,9 +533,10 @@ bool SoleFileOfItsName(const TReadState& s)
     const TStringList& files = s.Context.Files->DataFiles();
     int found = 0;
     for (int i = 0; i < files.Count(); ++i) {
-        const QString entry = files[i];
-        const QString file = entry.mid(entry.lastIndexOf(u'|') + 1);
-        if (ChangeFileExt(ExtractFileName(file), QString()) == s.BaseName)
+        // A member's blocks are named after the file its extraction makes.
+        const QStringList parts = ReferenceParts(files[i]);
+        const QString file = parts.size() > 1 ? MemberFileName(parts[1], parts[0]) : parts.front();
+        if (SamePath(ExtractFileBaseName(file), s.BaseName))
             ++found;
     }
     return found == 1;
@@ -771,7 +773,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
         std::optional<TReadUnderWay> reading(std::in_place);
         TReadFrame frame(main, source, s.Path);
         const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
-        s.BaseName = ChangeFileExt(ExtractFileName(s.Path), QString());
+        s.BaseName = ExtractFileBaseName(s.Path);
         if (source == DataSources::File && main != nullptr && main->Title1Auto())
             main->SetTitle1(s.BaseName);
 

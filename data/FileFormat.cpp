@@ -1,6 +1,7 @@
 #include "data/FileFormat.h"
 
 #include "common/IniLists.h"
+#include "platform/rtl/PathNames.h"
 #include "common/Quoting.h"
 #include "data/BinaryRecords.h"
 #include "data/DataServices.h"
@@ -154,6 +155,8 @@ TDataFileFormat::TDataFileFormat()
 }
 
 TDataFileFormat::~TDataFileFormat() = default;
+TDataFileFormat::TDataFileFormat(TDataFileFormat&&) noexcept = default;
+TDataFileFormat& TDataFileFormat::operator=(TDataFileFormat&&) noexcept = default;
 
 void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blocks)
 {

@@ -37,14 +37,22 @@ constexpr int Stream = 2;
 
 // How the data files of a project are read, and the reading state of the current source (its
 // lines, the open book). One per project, held by the main window for the whole run; opening
-// another project or data file overwrites the fields.
+// another project overwrites the fields, and a new project made from a data file starts from a
+// record as the constructor makes it (assigned over the one the window holds), so that nothing
+// of the project before (its type, sheet settings, block-name template, skip settings) is read
+// into it.
 class TDataFileFormat
 {
 public:
+    // No type's settings: empty names, wild card, block-name template (the format dialog fills
+    // in the type's own when it shows an empty one) and comment characters, nothing skipped,
+    // every row taken, no block names, no lines loaded and an empty book.
     TDataFileFormat();
     ~TDataFileFormat();
     TDataFileFormat(const TDataFileFormat&) = delete;
     TDataFileFormat& operator=(const TDataFileFormat&) = delete;
+    TDataFileFormat(TDataFileFormat&&) noexcept;
+    TDataFileFormat& operator=(TDataFileFormat&&) noexcept;
 
     // The source the lines in Lines came from; empty when they came from the clipboard or a
     // stream, so those load afresh every time.

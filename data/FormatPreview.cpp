@@ -1,5 +1,6 @@
 #include "data/FormatPreview.h"
 
+#include "platform/rtl/PathNames.h"
 #include "data/BinaryRecords.h"
 
 #include "data/FileFormat.h"

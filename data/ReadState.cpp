@@ -1,5 +1,6 @@
 #include "data/ReadState.h"
 
+#include "platform/rtl/PathNames.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FileUtils.h"

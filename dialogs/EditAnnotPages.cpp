@@ -42,19 +42,19 @@ const QString ImageFilter = QStringLiteral(
     "Enhanced Windows Metafiles (*.emf) (*.emf);;Windows Metafiles (*.wmf) (*.wmf);;"
     "Windows Icon (*.ico) (*.ico);;All Files (*.*) (*)");
 
-// The image path relative to the data folder; a path that shares no folder with it stays
-// absolute, as one on another drive would.
+// The image path as the project keeps it, relative to the data folder; a path that shares no
+// folder with it stays absolute, as one on another drive would.
 QString RelativeImagePath(const QString& dataDir, const QString& path)
 {
     if (path.isEmpty() || dataDir.isEmpty())
         return path;
     const QString base = ExpandFileName(dataDir);
     const QString file = ExpandFileName(path);
-    const QString firstBase = base.section(QLatin1Char('/'), 1, 1);
-    const QString firstFile = file.section(QLatin1Char('/'), 1, 1);
-    if (firstBase.isEmpty() || firstBase != firstFile)
+    const QString firstBase = base.section(PathDelim, 1, 1);
+    const QString firstFile = file.section(PathDelim, 1, 1);
+    if (firstBase.isEmpty() || !SamePath(firstBase, firstFile))
         return file;
-    return ExtractRelativePath(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'), file);
+    return StoredPathReference(IncludeTrailingPathDelimiter(base), file);
 }
 
 } // namespace
@@ -291,7 +291,7 @@ bool TEditDlg::LoadImagePage()
     }
     const QString dataDir = Services().DataDir();
     const QString path = Cell(TLegendFileRow::path);
-    JvFilenameEdit1->setText(path.isEmpty() ? QString() : ExpandPathFrom(path, dataDir));
+    JvFilenameEdit1->setText(path.isEmpty() ? QString() : ResolveStoredPath(path, dataDir));
     ImageInitialDir = path.isEmpty() ? dataDir : ExtractFilePath(JvFilenameEdit1->text());
     m_loadedImagePath = JvFilenameEdit1->text();
     JvSpinEditLeft->setValue(left);

@@ -1,5 +1,6 @@
 #include "dialogs/FormatFileDlg.h"
 
+#include "platform/rtl/PathNames.h"
 #include "common/GridHelpers.h"
 #include "common/MessageDlg.h"
 #include "controls/KvStrGrid.h"

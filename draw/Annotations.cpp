@@ -1,6 +1,7 @@
 #include "draw/Annotations.h"
 
 #include "common/TempPaths.h"
+#include "platform/rtl/PathNames.h"
 #include "draw/AxisDraw.h"
 #include "draw/DrawContext.h"
 #include "draw/RichText.h"
@@ -91,7 +92,7 @@ TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dat
     const QString path = Cell(cells, TLegendFileRow::path);
     if (path.trimmed().isEmpty())
         return {};
-    const QString file = ExpandPathFrom(path, dataDir);
+    const QString file = ResolveStoredPath(path, dataDir);
     std::shared_ptr<const TPicture> kept;
     if (images) {
         kept = images->Picture(file);
@@ -409,7 +410,7 @@ void KeepRowImages(const TGraphView& view)
     for (int r = 1; r < grid.RowCount(); ++r) {
         const QString path = grid.Cells(TLegendFileRow::path, r);
         if (!path.trimmed().isEmpty())
-            files.append(ExpandPathFrom(path, view.DataDir));
+            files.append(ResolveStoredPath(path, view.DataDir));
     }
     view.Legend->Images.KeepOnly(files);
 }

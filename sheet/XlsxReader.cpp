@@ -48,7 +48,7 @@ public:
     bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader,
               bool& missing) override
     {
-        const int index = FZip.Find(name);
+        const int index = FZip.FindPart(name);
         missing = index < 0;
         if (missing)
             return false;

@@ -28,31 +28,6 @@ QByteArray Native(const QString& path)
     return QFile::encodeName(path);
 }
 
-bool IsSeparator(QChar c, TPathSeparators separators)
-{
-    return c == u'/' || (separators == TPathSeparators::SlashAndBackslash && c == u'\\');
-}
-
-qsizetype LastDelimiter(const QString& path, TPathSeparators separators = TPathSeparators::SlashAndBackslash)
-{
-    for (qsizetype i = path.size() - 1; i >= 0; --i)
-        if (IsSeparator(path[i], separators))
-            return i;
-    return -1;
-}
-
-// Position of the extension's dot in the file-name part, or -1.
-qsizetype ExtensionDot(const QString& fileName)
-{
-    for (qsizetype i = fileName.size() - 1; i >= 0; --i) {
-        if (fileName[i] == u'.')
-            return i;
-        if (IsPathDelimiter(fileName[i]))
-            return -1;
-    }
-    return -1;
-}
-
 // Days from 1 March of year 0 style civil date arithmetic, exact for the proleptic Gregorian
 // calendar; the date serial counts from 30 December 1899.
 qint64 DaysFromCivil(qint64 y, unsigned m, unsigned d)
@@ -323,107 +298,6 @@ bool MaskMatches(const QString& name, const QString& mask)
 }
 
 } // namespace
-
-bool IsPathDelimiter(QChar c)
-{
-    return IsSeparator(c, TPathSeparators::SlashAndBackslash);
-}
-
-QString ToSlashPath(const QString& path)
-{
-    QString result = path;
-    result.replace(u'\\', u'/');
-    return result;
-}
-
-QString ExtractFilePath(const QString& fileName, TPathSeparators separators)
-{
-    return fileName.left(LastDelimiter(fileName, separators) + 1);
-}
-
-QString ExtractFileDir(const QString& fileName)
-{
-    qsizetype i = LastDelimiter(fileName);
-    if (i > 0 && !IsPathDelimiter(fileName[i - 1]))
-        return fileName.left(i);
-    return fileName.left(i + 1);
-}
-
-QString ExtractFileName(const QString& fileName, TPathSeparators separators)
-{
-    return fileName.mid(LastDelimiter(fileName, separators) + 1);
-}
-
-QString ExtractFileExt(const QString& fileName)
-{
-    qsizetype dot = ExtensionDot(fileName);
-    return dot < 0 ? QString() : fileName.mid(dot);
-}
-
-QString ChangeFileExt(const QString& fileName, const QString& extension)
-{
-    qsizetype dot = ExtensionDot(fileName);
-    return (dot < 0 ? fileName : fileName.left(dot)) + extension;
-}
-
-QString IncludeTrailingPathDelimiter(const QString& path)
-{
-    if (!path.isEmpty() && IsPathDelimiter(path.back()))
-        return path;
-    return path + PathDelim;
-}
-
-QString ExcludeTrailingPathDelimiter(const QString& path)
-{
-    if (path.size() > 1 && IsPathDelimiter(path.back()))
-        return path.left(path.size() - 1);
-    return path;
-}
-
-QString ExpandFileName(const QString& fileName, TPathSeparators separators)
-{
-    if (fileName.isEmpty())
-        return {};
-    QString path = separators == TPathSeparators::SlashAndBackslash ? ToSlashPath(fileName) : fileName;
-    if (!path.startsWith(u'/')) {
-        const QString current = QDir::currentPath();
-        const bool ends = !current.isEmpty() && IsSeparator(current.back(), separators);
-        path = (ends ? current : current + u'/') + path;
-    }
-    const bool trailing = path.endsWith(u'/');
-    QStringList parts;
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == u".")
-            continue;
-        if (part == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts.append(part);
-    }
-    QString result = u'/' + parts.join(u'/');
-    if (trailing && !parts.isEmpty())
-        result += u'/';
-    return result;
-}
-
-QString ExtractRelativePath(const QString& baseName, const QString& destName, TPathSeparators separators)
-{
-    const QStringList base =
-        ExtractFilePath(ExpandFileName(baseName, separators), separators).split(u'/', Qt::SkipEmptyParts);
-    const QString dest = ExpandFileName(destName, separators);
-    const QStringList destDirs = ExtractFilePath(dest, separators).split(u'/', Qt::SkipEmptyParts);
-    qsizetype common = 0;
-    while (common < base.size() && common < destDirs.size() && base[common] == destDirs[common])
-        ++common;
-    QString result;
-    for (qsizetype i = common; i < base.size(); ++i)
-        result += QStringLiteral("../");
-    for (qsizetype i = common; i < destDirs.size(); ++i)
-        result += destDirs[i] + u'/';
-    return result + ExtractFileName(dest, separators);
-}
 
 bool FileExists(const QString& fileName, bool followLink)
 {

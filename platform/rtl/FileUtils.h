@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rtl/FolderTrust.h"
+#include "platform/rtl/PathNames.h"
 #include "platform/rtl/SafePath.h"
 
 #include <QString>
@@ -10,48 +11,6 @@
 
 class QFile;
 struct stat;
-
-// Path texts. The program writes paths with "/", but paths read from files written on Windows
-// use "\", so the splitting functions treat both characters as folder separators.
-constexpr QChar PathDelim = u'/';
-
-// The characters that separate folders in a path text: "/" and "\" for paths that may come
-// from files written on Windows, or "/" alone for paths of this system, where "\" is a character
-// of a name like any other.
-enum class TPathSeparators
-{
-    SlashAndBackslash,
-    SlashOnly
-};
-
-bool IsPathDelimiter(QChar c);
-// The path with every "\" turned into "/".
-QString ToSlashPath(const QString& path);
-
-// Everything up to and including the last separator ("" when there is none).
-QString ExtractFilePath(const QString& fileName,
-                        TPathSeparators separators = TPathSeparators::SlashAndBackslash);
-// As ExtractFilePath without the last separator, unless it is the root "/".
-QString ExtractFileDir(const QString& fileName);
-// Everything after the last separator.
-QString ExtractFileName(const QString& fileName,
-                        TPathSeparators separators = TPathSeparators::SlashAndBackslash);
-// From the last "." of the file-name part on, dot included ("" when there is none).
-QString ExtractFileExt(const QString& fileName);
-// The path with its extension replaced (extension given with its dot; "" removes it).
-QString ChangeFileExt(const QString& fileName, const QString& extension);
-QString IncludeTrailingPathDelimiter(const QString& path);
-QString ExcludeTrailingPathDelimiter(const QString& path);
-
-// The absolute form against the current folder, every separator read as "/", "." and ".."
-// resolved (".." at the root stays at the root); a trailing separator is kept. An empty name
-// gives "".
-QString ExpandFileName(const QString& fileName,
-                       TPathSeparators separators = TPathSeparators::SlashAndBackslash);
-// destName relative to the folder of baseName (baseName is taken as a file name unless it
-// ends with a separator). Names on different roots cannot occur here; both are expanded first.
-QString ExtractRelativePath(const QString& baseName, const QString& destName,
-                            TPathSeparators separators = TPathSeparators::SlashAndBackslash);
 
 // File system queries and operations; failures give false, never an exception. Those that
 // change something walk the path first (WalkPath, for a path the user named) and work through

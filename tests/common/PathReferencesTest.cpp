@@ -1,7 +1,9 @@
 #include "common/PathReferences.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StringList.h"
 #include "tests/support/CurrentDir.h"
+#include "tests/support/ProductScan.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,19 +44,19 @@ TEST(PathReferences, PathsOfThisSystemKeepTheirBackslashes)
         {QString(), QString()},
     };
     for (const auto& c : expands)
-        EXPECT_EQ(ExpandNativePath(c.path), c.expected) << c.path.toStdString();
+        EXPECT_EQ(ExpandFileName(c.path), c.expected) << c.path.toStdString();
 
     {
         // A current folder whose name ends with "\": a name below it still follows a "/".
         const QString odd = cwd + u"/end\\"_qs;
         ASSERT_TRUE(QDir().mkpath(odd));
         ScopedCurrentDir below(odd);
-        EXPECT_EQ(ExpandNativePath(u"y.csv"_qs), odd + u"/y.csv"_qs);
-        EXPECT_EQ(RelativeNativePath(u"y.kvx"_qs, odd + u"/d/y.csv"_qs), u"d/y.csv"_qs);
+        EXPECT_EQ(ExpandFileName(u"y.csv"_qs), odd + u"/y.csv"_qs);
+        EXPECT_EQ(ExtractRelativePath(u"y.kvx"_qs, odd + u"/d/y.csv"_qs), u"d/y.csv"_qs);
     }
 
-    EXPECT_EQ(ExtractNativeFilePath(u"/p/q\\z.kvx"_qs), u"/p/"_qs);
-    EXPECT_EQ(ExtractNativeFileName(u"/p/q\\z.kvx"_qs), u"q\\z.kvx"_qs);
+    EXPECT_EQ(ExtractFilePath(u"/p/q\\z.kvx"_qs), u"/p/"_qs);
+    EXPECT_EQ(ExtractFileName(u"/p/q\\z.kvx"_qs), u"q\\z.kvx"_qs);
 
     struct RelCase
     {
@@ -66,7 +68,7 @@ TEST(PathReferences, PathsOfThisSystemKeepTheirBackslashes)
         {u"/p/sub/"_qs, u"/p/a\\b/c.csv"_qs, u"../a\\b/c.csv"_qs},
     };
     for (const auto& c : rels)
-        EXPECT_EQ(RelativeNativePath(c.base, c.dest), c.expected) << c.dest.toStdString();
+        EXPECT_EQ(ExtractRelativePath(c.base, c.dest), c.expected) << c.dest.toStdString();
 }
 
 // A reference the program stores names, when read back, the file it was made from: a "\" in a
@@ -142,11 +144,53 @@ TEST(PathReferences, ReferencesWrittenOnWindowsAndEarlierAreStillRead)
         {"server path unchanged", u"\\\\srv\\s\\x"_qs, proj, u"\\\\srv\\s\\x"_qs},
         {"no folder: the current one", u"a.csv"_qs, QString(), root + u"/a.csv"_qs},
         {"folder that is gone: the current one", u"a.csv"_qs, root + u"/gone"_qs, root + u"/a.csv"_qs},
+        {"drive-relative path unchanged", u"C:..\\x"_qs, proj, u"C:..\\x"_qs},
+        {"relative folder, from the current one", u"a.csv"_qs, u"proj/sub"_qs, proj + u"/sub/a.csv"_qs},
+        {"a Windows drive folder cannot be entered", u"a.csv"_qs, u"D:\\proj"_qs, root + u"/a.csv"_qs},
+        {"a folder named with a backslash is no folder of Windows", u"a.csv"_qs, proj + u"\\sub"_qs,
+         root + u"/a.csv"_qs},
         {"empty", QString(), proj, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ResolveStoredPath(c.reference, c.folder), c.expected);
+    }
+}
+
+// Names compare as the file system compares them: letter case counts, nothing is folded; a
+// name's extension is what follows the last "." of the name itself.
+TEST(PathReferences, NamesCompareExactlyAndEndInTheirOwnExtension)
+{
+    TStringList list;
+    for (const QString& entry : {u"/d/run.kvx"_qs, u"/d/Run.kvx"_qs, u"/d/RUN.kvx"_qs, u"/d/a\\b.csv"_qs})
+        list.Add(entry);
+    ASSERT_FALSE(list.CaseSensitive()) << "a list that ignores case of itself";
+    struct Case
+    {
+        QString path;
+        int index;
+    } cases[] = {
+        {u"/d/run.kvx"_qs, 0}, {u"/d/Run.kvx"_qs, 1}, {u"/d/RUN.kvx"_qs, 2}, {u"/d/rUN.kvx"_qs, -1},
+        {u"/d/a\\b.csv"_qs, 3}, {u"/d/a/b.csv"_qs, -1}, {u"/d/run.kvx/"_qs, -1}, {QString(), -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IndexOfPath(list, c.path), c.index) << c.path.toStdString();
+        EXPECT_EQ(SamePath(c.path, u"/d/Run.kvx"_qs), c.index == 1) << c.path.toStdString();
+    }
+
+    struct NameCase
+    {
+        QString path, base, changed;
+    } names[] = {
+        {u"/p/a\\b.csv"_qs, u"a\\b"_qs, u"/p/a\\b.kvx"_qs},
+        {u"/p/v.2\\data"_qs, u"v"_qs, u"/p/v.kvx"_qs},
+        {u"/p.d/data"_qs, u"data"_qs, u"/p.d/data.kvx"_qs},
+        {u"run.1.csv"_qs, u"run.1"_qs, u"run.1.kvx"_qs},
+        {u"/p/.csv"_qs, QString(), u"/p/.kvx"_qs},
+    };
+    for (const auto& c : names) {
+        EXPECT_EQ(ExtractFileBaseName(c.path), c.base) << c.path.toStdString();
+        EXPECT_EQ(ChangeFileExt(c.path, u".kvx"_qs), c.changed) << c.path.toStdString();
     }
 }
 
@@ -160,4 +204,25 @@ TEST(PathReferences, ANameWithALineBreakIsRefusedAndShownOnOneLine)
     EXPECT_EQ(ShownPath(u"/p/q\n[option]\rz.kvx"_qs), u"/p/q\\n[option]\\rz.kvx"_qs);
     for (const QString& path : {u"/p/x\\y.csv"_qs, u"/p/\t\x01\x7f.csv"_qs, QString()})
         EXPECT_TRUE(LineBreakRefusal(path).isEmpty());
+}
+
+// The rules above are the only ones the program goes by: no other code reads "\\" as a folder
+// separator (an archive's members, a book's parts and the settings' maker folder are names
+// written on Windows, not files of this system), no list of paths is searched by the list's own comparison, which
+// ignores letter case, and no file's name is compared without regard to case.
+TEST(PathReferences, EveryNameGoesByTheOneRule)
+{
+    kvtest::ExpectPassagesWhereAllowed({
+        {"\"\\\" read as a folder separator",
+         QRegularExpression(QStringLiteral(R"(replace\(\s*(u|QLatin1Char\()'\\\\'\)?\s*,\s*(u|QLatin1Char\()'/')")),
+         {QStringLiteral("platform/rtl/PathNames.cpp"), QStringLiteral("common/ZipFiles.cpp"),
+          QStringLiteral("common/IniLocation.cpp"), QStringLiteral("sheet/XlsxParts.cpp")}},
+        {"a list of paths searched by its own comparison",
+         QRegularExpression(QStringLiteral(
+             R"(\b(ProjectHistory|DataFileHistory|DataFiles|LoadedFiles\(\)|DataFiles\(\))\s*\.\s*(IndexOf|Find)\s*\()")),
+         {}},
+        {"a file's name compared without regard to case",
+         QRegularExpression(QStringLiteral(R"(\b(ExtractFileName|ExtractFilePath|ProjectName)\b[^;]*Qt::CaseInsensitive)")),
+         {}},
+    });
 }

@@ -344,41 +344,6 @@ TEST(TempPaths, CopyOrMoveFile)
     EXPECT_EQ(FileBytes(dir.File(u"copy.txt"_qs)), "R");
 }
 
-TEST(TempPaths, ExpandPathFrom)
-{
-    kvtest::TempDir dir;
-    ASSERT_TRUE(ForceDirectories(dir.File(u"proj/sub"_qs)));
-    const QString root = QDir(dir.Path()).canonicalPath();
-    const QString proj = root + u"/proj"_qs;
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(root);
-
-    struct Case {
-        const char* name;
-        QString path, base, expected;
-    } cases[] = {
-        {"empty path", QString(), proj, QString()},
-        {"absolute path unchanged", u"/x/../y"_qs, proj, u"/x/../y"_qs},
-        {"drive path unchanged", u"C:\\x"_qs, proj, u"C:\\x"_qs},
-        {"drive-relative path unchanged", u"C:..\\x"_qs, proj, u"C:..\\x"_qs},
-        {"UNC path unchanged", u"\\\\srv\\s\\x"_qs, proj, u"\\\\srv\\s\\x"_qs},
-        {"relative to a folder", u"data\\a.csv"_qs, proj, proj + u"/data/a.csv"_qs},
-        {"parent of a folder", u"..\\a.csv"_qs, proj + u"/sub"_qs, proj + u"/a.csv"_qs},
-        {"folder with separator", u"./b.csv"_qs, proj + u"/"_qs, proj + u"/b.csv"_qs},
-        {"folder written with backslashes", u"c.csv"_qs, proj + u"\\sub"_qs, proj + u"/sub/c.csv"_qs},
-        {"empty base: current folder", u"a.csv"_qs, QString(), root + u"/a.csv"_qs},
-        {"relative base from the current folder", u"a.csv"_qs, u"proj/sub"_qs, proj + u"/sub/a.csv"_qs},
-        {"missing absolute base: current folder", u"a.csv"_qs, root + u"/gone"_qs, root + u"/a.csv"_qs},
-        {"Windows drive base cannot be entered", u"a.csv"_qs, u"D:\\proj"_qs, root + u"/a.csv"_qs},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ExpandPathFrom(c.path, c.base), c.expected);
-        EXPECT_EQ(QDir::currentPath(), root);
-    }
-    QDir::setCurrent(before);
-}
-
 TEST(TempPaths, LongPathAndAmpersands)
 {
     EXPECT_EQ(GetLongPathText(u"/a/PROGRA~1/x"_qs), u"/a/PROGRA~1/x"_qs);

@@ -74,10 +74,9 @@ TEST(ZipFilesTest, ExtractsListedMembersAtTheirPaths)
     kvtest::TempDir dir;
     const QString archive = SampleArchive(dir);
     const QString target = dir.File(QStringLiteral("out/deeper"));
-    const QStringList names{QStringLiteral("XL/Worksheets/Sheet1.xml"), QStringLiteral("data/run1.csv")};
+    const QStringList names{QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("data/run1.csv")};
     ASSERT_TRUE(ExtractZipFiles(archive, target, &names));
-    // The path comes from the name asked for; the member is found without regard to case.
-    EXPECT_EQ(ReadAll(target + QStringLiteral("/XL/Worksheets/Sheet1.xml")), "<worksheet/>");
+    EXPECT_EQ(ReadAll(target + QStringLiteral("/xl/worksheets/sheet1.xml")), "<worksheet/>");
     EXPECT_EQ(ReadAll(target + QStringLiteral("/data/run1.csv")), "1,2\n3,4\n");
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/readme.txt")));
 
@@ -88,6 +87,10 @@ TEST(ZipFilesTest, ExtractsListedMembersAtTheirPaths)
     EXPECT_FALSE(ExtractZipFiles(archive, second, &withMissing));
     EXPECT_EQ(ReadAll(second + QStringLiteral("/readme.txt")), "top");
     EXPECT_FALSE(QFileInfo::exists(second + QStringLiteral("/data/run1.csv")));
+    // A member is named as a file is: another letter case names none.
+    const QStringList otherCase{QStringLiteral("XL/Worksheets/Sheet1.xml")};
+    EXPECT_FALSE(ExtractZipFiles(archive, dir.File(QStringLiteral("cased")), &otherCase));
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("cased/XL/Worksheets/Sheet1.xml"))));
 
     EXPECT_FALSE(
         ExtractZipFiles(dir.File(QStringLiteral("missing.zip")), dir.File(QStringLiteral("third")), nullptr));
@@ -115,28 +118,31 @@ TEST(ZipFilesTest, ExtractsOneMemberUnderItsBareName)
     EXPECT_FALSE(ExtractZipEntries(archive, target, QStringLiteral("nothere.csv")));
 }
 
-// Which entry a name picks: the one stored under exactly that name before one that differs in
-// letter case, and of several entries of one name the last (an archive a member was added to
-// again). Every way of reading a member by its name picks the same one.
+// Which entry a name picks: the one stored under exactly that name, never one that differs in
+// letter case (two members, as two files, whose names differ only so are two), and of several
+// entries of one name the last (an archive a member was added to again). Every way of reading a
+// member by its name picks the same one. A book's parts, whose names ignore letter case, take
+// one that differs only so when none is stored exactly.
 TEST(ZipFilesTest, ANamePicksTheExactAndLatestEntry)
 {
     const struct
     {
         QStringList Stored;
         const char* Asked;
-        int Picked; // -1: none
+        int Picked;     // -1: none
+        int PartPicked; // as a book's part
     } cases[] = {
-        {{"Data.csv", "data.csv"}, "data.csv", 1},
-        {{"data.csv", "Data.csv"}, "data.csv", 0},
-        {{"Data.csv", "data.csv"}, "Data.csv", 0},
-        {{"data.csv", "data.csv"}, "data.csv", 1},
-        {{"data.csv", "Data.csv", "data.csv"}, "data.csv", 2},
-        {{"data.csv", "Data.csv", "data.csv"}, "Data.csv", 1},
-        {{"DATA.CSV"}, "data.csv", 0},
-        {{"Data.csv", "DATA.CSV", "x.csv"}, "data.csv", 1},
-        {{"site1\\data.csv"}, "site1\\data.csv", 0},
-        {{"site1\\data.csv"}, "site1/data.csv", -1},
-        {{"a.csv"}, "b.csv", -1},
+        {{"Data.csv", "data.csv"}, "data.csv", 1, 1},
+        {{"data.csv", "Data.csv"}, "data.csv", 0, 0},
+        {{"Data.csv", "data.csv"}, "Data.csv", 0, 0},
+        {{"data.csv", "data.csv"}, "data.csv", 1, 1},
+        {{"data.csv", "Data.csv", "data.csv"}, "data.csv", 2, 2},
+        {{"data.csv", "Data.csv", "data.csv"}, "Data.csv", 1, 1},
+        {{"DATA.CSV"}, "data.csv", -1, 0},
+        {{"Data.csv", "DATA.CSV", "x.csv"}, "data.csv", -1, 1},
+        {{"site1\\data.csv"}, "site1\\data.csv", 0, 0},
+        {{"site1\\data.csv"}, "site1/data.csv", -1, -1},
+        {{"a.csv"}, "b.csv", -1, -1},
     };
     kvtest::TempDir dir;
     for (const auto& c : cases) {
@@ -152,6 +158,7 @@ TEST(ZipFilesTest, ANamePicksTheExactAndLatestEntry)
         ASSERT_TRUE(reader.Open(archive)) << what;
         ASSERT_EQ(reader.Names(), c.Stored) << what;
         EXPECT_EQ(reader.Find(asked), c.Picked) << what;
+        EXPECT_EQ(reader.FindPart(asked), c.PartPicked) << what;
 
         QString reason;
         const std::unique_ptr<TZipMemberStream> stream = TZipMemberStream::Open(archive, asked, &reason);
@@ -340,7 +347,7 @@ TEST(ZipFilesTest, AMemberStreamGivesTheMembersBytes)
         for (const qint64 step : {qint64(7777), qint64(1) << 20}) {
             QString reason;
             const std::unique_ptr<TZipMemberStream> stream =
-                TZipMemberStream::Open(path, QStringLiteral("RUNS/log.csv"), &reason);
+                TZipMemberStream::Open(path, QStringLiteral("runs/Log.csv"), &reason);
             ASSERT_TRUE(stream) << reason.toStdString();
             EXPECT_TRUE(stream->IsDirect()) << deflate;
             EXPECT_EQ(stream->Size(), text.size());

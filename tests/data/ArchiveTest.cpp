@@ -216,7 +216,7 @@ TEST_F(ArchiveMembers, ExtractsIntoAFreshFolderAndRemovesOnlyThat)
 }
 
 // Zips that other archivers write with awkward names (tests/fixtures/data/make_zip_names.py): the
-// member named is the one every zip tool reads, an exact name before one in other letters and
+// member named is the one every zip tool reads, the exact name (never one in other letters) and
 // the last entry of a name before the ones it replaced; a folder written with "\\" is unpacked
 // as the file its last level names, inside the extraction's own folder. A big member, inflated
 // while it is read, is picked the same way.
@@ -245,7 +245,6 @@ TEST_F(ArchiveMembers, TheMemberNamedIsTheOneZipToolsRead)
     } cases[] = {
         {Fixture("zip_two_cases.zip"), "data.csv", right, "data.csv", false},
         {Fixture("zip_two_cases.zip"), "Data.csv", wrong, "Data.csv", false},
-        {Fixture("zip_two_cases.zip"), "DATA.CSV", right, "DATA.CSV", false},
         {Fixture("zip_added_again.zip"), "data.csv", right, "data.csv", false},
         {Fixture("zip_added_again.zip"), "data.csv", right, "data.csv", true},
         {Fixture("zip_backslash.zip"), "site1\\data.csv", right, "data.csv", false},
@@ -272,6 +271,13 @@ TEST_F(ArchiveMembers, TheMemberNamedIsTheOneZipToolsRead)
         EXPECT_EQ(Entries(tmp.Path()), QStringList());
     }
     EXPECT_TRUE(DialogSeam::Shown().empty());
+
+    // A name in other letters is another name, as it is for files: no member is taken for it.
+    QString otherCase = QStringLiteral("DATA.CSV");
+    EXPECT_FALSE(ExtractArchiveMember(otherCase, Fixture("zip_two_cases.zip"), QString(), &Seam, false));
+    EXPECT_TRUE(DialogSeam::ShownTexts().join(u'\n').contains(QStringLiteral("The archive holds no member \"DATA.CSV\".")))
+        << DialogSeam::ShownTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Entries(tmp.Path()), QStringList());
 }
 
 TEST_F(ArchiveMembers, DeletingNeverRemovesAFolderItDidNotMake)

@@ -414,7 +414,11 @@ TEST(InitFileFormatFromPath, NamesAndReadingDefaults)
         const char* ProjectName;
         const char* WildCard;
     } cases[] = {
-        {"C:\\d\\run.1.csv", "C:\\d\\", "run.1.kvx", "ru*.1.csv"},
+        {"/d/run.1.csv", "/d/", "run.1.kvx", "ru*.1.csv"},
+        // "\\" is a character of a name here, as any other.
+        {"/x/a\\b.csv", "/x/", "a\\b.kvx", "a\\*.csv"},
+        {"C:\\d\\run.1.csv", "", "C:\\d\\run.1.kvx", "C:\\d\\ru*.1.csv"},
+        {"/x/v.2\\data", "/x/", "v.kvx", "*.2\\data"},
         {"/home/u/data1.csv", "/home/u/", "data1.kvx", "data*.csv"},
         {"/home/u/data.csv", "/home/u/", "data.kvx", "dat*.csv"},
         {"a.b.txt", "", "a.b.kvx", "*.b.txt"},

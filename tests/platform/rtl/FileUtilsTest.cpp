@@ -52,19 +52,20 @@ void SetModified(const QString& path, int year, int month, int day, int hour, in
     ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0);
 }
 
-TEST(FileUtils, SplittingPathsWithBothSeparators)
+// Only "/" separates folders; "\\" is a character of a name, as any other.
+TEST(FileUtils, SplittingPathsAtSlashesOnly)
 {
     struct Case {
         QString path, filePath, fileDir, fileName, fileExt;
     } cases[] = {
         {u"/a/b/c.txt"_qs, u"/a/b/"_qs, u"/a/b"_qs, u"c.txt"_qs, u".txt"_qs},
-        {u"C:\\d\\run.1.csv"_qs, u"C:\\d\\"_qs, u"C:\\d"_qs, u"run.1.csv"_qs, u".csv"_qs},
+        {u"C:\\d\\run.1.csv"_qs, QString(), QString(), u"C:\\d\\run.1.csv"_qs, u".csv"_qs},
         {u"dir\\sub/file"_qs, u"dir\\sub/"_qs, u"dir\\sub"_qs, u"file"_qs, QString()},
         {u"/file.tar.gz"_qs, u"/"_qs, u"/"_qs, u"file.tar.gz"_qs, u".gz"_qs},
-        {u"\\file"_qs, u"\\"_qs, u"\\"_qs, u"file"_qs, QString()},
+        {u"\\file"_qs, QString(), QString(), u"\\file"_qs, QString()},
         {u"noext"_qs, QString(), QString(), u"noext"_qs, QString()},
         {u"/a.b/c"_qs, u"/a.b/"_qs, u"/a.b"_qs, u"c"_qs, QString()},
-        {u"x.d\\c"_qs, u"x.d\\"_qs, u"x.d"_qs, u"c"_qs, QString()},
+        {u"x.d\\c"_qs, QString(), QString(), u"x.d\\c"_qs, u".d\\c"_qs},
         {u".bashrc"_qs, QString(), QString(), u".bashrc"_qs, u".bashrc"_qs},
         {u"name."_qs, QString(), QString(), u"name."_qs, u"."_qs},
         {u"/a/b/"_qs, u"/a/b/"_qs, u"/a/b"_qs, QString(), QString()},
@@ -87,7 +88,7 @@ TEST(FileUtils, ChangingExtensionsAndTrailingSeparators)
     } exts[] = {
         {u"a/b.txt"_qs, u".csv"_qs, u"a/b.csv"_qs},
         {u"a.b/c"_qs, u".x"_qs, u"a.b/c.x"_qs},
-        {u"a.b\\c"_qs, u".x"_qs, u"a.b\\c.x"_qs},
+        {u"a.b\\c"_qs, u".x"_qs, u"a.x"_qs},
         {u"C:\\d\\run.1.csv"_qs, u".kvx"_qs, u"C:\\d\\run.1.kvx"_qs},
         {u"f.txt"_qs, QString(), u"f"_qs},
         {u"f"_qs, QString(), u"f"_qs},
@@ -100,13 +101,12 @@ TEST(FileUtils, ChangingExtensionsAndTrailingSeparators)
         QString path, included, excluded;
     } trails[] = {
         {QString(), u"/"_qs, QString()},     {u"/"_qs, u"/"_qs, u"/"_qs},       {u"a"_qs, u"a/"_qs, u"a"_qs},
-        {u"a/"_qs, u"a/"_qs, u"a"_qs},       {u"a\\"_qs, u"a\\"_qs, u"a"_qs},   {u"/x/y"_qs, u"/x/y/"_qs, u"/x/y"_qs},
+        {u"a/"_qs, u"a/"_qs, u"a"_qs},       {u"a\\"_qs, u"a\\/"_qs, u"a\\"_qs},   {u"/x/y"_qs, u"/x/y/"_qs, u"/x/y"_qs},
     };
     for (const auto& c : trails) {
         EXPECT_EQ(IncludeTrailingPathDelimiter(c.path), c.included) << c.path.toStdString();
         EXPECT_EQ(ExcludeTrailingPathDelimiter(c.path), c.excluded) << c.path.toStdString();
     }
-    EXPECT_EQ(ToSlashPath(u"C:\\a\\b/c"_qs), u"C:/a/b/c"_qs);
 }
 
 TEST(FileUtils, ExpandingAndRelatingPaths)
@@ -119,14 +119,14 @@ TEST(FileUtils, ExpandingAndRelatingPaths)
         QString path, expected;
     } cases[] = {
         {u"x.csv"_qs, cwd + u"/x.csv"_qs},
-        {u"sub\\..\\y.csv"_qs, cwd + u"/y.csv"_qs},
+        {u"sub\\..\\y.csv"_qs, cwd + u"/sub\\..\\y.csv"_qs},
         {u"./a/./b"_qs, cwd + u"/a/b"_qs},
         {u"/a/./b/../c"_qs, u"/a/c"_qs},
         {u"/a//b"_qs, u"/a/b"_qs},
         {u"/../../x"_qs, u"/x"_qs},
         {u"/.."_qs, u"/"_qs},
         {u"/a/b/"_qs, u"/a/b/"_qs},
-        {u"\\srv\\share\\f"_qs, u"/srv/share/f"_qs},
+        {u"\\srv\\share\\f"_qs, cwd + u"/\\srv\\share\\f"_qs},
         {u"/a/b/.."_qs, u"/a"_qs},
         {QString(), QString()},
     };
@@ -141,7 +141,7 @@ TEST(FileUtils, ExpandingAndRelatingPaths)
         {u"/p/"_qs, u"/q/r/a.csv"_qs, u"../q/r/a.csv"_qs},
         {u"/p/x.kvx"_qs, u"/p/x.csv"_qs, u"x.csv"_qs},
         {u"/p/ab/x.kvx"_qs, u"/p/abc/y.csv"_qs, u"../abc/y.csv"_qs}, // folder names, not text prefixes
-        {u"/p\\proj.kvx"_qs, u"/p\\d\\a.csv"_qs, u"d/a.csv"_qs},
+        {u"/p\\proj.kvx"_qs, u"/p\\d\\a.csv"_qs, u"p\\d\\a.csv"_qs},
         {u"proj.kvx"_qs, cwd + u"/d/a.csv"_qs, u"d/a.csv"_qs},
     };
     for (const auto& c : rels)
