@@ -11,6 +11,7 @@
 #include "model/ProjectSections.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <QFileInfo>
 
@@ -104,12 +105,12 @@ QString ProjectWriteFault(const TMemIniFile& ini)
         if (HoldsUnwritable(line))
             return QStringLiteral("the key \"%1\" of section [%2] holds a character of code 0 or half a "
                                   "surrogate pair, which no line of a project keeps.")
-                .arg(line.section(u'=', 0, 0).left(40).replace(QChar(0), QStringLiteral("\\0")),
-                     section.left(40));
+                .arg(LeftCharacters(line.section(u'=', 0, 0), 40).replace(QChar(0), QStringLiteral("\\0")),
+                     LeftCharacters(section, 40));
         if (line.size() > MaxProjectLineChars)
             return QStringLiteral("the key \"%1\" of section [%2] would be a line of %3 characters, more "
                                   "than the %4 a line of a project may hold.")
-                .arg(line.section(u'=', 0, 0).left(40), section.left(40))
+                .arg(LeftCharacters(line.section(u'=', 0, 0), 40), LeftCharacters(section, 40))
                 .arg(line.size())
                 .arg(MaxProjectLineChars);
     }
@@ -178,14 +179,14 @@ QString ProjectContentFault(const TMemIniFile& ini)
         if (CountBeyond(value, MaxProjectListCount))
             return QStringLiteral(
                        "The key \"Count\" of section [%1] holds %2; a list holds at most %3 entries.")
-                .arg(sections[i], value.trimmed().left(24))
+                .arg(sections[i], LeftCharacters(value.trimmed(), 24))
                 .arg(MaxProjectListCount);
     }
     const QString tabs = ini.ReadString(SectionTabs, QStringLiteral("HistoryCount"), QString());
     if (CountBeyond(tabs, TProjectTabs::Limit))
         return QStringLiteral(
                    "The key \"HistoryCount\" of section [%1] holds %2; a project holds at most %3 tabs.")
-            .arg(SectionTabs, tabs.trimmed().left(24))
+            .arg(SectionTabs, LeftCharacters(tabs.trimmed(), 24))
             .arg(TProjectTabs::Limit);
     return FileFormatRecordFault(ini);
 }
