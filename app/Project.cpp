@@ -1,5 +1,6 @@
 #include "app/Project.h"
 
+#include "common/ProjectBounds.h"
 #include "common/PathReferences.h"
 #include "common/TextHelpers.h"
 #include "data/Archive.h"
@@ -608,6 +609,7 @@ bool TProject::OpenData(const QString& reference)
             m_newProjectIni.reset();
         });
         m_replacedTitles = 0;
+        m_cutTitles = 0;
         detected = OpenDataFileAuto(ReadContext(), File.Format, file);
         if (detected)
             name = NewProjectName(folder, ownFile);
@@ -641,11 +643,20 @@ bool TProject::OpenData(const QString& reference)
             m_host->DataRead(false);
         EndHourglass();
         // Said once the read has left the status bar: the titles on the page show the sign.
+        QStringList said;
         if (m_replacedTitles > 0)
-            SetStatusText(QStringLiteral("%1 column title(s) of %2 held a character a project file cannot keep "
-                                         "(code 0, or half a surrogate pair); it is shown as \uFFFD.")
-                              .arg(m_replacedTitles)
-                              .arg(ExtractFileName(file)));
+            said.append(QStringLiteral("%1 column title(s) of %2 held a character a project file cannot keep "
+                                       "(code 0, or half a surrogate pair); it is shown as \uFFFD.")
+                            .arg(m_replacedTitles)
+                            .arg(ExtractFileName(file)));
+        if (m_cutTitles > 0)
+            said.append(QStringLiteral("%1 column title(s) of %2 were longer than the %3 characters a project "
+                                       "keeps of a title; they are kept cut there.")
+                            .arg(m_cutTitles)
+                            .arg(ExtractFileName(file))
+                            .arg(MaxColumnTitleChars));
+        if (!said.isEmpty())
+            SetStatusText(said.join(u' '));
     } catch (const std::exception& e) {
         EndHourglass();
         CloseBroken(reference + QStringLiteral("\n") + QString::fromUtf8(e.what()));
@@ -880,8 +891,11 @@ void TProject::InitAxisGrid()
 
 void TProject::AddAxisColumn(const QString& title, int a, int b)
 {
-    if (m_model.AddAxisColumn(title, a, b))
+    const TGraphModel::TTitleKept kept = m_model.AddAxisColumn(title, a, b);
+    if (kept.Replaced)
         ++m_replacedTitles;
+    if (kept.Cut)
+        ++m_cutTitles;
 }
 
 std::vector<QStringList> TProject::AxisRows() const

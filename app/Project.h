@@ -376,6 +376,7 @@ private:
     bool m_readingWholeProject = false;
     // Titles of the new project's data columns that held a character the project cannot keep.
     int m_replacedTitles = 0;
+    int m_cutTitles = 0;
     // While a data file's format is detected for a new project: the folder that project will
     // live in, the data file (full path, or archive "|" member), and the project file looked
     // at there with its document when it is the data's own.

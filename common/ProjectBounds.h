@@ -27,7 +27,7 @@ constexpr int MaxFormatListEntries = 16384;
 // at this length even a title of quotes and characters beyond the BMP keeps its lines far
 // inside the line bound. No data file names a column with pages of text.
 constexpr qsizetype MaxColumnTitleChars = 4096;
-// Characters of all the column titles of one data file together. A new project writes each
-// title once, in its axis table, at up to four bytes a character: they fill at most a quarter of
-// the file, and leave room for the titles the user lets axes and tabs show again.
-constexpr qsizetype MaxColumnTitlesChars = 1 << 20;
+// Bytes (UTF-8) of all the column titles of one data file together, each as long as it is kept.
+// A new project writes each title once, in its axis table: they fill at most a quarter of the
+// file, and leave room for the titles the user lets axes and tabs show again.
+constexpr qint64 MaxColumnTitlesBytes = MaxProjectFileBytes / 4;

@@ -69,42 +69,22 @@ bool ColumnsFit(const TReadContext& context, const QString& path, qint64 columns
     return false;
 }
 
-// Characters (code points) of a text.
-qsizetype CharacterCount(const QString& text)
-{
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i, ++count)
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-    return count;
-}
-
-// Whether a new project can keep the column titles as its axis table holds them: a title or
-// all of them together past what a project keeps would make a project that opens and draws but
-// can never be saved. Said, naming the column and the bound, when they do not fit.
 bool TitlesFit(const TReadContext& context, const QString& path, const QStringList& titles)
 {
-    const auto refuse = [&](const QString& why) {
-        context.Tell(QStringLiteral("Can't create Project file.\n") + path + QStringLiteral("\n") + why, mtError,
-                     mbOKOnly, TMessageOwner::Active);
-        return false;
-    };
-    qsizetype total = 0;
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        const qsizetype chars = CharacterCount(HeldTitleText(titles[i]));
-        if (chars > MaxColumnTitleChars)
-            return refuse(QStringLiteral("The title of column %1 holds %2 characters; a project keeps a title of "
-                                         "at most %3.")
-                              .arg(i + 1)
-                              .arg(chars)
-                              .arg(MaxColumnTitleChars));
-        total += chars;
-    }
-    if (total > MaxColumnTitlesChars)
-        return refuse(QStringLiteral("The column titles hold %1 characters together; a project keeps at most %2.")
-                          .arg(total)
-                          .arg(MaxColumnTitlesChars));
-    return true;
+    // A title longer than a project keeps is kept cut (the axis table says so); what all of them
+    // take together, cut as they will be kept, must still leave a project file room.
+    qint64 total = 0;
+    for (const QString& title : titles)
+        total += LeftCharacters(HeldTitleText(title), MaxColumnTitleChars).toUtf8().size();
+    if (total <= MaxColumnTitlesBytes)
+        return true;
+    context.Tell(QStringLiteral("Can't create Project file.\n") + path + QStringLiteral("\n") +
+                     QStringLiteral("The column titles take %1 bytes together in a project file; a project keeps "
+                                    "at most %2 bytes of them.")
+                         .arg(total)
+                         .arg(MaxColumnTitlesBytes),
+                 mtError, mbOKOnly, TMessageOwner::Active);
+    return false;
 }
 
 void ShowFormatDialog(const TReadContext& context)

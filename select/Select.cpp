@@ -2,10 +2,12 @@
 
 #include "common/GridHelpers.h"
 #include "common/IniLists.h"
+#include "common/ProjectBounds.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
@@ -195,15 +197,26 @@ void TGraphModel::InitAxisGrid()
         Hooks.AxisTableReset();
 }
 
-bool TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
+TGraphModel::TTitleKept TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
 {
     TStringGridModel& g = *m_axis;
     const int n = g.RowCount();
     g.SetRowCount(n + 1);
     if (g.RowCount() != n + 1)
-        return false; // the grid is at its size limit
-    bool replaced = false;
-    InitAxisRow(n, HeldTitleText(title, &replaced));
+        return {}; // the grid is at its size limit
+    TTitleKept kept;
+    QString held = HeldTitleText(title, &kept.Replaced);
+    // A title of a data file longer than a project's line would make a project that draws but
+    // never saves; it is kept cut between characters, and the status bar says so.
+    if (CharacterCount(held) > MaxColumnTitleChars) {
+        QString cut = LeftCharacters(held, MaxColumnTitleChars);
+        // Not between the two characters that stand for a line break.
+        if (cut.endsWith(u'\\') && held.at(cut.size()) == u'n')
+            cut.chop(1);
+        held = cut;
+        kept.Cut = true;
+    }
+    InitAxisRow(n, held);
     const QString k1 = QString::number(key1);
     const QString k2 = QString::number(key2);
     g.SetCells(TAxisRow::SourceCol, n, k1);
@@ -227,7 +240,7 @@ bool TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
             UpgradeTimeAxisRow(g, n);
         break;
     }
-    return replaced;
+    return kept;
 }
 
 void TGraphModel::ReadAxisSection(TStringList& list) const

@@ -178,9 +178,15 @@ public:
     // assignment write outside it). Empties the equation edit box.
     void InitAxisGrid();
     // Appends a data-column row: title (as HeldTitleText keeps it), the two column keys, and the
-    // saved settings of the bound project's "Axis" row with the same keys. True when the title
-    // held a character the project cannot keep, which the row shows replaced.
-    bool AddAxisColumn(const QString& title, int key1, int key2);
+    // saved settings of the bound project's "Axis" row with the same keys. Says whether the
+    // title held a character the project cannot keep, which the row shows replaced, and whether
+    // it was longer than a project keeps a title, which the row holds cut there.
+    struct TTitleKept
+    {
+        bool Replaced = false;
+        bool Cut = false;
+    };
+    TTitleKept AddAxisColumn(const QString& title, int key1, int key2);
     // The table's rows as they stand, and a way to put them back.
     std::vector<QStringList> AxisRows() const;
     void SetAxisRows(const std::vector<QStringList>& rows);

@@ -65,6 +65,15 @@ QString LeftCharacters(QStringView s, qsizetype count)
     return s.left(end).toString();
 }
 
+qsizetype CharacterCount(QStringView s)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < s.size(); ++i, ++count)
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+    return count;
+}
+
 QString AnsiUpperCase(const QString& s)
 {
     return s.toUpper();

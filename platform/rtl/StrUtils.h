@@ -20,6 +20,8 @@ QString TrimRight(const QString& s);
 qsizetype CharacterStartBefore(QStringView s, qsizetype end);
 // The first `count` characters (the whole text when it has fewer).
 QString LeftCharacters(QStringView s, qsizetype count);
+// How many characters the text holds (a surrogate pair counts once).
+qsizetype CharacterCount(QStringView s);
 
 // Letter case by the full Unicode tables, so non-ASCII letters change too.
 QString AnsiUpperCase(const QString& s);

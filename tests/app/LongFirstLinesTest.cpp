@@ -29,8 +29,9 @@ QByteArray ThreeColumnRows()
 } // namespace
 
 // The project the program makes of each file is one of comma text with all the columns its rows
-// hold, and its page is drawn; nothing is asked or refused. The wide file's project, saved as the
-// program ends, keeps one entry per column in its format record.
+// hold, and its page is drawn; nothing is asked or refused. Each project, saved as the program
+// ends, keeps one entry per column in its format record (a first line taken as a column's title
+// is kept cut, as long as a project keeps a title).
 TEST(LongFirstLines, AFileWhoseFirstLineIsMegabytesLongMakesAProjectOfAllItsColumns)
 {
     kvtest::TempDir dir;
@@ -50,11 +51,10 @@ TEST(LongFirstLines, AFileWhoseFirstLineIsMegabytesLongMakesAProjectOfAllItsColu
     {
         const char* Name;
         QByteArray Text;
-        int SavedColumns; // 0: not saved (its first line, taken as a column's title, is longer
-                          // than a line of a project may be)
+        int SavedColumns;
     } cases[] = {
-        {"comment.csv", "# " + QByteArray(2 << 20, 'c') + "\nt,a,b\n" + ThreeColumnRows(), 0},
-        {"prose.txt", prose + "\nt,a,b\n" + ThreeColumnRows(), 0},
+        {"comment.csv", "# " + QByteArray(2 << 20, 'c') + "\nt,a,b\n" + ThreeColumnRows(), 3},
+        {"prose.txt", prose + "\nt,a,b\n" + ThreeColumnRows(), 3},
         {"wide.csv", header + "\n" + wideRows, 10000},
     };
     for (const auto& c : cases) {
@@ -70,8 +70,8 @@ TEST(LongFirstLines, AFileWhoseFirstLineIsMegabytesLongMakesAProjectOfAllItsColu
         EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, kvtest::Utf16(png)), 1)
             << program.Stderr().left(2000).toStdString();
         EXPECT_GT(QFileInfo(png).size(), 0);
-        // Ended as it is, or saved as it ends.
-        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), c.SavedColumns > 0 ? 2 : 3, QByteArray()), 1);
+        // Saved as it ends.
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray()), 1);
         int status = -1;
         EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
         const QString said = program.Stderr().left(2000);
@@ -79,8 +79,6 @@ TEST(LongFirstLines, AFileWhoseFirstLineIsMegabytesLongMakesAProjectOfAllItsColu
         EXPECT_TRUE(said.contains(QStringLiteral("Project File Edit - CSV File(comma)"))) << said.toStdString();
         for (const char* refusal : {"Binary file?", "columns; a project holds", "Read error"})
             EXPECT_FALSE(said.contains(QString::fromLatin1(refusal))) << said.toStdString();
-        if (c.SavedColumns == 0)
-            continue;
         const QString project = dir.File(QFileInfo(data).completeBaseName() + QStringLiteral(".kvx"));
         ASSERT_TRUE(QFileInfo::exists(project)) << said.toStdString();
         TMemIniFile ini(project);

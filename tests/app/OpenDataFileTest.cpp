@@ -433,3 +433,27 @@ TEST_F(OpenFromSample, ATitleCharacterNoProjectKeepsIsReplacedAndSaid)
     EXPECT_EQ(AxisTitles(), titles);
     EXPECT_EQ(ErrorsShown(), 0) << DialogSeam::ShownTexts().join(u'|').toStdString();
 }
+
+// A column title longer than a project keeps, made through the File menu: it is kept cut between
+// characters and the status bar says so; saved and opened again, the project has the same titles.
+TEST_F(OpenFromSample, ATitleLongerThanAProjectKeepsIsCutAndSaid)
+{
+    StartWithSample();
+    const QString pair = QStringLiteral("\U00020BB7");
+    const QString longTitle = QString(4095, u'x') + pair + QStringLiteral("tail");
+    const QString csv = Dir.Write(QStringLiteral("wide.csv"),
+                                  (QStringLiteral("t,") + longTitle + QStringLiteral("\r\n0,1\r\n1,2\r\n")).toUtf8());
+    NewProjectFromMenu(csv);
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - wide.kvx"));
+    const QStringList titles{QStringLiteral("t"), QString(4095, u'x') + pair};
+    EXPECT_EQ(AxisTitles(), titles);
+    EXPECT_TRUE(Form->StatusText().contains(
+        QStringLiteral("1 column title(s) of wide.csv were longer than the 4096 characters a project keeps")))
+        << Form->StatusText().toStdString();
+
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
+    Start({Dir.File(QStringLiteral("wide.kvx"))});
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - wide.kvx"));
+    EXPECT_EQ(AxisTitles(), titles);
+    EXPECT_EQ(ErrorsShown(), 0) << DialogSeam::ShownTexts().join(u'|').toStdString();
+}

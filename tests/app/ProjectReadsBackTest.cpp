@@ -136,29 +136,30 @@ TEST(ProjectReadsBack, AProjectPastTheColumnBoundSaysWhyOnEveryRoute)
     }
 }
 
-// A column title longer than a project keeps is refused where the project would be made, naming
-// the column and the bound: no project is made that draws and can never be saved. Titles as
-// long as a project keeps, of characters beyond the BMP and of quotes that the stored row
-// doubles, make one that saves and opens again.
-TEST(ProjectReadsBack, ATitleLongerThanAProjectKeepsMakesNoProject)
+// A column title longer than a project keeps is kept cut where the project is made: the project
+// made from the file saves and opens again. Titles as long as a project keeps, of characters
+// beyond the BMP and of quotes that the stored row doubles, are kept whole.
+TEST(ProjectReadsBack, ATitleLongerThanAProjectKeepsIsKeptCut)
 {
     kvtest::TempDir dir;
     const QByteArray huge(1 << 20, 'x');
     const QString data = dir.Write(QStringLiteral("long.csv"), CommaFile("t," + huge + ",b", 3));
     {
+        QString said;
+        ASSERT_TRUE(MakeAndSave(data, said)) << said.left(2000).toStdString();
+        const QString project = dir.File(QStringLiteral("long.kvx"));
+        ASSERT_TRUE(QFileInfo::exists(project)) << said.left(2000).toStdString();
+        const TMemIniFile saved(project);
+        const QString axis = saved.ReadString(QStringLiteral("Axis"), QStringLiteral("6"), QString());
+        EXPECT_TRUE(axis.contains(QLatin1Char(',') + QString(4096, u'x') + QLatin1Char(','))) << axis.size();
+        EXPECT_FALSE(axis.contains(QString(4097, u'x')));
+
         kvtest::TRunningKurvex program;
         ASSERT_TRUE(program.Start({}, "offscreen", nullptr, kQuiet)) << program.Failure().toStdString();
         ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
-        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, kvtest::Utf16(data)), 0);
-        // The detection looks at the file's first MiB: the title is as long as that holds.
-        EXPECT_TRUE(program.WaitForStderr(QStringLiteral(
-            "long.csv The title of column 2 holds 1048574 characters; a project keeps a title of at most 4096.")))
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, kvtest::Utf16(project)), 1)
             << program.Stderr().left(2000).toStdString();
-        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray()), 1);
-        int status = -1;
-        EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
     }
-    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("long.kvx"))));
 
     const QByteArray pairs = QStringLiteral("\U00020BB7").repeated(4096).toUtf8();
     // A quoted field, each quote in it doubled: the title holds 1365 quotes.

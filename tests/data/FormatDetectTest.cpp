@@ -495,15 +495,22 @@ TEST_F(FormatDetect, ColumnNamesComeFromTheNameRowOfTheUsedColumns)
     }
 }
 
-// Titles a project cannot keep make no project: the file is refused with the column and the
-// bound, before the axis table is touched, so nothing is made that opens and never saves.
-// Titles are measured as the table holds them: a character beyond the BMP counts once, a line
-// break as the two characters that stand for it.
-TEST_F(FormatDetect, TitlesLongerThanAProjectKeepsAreRefusedNamingTheColumn)
+// A title longer than a project keeps is handed on to the axis table, which keeps it cut; the
+// bytes all titles take together, each as it will be kept, must fit a project, or the file is
+// refused with that bound before the axis table is touched, so nothing is made that opens and
+// never saves. Titles are measured as the table holds them: a line break as the two characters
+// that stand for it, cut as long as a project keeps a title.
+TEST_F(FormatDetect, TitlesTogetherLongerThanAProjectKeepsAreRefused)
 {
     const QString pair = QStringLiteral("\U00020BB7");
     const qsizetype bound = MaxColumnTitleChars;
     const QString refused = QStringLiteral("Can't create Project file.\nd.csv\n");
+    const auto together = [](qsizetype total) {
+        return QStringLiteral("The column titles take %1 bytes together in a project file; a project keeps at "
+                              "most %2 bytes of them.")
+            .arg(total)
+            .arg(MaxColumnTitlesBytes);
+    };
     const struct
     {
         const char* what;
@@ -511,23 +518,24 @@ TEST_F(FormatDetect, TitlesLongerThanAProjectKeepsAreRefusedNamingTheColumn)
         QString reason; // after the refusal's head; empty: the titles are kept
     } cases[] = {
         {"a title as long as a project keeps", {u"t"_qs, QString(bound, u'x')}, QString()},
-        {"one character longer",
-         {u"t"_qs, QString(bound + 1, u'x')},
-         u"The title of column 2 holds 4097 characters; a project keeps a title of at most 4096."_qs},
-        {"as long in characters beyond the BMP", {pair.repeated(bound), u"t"_qs}, QString()},
-        {"one of them more",
-         {pair.repeated(bound + 1), u"t"_qs},
-         u"The title of column 1 holds 4097 characters; a project keeps a title of at most 4096."_qs},
+        {"one longer, kept cut", {u"t"_qs, QString(bound + 1, u'x')}, QString()},
+        {"characters beyond the BMP, kept cut", {pair.repeated(bound + 1), u"t"_qs}, QString()},
         {"line breaks held as two characters",
          {u"t"_qs, QStringLiteral("(") + QStringLiteral("\r\n").repeated(bound / 2) + QStringLiteral(")")},
-         u"The title of column 2 holds 4098 characters; a project keeps a title of at most 4096."_qs},
+         QString()},
         {"all together as many as a project keeps",
-         QStringList(MaxColumnTitlesChars / bound, QString(bound, u'x')), QString()},
+         QStringList(MaxColumnTitlesBytes / bound, QString(bound, u'x')), QString()},
+        {"as many when each is cut", QStringList(MaxColumnTitlesBytes / bound, QString(bound + 9, u'x')),
+         QString()},
         {"all together one more",
-         QStringList(MaxColumnTitlesChars / bound, QString(bound, u'x')) << u"y"_qs,
-         QStringLiteral("The column titles hold %1 characters together; a project keeps at most %2.")
-             .arg(MaxColumnTitlesChars + 1)
-             .arg(MaxColumnTitlesChars)},
+         QStringList(MaxColumnTitlesBytes / bound, QString(bound, u'x')) << u"y"_qs,
+         together(MaxColumnTitlesBytes + 1)},
+        {"characters beyond the BMP as four bytes each",
+         QStringList(MaxColumnTitlesBytes / (4 * bound), pair.repeated(bound)) << u"y"_qs,
+         together(MaxColumnTitlesBytes + 1)},
+        {"cut ones and one more",
+         QStringList(MaxColumnTitlesBytes / bound, QString(bound + 9, u'x')) << u"y"_qs,
+         together(MaxColumnTitlesBytes + 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -559,8 +567,9 @@ TEST_F(FormatDetect, TitlesLongerThanAProjectKeepsAreRefusedNamingTheColumn)
     }
 }
 
-// The same for the bracketed names of a fixed-column header.
-TEST_F(FormatDetect, AFixedColumnTitleLongerThanAProjectKeepsIsRefused)
+// The bracketed names of a fixed-column header go the same way: a long one is handed on whole
+// for the axis table to keep cut.
+TEST_F(FormatDetect, AFixedColumnTitleLongerThanAProjectKeepsIsHandedOn)
 {
     for (const qsizetype length : {MaxColumnTitleChars, MaxColumnTitleChars + 1}) {
         SCOPED_TRACE(length);
@@ -570,18 +579,9 @@ TEST_F(FormatDetect, AFixedColumnTitleLongerThanAProjectKeepsIsRefused)
                                                               " \r\n"
                                                               "A     1      20\r\n");
         DialogSeam::PushAnswer(mrOk);
-        const bool kept = OpenDataFileAuto(Context(), Format, path);
-        EXPECT_EQ(kept, length <= MaxColumnTitleChars);
-        if (kept) {
-            ASSERT_EQ(Host.DataColumns().size(), 2u);
-            EXPECT_EQ(Host.DataColumns()[1].Title, QString::fromLatin1(name));
-            continue;
-        }
-        ASSERT_EQ(DialogSeam::Shown().size(), 1u);
-        EXPECT_EQ(DialogSeam::Shown()[0].Text,
-                  QStringLiteral("Can't create Project file.\n%1\nThe title of column 2 holds 4097 characters; a "
-                                 "project keeps a title of at most 4096.")
-                      .arg(path));
+        ASSERT_TRUE(OpenDataFileAuto(Context(), Format, path));
+        ASSERT_EQ(Host.DataColumns().size(), 2u);
+        EXPECT_EQ(Host.DataColumns()[1].Title, QString::fromLatin1(name));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "common/ProjectBounds.h"
 #include "data/DoubleTbl.h"
 #include "data/Equation.h"
 #include "platform/rtl/StringList.h"
@@ -148,6 +149,39 @@ TEST(AxisTable, AddAxisColumnKeepsKeysAndEscapesLineFeeds)
     EXPECT_EQ(g.Cells(TAxisRow::Tag, 5), u"1"_qs);
     EXPECT_EQ(g.Cells(TAxisRow::SourceCol, 5), u"12"_qs);
     EXPECT_EQ(g.Cells(TAxisRow::SourceEnd, 5), u"20"_qs);
+}
+
+// A title longer than a project keeps one is kept cut there, between characters, and says
+// so; as long a title, a line break held as two characters, is kept whole.
+TEST(AxisTable, AddAxisColumnCutsATitleLongerThanAProjectKeeps)
+{
+    const QString pair = QStringLiteral("\U00020BB7");
+    const qsizetype bound = MaxColumnTitleChars;
+    const struct
+    {
+        const char* what;
+        QString title;
+        QString kept;
+        bool cut;
+    } cases[] = {
+        {"as long as the bound", QString(bound, u'x'), QString(bound, u'x'), false},
+        {"one longer", QString(bound + 1, u'x'), QString(bound, u'x'), true},
+        {"a pair across the bound", QString(bound - 1, u'x') + pair + u"yz"_qs, QString(bound - 1, u'x') + pair,
+         true},
+        {"pairs only", pair.repeated(bound + 3), pair.repeated(bound), true},
+        {"a line break held as two", QString(bound - 2, u'x') + u"\n"_qs, QString(bound - 2, u'x') + u"\\n"_qs,
+         false},
+        {"a line break past the bound", QString(bound - 1, u'x') + u"\n"_qs, QString(bound - 1, u'x'),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TModelScope s;
+        const TGraphModel::TTitleKept kept = s.Model.AddAxisColumn(c.title, 3, 0);
+        EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Title, 5), c.kept);
+        EXPECT_EQ(kept.Cut, c.cut);
+        EXPECT_FALSE(kept.Replaced);
+    }
 }
 
 TEST(AxisTable, AddAxisColumnRestoresTheSavedRowWithTheSameKeys)
