@@ -90,6 +90,10 @@ public:
     int SplitRatio = 0;
     // Re-read the files of section "LastOpen" when the project is opened.
     bool LastOpen = true;
+    // A data file was read since the project was bound. Until then the loaded files say nothing
+    // of the project's data: the stored "LastOpen" list and the tabs' block switches stay.
+    bool FilesRead = false;
+    bool DataTaken() const { return FilesRead || DataFiles.Count() > 0; }
 
     // The project file: data folder followed by project name; empty while none is bound.
     QString Path() const;
@@ -113,8 +117,8 @@ public:
     TStringList LastOpenFiles() const;
 
     // Writes the whole project to its path: the frame ("Kurvex"/"Version", "main", "History",
-    // "LastOpen"/"bool", "Tabs"/"lastTab"), the tabs, with writeFileList the "LastOpen" list,
-    // then the drawing options, the data-file format, the selection and the annotations. The
+    // "LastOpen"/"bool", "Tabs"/"lastTab"), the tabs, with writeFileList the "LastOpen" list
+    // (unless no data file was taken since the binding: the stored list stays), then the drawing options, the data-file format, the selection and the annotations. The
     // document switches to UTF-8 when a line would not survive the ANSI code page. Lists are
     // written whole: keys of a longer earlier list go. The file is replaced in one piece, so a
     // failed write leaves the previous file as it was. A document the open would refuse (a line,
