@@ -7,6 +7,7 @@
 #include "data/DataFiles.h"
 #include "data/FileFormat.h"
 #include "data/FormatPreview.h"
+#include "data/ReadState.h"
 #include "model/AxisTable.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -271,7 +272,15 @@ TGraphView TProject::GraphView()
 
 void TProject::CaptureTab(TSettingHis& his) const
 {
+    // Without data the block switches are the tab's as stored: no block is there to say
+    // otherwise.
+    const QString onList = his.onList;
+    const QString offList = his.offList;
     m_model.CaptureSettingHis(his, Checked(TMainCheck::ShowXAxis));
+    if (!File.DataTaken()) {
+        his.onList = onList;
+        his.offList = offList;
+    }
     his.BlockLeft = File.BlockLeft;
     his.BlockTop = File.BlockTop;
     his.ShowBlock = Checked(TMainCheck::BlockShow) ? 1 : 0;
@@ -446,6 +455,7 @@ void TProject::Unload()
     m_annotations.CloseCellEditors(false);
     File.DataFileHistory.Clear();
     m_resumes.clear();
+    m_toldNotKept.clear();
     m_open = false;
     SetModified(false);
     if (m_host != nullptr)
@@ -743,9 +753,55 @@ bool TProject::Save(const QString& newPath, bool withSender)
     if (!captured)
         host.ShowWarning(QStringLiteral("The current tab could not be brought up to date;\nthe project keeps "
                                         "that tab as it was before."));
+    TellBlocksNotKept(host);
     host.ProjectRenamed();
     SetModified(false);
     return true;
+}
+
+QStringList TProject::BlocksOfNoFile() const
+{
+    const TStringGridModel& g = *m_model.StrGridBlock;
+    // A loaded data file of the same name gives its blocks back at the next open.
+    QSet<QString> files;
+    for (int i = 0; i < File.DataFiles.Count(); ++i) {
+        const QString& entry = File.DataFiles[i];
+        const qsizetype bar = entry.indexOf(u'|');
+        files.insert(ChangeFileExt(ExtractNativeFileName(bar < 0 ? entry : entry.mid(bar + 1)), QString()));
+    }
+    QStringList keys;
+    for (int r = TBlockRow::TemplateRow + 1; r < g.RowCount(); ++r) {
+        const QString& file = g.Cells(TBlockRow::FileName, r);
+        if ((file == QLatin1String(DataSources::ClipboardName) || file == QLatin1String(DataSources::MessageName)) &&
+            !files.contains(file))
+            keys.append(g.Cells(TBlockRow::defaultName, r));
+    }
+    return keys;
+}
+
+void TProject::TellBlocksNotKept(TProjectHost& host)
+{
+    const QStringList keys = BlocksOfNoFile();
+    bool fresh = false;
+    for (const QString& key : keys)
+        fresh = fresh || !m_toldNotKept.contains(key);
+    m_toldNotKept = QSet<QString>(keys.begin(), keys.end());
+    // Told once for what was pasted: the next save of the same blocks knows it.
+    if (!fresh)
+        return;
+    constexpr qsizetype Named = 5;
+    QStringList shown;
+    for (qsizetype i = 0; i < keys.size() && i < Named; ++i)
+        shown.append(BlockNameAsRead(keys[i]));
+    QString names = shown.join(QStringLiteral(", "));
+    if (keys.size() > Named)
+        names += QStringLiteral(" and %1 more").arg(keys.size() - Named);
+    host.ShowWarning(QStringLiteral("The project file does not keep pasted data (nor data sent by another "
+                                    "program), only which data files it reads:\n%1 block(s) (%2) will be "
+                                    "missing when the project is opened again.\n"
+                                    "To keep them, save the data as a file and open that file.")
+                         .arg(keys.size())
+                         .arg(names));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "select/ProjectServices.h"
 #include "select/Select.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -252,6 +253,12 @@ public:
     // Saves to the bound path (withSender: with the list of loaded files), or as newPath when
     // one is given; false after the host was told why.
     bool Save(const QString& newPath = QString(), bool withSender = true);
+    // The blocks whose values came from text without a file (the clipboard, another process),
+    // by their keys: a project file keeps what its data files are, not their values, so these
+    // are not there when the project is opened again.
+    QStringList BlocksOfNoFile() const;
+    // Tells, at a save, of blocks of no file that no save told of before.
+    void TellBlocksNotKept(TProjectHost& host);
     bool SaveAs(const QString& newPath) { return Save(newPath, true); }
     // Back to no project: nothing bound, no files, the window emptied.
     void Close();
@@ -301,6 +308,7 @@ public:
     }
     std::shared_ptr<TReadResume> TakeReadResume(const QString& reference) override;
     void KeepReadResume(const QString& reference, std::shared_ptr<TReadResume> resume) override;
+    void DataFileRead() override { File.FilesRead = true; }
     bool ProjectModified() const override { return Modified(); }
     void ForgetDataFile(int index) override { RemoveLoadedDataFile(index); }
     void ReadSource(const TReadContext& context, int index, const QString& path, const QString& member) override;
@@ -377,6 +385,8 @@ private:
     // Titles of the new project's data columns that held a character the project cannot keep.
     int m_replacedTitles = 0;
     int m_cutTitles = 0;
+    // The blocks of no file a save has told the user it does not keep.
+    QSet<QString> m_toldNotKept;
     // While a data file's format is detected for a new project: the folder that project will
     // live in, the data file (full path, or archive "|" member), and the project file looked
     // at there with its document when it is the data's own.

@@ -265,6 +265,7 @@ bool TProjectFile::Bind(const QString& source, QString* error)
     DataFiles.Clear();
     DataFileAges.clear();
     Watched.clear();
+    FilesRead = false;
     Ini.Clear();
     if (source.isEmpty()) {
         Ini.Rename(Path(), false);
@@ -343,7 +344,9 @@ bool TProjectFile::Save(TProjectSections& sections, int lastTab, bool writeFileL
     Ini.WriteBool(SectionLastOpen, QStringLiteral("bool"), LastOpen);
     Ini.WriteInteger(SectionTabs, QStringLiteral("lastTab"), lastTab);
     sections.WriteTabs(Ini);
-    if (writeFileList)
+    // A project opened without its data (the re-open switch off, or its files not there) and
+    // saved keeps the files it lists: the session's empty list is no choice of the user's.
+    if (writeFileList && DataTaken())
         SaveListWhole(Ini, DataFiles, SectionLastOpen);
     sections.WriteOptions(Ini);
     WriteFileFormat(Format, Ini, sections.Blocks());
@@ -403,6 +406,13 @@ bool TProjectFile::SaveAs(const QString& path, TProjectSections& sections, int l
         }
         for (int i = 0; i < DataFileHistory.Count(); ++i)
             DataFileHistory.SetStrings(i, RebaseDataReference(DataFileHistory[i], oldDir, Format.DataDir));
+        // The stored list the save keeps finds its files from the new folder too.
+        if (!DataTaken()) {
+            TStringList stored = LastOpenFiles();
+            for (int i = 0; i < stored.Count(); ++i)
+                stored.SetStrings(i, RebaseDataReference(stored[i], oldDir, Format.DataDir));
+            SaveListWhole(Ini, stored, SectionLastOpen);
+        }
     }
     if (Save(sections, lastTab, true, error))
         return true;

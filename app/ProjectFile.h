@@ -86,6 +86,10 @@ public:
     int SplitRatio = 0;
     // Re-read the files of section "LastOpen" when the project is opened.
     bool LastOpen = true;
+    // A data file was read since the project was bound. Until then the loaded files say nothing
+    // of the project's data: the stored "LastOpen" list and the tabs' block switches stay.
+    bool FilesRead = false;
+    bool DataTaken() const { return FilesRead || DataFiles.Count() > 0; }
 
     // The project file: data folder followed by project name; empty while none is bound.
     QString Path() const;
@@ -109,10 +113,11 @@ public:
     TStringList LastOpenFiles() const;
 
     // Writes the whole project to its path: the frame ("Kurvex"/"Version", "main", "History",
-    // "LastOpen"/"bool", "Tabs"/"lastTab"), the tabs, with writeFileList the "LastOpen" list,
-    // then the drawing options, the data-file format, the selection and the annotations. The
-    // document switches to UTF-8 when a line holds a character beyond ASCII, unless only the
-    // encoding it had keeps the file within its size bound and reads back the same. Lists are
+    // "LastOpen"/"bool", "Tabs"/"lastTab"), the tabs, with writeFileList the "LastOpen" list
+    // (unless no data file was taken since the binding: the stored list stays), then the drawing
+    // options, the data-file format, the selection and the annotations. The document switches to
+    // UTF-8 when a line holds a character beyond ASCII, unless only the encoding it had keeps the
+    // file within its size bound and reads back the same. Lists are
     // written whole: keys of a longer earlier list go. The file is replaced in one piece, so a
     // failed write leaves the previous file as it was. A document the open would refuse (a line,
     // section count, list, format record or file size past the project's bounds, a line that

@@ -528,8 +528,10 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
         return flags;
     }
     // Only a file that was read is offered again: one that failed has left the loaded files.
-    if (services->FindLoadedEntry(format, member.isEmpty() ? path : member, archive) >= 0)
+    if (services->FindLoadedEntry(format, member.isEmpty() ? path : member, archive) >= 0) {
         AddRecentItem(services->DataFileHistory(), historyName, HistoryLength);
+        services->DataFileRead();
+    }
     return flags;
 }
 

@@ -90,6 +90,8 @@ public:
     {
         (void)reference, (void)signature;
     }
+    // A read of a data file went through and the file stays loaded.
+    virtual void DataFileRead() {}
     // Where the last read of loaded-file entry `reference` ended, for a watched re-read that
     // takes up from there (see TReadResume): taken by the read, and given back renewed once it
     // went through. Null when there is none; a project that keeps none reads files whole.

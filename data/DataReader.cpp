@@ -749,8 +749,8 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
     s.Source = source;
     s.Stream = source == DataSources::Message ? stream : nullptr;
     s.FileIndex = fileIndex;
-    s.Path = source == DataSources::Clipboard ? QStringLiteral("Clipboard")
-             : source == DataSources::Message ? QStringLiteral("COPYDATAmessage")
+    s.Path = source == DataSources::Clipboard ? QLatin1String(DataSources::ClipboardName)
+             : source == DataSources::Message ? QLatin1String(DataSources::MessageName)
                                               : path;
     s.MemberName = memberName;
 

@@ -33,6 +33,9 @@ constexpr int File = 0;
 constexpr int Clipboard = 1;
 // Bytes another process sent to the main window.
 constexpr int Message = 2;
+// The file names the blocks of text read without a file bear.
+inline constexpr char ClipboardName[] = "Clipboard";
+inline constexpr char MessageName[] = "COPYDATAmessage";
 } // namespace DataSources
 
 // The line step of one read, shared by every reader of it: Tick counts the rows offered since

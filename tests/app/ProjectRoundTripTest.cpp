@@ -63,6 +63,57 @@ INSTANTIATE_TEST_SUITE_P(Samples, ProjectRoundTrip,
                          ::testing::Values(std::make_pair("sample.kvx", "weather.csv"),
                                            std::make_pair("sensors.kvx", "sensors.csv")));
 
+// A project opened without reading its data (its re-open switch off) and saved, in place or
+// under another name in another folder, still lists its data files and its tab's block
+// switches; the saved file opened with the switch on reads and shows them. One whose data were
+// read and whose blocks were all deleted lists none.
+TEST_F(HeadlessProjects, AProjectSavedWithoutItsDataKeepsItsDataFiles)
+{
+    QFile sample(Dir.File(QStringLiteral("sample.kvx")));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray bytes = sample.readAll();
+    sample.close();
+    ASSERT_TRUE(bytes.contains("bool=1"));
+    bytes.replace("bool=1", "bool=0");
+    Dir.Write(QStringLiteral("unread.kvx"), bytes);
+    ASSERT_TRUE(QDir(Dir.Path()).mkpath(QStringLiteral("other")));
+
+    const auto reopened = [this](const QString& path) {
+        auto project = std::make_unique<TProject>();
+        project->SetEvaluator(&Evaluate);
+        EXPECT_TRUE(project->Open(path, true, true)) << path.toStdString();
+        return project;
+    };
+    for (const QString& target : {QString(), Dir.File(QStringLiteral("other/moved.kvx"))}) {
+        SCOPED_TRACE(target.toStdString());
+        auto project = std::make_unique<TProject>();
+        project->SetEvaluator(&Evaluate);
+        ASSERT_TRUE(project->Open(Dir.File(QStringLiteral("unread.kvx")), true, false));
+        ASSERT_EQ(project->Model().BlockRowCount(), 1) << "nothing is read";
+        project->SetLastOpen(true);
+        ASSERT_TRUE(project->Save(target, true));
+        const QString saved = target.isEmpty() ? Dir.File(QStringLiteral("unread.kvx")) : target;
+        const TMemIniFile ini(saved);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("LastOpen"), QStringLiteral("Count"), QString()), QStringLiteral("1"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Tabs"), QStringLiteral("onList0"), QString()),
+                  QStringLiteral("weather(North),weather(South)"));
+        const auto back = reopened(saved);
+        EXPECT_EQ(back->Model().BlockRowCount(), 3) << "the data are found from where the file is";
+        Dir.Write(QStringLiteral("unread.kvx"), bytes);
+    }
+
+    // Read, then every block deleted by the user: the file lists what is loaded, nothing.
+    auto project = reopened(Dir.File(QStringLiteral("sample.kvx")));
+    ASSERT_EQ(project->Model().BlockRowCount(), 3);
+    project->Model().DeleteBlockRow(2, TGraphModel::TDeleteCommand::Delete);
+    project->Model().DeleteBlockRow(1, TGraphModel::TDeleteCommand::Delete);
+    ASSERT_EQ(project->File.DataFiles.Count(), 0);
+    ASSERT_TRUE(project->Save(QString(), true));
+    EXPECT_EQ(TMemIniFile(Dir.File(QStringLiteral("sample.kvx")))
+                  .ReadString(QStringLiteral("LastOpen"), QStringLiteral("Count"), QString()),
+              QStringLiteral("0"));
+}
+
 // Two projects open at once in one process each draw their own document: a change to one
 // (its axis range, its title, its annotations) leaves the other's page as it was, and the
 // data read for one lands in its own model only.
