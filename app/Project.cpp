@@ -767,7 +767,7 @@ QStringList TProject::BlocksOfNoFile() const
     for (int i = 0; i < File.DataFiles.Count(); ++i) {
         const QString& entry = File.DataFiles[i];
         const qsizetype bar = entry.indexOf(u'|');
-        files.insert(ChangeFileExt(ExtractNativeFileName(bar < 0 ? entry : entry.mid(bar + 1)), QString()));
+        files.insert(ChangeFileExt(ExtractFileName(bar < 0 ? entry : entry.mid(bar + 1)), QString()));
     }
     QStringList keys;
     for (int r = TBlockRow::TemplateRow + 1; r < g.RowCount(); ++r) {
