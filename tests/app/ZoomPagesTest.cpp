@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -118,6 +119,16 @@ TZoomPage HugePage()
     return page;
 }
 
+// The same span read from the file as it stands, a Y value of 1e308 among it: a number equal
+// to a mark of a cell without a number, not drawn, said on every page drawn of it.
+TZoomPage HugeWithMarkPage()
+{
+    TZoomPage page{
+        1.79e308, {akNormalAuto, Ramp(30, -1.7e308, 1.7e308)}, {{akNormalAuto, Ramp(30, 1.7e308, -1.7e308)}}};
+    page.Y[0].Values[15] = 1e308;
+    return page;
+}
+
 // Data up to just under the validity limit: the automatic maximum moves out onto the limit.
 TZoomPage AtLimitPage()
 {
@@ -184,8 +195,17 @@ protected:
         // The file is read, the axes and the validity limit are set as the page has them.
         // Each page a file of its own name.
         const QString data = QStringLiteral("page%1.csv").arg(++Pages);
+        // Numbers beyond the limit a new project starts with are read only under the page's
+        // own: the project is made on a file of the page's shape, which then holds the numbers
+        // when the project is opened again.
+        const auto beyondStart = [](const TColumn& c) {
+            return !c.RowNumbers && std::ranges::any_of(c.Values, [&](double v) {
+                return std::fabs(v / c.Factor) >= DefaultInvalidValueCheck;
+            });
+        };
+        const bool large = beyondStart(page.X) || std::ranges::any_of(page.Y, beyondStart);
         DialogSeam::PushAnswer(mrOk);
-        ASSERT_TRUE(Form->Project.OpenData(Dir.Write(data, csv(false))));
+        ASSERT_TRUE(Form->Project.OpenData(Dir.Write(data, csv(large))));
         const int first = TAxisRow::EquationRows;
         Model->AssignAxis(first, TAxisId::X);
         TDocumentEdit kinds = TDocumentEdit::CellTexts(QStringLiteral("kinds"), *Model->StrGridAxis);
@@ -204,6 +224,8 @@ protected:
         // own limit.
         const QString project = Dir.File(QStringLiteral("page%1.kvx").arg(Pages));
         ASSERT_TRUE(Form->Project.SaveAs(project));
+        if (large)
+            Dir.Write(data, csv(false));
         ASSERT_TRUE(Form->Project.Open(project, true, true));
         ASSERT_EQ(Form->Project.DrawOption.InvalidValueCheck, page.Limit);
         Form->ScrollBox1->resize(900, 1100);
@@ -292,6 +314,9 @@ double InAxisSpace(int kind, double v)
 
 TEST_F(ZoomPages, EveryZoomDrawsTheValuesUnderThePointerOrKeepsThePageAndSaysWhy)
 {
+    const QString markSaid =
+        QStringLiteral("Not drawn, equal to a no-number mark (\u00b11.343348E40 or \u00b11E308), "
+                       "which stands for a cell without a number: 1 value of \"y1\" (column 2).");
     const std::vector<TZoomCase> cases = {
         {"linear, X band", LinearPage, {TDragKind::XBand, 0, 0.2, 0.6}, {}},
         {"linear, Shift Y band", LinearPage, {TDragKind::YBand, 0, 0.3, 0.8, 0.5, 0.5, true}, {}},
@@ -307,6 +332,17 @@ TEST_F(ZoomPages, EveryZoomDrawsTheValuesUnderThePointerOrKeepsThePageAndSaysWhy
         {"+-1.7e308, X band", HugePage, {TDragKind::XBand, 0, 0.2, 0.9}, {}},
         {"+-1.7e308, Y band", HugePage, {TDragKind::YBand, 0, 0.1, 0.95}, {}},
         {"+-1.7e308, Shift Y band", HugePage, {TDragKind::YBand, 0, 0.05, 0.95, 0.5, 0.5, true}, {}},
+        // A number equal to a no-number mark on such a page stays said through every zoom.
+        {"+-1.7e308 with 1e308, X band", HugeWithMarkPage, {TDragKind::XBand, 0, 0.2, 0.9}, markSaid},
+        {"+-1.7e308 with 1e308, Y band", HugeWithMarkPage, {TDragKind::YBand, 0, 0.1, 0.95}, markSaid},
+        {"+-1.7e308 with 1e308, Shift Y band",
+         HugeWithMarkPage,
+         {TDragKind::YBand, 0, 0.05, 0.95, 0.5, 0.5, true},
+         markSaid},
+        {"+-1.7e308 with 1e308, frame",
+         HugeWithMarkPage,
+         {TDragKind::Frame, 0, 0.2, 0.7, 0.2, 0.8},
+         markSaid},
         // A band released above the plot keeps the automatic maximum on the validity limit.
         {"at the limit, Y band released above", AtLimitPage, {TDragKind::YBand, 0, 0.4, 1.2}, {}},
         {"at the limit, X band released right", AtLimitPage, {TDragKind::XBand, 0, 0.4, 1.1}, {}},
@@ -347,6 +383,10 @@ TEST_F(ZoomPages, EveryZoomDrawsTheValuesUnderThePointerOrKeepsThePageAndSaysWhy
         const QPoint b = d.Kind == TDragKind::XBand   ? At(d.To, d.Panel, d.Across)
                          : d.Kind == TDragKind::YBand ? At(d.Across, d.Panel, d.To)
                                                       : At(d.To, d.Panel, d.AcrossTo);
+        // What the zoom must say, the unzoomed page says too.
+        if (!c.Said.isEmpty()) {
+            EXPECT_TRUE(Said().contains(c.Said)) << "before the zoom: " << Said().toStdString();
+        }
         const std::array<QString, 5> leftOut = Form->View.Axes.PanelLeftOut;
         const TViewAxes before = Form->View.Axes;
         const QImage pictureBefore = Form->Image1->Picture;
