@@ -149,7 +149,9 @@ TEST(PageOracle, LabelsWrittenFromAnOffsetNameTheirValues)
 // Labels whose span is small against their values, on a sheet that leaves them little room beside
 // the axis: written as differences from an offset as near them as the span allows, the labels are
 // as short as they can be and every one is printed; from a rounder offset they are longer, and
-// on the small sheet they have no room at all.
+// on the small sheet they have no room at all. An axis of given ends whose values, written whole,
+// have no room, but fit written with their power of ten, is written so and needs no offset: each
+// label names its value by itself (1.0004*10^12, not 400000000 beside +10^12).
 TEST(PageOracle, CrampedLabelsAreWrittenFromTheNearestOffset)
 {
     const struct
@@ -159,6 +161,7 @@ TEST(PageOracle, CrampedLabelsAreWrittenFromTheNearestOffset)
         double Lo, Hi;
         const char* Labels;
         const char* Offset;
+        bool GivenEnds = false;
     } cases[] = {
         {"seven units above 1234561 on 60 x 60 mm", 60, 1234561, 1234568, "8|6|4|2|0", "+1234560"},
         {"seven units above 987654321 on 100 x 100 mm", 100, 987654321, 987654328, "9|8|7|6|5|4|3|2|1|0",
@@ -166,9 +169,22 @@ TEST(PageOracle, CrampedLabelsAreWrittenFromTheNearestOffset)
         {"seven units above 45612 on 100 x 100 mm", 100, 45612, 45619, "0|-1|-2|-3|-4|-5|-6|-7|-8|-9", "+45620"},
         {"0.07 above 12345.61 on 100 x 100 mm", 100, 12345.61, 12345.68,
          "0.09|0.08|0.07|0.06|0.05|0.04|0.03|0.02|0.01|0.00", "+12345.6"},
+        {"given ends 10^12 .. 1.0008*10^12 on 225 x 225 mm", 225, 1e12, 1.0008e12,
+         "1.0008*10^12|1.0007*10^12|1.0006*10^12|1.0005*10^12|1.0004*10^12|1.0003*10^12|1.0002*10^12|"
+         "1.0001*10^12|1.0000*10^12",
+         "", true},
+        {"given ends 10^11 .. 1.0008*10^11 on 210 x 210 mm", 210, 1e11, 1.0008e11,
+         "100.08*10^9|100.07*10^9|100.06*10^9|100.05*10^9|100.04*10^9|100.03*10^9|100.02*10^9|100.01*10^9|"
+         "100.00*10^9",
+         "", true},
     };
     for (const auto& c : cases) {
-        TPagePlan page = Page(c.Name, Axis(akNormalAuto, Ramp(0, 1, 20)), Axis(akNormalAuto, Ramp(c.Lo, c.Hi, 20)));
+        TAxisPlan values = Axis(c.GivenEnds ? akNormalFixed : akNormalAuto, Ramp(c.Lo, c.Hi, 20));
+        if (c.GivenEnds) {
+            values.Min = c.Lo;
+            values.Max = c.Hi;
+        }
+        TPagePlan page = Page(c.Name, Axis(akNormalAuto, Ramp(0, 1, 20)), values);
         page.PaperMm = QSize(c.SheetMm, c.SheetMm);
         const oracle::TVerdict verdict = oracle::JudgePage(page);
         EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
@@ -179,7 +195,7 @@ TEST(PageOracle, CrampedLabelsAreWrittenFromTheNearestOffset)
         QStringList offsets;
         for (const auto& [axis, offset] : verdict.Offsets)
             offsets.append(axis + u' ' + offset);
-        EXPECT_EQ(offsets.join(QStringLiteral("; ")).toStdString(), std::string("Y1 ") + c.Offset)
+        EXPECT_EQ(offsets.join(QStringLiteral("; ")).toStdString(), *c.Offset ? std::string("Y1 ") + c.Offset : "")
             << c.Name << ": " << verdict.Status.toStdString();
     }
 }
