@@ -424,8 +424,9 @@ TEST_F(OpenFromSample, ATitleCharacterNoProjectKeepsIsReplacedAndSaid)
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - marks.kvx"));
     const QStringList titles{QStringLiteral("t"), QStringLiteral("a\uFFFDz"), QStringLiteral("b\x01y")};
     EXPECT_EQ(AxisTitles(), titles);
-    EXPECT_TRUE(Form->StatusText().contains(QStringLiteral("1 column title(s) of marks.csv held a character")))
+    EXPECT_TRUE(Form->StatusText().startsWith(QStringLiteral("1 column title(s) of marks.csv held a character")))
         << Form->StatusText().toStdString();
+    EXPECT_FALSE(Form->StatusText().contains(QStringLiteral("kept cut"))) << Form->StatusText().toStdString();
 
     ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     Start({Dir.File(QStringLiteral("marks.kvx"))});
@@ -447,9 +448,8 @@ TEST_F(OpenFromSample, ATitleLongerThanAProjectKeepsIsCutAndSaid)
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - wide.kvx"));
     const QStringList titles{QStringLiteral("t"), QString(4095, u'x') + pair};
     EXPECT_EQ(AxisTitles(), titles);
-    EXPECT_TRUE(Form->StatusText().contains(
-        QStringLiteral("1 column title(s) of wide.csv were longer than the 4096 characters a project keeps")))
-        << Form->StatusText().toStdString();
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("1 column title(s) of wide.csv were longer than the 4096 "
+                                                 "characters a project keeps of a title; they are kept cut there."));
 
     ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     Start({Dir.File(QStringLiteral("wide.kvx"))});

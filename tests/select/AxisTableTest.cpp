@@ -166,6 +166,7 @@ TEST(AxisTable, AddAxisColumnCutsATitleLongerThanAProjectKeeps)
     } cases[] = {
         {"as long as the bound", QString(bound, u'x'), QString(bound, u'x'), false},
         {"one longer", QString(bound + 1, u'x'), QString(bound, u'x'), true},
+        {"an n past the bound", QString(bound, u'x') + u"nn"_qs, QString(bound, u'x'), true},
         {"a pair across the bound", QString(bound - 1, u'x') + pair + u"yz"_qs, QString(bound - 1, u'x') + pair,
          true},
         {"pairs only", pair.repeated(bound + 3), pair.repeated(bound), true},
