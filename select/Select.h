@@ -445,11 +445,28 @@ int MovedRowIndex(int row, int from, int to);
 QString AxisRowTag(int row);
 // "^", "_" and "@" escaped by a backslash; line feeds, carriage returns and tabs removed.
 QString EscapeBlockName(const QString& text);
-// The key of a block's record in "Block History", made from the block's key: without "=" and
-// line breaks, with a backslash before a name that would make its line a comment or a section
-// header, and in the quoted form of a stored value (StoredValue) when blanks at its ends would
-// be trimmed from the line. Records stored under the name without "=" alone are still found.
+// The plain key of a block's record in "Block History", the form older versions read, made
+// from the block's key: without "=" and line breaks, with a backslash before a name that would
+// make its line a comment or a section header, and in the quoted form of a stored value
+// (StoredValue) when blanks at its ends would be trimmed from the line.
 QString BlockHistoryKey(QString key);
+// The exact key of a block's record: "\~" and the block's key with every character a key line
+// would change or take (capital and other case-folded letters, "=", the backslash, control and
+// format characters, a blank at the end) written as a backslash and its small letter (A to Z)
+// or as "\{hex}" with its code. Two blocks never share it, in any letter case.
+QString ExactBlockHistoryKey(const QString& blockKey);
+// Whether the document keeps block records apart by exact keys: one that older versions wrote
+// found a block's record in any letter case, and under its key with "=" left out.
+bool HoldsExactBlockKeys(const TMemIniFile& ini);
+void MarkExactBlockKeys(TMemIniFile& ini);
+// The block's stored record: under its exact key, else under its plain key as written (letter
+// case included) when that key stands for its name alone; in a document of an older version,
+// else as that version found it. `otherwise` when there is none.
+QString StoredBlockRecord(const TMemIniFile& ini, const QString& blockKey, const QString& otherwise);
+// Keeps the record of the block (none: drops the line it holds). A block keeps the line it
+// holds; a new line stands under the plain key unless that key would find a line of another
+// name, or lose part of the name, and else under the exact key.
+void StoreBlockRecord(TMemIniFile& ini, const QString& blockKey, const QString* record);
 // A stored block name as a person reads it in a list or table that shows plain text: the
 // backslashes that keep "^", "_" and "@" from being read as markup are dropped (any other
 // backslash stays). The stored name keeps them for the drawing.

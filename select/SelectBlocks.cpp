@@ -48,6 +48,144 @@ QString BlockHistoryKey(QString key)
     return StoredValue(key);
 }
 
+namespace {
+
+const QString KeyFormKey = QStringLiteral("BlockKeys");
+const QString ExactKeyForm = QStringLiteral("exact");
+// No key of the plain form starts so: a name that starts with a backslash takes the exact form.
+const QString ExactKeyLead = QStringLiteral("\\~");
+
+// Whether a character stands for itself in an exact key. A key line is matched without regard
+// to letter case, trimmed at its ends and split at its first "=": only characters that no case
+// folding changes and none of those readings takes stand for themselves.
+bool StandsInExactKey(char32_t c, bool last)
+{
+    if (c < 0x20 || c == 0x7f || c == u'\\' || c == u'=')
+        return false;
+    if (last && QChar::isSpace(c))
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        break;
+    }
+    if (QChar::toCaseFolded(c) != c || QChar::toLower(c) != c)
+        return false;
+    const QString alone = QString::fromUcs4(&c, 1);
+    return alone.toCaseFolded() == alone && alone.toLower() == alone;
+}
+
+// The line the document holds under exactly this key, letter case included.
+bool HoldsKeyExactly(const TMemIniFile& ini, const QString& key)
+{
+    const QString name = ini.StoredKeyName(HistorySection, key);
+    return !name.isNull() && name == key;
+}
+
+bool IsTemplateKey(const QString& key)
+{
+    return key.compare(TemplateKey, Qt::CaseInsensitive) == 0;
+}
+
+// Whether the plain key older versions read stands for this name alone: the name loses nothing
+// in it, and it is not the template's.
+bool OwnsPlainKey(const QString& blockKey)
+{
+    if (blockKey.contains(u'=') || blockKey.contains(u'\r') || blockKey.contains(u'\n') ||
+        blockKey.startsWith(u'\\'))
+        return false;
+    return !IsTemplateKey(BlockHistoryKey(blockKey));
+}
+
+// Whether the block's record may stand under its plain key: the key is its own, and no line of
+// another name is found by it.
+bool TakesPlainKey(const TMemIniFile& ini, const QString& blockKey)
+{
+    if (!OwnsPlainKey(blockKey))
+        return false;
+    const QString plain = BlockHistoryKey(blockKey);
+    const QString name = ini.StoredKeyName(HistorySection, plain);
+    return name.isNull() || name == plain;
+}
+
+} // namespace
+
+QString ExactBlockHistoryKey(const QString& blockKey)
+{
+    QString key = ExactKeyLead;
+    key.reserve(key.size() + blockKey.size());
+    const qsizetype n = blockKey.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype at = i;
+        char32_t c = blockKey[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && blockKey[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(blockKey[i].unicode(), blockKey[i + 1].unicode());
+            ++i;
+        }
+        if (StandsInExactKey(c, i + 1 == n)) {
+            key.append(QStringView(blockKey).mid(at, i + 1 - at));
+        } else if (c >= u'A' && c <= u'Z') {
+            key.append(u'\\');
+            key.append(QChar(c - u'A' + u'a'));
+        } else {
+            key.append(QStringLiteral("\\{"));
+            key.append(QString::number(static_cast<uint>(c), 16));
+            key.append(u'}');
+        }
+    }
+    return key;
+}
+
+bool HoldsExactBlockKeys(const TMemIniFile& ini)
+{
+    return ini.ReadString(QLatin1String(ProjectSection::SelectForm), KeyFormKey, QString()) == ExactKeyForm;
+}
+
+void MarkExactBlockKeys(TMemIniFile& ini)
+{
+    ini.WriteString(QLatin1String(ProjectSection::SelectForm), KeyFormKey, ExactKeyForm);
+}
+
+QString StoredBlockRecord(const TMemIniFile& ini, const QString& blockKey, const QString& otherwise)
+{
+    const QString exact = ExactBlockHistoryKey(blockKey);
+    if (HoldsKeyExactly(ini, exact))
+        return ini.ReadString(HistorySection, exact, otherwise);
+    const QString plain = BlockHistoryKey(blockKey);
+    if (OwnsPlainKey(blockKey) && HoldsKeyExactly(ini, plain))
+        return ini.ReadString(HistorySection, plain, otherwise);
+    if (HoldsExactBlockKeys(ini))
+        return otherwise;
+    // A project of an older version: its record is found as that version found it, in any
+    // letter case and with "=" left out of the name.
+    return ini.ReadString(HistorySection, plain,
+                          ini.ReadString(HistorySection, QString(blockKey).remove(u'='), otherwise));
+}
+
+void StoreBlockRecord(TMemIniFile& ini, const QString& blockKey, const QString* record)
+{
+    // A block keeps the line it holds; a new one stands under the plain key unless that would
+    // find another name's line or lose part of the name.
+    const QString exact = ExactBlockHistoryKey(blockKey);
+    QString key = exact;
+    if (!HoldsKeyExactly(ini, exact) && TakesPlainKey(ini, blockKey))
+        key = BlockHistoryKey(blockKey);
+    if (record != nullptr)
+        ini.WriteString(HistorySection, key, *record);
+    else if (HoldsKeyExactly(ini, key))
+        ini.DeleteKey(HistorySection, key);
+    // One line a block: a plain line of its own name beside its exact one is found no more.
+    if (key == exact && OwnsPlainKey(blockKey) && HoldsKeyExactly(ini, BlockHistoryKey(blockKey)))
+        ini.DeleteKey(HistorySection, BlockHistoryKey(blockKey));
+}
+
 QString EscapeBlockName(const QString& text)
 {
     QString s = text;
@@ -279,8 +417,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     // stored yet.
     QString text = TemplateCommaText();
     if (TMemIniFile* ini = BoundProjectIni())
-        text = ini->ReadString(HistorySection, BlockHistoryKey(keyText),
-                               ini->ReadString(HistorySection, QString(keyText).remove(u'='), text));
+        text = StoredBlockRecord(*ini, keyText, text);
     SetRowCommaText(g, row, text);
     if (g.Cells(TBlockRow::BlockName, row).trimmed().isEmpty())
         g.SetCells(TBlockRow::BlockName, row, display);
@@ -495,9 +632,10 @@ void TGraphModel::DeleteBlockRow(int row, TDeleteCommand command)
         if (command == TDeleteCommand::CompleteDelete) {
             g.SetCells(TBlockRow::sw, row, QStringLiteral("erase"));
             // Nothing to keep the mark in while no project is bound.
-            if (TMemIniFile* ini = BoundProjectIni())
-                ini->WriteString(HistorySection, BlockHistoryKey(g.Cells(TBlockRow::defaultName, row)),
-                                 RowCommaText(g, row));
+            if (TMemIniFile* ini = BoundProjectIni()) {
+                const QString record = RowCommaText(g, row);
+                StoreBlockRecord(*ini, g.Cells(TBlockRow::defaultName, row), &record);
+            }
         }
         if (command != TDeleteCommand::NoSender && Hooks.BlockRowRemoving)
             Hooks.BlockRowRemoving(row);

@@ -8,6 +8,8 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <array>
 
@@ -83,8 +85,11 @@ void UpgradeTimeAxisRow(TStringGridModel& g, int row)
 
 void TGraphModel::WriteSelection(TMemIniFile& ini)
 {
+    // Taken before the section that notes the form of the block records is emptied.
+    const bool olderRecords = !HoldsExactBlockKeys(ini);
     ini.EmptySection(SelectFormSection);
     ini.WriteInteger(SelectFormSection, QStringLiteral("ActivePage"), StoredPage);
+    MarkExactBlockKeys(ini);
 
     ini.WriteInteger(AxisSettingSection, QStringLiteral("RowX"), RowX);
     ini.WriteInteger(AxisSettingSection, QStringLiteral("RowZ"), RowZ);
@@ -108,15 +113,26 @@ void TGraphModel::WriteSelection(TMemIniFile& ini)
     const TStringGridModel& g = *m_block;
     ini.WriteString(HistorySection, g.Cells(TBlockRow::defaultName, TBlockRow::TemplateRow),
                     RowCommaText(g, TBlockRow::TemplateRow));
+    // A record an older version kept for a name with "=" under the name without it goes with
+    // the block's own record, unless that is a loaded block's own key.
+    QSet<QString> loaded;
+    if (olderRecords) {
+        for (int r = TBlockRow::TemplateRow + 1; r < g.RowCount(); ++r)
+            loaded.insert(g.Cells(TBlockRow::defaultName, r));
+    }
     for (int r = TBlockRow::TemplateRow + 1; r < g.RowCount(); ++r) {
-        const QString key = BlockHistoryKey(g.Cells(TBlockRow::defaultName, r));
-        // A record kept under the name as older versions wrote it goes: this one replaces it.
-        if (const QString older = QString(g.Cells(TBlockRow::defaultName, r)).remove(u'='); older != key)
-            ini.DeleteKey(HistorySection, older);
-        if (BlockDiffersFromTemplate(g, r))
-            ini.WriteString(HistorySection, key, RowCommaText(g, r));
-        else
-            ini.DeleteKey(HistorySection, key);
+        const QString& key = g.Cells(TBlockRow::defaultName, r);
+        if (olderRecords && key.contains(u'=')) {
+            const QString older = QString(key).remove(u'=');
+            if (!older.isEmpty() && !loaded.contains(older) && ini.StoredKeyName(HistorySection, older) == older)
+                ini.DeleteKey(HistorySection, older);
+        }
+        if (BlockDiffersFromTemplate(g, r)) {
+            const QString record = RowCommaText(g, r);
+            StoreBlockRecord(ini, key, &record);
+        } else {
+            StoreBlockRecord(ini, key, nullptr);
+        }
     }
 }
 

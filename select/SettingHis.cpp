@@ -350,19 +350,25 @@ bool TGraphModel::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScale
             TStringList off;
             on.SetCommaText(his.onList);
             off.SetCommaText(his.offList);
-            const auto holds = [](const TStringList& list, const QString& key) {
+            const auto holds = [](const TStringList& list, const QString& key, Qt::CaseSensitivity cs) {
                 for (int i = 0; i < list.Count(); ++i)
-                    if (list[i].compare(key, Qt::CaseInsensitive) == 0)
+                    if (list[i].compare(key, cs) == 0)
                         return true;
                 return false;
             };
             // Through the one switch of the model: the tree's check follows, and a block that
-            // draws nothing stays off whatever the tab recorded.
+            // draws nothing stays off whatever the tab recorded. A block listed under its own
+            // key takes its own switch; one listed only in another letter case takes that
+            // entry's, as older versions matched them.
             for (int r = 1; r < m_block->RowCount(); ++r) {
                 const QString key = m_block->Cells(TBlockRow::defaultName, r);
-                if (holds(on, key))
+                if (holds(on, key, Qt::CaseSensitive))
                     SetBlockSwitch(r, true);
-                else if (holds(off, key))
+                else if (holds(off, key, Qt::CaseSensitive))
+                    SetBlockSwitch(r, false);
+                else if (holds(on, key, Qt::CaseInsensitive))
+                    SetBlockSwitch(r, true);
+                else if (holds(off, key, Qt::CaseInsensitive))
                     SetBlockSwitch(r, false);
             }
         }

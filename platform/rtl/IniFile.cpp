@@ -390,6 +390,15 @@ bool TMemIniFile::ValueExists(const QString& section, const QString& ident) cons
     return s && FindKeyIndex(*s, ident) >= 0;
 }
 
+QString TMemIniFile::StoredKeyName(const QString& section, const QString& ident) const
+{
+    const TSection* s = FindSection(section);
+    if (!s)
+        return QString();
+    const int key = FindKeyIndex(*s, ident);
+    return key >= 0 ? s->keys[static_cast<size_t>(key)].name : QString();
+}
+
 void TMemIniFile::EraseSection(const QString& section)
 {
     const int found = FindSectionIndex(section);

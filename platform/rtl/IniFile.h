@@ -98,6 +98,9 @@ public:
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;
+    // The name of the key line `ident` finds as the document holds it, which may differ from
+    // `ident` in letter case; a null string when there is none.
+    QString StoredKeyName(const QString& section, const QString& ident) const;
     void EraseSection(const QString& section);
     // Drops the section's keys and keeps its place: keys written again stand where the
     // section stood, as they do after a save of a file read in.

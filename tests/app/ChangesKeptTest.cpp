@@ -1107,6 +1107,70 @@ TEST_F(ChangesKept, ABlockMovedAmongItsFileIsNoChange)
     });
 }
 
+// Two data files whose names differ only in letter case, opened into the sample: the block of
+// one is given a tag of its own in the block table and the project saved. Opened again, the
+// other block is drawn as the template draws it, not with the first one's record; given a tag
+// of its own too, each comes back with its own, and the first one's line stays as it was.
+TEST_F(ChangesKept, BlocksOfFilesNamedApartOnlyByLetterCaseKeepAStyleEach)
+{
+    const QByteArray rows = "Station,Time,Temperature,Humidity,Pressure\r\n"
+                            "East,2024-05-01 00:00,9.5,60,1012.0\r\nEast,2024-05-01 02:00,9.0,61,1012.5\r\n";
+    Dir.Write(QStringLiteral("Pt100.csv"), rows);
+    Dir.Write(QStringLiteral("PT100.csv"), rows);
+    const QString low = QStringLiteral("Pt100(East)");
+    const QString high = QStringLiteral("PT100(East)");
+    const auto rowOf = [](const TGraphModel& model, const QString& key) {
+        for (int r = 1; r < model.StrGridBlock->RowCount(); ++r)
+            if (model.StrGridBlock->Cells(TBlockRow::defaultName, r) == key)
+                return r;
+        return -1;
+    };
+    const auto tagOf = [&](const TGraphModel& model, const QString& key) {
+        const int r = rowOf(model, key);
+        return r < 0 ? QStringLiteral("<no block>") : model.StrGridBlock->Cells(TBlockRow::TagName, r);
+    };
+    const auto recordLines = [&] {
+        QStringList lines;
+        bool inside = false;
+        for (const QByteArray& raw : FileBytes(Dir.File(ProjectName)).split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.startsWith('[') && line.endsWith(']'))
+                inside = line == "[Block History]";
+            else if (inside && !line.isEmpty() && !line.startsWith("default=") && !line.startsWith("weather("))
+                lines.append(QString::fromUtf8(line.left(line.indexOf(',') + 1)) + u'…' +
+                             QString::fromUtf8(line.mid(line.indexOf(',') + 1).split(',').value(1)));
+        }
+        return lines.join(u'|');
+    };
+    Run([&](TFormMain& main) {
+        FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("Pt100.csv")), Dir.File(QStringLiteral("PT100.csv"))});
+        main.Actions.ActionOpenData->trigger();
+        const TGraphModel& model = main.Project.Model();
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return rowOf(model, low) > 0 && rowOf(model, high) > 0; }));
+        ASSERT_NO_FATAL_FAILURE(TypeIntoCell(ShowBlocksAsTable(), TBlockRow::TagName, rowOf(model, low), "lower"));
+        EXPECT_EQ(tagOf(model, high), high) << "the other block keeps the template's tag";
+        DialogSeam::Reset();
+        ASSERT_TRUE(main.Project.Save());
+    });
+    EXPECT_EQ(recordLines(), QStringLiteral("Pt100(East)=on,…lower"));
+    Run([&](TFormMain& main) {
+        const TGraphModel& model = main.Project.Model();
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return rowOf(model, low) > 0 && rowOf(model, high) > 0; }));
+        EXPECT_EQ(tagOf(model, low), QStringLiteral("lower"));
+        EXPECT_EQ(tagOf(model, high), high) << "drawn as the template draws it, not with Pt100's record";
+        ASSERT_NO_FATAL_FAILURE(TypeIntoCell(ShowBlocksAsTable(), TBlockRow::TagName, rowOf(model, high), "UPPER"));
+        DialogSeam::Reset();
+        ASSERT_TRUE(main.Project.Save());
+    });
+    EXPECT_EQ(recordLines(), QStringLiteral("Pt100(East)=on,…lower|\\~\\p\\t100(\\east)=on,…UPPER"));
+    Run([&](TFormMain& main) {
+        const TGraphModel& model = main.Project.Model();
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return rowOf(model, low) > 0 && rowOf(model, high) > 0; }));
+        EXPECT_EQ(tagOf(model, low), QStringLiteral("lower"));
+        EXPECT_EQ(tagOf(model, high), QStringLiteral("UPPER"));
+    });
+}
+
 // A time axis fixed at 1 to 12 January 1930, under locales whose short date writes the year
 // with two digits: the axis editor shows the whole year, OK with nothing typed keeps both
 // numbers and marks nothing, and an hour typed into the maximum moves it by that hour alone.

@@ -8,6 +8,7 @@
 #include "app/Project.h"
 #include "data/FileFormat.h"
 #include "model/AxisTable.h"
+#include "model/BlockTable.h"
 #include "model/LegendTables.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/ui/GridModel.h"
@@ -168,6 +169,75 @@ TEST_F(RandomProjects, ComeBackAsTheyWereOrAreRefusedAtTheSave)
     // Both outcomes came up.
     EXPECT_GT(saved, 0);
     EXPECT_GT(refused, 0);
+}
+
+// Blocks named at random, each beside its names in other letter case and with "=" put in, each
+// given a style of its own: saved and opened again, every block registered anew takes its own
+// style back, and a block no record names takes the template's.
+TEST_F(RandomProjects, BlockRecordsComeBackOnePerBlock)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed);
+        const std::unique_ptr<TProject> project = Open(QStringLiteral("sample.kvx"));
+        TSaidHost host;
+        project->SetHost(&host);
+        QStringList names;
+        const auto add = [&names](const QString& name) {
+            if (!name.isEmpty() && !names.contains(name))
+                names.append(name);
+        };
+        for (int i = 0; i < 6; ++i) {
+            // Names come from file names and data: no line breaks or code 0 in them.
+            QString name = RandomText(rng, false);
+            add(name);
+            add(name.toUpper());
+            add(name.toLower());
+            // Between two characters, not inside a surrogate pair.
+            qsizetype middle = name.size() / 2;
+            if (middle < name.size() && name[middle].isLowSurrogate())
+                ++middle;
+            add(QString(name).insert(middle, u'='));
+            add(QString(name).remove(u'='));
+        }
+        TGraphModel& model = project->Model();
+        TStringGridModel& blocks = kvtest::Writable(model, TGraphTable::Block);
+        std::map<QString, QString> marks;
+        for (int i = 0; i < names.size(); ++i) {
+            // A name the block key holds otherwise (a control character at its front) may
+            // name a block registered before: that block is not a new one.
+            const int rows = blocks.RowCount();
+            model.RegisterBlock(names[i], names[i], QString(), QString(), true);
+            if (blocks.RowCount() == rows)
+                continue;
+            const int row = rows;
+            // Half the blocks keep the template's style and have no record.
+            const QString mark = i % 2 == 0 ? QString::number(100 + i) : blocks.Cells(TBlockRow::LnP, 0);
+            blocks.SetCells(TBlockRow::LnP, row, mark);
+            marks[blocks.Cells(TBlockRow::defaultName, row)] = mark;
+        }
+        ASSERT_GT(marks.size(), 10u);
+        const QString path = Dir.File(QStringLiteral("blocks%1.kvx").arg(seed));
+        ASSERT_TRUE(project->SaveAs(path)) << host.Said.join(u'\n').toStdString();
+
+        const std::unique_ptr<TProject> reopened = std::make_unique<TProject>();
+        reopened->SetEvaluator(&Evaluate);
+        ASSERT_TRUE(reopened->Open(path, true, false));
+        TGraphModel& again = reopened->Model();
+        // Registered the other way round: no block finds the record of one registered before it.
+        for (qsizetype i = names.size() - 1; i >= 0; --i)
+            again.RegisterBlock(names[i], names[i], QString(), QString(), true);
+        const TStringGridModel& back = *again.StrGridBlock;
+        size_t found = 0;
+        for (int r = 1; r < back.RowCount(); ++r) {
+            const QString& key = back.Cells(TBlockRow::defaultName, r);
+            if (!marks.count(key))
+                continue;
+            ++found;
+            EXPECT_EQ(back.Cells(TBlockRow::LnP, r), marks[key]) << Escaped(key);
+        }
+        EXPECT_EQ(found, marks.size());
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using kvtest::IniFromText;
@@ -286,7 +288,7 @@ TEST(SelectionSections, BlockRecordsOnlyForBlocksThatDifferFromTheTemplate)
         {"switched off", "run1", TBlockRow::sw, "off", "run1", true},
         {"right-hand line code", "run1", TBlockRow::RLineCode, "5", "run1", true},
         {"only its file name differs", "run1", TBlockRow::FileName, "other", "run1", false},
-        {"= removed from the key", "a=b", TBlockRow::Mk, "3", "ab", true},
+        {"= kept apart in the key", "a=b", TBlockRow::Mk, "3", "\\~a\\{3d}b", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,6 +372,184 @@ TEST(SelectionSections, ABlockNamedLikeACommentOrAHeaderKeepsItsStyle)
         b.Model.RegisterBlock(name, name, QString(), QString(), true);
         EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::TagName, 1), u"kept"_qs);
     }
+}
+
+// The lines of one section of a document as it is written, its header left out.
+QStringList SectionLines(const TMemIniFile& ini, const QString& section)
+{
+    TStringList lines;
+    ini.GetStrings(lines);
+    QStringList found;
+    bool inside = false;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString& line = lines[i];
+        if (line.startsWith(u'[') && line.endsWith(u']'))
+            inside = line == u'[' + section + u']';
+        else if (inside && !line.isEmpty())
+            found.append(line);
+    }
+    return found;
+}
+
+// The keys of a section's lines, in their order.
+QStringList SectionKeys(const TMemIniFile& ini, const QString& section)
+{
+    QStringList keys;
+    for (const QString& line : SectionLines(ini, section))
+        keys.append(line.left(line.indexOf(u'=')));
+    return keys;
+}
+
+// Blocks whose keys differ only in letter case, by "=", by a character a key line would lose or
+// take as syntax, keep a record each: saved, the project holds a line per block (the first
+// under the plain key older versions read, where that key is its own), and read again each
+// block comes back with its own style, whichever is registered first.
+TEST(SelectionSections, BlocksWhoseKeysDifferOnlyInCaseOrSyntaxKeepOwnRecords)
+{
+    const struct
+    {
+        const char* name;
+        QString a;
+        QString b;
+        QStringList keys;
+    } cases[] = {
+        {"letter case", u"Pt100"_qs, u"PT100"_qs, {u"Pt100"_qs, u"\\~\\p\\t100"_qs}},
+        {"letter case beyond ASCII", u"\u00e9t\u00e9"_qs, u"\u00c9T\u00c9"_qs,
+         {u"\u00e9t\u00e9"_qs, u"\\~\\{c9}\\t\\{c9}"_qs}},
+        {"letter case beyond the BMP", QString::fromUtf16(u"\U00010428"), QString::fromUtf16(u"\U00010400"),
+         {QString::fromUtf16(u"\U00010428"), u"\\~\\{10400}"_qs}},
+        {"kelvin sign", u"k"_qs, u"\u212a"_qs, {u"k"_qs, u"\\~\\{212a}"_qs}},
+        {"an equals sign", u"a=b"_qs, u"ab"_qs, {u"\\~a\\{3d}b"_qs, u"ab"_qs}},
+        {"an equals sign at the end", u"T="_qs, u"T"_qs, {u"\\~\\t\\{3d}"_qs, u"T"_qs}},
+        {"a lead that reads as a comment", u";notes"_qs, u"\\;notes"_qs, {u"\\;notes"_qs, u"\\~\\{5c};notes"_qs}},
+        {"a blank at the end", u"run "_qs, u"run"_qs, {u"\"run \""_qs, u"run"_qs}},
+        {"the exact form itself", u"\\~\\p"_qs, u"P"_qs, {u"\\~\\{5c}~\\{5c}p"_qs, u"P"_qs}},
+        {"the template's name", u"default"_qs, u"Default"_qs, {u"\\~default"_qs, u"\\~\\default"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelScope a;
+        a.AddDataColumns(1);
+        TStringGridModel& blocks = kvtest::Writable(a.Model, TGraphTable::Block);
+        a.Model.RegisterBlock(c.a, c.a, QString(), QString(), true);
+        a.Model.RegisterBlock(c.b, c.b, QString(), QString(), true);
+        ASSERT_EQ(a.Model.BlockRowCount(), 3);
+        blocks.SetCells(TBlockRow::TagName, 1, u"first"_qs);
+        blocks.SetCells(TBlockRow::Mk, 1, u"3"_qs);
+        blocks.SetCells(TBlockRow::TagName, 2, u"second"_qs);
+        blocks.SetCells(TBlockRow::Mk, 2, u"5"_qs);
+        a.Model.WriteSelection(*a.Main.Project);
+        EXPECT_EQ(a.Main.Project->WriteFault(), QString());
+        EXPECT_EQ(SectionKeys(*a.Main.Project, u"Block History"_qs).join(u'|').toStdString(),
+                  (QStringList{u"default"_qs} + c.keys).join(u'|').toStdString());
+
+        for (const bool aFirst : {true, false}) {
+            SCOPED_TRACE(aFirst ? "registered in the same order" : "registered the other way round");
+            TModelScope b;
+            TStringList lines;
+            a.Main.Project->GetStrings(lines);
+            b.Main.Project->SetStrings(lines);
+            b.AddDataColumns(1);
+            b.Model.ReadSelection(*b.Main.Project, false);
+            b.Model.RegisterBlock(aFirst ? c.a : c.b, aFirst ? c.a : c.b, QString(), QString(), true);
+            b.Model.RegisterBlock(aFirst ? c.b : c.a, aFirst ? c.b : c.a, QString(), QString(), true);
+            ASSERT_EQ(b.Model.BlockRowCount(), 3);
+            const int rowA = aFirst ? 1 : 2;
+            EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::TagName, rowA), u"first"_qs);
+            EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::Mk, rowA), u"3"_qs);
+            EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::TagName, 3 - rowA), u"second"_qs);
+            EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::Mk, 3 - rowA), u"5"_qs);
+            // Saved again, the blocks' lines stand as they stood (the template's first).
+            b.Model.WriteSelection(*b.Main.Project);
+            EXPECT_EQ(SectionLines(*b.Main.Project, u"Block History"_qs).mid(1).join(u'\n').toStdString(),
+                      SectionLines(*a.Main.Project, u"Block History"_qs).mid(1).join(u'\n').toStdString());
+        }
+    }
+}
+
+// A block that has no record of its own takes the template's, in a document this version
+// saved, though a record of a name differing from it only in letter case or by "=" is there;
+// in a document of an older version it takes that record, as it did then.
+TEST(SelectionSections, ABlockWithoutARecordOfItsOwnTakesTheTemplatesUnlessTheProjectIsOlder)
+{
+    const QString records = u"[Block History]\n"
+                            "default=on,,,0,0,0,120,40,40,150,7,0,default,default\n"
+                            "Pt100=on,Shared,Shared,0,4\n"
+                            "ab=on,Joined,Joined,0,6\n"_qs;
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "older" : "this version's");
+        TModelScope s;
+        s.Main.Project = IniFromText(records + (older ? QString() : u"[Select Form]\nBlockKeys=exact\n"_qs));
+        s.AddDataColumns(1);
+        s.Model.ReadSelection(*s.Main.Project, false);
+        for (const QString& name : {u"PT100"_qs, u"a=b"_qs, u"Pt100"_qs})
+            s.Model.RegisterBlock(name, name, QString(), QString(), true);
+        const TStringGridModel& g = *s.Model.StrGridBlock;
+        ASSERT_EQ(g.RowCount(), 4);
+        EXPECT_EQ(g.Cells(TBlockRow::TagName, 1), older ? u"Shared"_qs : u"PT100"_qs);
+        EXPECT_EQ(g.Cells(TBlockRow::TagName, 2), older ? u"Joined"_qs : u"a=b"_qs);
+        EXPECT_EQ(g.Cells(TBlockRow::TagName, 3), u"Shared"_qs);
+    }
+}
+
+// A project that an older version wrote keeps one record for the blocks its key stood for (any
+// letter case, "=" left out): each of them is drawn with it as before. Once saved, the blocks
+// loaded then hold records of their own, the lines of the names as written stay where and as
+// they were, and a second save writes what the first wrote.
+TEST(SelectionSections, RecordsOfOlderProjectsAreFoundAsBefore)
+{
+    const QString old = u"[Kurvex]\nVersion=3.11\n[Block History]\n"
+                        "default=on,,,0,0,0,120,40,40,150,7,0,default,default\n"
+                        "Pt100=on,Shared,Shared,0,4\n"
+                        "ab=on,Joined,Joined,0,6\n"
+                        "\\;notes=on,Note,Note,0,2\n"
+                        "Idle=off,Idle,Idle,0,8\n"
+                        "xy=on,Gone,Gone,0,9\n"_qs;
+    TModelScope a;
+    a.Main.Project = IniFromText(old);
+    a.AddDataColumns(1);
+    a.Model.ReadSelection(*a.Main.Project, false);
+    for (const QString& name : {u"Pt100"_qs, u"PT100"_qs, u"a=b"_qs, u"ab"_qs, u";notes"_qs, u"x=y"_qs})
+        a.Model.RegisterBlock(name, name, QString(), QString(), true);
+    const TStringGridModel& g = *a.Model.StrGridBlock;
+    ASSERT_EQ(g.RowCount(), 7);
+    for (const auto& [row, tag, mark] : {std::tuple{1, "Shared", "4"}, {2, "Shared", "4"}, {3, "Joined", "6"},
+                                         {4, "Joined", "6"}, {5, "Note", "2"}, {6, "Gone", "9"}}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(g.Cells(TBlockRow::TagName, row), QString::fromLatin1(tag));
+        EXPECT_EQ(g.Cells(TBlockRow::Mk, row), QString::fromLatin1(mark));
+    }
+    // Now one of the pair differs from the other.
+    kvtest::Writable(a.Model, TGraphTable::Block).SetCells(TBlockRow::TagName, 2, u"Own"_qs);
+    a.Model.WriteSelection(*a.Main.Project);
+    EXPECT_TRUE(HoldsExactBlockKeys(*a.Main.Project));
+    // "xy" was the record of "x=y" alone among the loaded blocks: it goes with the exact one.
+    EXPECT_EQ(SectionKeys(*a.Main.Project, u"Block History"_qs).join(u'|').toStdString(),
+              "default|Pt100|ab|\\;notes|Idle|\\~\\p\\t100|\\~a\\{3d}b|\\~x\\{3d}y");
+
+    TModelScope b;
+    TStringList lines;
+    a.Main.Project->GetStrings(lines);
+    b.Main.Project->SetStrings(lines);
+    b.AddDataColumns(1);
+    b.Model.ReadSelection(*b.Main.Project, false);
+    for (const QString& name : {u"PT100"_qs, u"Pt100"_qs, u"ab"_qs, u"a=b"_qs, u";notes"_qs, u"Idle"_qs, u"IDLE"_qs,
+                                u"xy"_qs})
+        b.Model.RegisterBlock(name, name, QString(), QString(), true);
+    const TStringGridModel& h = *b.Model.StrGridBlock;
+    ASSERT_EQ(h.RowCount(), 9);
+    for (const auto& [row, tag, mark] : {std::tuple{1, "Own", "4"}, {2, "Shared", "4"}, {3, "Joined", "6"},
+                                         {4, "Joined", "6"}, {5, "Note", "2"}, {6, "Idle", "8"}, {7, "IDLE", "0"},
+                                         {8, "xy", "0"}}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(h.Cells(TBlockRow::TagName, row), QString::fromLatin1(tag));
+        EXPECT_EQ(h.Cells(TBlockRow::Mk, row), QString::fromLatin1(mark));
+    }
+    // Saved twice more: the lines stand where they stood, and the blocks without records of
+    // their own add none.
+    b.Model.WriteSelection(*b.Main.Project);
+    b.Model.WriteSelection(*b.Main.Project);
+    EXPECT_EQ(SectionKeys(*b.Main.Project, u"Block History"_qs), SectionKeys(*a.Main.Project, u"Block History"_qs));
 }
 
 // Records older files keep under a block's name as it stands are found for that block.

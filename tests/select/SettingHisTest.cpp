@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using kvtest::IniFromText;
@@ -323,6 +325,32 @@ TEST(SettingHis, ApplyClampsTheLayoutAndSwitchesBlocksByKey)
     s.Model.AssignAxis(6, TAxisId::X);
     EXPECT_FALSE(s.Model.ApplySettingHis(empty, true, true));
     EXPECT_EQ(s.Model.RowX, 6);
+}
+
+// Blocks whose keys differ only in letter case take each its own switch from the tab; a block
+// the tab lists only in another letter case (a project of an older version) takes that one.
+TEST(SettingHis, BlocksDifferingInCaseTakeTheirOwnSwitches)
+{
+    TModelScope s;
+    s.AddDataColumns(2);
+    for (const char* name : {"A", "a", "b"})
+        s.Model.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString::fromLatin1(name), true);
+    const TStringGridModel& blocks = *s.Model.StrGridBlock;
+    ASSERT_EQ(blocks.RowCount(), 4);
+    TSettingHis his;
+    s.Model.CaptureSettingHis(his, true);
+    his.ScaleX.Row = 5;
+    for (const auto& [on, off, expected] :
+         {std::tuple{"f(a)", "f(A),f(b)", "off,on,off"}, {"f(A),F(B)", "f(a)", "on,off,on"}}) {
+        SCOPED_TRACE(on);
+        his.onList = QString::fromLatin1(on);
+        his.offList = QString::fromLatin1(off);
+        ASSERT_TRUE(s.Model.ApplySettingHis(his, true, false));
+        QStringList switches;
+        for (int r = 1; r < blocks.RowCount(); ++r)
+            switches.append(blocks.Cells(TBlockRow::sw, r));
+        EXPECT_EQ(switches.join(u','), QString::fromLatin1(expected));
+    }
 }
 
 TEST(SettingHis, ScalesGoIntoTheAxisTableOnlyWhenAsked)
