@@ -33,6 +33,8 @@ QByteArray BlockEnd()
     return m;
 }
 
+// A file searched whole for the block's marker is at most this long. A program file's section
+// is read whatever the file's length: a build with its debugging information can pass this.
 constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 constexpr qsizetype kMaxBlockBytes = 64 * 1024;
 
@@ -133,7 +135,7 @@ bool ParseVersionBlock(const QByteArray& bytes, TVersionBlock& block)
 bool ReadVersionBlock(const QString& path, TVersionBlock& block)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    if (!file.open(QIODevice::ReadOnly))
         return false;
     // The program asks for its own block several times a start (splash, settings, project):
     // the last file read is remembered with its size and time, and read again when they change.
@@ -160,7 +162,7 @@ bool ReadVersionBlock(const QString& path, TVersionBlock& block)
     // The program's files hold their block in a section of its own, found from the file's
     // section table; any other file is searched for the block's marker.
     bool found = ParseVersionBlock(VersionSectionBytes(file), block);
-    if (!found) {
+    if (!found && file.size() <= kMaxFileBytes) {
         if (uchar* mapped = file.map(0, file.size())) {
             const QByteArray view =
                 QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size());

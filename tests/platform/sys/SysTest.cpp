@@ -168,8 +168,9 @@ TVersionSection FindVersionSection(const QByteArray& elf)
 // A program file holds its block in a section of its own, which the section table finds: a
 // copy of this very program with the description changed in that section gives the changed
 // one (read from the file, and from the section: the tests' own block texts come earlier in
-// this file). A table that leads nowhere (past the end, or without the section) leaves the
-// block to the search for its marker, as for any other file.
+// this file), also when the file is longer than any file searched whole (a build with its
+// debugging information). A table that leads nowhere (past the end, or without the section)
+// leaves the block to the search for its marker, as for any other file.
 TEST(VersionBlock, AProgramFilesBlockComesFromItsSection)
 {
     QFile self(QStringLiteral("/proc/self/exe"));
@@ -189,8 +190,10 @@ TEST(VersionBlock, AProgramFilesBlockComesFromItsSection)
         const char* What;
         std::function<void(QByteArray&)> Change;
         bool FromSection;
+        qint64 GrownTo = 0; // the file's length after zeros appended (holes, taking no space)
     } cases[] = {
         {"as built", [](QByteArray&) {}, true},
+        {"grown to a gigabyte", [](QByteArray&) {}, true, qint64(1) << 30},
         {"section table past the end",
          [](QByteArray& bytes) {
              qToLittleEndian<quint64>(quint64(1) << 40, bytes.data() + offsetof(Elf64_Ehdr, e_shoff));
@@ -208,8 +211,12 @@ TEST(VersionBlock, AProgramFilesBlockComesFromItsSection)
                                     QStringLiteral("Kurvex graph PATCHED"));
         else
             ASSERT_TRUE(ParseVersionBlock(bytes, expected));
+        const QString path = dir.Write(QString::fromLatin1(c.What), bytes);
+        if (c.GrownTo > 0) {
+            ASSERT_TRUE(QFile(path).resize(c.GrownTo)) << c.What;
+        }
         TVersionBlock block;
-        ASSERT_TRUE(ReadVersionBlock(dir.Write(QString::fromLatin1(c.What), bytes), block)) << c.What;
+        ASSERT_TRUE(ReadVersionBlock(path, block)) << c.What;
         const QString key = QStringLiteral("040904b0\\FileDescription");
         EXPECT_EQ(block.Strings.value(key), expected.Strings.value(key)) << c.What;
     }
