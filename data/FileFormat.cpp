@@ -5,6 +5,7 @@
 #include "common/Quoting.h"
 #include "data/BinaryRecords.h"
 #include "data/DataServices.h"
+#include "data/FormatPreview.h"
 #include "data/InPlaceReader.h"
 #include "data/TextFile.h"
 #include "model/ProjectSections.h"
@@ -220,7 +221,8 @@ void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
 {
     f.DataDir = ExtractFilePath(path);
     const QString name = ExtractFileName(path);
-    f.ProjectName = ChangeFileExt(name, QStringLiteral(".kvx"));
+    // By the one rule that names a project after a file, the format dialog's for a typed name.
+    f.ProjectName = ProjectFileName(name);
 
     // The last character before the first dot becomes "*", so files numbered like this one
     // (data1.csv, data2.csv) match the pattern; a name without a dot gets "*" appended. The
