@@ -168,7 +168,8 @@ void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServic
     ini.WriteInteger(Section, QStringLiteral("DummyLine"), f.DummyLine);
     ini.WriteInteger(Section, QStringLiteral("LineStep"), f.LineStep);
     if (f.Type == DataFileTypes::FixedColumns) {
-        ini.WriteString(Section, QStringLiteral("SkipChar"), f.SkipChar);
+        // A blank or a tab among the comment characters marks the lines that start with one.
+        WriteValueKey(ini, Section, QStringLiteral("SkipChar"), f.SkipChar);
         ini.WriteInteger(Section, QStringLiteral("BlockMin"), f.BlockMin);
         ini.WriteInteger(Section, QStringLiteral("BlockMax"), f.BlockMax);
     }
@@ -199,7 +200,7 @@ void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blo
     f.iniBlockName = ReadValueKey(ini, Section, QStringLiteral("iniBlockName"), blockDefault);
 
     if (f.Type == DataFileTypes::FixedColumns) {
-        f.SkipChar = ini.ReadString(Section, QStringLiteral("SkipChar"), QString());
+        f.SkipChar = ReadValueKey(ini, Section, QStringLiteral("SkipChar"), QString());
         f.BlockMin = ini.ReadInteger(Section, QStringLiteral("BlockMin"), 0);
         f.BlockMax = ini.ReadInteger(Section, QStringLiteral("BlockMax"), 0);
     }
