@@ -5,6 +5,7 @@
 #include "common/Quoting.h"
 #include "data/BinaryRecords.h"
 #include "data/DataServices.h"
+#include "data/FormatPreview.h"
 #include "data/InPlaceReader.h"
 #include "data/TextFile.h"
 #include "model/ProjectSections.h"
@@ -167,7 +168,8 @@ void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServic
     ini.WriteInteger(Section, QStringLiteral("DummyLine"), f.DummyLine);
     ini.WriteInteger(Section, QStringLiteral("LineStep"), f.LineStep);
     if (f.Type == DataFileTypes::FixedColumns) {
-        ini.WriteString(Section, QStringLiteral("SkipChar"), f.SkipChar);
+        // A blank or a tab among the comment characters marks the lines that start with one.
+        WriteValueKey(ini, Section, QStringLiteral("SkipChar"), f.SkipChar);
         ini.WriteInteger(Section, QStringLiteral("BlockMin"), f.BlockMin);
         ini.WriteInteger(Section, QStringLiteral("BlockMax"), f.BlockMax);
     }
@@ -198,7 +200,7 @@ void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blo
     f.iniBlockName = ReadValueKey(ini, Section, QStringLiteral("iniBlockName"), blockDefault);
 
     if (f.Type == DataFileTypes::FixedColumns) {
-        f.SkipChar = ini.ReadString(Section, QStringLiteral("SkipChar"), QString());
+        f.SkipChar = ReadValueKey(ini, Section, QStringLiteral("SkipChar"), QString());
         f.BlockMin = ini.ReadInteger(Section, QStringLiteral("BlockMin"), 0);
         f.BlockMax = ini.ReadInteger(Section, QStringLiteral("BlockMax"), 0);
     }
@@ -220,7 +222,8 @@ void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
 {
     f.DataDir = ExtractFilePath(path);
     const QString name = ExtractFileName(path);
-    f.ProjectName = ChangeFileExt(name, QStringLiteral(".kvx"));
+    // By the one rule that names a project after a file, the format dialog's for a typed name.
+    f.ProjectName = ProjectFileName(name);
 
     // The last character before the first dot becomes "*", so files numbered like this one
     // (data1.csv, data2.csv) match the pattern; a name without a dot gets "*" appended. The

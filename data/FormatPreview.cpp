@@ -174,7 +174,7 @@ QString ProjectNameFault(const QString& name)
     else if (std::any_of(trimmed.begin(), trimmed.end(),
                          [](QChar c) { return c.unicode() < 0x20 || c == QChar(0x7f); }))
         why = QStringLiteral("a file name holds no control characters");
-    else if (QFile::encodeName(ProjectFileName(trimmed)).size() > 255)
+    else if (QFile::encodeName(ProjectFileName(name)).size() > 255)
         why = QStringLiteral("it is longer than a file name can be");
     if (why.isEmpty())
         return QString();

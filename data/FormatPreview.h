@@ -43,8 +43,9 @@ void FillBinaryPreview(QIODevice& device, qint64 skip, const std::vector<int>& c
 // "( line , column )", both 1-based, from 0-based positions.
 QString CaretPositionText(int line, int column);
 
-// The project file name the dialog stores: the name with its extension replaced by ".kvx".
+// The project file name of a data file's name or of a name typed for the project: the name with
+// its extension replaced by ".kvx", blanks at its ends kept.
 QString ProjectFileName(const QString& name);
-// Why the name typed for a project cannot name its file (empty, a folder's name, a "/", control
-// characters, too long); empty when it can.
+// Why the name typed for a project cannot name its file (empty or blanks only, a folder's name,
+// a "/", control characters, too long); empty when it can.
 QString ProjectNameFault(const QString& name);

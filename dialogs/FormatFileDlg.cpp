@@ -351,7 +351,8 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
     StrGrid1->SetColWidths(0, 24);
     StrGrid1->SetShowHint(ConfirmMode());
 
-    EditName->setText(ChangeFileExt(f.ProjectName, QString()));
+    m_shownName = ChangeFileExt(f.ProjectName, QString());
+    EditName->setText(m_shownName);
     EditWildCard->setText(f.WildCard);
     JvSpinEditDummyLine->setValue(f.DummyLine);
     JvSpinEditLineStep->setValue(f.LineStep);
@@ -659,7 +660,11 @@ bool TFormatFileDlg::WriteBack()
     }
     // The record is written in one go, through the owner's command when it names one.
     const auto write = [&] {
-        f.ProjectName = ProjectFileName(EditName->text().trimmed());
+        // A name left as shown keeps the project's own, dots inside it too ("run.2024.kvx"
+        // would become "run.kvx" by the rule for a typed one). Blanks at the ends of a name
+        // belong to it: a data file "  lead.csv" makes the project "  lead.kvx".
+        if (EditName->text() != m_shownName)
+            f.ProjectName = ProjectFileName(EditName->text());
         f.WildCard = EditWildCard->text();
         f.DummyLine = JvSpinEditDummyLine->value();
         f.LineStep = JvSpinEditLineStep->value();

@@ -113,6 +113,8 @@ private:
     void SetRadioItemIndex(int index);
 
     TDataFileFormat* m_format = nullptr;
+    // The project's name as the name field showed it, without its ".kvx".
+    QString m_shownName;
     std::unique_ptr<QFile> m_previewStream;
     bool m_dataFilePresent = false;
     bool m_written = false;

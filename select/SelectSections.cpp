@@ -99,9 +99,10 @@ void TGraphModel::WriteSelection(TMemIniFile& ini)
     for (int i = 0; i < PanelCount; ++i)
         ini.WriteInteger(AxisSettingSection, AxisRowKey(QStringLiteral("RowR"), i + 1),
                          RowR[static_cast<size_t>(i)]);
+    // The equations as typed, blanks at their ends kept.
     for (size_t i = 0; i < UserEqu.size(); ++i)
-        ini.WriteString(AxisSettingSection, AxisRowKey(QStringLiteral("UserEqu"), static_cast<int>(i)),
-                        UserEqu[i]);
+        WriteValueKey(ini, AxisSettingSection, AxisRowKey(QStringLiteral("UserEqu"), static_cast<int>(i)),
+                      UserEqu[i]);
     if (ini.ValueExists(AxisSettingSection, LegacyUserEquKey))
         ini.DeleteKey(AxisSettingSection, LegacyUserEquKey);
 
@@ -210,8 +211,8 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     RowX = ini.ReadInteger(AxisSettingSection, QStringLiteral("RowX"), DefaultRowX);
     RowZ = ini.ReadInteger(AxisSettingSection, QStringLiteral("RowZ"), -1);
     for (size_t i = 0; i < UserEqu.size(); ++i)
-        UserEqu[i] = ini.ReadString(AxisSettingSection,
-                                    AxisRowKey(QStringLiteral("UserEqu"), static_cast<int>(i)), QString());
+        UserEqu[i] = ReadValueKey(ini, AxisSettingSection,
+                                  AxisRowKey(QStringLiteral("UserEqu"), static_cast<int>(i)), QString());
 
     if (version < FiveEquationsVersion && loadAxisTable) {
         // The stored rows from 1 on are data columns: four equation rows go in front of them.

@@ -170,14 +170,16 @@ TEST(DerivedNames, EveryValueDerivedFromAFileNameSavesAndReadsBackEqual)
 }
 
 // The program as the user starts it: File > New Project on a data file named with a character
-// beyond the BMP before its dot (and another whose name has blanks at its ends), File > Save,
-// then the project opened again through File > Open Project holds what was saved.
+// beyond the BMP before its dot (and others with blanks at the start or a dot inside the name)
+// makes the project named after it, File > Save, Edit Project Properties confirmed as shown
+// keeps that name, and the project opened again through File > Open Project holds what was saved.
 TEST_F(ProgramRun, AProjectOfADataFileNamedBeyondTheBmpSavesAndOpensEqual)
 {
     Run(
         [&](TFormMain& main) {
             for (const QString& name :
-                 {QStringLiteral("log") + Kanji + QStringLiteral(".csv"), QStringLiteral("  lead.csv")}) {
+                 {QStringLiteral("log") + Kanji + QStringLiteral(".csv"), QStringLiteral("  lead.csv"),
+                  QStringLiteral("run.2024.csv")}) {
                 SCOPED_TRACE(Shown(name));
                 const QString data = Dir.Write(name, Csv);
                 QAction* newProject = kvtest::MenuItem(
@@ -192,12 +194,19 @@ TEST_F(ProgramRun, AProjectOfADataFileNamedBeyondTheBmpSavesAndOpensEqual)
                 kvtest::Writable(main.Project.Model(), TGraphTable::Block)
                     .SetCells(TBlockRow::Mk, 1, QStringLiteral("5"));
                 const QString project = main.Project.File.Path();
-                if (!name.startsWith(u' '))
-                    EXPECT_EQ(QFileInfo(project).fileName(), ChangeFileExt(name, QStringLiteral(".kvx")));
+                EXPECT_EQ(Shown(QFileInfo(project).fileName()), Shown(ChangeFileExt(name, QStringLiteral(".kvx"))));
                 main.Actions.ActionSaveKVX->trigger();
                 EXPECT_EQ(Messages(), QStringList());
                 ASSERT_TRUE(QFile::exists(project));
                 EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled()) << "the save went through";
+                // Edit Project Properties confirmed as shown leaves the project where it is.
+                QAction* properties = kvtest::MenuItem(
+                    main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Edit Project Properties...")});
+                ASSERT_NE(properties, nullptr);
+                DialogSeam::PushAnswer(mrOk);
+                properties->trigger();
+                EXPECT_EQ(Shown(main.Project.File.Path()), Shown(project));
+                EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled()) << "nothing changed";
                 const QStringList before = Derived(main);
 
                 // Another project in between, then this one again through the menu.

@@ -2,6 +2,7 @@
 // selection window is drawn and saved without another equation being chosen first.
 #include "tests/app/ProgramRun.h"
 
+#include "app/FileChooser.h"
 #include "app/Main.h"
 #include "app/OptionDlg.h"
 #include "controls/KvStrGrid.h"
@@ -117,6 +118,48 @@ TEST_F(ProgramRun, ATypedEquationIsDrawnByReDrawAndKeptBySave)
         EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled());
         // The comma parts the function's arguments: the first rows are below 10.
         EXPECT_DOUBLE_EQ(user.Computed(0), 10.0);
+    });
+}
+
+// An equation typed with blanks at its ends is saved as typed, and the project opened again
+// through File > Open Project shows it so in the box and computes it as before.
+TEST_F(ProgramRun, AnEquationTypedWithBlanksAtItsEndsComesBackAsTyped)
+{
+    Run([&](TFormMain& main) {
+        ASSERT_NE(SelectWindowOf(main), nullptr);
+        const QString typed = QStringLiteral("  %3*1.8+32 ");
+        {
+            TypedEquation user(main);
+            user.Type(typed);
+            main.Actions.ActionDraw->trigger();
+            ASSERT_DOUBLE_EQ(user.Computed(0), 7.8 * 1.8 + 32);
+        }
+        const QString project = Dir.File(QStringLiteral("typed.kvx"));
+        FileChooserSeam::PushAnswer({project});
+        main.Actions.ActionSaveAsKVX->trigger();
+        ASSERT_EQ(main.Project.File.Path(), project);
+        EXPECT_EQ(SavedLine(project, QStringLiteral("UserEqu0")).toStdString(), "UserEqu0=\"  %3*1.8+32 \"");
+
+        QAction* open =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Open Project(*.KVX)...")});
+        ASSERT_NE(open, nullptr);
+        FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("sample.kvx"))});
+        open->trigger();
+        ASSERT_EQ(main.Project.File.Path(), Dir.File(QStringLiteral("sample.kvx")));
+        FileChooserSeam::PushAnswer({project});
+        open->trigger();
+        ASSERT_EQ(main.Project.File.Path(), project);
+        kvtest::WaitUntil([&] { return main.Project.Model().BlockRowCount() > 1; });
+        TSelectWindow& select = *SelectWindowOf(main);
+        select.PageControl1->setCurrentIndex(0);
+        select.FormActivate();
+        select.StrGridAxis->SetRow(0);
+        EXPECT_EQ(main.Project.Model().UserEqu[0].toStdString(), typed.toStdString());
+        EXPECT_EQ(select.EditUserEqu->text().toStdString(), typed.toStdString());
+        const TDoubleTbl* table = main.Project.Model().BlockTable(1);
+        ASSERT_NE(table, nullptr);
+        EXPECT_DOUBLE_EQ(table->GetValue(0, 0), 7.8 * 1.8 + 32);
+        EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled()) << "opened as saved";
     });
 }
 

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QStringList>
 
 #include <ostream>
@@ -388,6 +390,91 @@ TEST(FileFormat, PatternAndTemplateComeBackFromTheFileText)
         ReadFileFormat(g, read, nullptr);
         EXPECT_EQ(g.WildCard, QString::fromUtf8(c.Value));
         EXPECT_EQ(g.iniBlockName, QString::fromUtf8(c.Value));
+    }
+}
+
+// Every text of the record a user gives it, by a file's name or typed in the format dialog,
+// comes back from the saved file as it was, blanks and tabs at its ends included: the line the
+// file holds is the value itself where the reader would take it as it stands, else its quoted
+// form. Lines older files hold read as they did.
+TEST(FileFormat, EveryTextOfTheRecordComesBackFromTheSavedFile)
+{
+    const struct
+    {
+        int Type;
+        const char* Key;
+        QString TDataFileFormat::*Field;
+        const char* Value;
+        const char* Line; // as the saved file holds it
+    } cases[] = {
+        // The comment characters of a fixed-column file: a blank or a tab among them marks the
+        // lines that start with one.
+        {DataFileTypes::FixedColumns, "SkipChar", &TDataFileFormat::SkipChar, " ", "SkipChar=\" \""},
+        {DataFileTypes::FixedColumns, "SkipChar", &TDataFileFormat::SkipChar, "\t", "SkipChar=\"\t\""},
+        {DataFileTypes::FixedColumns, "SkipChar", &TDataFileFormat::SkipChar, "#; ", "SkipChar=\"#; \""},
+        {DataFileTypes::FixedColumns, "SkipChar", &TDataFileFormat::SkipChar, " #", "SkipChar=\" #\""},
+        {DataFileTypes::FixedColumns, "SkipChar", &TDataFileFormat::SkipChar, "\"'%#\\*;", "SkipChar=\"'%#\\*;"},
+        {DataFileTypes::FixedColumns, "SkipChar", &TDataFileFormat::SkipChar, "\"#\"", "SkipChar=\"#\""},
+        {DataFileTypes::FixedColumns, "SkipChar", &TDataFileFormat::SkipChar, "\" #\"", "SkipChar=\"\"\" #\"\"\""},
+        {DataFileTypes::FixedColumns, "SkipChar", &TDataFileFormat::SkipChar, "", "SkipChar="},
+        {DataFileTypes::FixedColumns, "WildCard", &TDataFileFormat::WildCard, "  lea*.txt", "WildCard=\"  lea*.txt\""},
+        {DataFileTypes::FixedColumns, "iniBlockName", &TDataFileFormat::iniBlockName, "\t%FILE% ",
+         "iniBlockName=\"\t%FILE% \""},
+        {DataFileTypes::Comma, "WildCard", &TDataFileFormat::WildCard, "lead *.csv  ", "WildCard=\"lead *.csv  \""},
+        {DataFileTypes::Book, "iniBlockName", &TDataFileFormat::iniBlockName, " %FILE%_%SHEET%",
+         "iniBlockName=\" %FILE%_%SHEET%\""},
+        {DataFileTypes::Binary, "WildCard", &TDataFileFormat::WildCard, " r*.bin", "WildCard=\" r*.bin\""},
+    };
+    kvtest::TempDir dir;
+    const QString path = dir.File(QStringLiteral("run.kvx"));
+    for (const auto& c : cases) {
+        const QString value = QString::fromUtf8(c.Value);
+        SCOPED_TRACE(std::string(c.Key) + " of type " + std::to_string(c.Type) + ": [" + c.Value + "]");
+        TDataFileFormat f;
+        f.Type = c.Type;
+        f.valueType->Add(QStringLiteral("0"));
+        f.*c.Field = value;
+        {
+            TMemIniFile ini(path);
+            WriteFileFormat(f, ini, nullptr);
+            ini.SetEncoding(TEncoding::UTF8());
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        const auto saved = std::find_if(lines.begin(), lines.end(), [&](const QByteArray& line) {
+            return line.startsWith(QByteArray(c.Key) + '=');
+        });
+        ASSERT_NE(saved, lines.end());
+        EXPECT_EQ(saved->chopped(saved->endsWith('\r') ? 1 : 0).toStdString(), std::string(c.Line));
+
+        TMemIniFile reopened(path);
+        TDataFileFormat g;
+        ReadFileFormat(g, reopened, nullptr);
+        EXPECT_EQ((g.*c.Field).toStdString(), std::string(c.Value));
+    }
+
+    const struct
+    {
+        const char* Line;
+        const char* SkipChar;
+    } older[] = {
+        {"SkipChar=  #;  ", "#;"},
+        {"SkipChar=\"'%#\\*;", "\"'%#\\*;"},
+        {"SkipChar=\"#\"", "\"#\""},
+        {"SkipChar=\"#\",\";\"", "\"#\",\";\""},
+        {"SkipChar=", ""},
+    };
+    for (const auto& c : older) {
+        SCOPED_TRACE(c.Line);
+        TStringList lines;
+        lines.SetText(QStringLiteral("[FormFile]\nType=0\n") + QString::fromUtf8(c.Line) + u'\n');
+        TMemIniFile read(ProjectPath);
+        read.SetStrings(lines);
+        TDataFileFormat g;
+        ReadFileFormat(g, read, nullptr);
+        EXPECT_EQ(g.SkipChar.toStdString(), std::string(c.SkipChar));
     }
 }
 

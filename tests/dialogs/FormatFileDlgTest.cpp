@@ -23,6 +23,8 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -440,6 +442,50 @@ TEST_F(FormatFileDlg, SeamAnswerOkWritesTheRecordAndCancelLeavesIt)
     EXPECT_EQ(format.valueType->Count(), 2);
     EXPECT_FALSE(Dlg.CancelBtn->isEnabled());
     EXPECT_EQ(DialogSeam::Shown().back().Caption, QStringLiteral("Project File Edit - CSV File(comma)"));
+}
+
+// The project's name is the one the dialog shows: left as proposed it is the data file's name
+// with ".kvx", blanks at its ends and dots inside kept, when a new file is confirmed and when the
+// project's properties are confirmed unchanged; a name typed is taken as typed, its extension
+// replaced by ".kvx".
+TEST_F(FormatFileDlg, TheProjectIsNamedAsTheFieldShowsIt)
+{
+    const struct
+    {
+        const char* File;
+        const char* Typed; // nullptr: the field left as shown
+        const char* Shown;
+        const char* Project;
+    } cases[] = {
+        {"  lead.csv", nullptr, "  lead", "  lead.kvx"},
+        {"lead  .csv", nullptr, "lead  ", "lead  .kvx"},
+        {"run.2024.csv", nullptr, "run.2024", "run.2024.kvx"},
+        {"d.csv", "  my run ", "d", "  my run .kvx"},
+        {"d.csv", "run.txt", "d", "run.kvx"},
+        {"d.csv", "  lead", "d", "  lead.kvx"},
+    };
+    for (const bool withSender : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.File) + (withSender ? " (properties)" : " (new)"));
+            TDataFileFormat format;
+            LoadCsv(format, Lines(3, "1,2"), QString::fromUtf8(c.File));
+            ASSERT_EQ(format.ProjectName, QString::fromUtf8(c.Shown) + QStringLiteral(".kvx"));
+            QString shown;
+            DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+            QTimer::singleShot(0, &Dlg, [&] {
+                shown = Dlg.EditName->text();
+                if (c.Typed != nullptr) {
+                    Dlg.EditName->setFocus(Qt::OtherFocusReason);
+                    Dlg.EditName->selectAll();
+                    QTest::keyClicks(Dlg.EditName, QString::fromUtf8(c.Typed));
+                }
+                Dlg.OKBtn->click();
+            });
+            EXPECT_TRUE(ExecFormatFileDlg(Dlg, format, withSender));
+            EXPECT_EQ(shown.toStdString(), c.Shown);
+            EXPECT_EQ(format.ProjectName.toStdString(), c.Project);
+        }
+    }
 }
 
 // The dialog that confirms a detected file has no Cancel: however it closes (Escape, its frame,

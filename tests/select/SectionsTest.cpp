@@ -4,10 +4,14 @@
 #include "platform/ui/GridModel.h"
 #include "tests/select/SelectFakes.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -574,6 +578,60 @@ TEST(SelectionSections, RecordsOfOlderFilesAreFoundUnderTheirNames)
         s.Model.ReadSelection(*s.Main.Project, true);
         s.Model.RegisterBlock(c.name, c.name, QString(), QString(), true);
         EXPECT_EQ(s.Model.StrGridBlock->Cells(TBlockRow::TagName, 1), u"older"_qs);
+    }
+}
+
+// An equation comes back from the saved file as the user typed it, blanks and tabs at its ends
+// included: the line holds the text itself where the reader would take it as it stands, else
+// its quoted form. Lines older files hold read as they did.
+TEST(SelectionSections, EquationsComeBackFromTheSavedFileAsTyped)
+{
+    const struct
+    {
+        QString Equation, Line; // the line as the saved file holds it
+    } cases[] = {
+        {u"%1*2"_qs, u"UserEqu0=%1*2"_qs},
+        {u" %1*2"_qs, u"UserEqu0=\" %1*2\""_qs},
+        {u"%x+1  "_qs, u"UserEqu0=\"%x+1  \""_qs},
+        {u"\tsin(%2)\t"_qs, u"UserEqu0=\"\tsin(%2)\t\""_qs},
+        {u"\"a\""_qs, u"UserEqu0=\"a\""_qs},
+        {u"\" a\""_qs, u"UserEqu0=\"\"\" a\"\"\""_qs},
+        {QString(), u"UserEqu0="_qs},
+    };
+    kvtest::TempDir dir;
+    const QString path = dir.File(u"run.kvx"_qs);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line.toStdString());
+        TModelScope a;
+        a.AddDataColumns(2);
+        a.Model.UserEqu = {c.Equation, u"%1"_qs, QString(), QString(), c.Equation};
+        {
+            TMemIniFile ini(path);
+            ini.WriteString(u"Kurvex"_qs, u"Version"_qs, u"3.11"_qs);
+            a.Model.WriteSelection(ini);
+            ini.SetEncoding(TEncoding::UTF8());
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u"\r\n"_qs);
+        EXPECT_TRUE(lines.contains(c.Line)) << lines.filter(u"UserEqu0="_qs).join(u'|').toStdString();
+
+        TModelScope b;
+        TMemIniFile reopened(path);
+        b.Model.ReadSelection(reopened, true);
+        EXPECT_EQ(b.Model.UserEqu[0].toStdString(), c.Equation.toStdString());
+        EXPECT_EQ(b.Model.UserEqu[4].toStdString(), c.Equation.toStdString());
+        EXPECT_EQ(b.Model.UserEqu[1], u"%1"_qs);
+    }
+    for (const auto& [line, equation] : {std::pair{u"UserEqu0=  %1*2  "_qs, u"%1*2"_qs},
+                                         std::pair{u"UserEqu0=\"%1\""_qs, u"\"%1\""_qs}}) {
+        SCOPED_TRACE(line.toStdString());
+        TModelScope s;
+        s.AddDataColumns(1);
+        s.Main.Project = IniFromText(u"[Kurvex]\nVersion=3.11\n[Axis Setting]\n"_qs + line + u'\n');
+        s.Model.ReadSelection(*s.Main.Project, true);
+        EXPECT_EQ(s.Model.UserEqu[0], equation);
     }
 }
 
