@@ -41,8 +41,10 @@ QString AxisValueText(const TDrawAxis& axis, double value)
 {
     if (std::isnan(value))
         return QStringLiteral("beyond the numbers (\u00b1%1)").arg(FloatToStrF(DBL_MAX, ffGeneral, 7, 2));
+    // A time axis counts days on through the years before 1900; the text names the moment as
+    // a date-time, as the axis' labels do.
     if (IsTimeAxis(axis))
-        return TimeToAxisText(value, AxisMax(axis) - AxisMin(axis));
+        return TimeToAxisText(DateTimeOfDays(value), AxisMax(axis) - AxisMin(axis));
     return FloatToStrF(value, ffGeneral, 7, 2);
 }
 

@@ -5,11 +5,13 @@
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/NumberText.h"
 #include "scale/AxisRecord.h"
+#include "scale/Ticks.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -147,6 +149,83 @@ TEST_F(Readout, EveryReadingNamesAFiniteValueOrSaysWhyNot)
     EXPECT_EQ(ShowCursorValues(Pass, Page.View, 1100, 1200, Texts, &x, &y), 104);
     EXPECT_EQ(Texts.Y, QStringLiteral("panel 2 not drawn"));
     EXPECT_EQ(y, MissingValue);
+}
+
+// A time axis counts days on through the years before 1900 as after: the readout under the
+// pointer names the moment that stands there, the one the axis' label at that place names, with
+// the date and time of day a clock would show (28 December 1899, 06:00 is not read as 18:00, nor
+// a day off). The moments are given as a calendar says them; an axis value is its midnight's
+// day number and the time of day counted on from it.
+TEST_F(Readout, ATimeBefore1900ReadsAsTheLabelAtItsPlace)
+{
+    struct TMoment
+    {
+        int Year, Month, Day, Hour;
+    };
+    struct TCase
+    {
+        const char* Name;
+        bool OnX;
+        TMoment From, To;
+        double Pitch;
+        TMoment At;
+        // The readout's pattern for the axis' span.
+        const char* Pattern;
+        // A labelled tick stands at the moment.
+        bool Labelled;
+    };
+    const auto on = [](int year, int month, int day, int hour) { return TMoment{year, month, day, hour}; };
+    const TCase cases[] = {
+        {"the last days of 1899, hours", true, on(1899, 12, 28, 0), on(1899, 12, 29, 18), 0.25,
+         on(1899, 12, 28, 6), "hh:nn:ss", true},
+        {"across the turn to day 0", true, on(1899, 12, 29, 0), on(1899, 12, 30, 18), 0.25,
+         on(1899, 12, 29, 18), "hh:nn:ss", true},
+        {"ten days of 1850 on a Y axis", false, on(1850, 3, 1, 0), on(1850, 3, 11, 0), 0.5,
+         on(1850, 3, 3, 12), "m/d hh:nn:ss", true},
+        {"525 days of the 1700s, between labels", true, on(1700, 1, 1, 0), on(1701, 6, 10, 0), 30,
+         on(1700, 6, 15, 18), "ddddd hh:nn:ss", false},
+        {"after 1900, as it always read", true, on(2024, 5, 1, 0), on(2024, 5, 2, 18), 0.25,
+         on(2024, 5, 1, 6), "hh:nn:ss", true},
+    };
+    const auto days = [](const TMoment& m) { return EncodeDate(m.Year, m.Month, m.Day) + m.Hour / 24.0; };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const double min = days(c.From);
+        const double max = days(c.To);
+        const double at = days(c.At);
+        const TDateTime moment =
+            ComposeDateTime(EncodeDate(c.At.Year, c.At.Month, c.At.Day), EncodeTime(c.At.Hour, 0, 0, 0));
+        TDrawAxis axis =
+            c.OnX ? Axis(min, max, 4000, 14000, akTimeAuto) : Axis(min, max, 5000, 4000, akTimeAuto);
+        axis.Pitch = c.Pitch;
+        axis.SubCount = 1;
+        // The pointer on the device pixel of the moment: the X axis spans pixels 400..1800 from
+        // its minimum, the first panel's Y axis 500..900 down from its maximum.
+        const double share = (at - min) / (max - min);
+        const int x = c.OnX ? static_cast<int>(std::lround(400 + 1400 * share)) : 1000;
+        const int y = c.OnX ? 700 : static_cast<int>(std::lround(900 - 400 * share));
+        (c.OnX ? Pass.AxisX : Pass.AxisY[0]) = axis;
+        double xv = 0, yv = 0;
+        ASSERT_EQ(ShowCursorValues(Pass, Page.View, x, y, Texts, &xv, &yv), 102);
+        const QString& shown = c.OnX ? Texts.X : Texts.Y;
+        EXPECT_EQ(shown.toStdString(), FormatDateTime(QString::fromLatin1(c.Pattern), moment).toStdString());
+        // The value a zoom takes from the place is the axis' own.
+        EXPECT_NEAR(c.OnX ? xv : yv, at, 1e-6);
+        if (c.Labelled) {
+            PrepareTickFormat(axis);
+            const std::vector<double> majors = AxisTicks(axis, c.OnX).Major;
+            const auto tick = std::find_if(majors.begin(), majors.end(),
+                                           [&](double t) { return std::fabs(t - at) < 1e-6; });
+            ASSERT_NE(tick, majors.end()) << "no label at the moment";
+            const QString label = FormatTickLabel(axis, *tick, false);
+            EXPECT_TRUE(label.contains(FormatDateTime(QStringLiteral("h:nn"), moment)))
+                << label.toStdString();
+            EXPECT_TRUE(shown.contains(FormatDateTime(QStringLiteral("hh:nn"), moment)))
+                << shown.toStdString();
+        }
+        Pass.AxisX = Axis(0, 140, 4000, 14000);
+        Pass.AxisY[0] = Axis(0, 40, 5000, 4000);
+    }
 }
 
 TEST(TimeToAxisText, PrecisionFollowsTheSpan)
