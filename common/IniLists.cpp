@@ -1,5 +1,7 @@
 #include "common/IniLists.h"
 
+#include "common/ProjectBounds.h"
+
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StrUtils.h"
@@ -244,6 +246,24 @@ QString HeldTitleText(const QString& title, bool* replaced)
     if (replaced != nullptr)
         *replaced = any;
     return out;
+}
+
+QString KeptTitleText(const QString& title, bool* replaced, bool* cut)
+{
+    QString held = HeldTitleText(title, replaced);
+    // A title of a data file longer than a project's line would make a project that draws but
+    // never saves; it is kept cut between characters.
+    const bool longer = CharacterCount(held) > MaxColumnTitleChars;
+    if (longer) {
+        QString left = LeftCharacters(held, MaxColumnTitleChars);
+        // Not between the two characters that stand for a line break.
+        if (left.endsWith(u'\\') && held.at(left.size()) == u'n')
+            left.chop(1);
+        held = left;
+    }
+    if (cut != nullptr)
+        *cut = longer;
+    return held;
 }
 
 QString UnescapeCellLineBreaks(const QString& field)

@@ -75,7 +75,7 @@ bool TitlesFit(const TReadContext& context, const QString& path, const QStringLi
     // take together, cut as they will be kept, must still leave a project file room.
     qint64 total = 0;
     for (const QString& title : titles)
-        total += LeftCharacters(HeldTitleText(title), MaxColumnTitleChars).toUtf8().size();
+        total += KeptTitleText(title).toUtf8().size();
     if (total <= MaxColumnTitlesBytes)
         return true;
     context.Tell(QStringLiteral("Can't create Project file.\n") + path + QStringLiteral("\n") +
