@@ -227,20 +227,17 @@ QString HeldTitleText(const QString& title, bool* replaced)
     QString out;
     out.reserve(title.size());
     bool any = false;
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        const QChar c = title[i];
+    for (qsizetype i = 0; i < title.size();) {
+        const char32_t c = NextCharacter(title, i);
         if (c == u'\r' || c == u'\n') {
             out += QStringLiteral("\\n");
-            if (c == u'\r' && i + 1 < title.size() && title[i + 1] == u'\n')
+            if (c == u'\r' && i < title.size() && title[i] == u'\n')
                 ++i;
-        } else if (c.isHighSurrogate() && i + 1 < title.size() && title[i + 1].isLowSurrogate()) {
-            out += c;
-            out += title[++i];
-        } else if (c.unicode() == 0 || c.isSurrogate()) {
+        } else if (c == 0 || QChar::isSurrogate(c)) {
             out += QChar(QChar::ReplacementCharacter);
             any = true;
         } else {
-            out += c;
+            out += QChar::fromUcs4(c);
         }
     }
     if (replaced != nullptr)

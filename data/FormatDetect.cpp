@@ -114,17 +114,11 @@ TColumnLine ColumnsOf(const QString& text, int codePage)
     line.Text = text;
     int column = 0;
     for (qsizetype i = 0; i < text.size();) {
-        char32_t c = text[i].unicode();
-        qsizetype units = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            units = 2;
-        }
         line.Units.push_back(i);
+        const char32_t c = NextCharacter(text, i);
         line.Columns.push_back(column);
         line.Chars.push_back(c);
         column += ScreenColumns(c, codePage);
-        i += units;
     }
     line.Units.push_back(text.size());
     line.Columns.push_back(column);
@@ -281,13 +275,7 @@ THeaderLine FindHeaderLine(const TDataFileFormat& f)
         int nameEnd = -1;
         int column = 0;
         for (qsizetype i = 0; i < text.size();) {
-            char32_t c = text[i].unicode();
-            qsizetype units = 1;
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-                units = 2;
-            }
-            i += units;
+            const char32_t c = NextCharacter(text, i);
             const int at = column;
             if (nameEnd < 0)
                 column += ScreenColumns(c, codePage);
