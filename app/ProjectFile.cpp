@@ -72,13 +72,9 @@ bool HoldsNonAscii(const TMemIniFile& ini)
 // from a project file as it was held.
 bool HoldsUnwritable(const QString& text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() == 0)
-            return true;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = NextCharacter(text, i);
+        if (c == 0 || QChar::isSurrogate(c))
             return true;
     }
     return false;

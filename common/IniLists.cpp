@@ -1,5 +1,7 @@
 #include "common/IniLists.h"
 
+#include "common/ProjectBounds.h"
+
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StrUtils.h"
@@ -225,25 +227,40 @@ QString HeldTitleText(const QString& title, bool* replaced)
     QString out;
     out.reserve(title.size());
     bool any = false;
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        const QChar c = title[i];
+    for (qsizetype i = 0; i < title.size();) {
+        const char32_t c = NextCharacter(title, i);
         if (c == u'\r' || c == u'\n') {
             out += QStringLiteral("\\n");
-            if (c == u'\r' && i + 1 < title.size() && title[i + 1] == u'\n')
+            if (c == u'\r' && i < title.size() && title[i] == u'\n')
                 ++i;
-        } else if (c.isHighSurrogate() && i + 1 < title.size() && title[i + 1].isLowSurrogate()) {
-            out += c;
-            out += title[++i];
-        } else if (c.unicode() == 0 || c.isSurrogate()) {
+        } else if (c == 0 || QChar::isSurrogate(c)) {
             out += QChar(QChar::ReplacementCharacter);
             any = true;
         } else {
-            out += c;
+            out += QChar::fromUcs4(c);
         }
     }
     if (replaced != nullptr)
         *replaced = any;
     return out;
+}
+
+QString KeptTitleText(const QString& title, bool* replaced, bool* cut)
+{
+    QString held = HeldTitleText(title, replaced);
+    // A title of a data file longer than a project's line would make a project that draws but
+    // never saves; it is kept cut between characters.
+    const bool longer = CharacterCount(held) > MaxColumnTitleChars;
+    if (longer) {
+        QString left = LeftCharacters(held, MaxColumnTitleChars);
+        // Not between the two characters that stand for a line break.
+        if (left.endsWith(u'\\') && held.at(left.size()) == u'n')
+            left.chop(1);
+        held = left;
+    }
+    if (cut != nullptr)
+        *cut = longer;
+    return held;
 }
 
 QString UnescapeCellLineBreaks(const QString& field)

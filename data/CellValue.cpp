@@ -7,6 +7,7 @@
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
 #include <QStringList>
@@ -689,16 +690,9 @@ struct TLineColumns
         Columns.clear();
         qint64 column = 0;
         for (qsizetype i = 0; i < line.size();) {
-            char32_t c = line[i].unicode();
-            qsizetype units = 1;
-            if (QChar::isHighSurrogate(c) && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(line[i], line[i + 1]);
-                units = 2;
-            }
             Units.push_back(i);
             Columns.push_back(column);
-            column += ScreenColumns(c, codePage);
-            i += units;
+            column += ScreenColumns(NextCharacter(line, i), codePage);
         }
         Units.push_back(line.size());
         Columns.push_back(column);

@@ -75,7 +75,7 @@ bool TitlesFit(const TReadContext& context, const QString& path, const QStringLi
     // take together, cut as they will be kept, must still leave a project file room.
     qint64 total = 0;
     for (const QString& title : titles)
-        total += LeftCharacters(HeldTitleText(title), MaxColumnTitleChars).toUtf8().size();
+        total += KeptTitleText(title).toUtf8().size();
     if (total <= MaxColumnTitlesBytes)
         return true;
     context.Tell(QStringLiteral("Can't create Project file.\n") + path + QStringLiteral("\n") +
@@ -114,17 +114,11 @@ TColumnLine ColumnsOf(const QString& text, int codePage)
     line.Text = text;
     int column = 0;
     for (qsizetype i = 0; i < text.size();) {
-        char32_t c = text[i].unicode();
-        qsizetype units = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            units = 2;
-        }
         line.Units.push_back(i);
+        const char32_t c = NextCharacter(text, i);
         line.Columns.push_back(column);
         line.Chars.push_back(c);
         column += ScreenColumns(c, codePage);
-        i += units;
     }
     line.Units.push_back(text.size());
     line.Columns.push_back(column);
@@ -281,13 +275,7 @@ THeaderLine FindHeaderLine(const TDataFileFormat& f)
         int nameEnd = -1;
         int column = 0;
         for (qsizetype i = 0; i < text.size();) {
-            char32_t c = text[i].unicode();
-            qsizetype units = 1;
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-                units = 2;
-            }
-            i += units;
+            const char32_t c = NextCharacter(text, i);
             const int at = column;
             if (nameEnd < 0)
                 column += ScreenColumns(c, codePage);

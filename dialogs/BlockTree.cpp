@@ -1,6 +1,7 @@
 #include "dialogs/BlockTree.h"
 
 #include "model/BlockTable.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,11 +20,7 @@ constexpr int ChunkSize = 4096;
 // for itself.
 char32_t NextFolded(const QString& text, qsizetype& i)
 {
-    const char16_t c = text[i].unicode();
-    ++i;
-    if (QChar::isHighSurrogate(c) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
-        return QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i++].unicode()));
-    return QChar::toCaseFolded(c);
+    return QChar::toCaseFolded(NextCharacter(text, i));
 }
 
 bool SameNodeText(const QString& a, const QString& b)

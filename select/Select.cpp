@@ -2,12 +2,10 @@
 
 #include "common/GridHelpers.h"
 #include "common/IniLists.h"
-#include "common/ProjectBounds.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
-#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
@@ -205,18 +203,7 @@ TGraphModel::TTitleKept TGraphModel::AddAxisColumn(const QString& title, int key
     if (g.RowCount() != n + 1)
         return {}; // the grid is at its size limit
     TTitleKept kept;
-    QString held = HeldTitleText(title, &kept.Replaced);
-    // A title of a data file longer than a project's line would make a project that draws but
-    // never saves; it is kept cut between characters, and the status bar says so.
-    if (CharacterCount(held) > MaxColumnTitleChars) {
-        QString cut = LeftCharacters(held, MaxColumnTitleChars);
-        // Not between the two characters that stand for a line break.
-        if (cut.endsWith(u'\\') && held.at(cut.size()) == u'n')
-            cut.chop(1);
-        held = cut;
-        kept.Cut = true;
-    }
-    InitAxisRow(n, held);
+    InitAxisRow(n, KeptTitleText(title, &kept.Replaced, &kept.Cut));
     const QString k1 = QString::number(key1);
     const QString k2 = QString::number(key2);
     g.SetCells(TAxisRow::SourceCol, n, k1);

@@ -177,7 +177,7 @@ public:
     // beyond the new table (a field pointing past the table would otherwise let a later
     // assignment write outside it). Empties the equation edit box.
     void InitAxisGrid();
-    // Appends a data-column row: title (as HeldTitleText keeps it), the two column keys, and the
+    // Appends a data-column row: title (as KeptTitleText keeps it), the two column keys, and the
     // saved settings of the bound project's "Axis" row with the same keys. Says whether the
     // title held a character the project cannot keep, which the row shows replaced, and whether
     // it was longer than a project keeps a title, which the row holds cut there.

@@ -1,5 +1,6 @@
 #include "common/unreferenced/TitleText.h"
 
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
 namespace {
@@ -90,15 +91,11 @@ bool SameAscii(QStringView a, QStringView b)
 // The code point starting at index i (a lone surrogate stands for itself).
 char32_t CodePointAt(const QString& s, qsizetype i, int* units = nullptr)
 {
-    const QChar c = s[i];
-    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-        if (units)
-            *units = 2;
-        return QChar::surrogateToUcs4(c, s[i + 1]);
-    }
+    qsizetype end = i;
+    const char32_t c = NextCharacter(s, end);
     if (units)
-        *units = 1;
-    return c.unicode();
+        *units = static_cast<int>(end - i);
+    return c;
 }
 
 bool IsLower(const QString& s, qsizetype i)

@@ -1,5 +1,7 @@
 #include "platform/rtl/CodePage.h"
 
+#include "platform/rtl/StrUtils.h"
+
 #include <QHash>
 #include <QStringDecoder>
 
@@ -190,14 +192,10 @@ QByteArray EncodeUtf32(QStringView text, bool bigEndian)
 {
     QByteArray result;
     result.reserve(text.size() * 4);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
-        } else if (QChar::isSurrogate(cp)) {
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t cp = NextCharacter(text, i);
+        if (QChar::isSurrogate(cp))
             cp = 0xFFFD;
-        }
         char bytes[4] = {char(cp >> 24), char(cp >> 16 & 0xFF), char(cp >> 8 & 0xFF), char(cp & 0xFF)};
         if (!bigEndian)
             std::swap(bytes[0], bytes[3]), std::swap(bytes[1], bytes[2]);

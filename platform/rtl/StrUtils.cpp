@@ -61,16 +61,15 @@ QString LeftCharacters(QStringView s, qsizetype count)
 {
     qsizetype end = 0;
     for (qsizetype n = 0; n < count && end < s.size(); ++n)
-        end += end + 1 < s.size() && s[end].isHighSurrogate() && s[end + 1].isLowSurrogate() ? 2 : 1;
+        NextCharacter(s, end);
     return s.left(end).toString();
 }
 
 qsizetype CharacterCount(QStringView s)
 {
     qsizetype count = 0;
-    for (qsizetype i = 0; i < s.size(); ++i, ++count)
-        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
-            ++i;
+    for (qsizetype i = 0; i < s.size(); ++count)
+        NextCharacter(s, i);
     return count;
 }
 

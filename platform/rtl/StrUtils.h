@@ -22,6 +22,18 @@ qsizetype CharacterStartBefore(QStringView s, qsizetype end);
 QString LeftCharacters(QStringView s, qsizetype count);
 // How many characters the text holds (a surrogate pair counts once).
 qsizetype CharacterCount(QStringView s);
+// The character that begins at index `i`, `i` moved past it: a surrogate pair as the code point
+// it stands for, any other unit (a lone surrogate too) as its own code. Outside the text: 0, and
+// `i` stays. Every walk over a text by characters steps through this.
+inline char32_t NextCharacter(QStringView s, qsizetype& i)
+{
+    if (i < 0 || i >= s.size())
+        return 0;
+    const QChar c = s[i++];
+    if (c.isHighSurrogate() && i < s.size() && s[i].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, s[i++]);
+    return c.unicode();
+}
 
 // Letter case by the full Unicode tables, so non-ASCII letters change too.
 QString AnsiUpperCase(const QString& s);

@@ -56,6 +56,24 @@ QStringList SectionNames(const QString& path)
     return names;
 }
 
+// A project saved plainly into a folder of its own, and the bytes it was saved as: a save that
+// follows and is refused leaves those bytes as they are.
+struct TSavedProject
+{
+    kvtest::TempDir Dir;
+    TProjectFile Project;
+    TFakeSections Sections;
+    QByteArray Before;
+};
+
+void SavePlainly(TSavedProject& saved)
+{
+    saved.Project.SetPath(saved.Dir.File(QStringLiteral("p.kvx")));
+    ASSERT_TRUE(saved.Project.Bind());
+    ASSERT_TRUE(saved.Project.Save(saved.Sections, 0, true));
+    saved.Before = ReadAll(saved.Project.Path());
+}
+
 class ProjectFile : public ::testing::Test
 {
 protected:
@@ -392,31 +410,29 @@ TEST_F(ProjectFile, ASaveTheOpenWouldRefuseLeavesTheFileAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Each case starts from a project saved plainly.
-        kvtest::TempDir dir;
-        TProjectFile project;
-        project.SetPath(dir.File(QStringLiteral("p.kvx")));
-        ASSERT_TRUE(project.Bind());
-        TFakeSections sections;
-        ASSERT_TRUE(project.Save(sections, 0, true));
-        const QByteArray before = ReadAll(project.Path());
+        TSavedProject plain;
+        ASSERT_NO_FATAL_FAILURE(SavePlainly(plain));
 
-        sections.Title = c.title;
+        plain.Sections.Title = c.title;
         for (qsizetype i = 0; i < c.extraSections; ++i)
-            project.Ini.WriteString(QStringLiteral("extra%1").arg(i), QStringLiteral("k"), QStringLiteral("v"));
+            plain.Project.Ini.WriteString(QStringLiteral("extra%1").arg(i), QStringLiteral("k"),
+                                          QStringLiteral("v"));
         QString error;
-        const bool saved = project.Save(sections, 0, true, &error);
+        const bool saved = plain.Project.Save(plain.Sections, 0, true, &error);
         EXPECT_EQ(saved, c.reason.isEmpty()) << error.toStdString();
         if (!c.reason.isEmpty()) {
-            EXPECT_TRUE(error.startsWith(QStringLiteral("\"%1\" is not written: ").arg(project.Path()) + c.reason))
+            EXPECT_TRUE(error.startsWith(QStringLiteral("\"%1\" is not written: ").arg(plain.Project.Path()) +
+                                         c.reason))
                 << error.toStdString();
-            EXPECT_EQ(ReadAll(project.Path()), before);
+            EXPECT_EQ(ReadAll(plain.Project.Path()), plain.Before);
             continue;
         }
         // Written, it opens as a project and holds the title as it was.
         QString reason;
-        EXPECT_EQ(TestProjectFile(project.Path(), &reason), TProjectTest::Project) << reason.toStdString();
+        EXPECT_EQ(TestProjectFile(plain.Project.Path(), &reason), TProjectTest::Project)
+            << reason.toStdString();
         TProjectFile reopened;
-        reopened.SetPath(project.Path());
+        reopened.SetPath(plain.Project.Path());
         ASSERT_TRUE(reopened.Bind());
         EXPECT_EQ(reopened.Ini.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
                   c.title);
@@ -508,43 +524,40 @@ TEST_F(ProjectFile, ASaveKeepsTheFileWithinTheSizeTheOpenTakes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        kvtest::TempDir dir;
-        TProjectFile project;
-        project.SetPath(dir.File(QStringLiteral("p.kvx")));
-        ASSERT_TRUE(project.Bind());
-        TFakeSections sections;
-        ASSERT_TRUE(project.Save(sections, 0, true));
-        const QByteArray before = ReadAll(project.Path());
+        TSavedProject plain;
+        ASSERT_NO_FATAL_FAILURE(SavePlainly(plain));
 
-        project.Ini.SetEncoding(c.held);
-        FillTo(project.Ini, c.piece, c.bytes, c.sizedIn);
+        plain.Project.Ini.SetEncoding(c.held);
+        FillTo(plain.Project.Ini, c.piece, c.bytes, c.sizedIn);
         if (!c.extra.isEmpty())
-            project.Ini.WriteString(QStringLiteral("Notes"), QStringLiteral("extra"), c.extra);
+            plain.Project.Ini.WriteString(QStringLiteral("Notes"), QStringLiteral("extra"), c.extra);
 
         QString error;
-        const bool saved = project.Save(sections, 0, true, &error);
+        const bool saved = plain.Project.Save(plain.Sections, 0, true, &error);
         EXPECT_EQ(saved, c.written) << error.toStdString();
-        const QByteArray after = ReadAll(project.Path());
+        const QByteArray after = ReadAll(plain.Project.Path());
         if (!c.written) {
-            EXPECT_TRUE(error.startsWith(QStringLiteral("\"%1\" is not written: it would be a file of ").arg(project.Path())))
+            EXPECT_TRUE(error.startsWith(
+                QStringLiteral("\"%1\" is not written: it would be a file of ").arg(plain.Project.Path())))
                 << error.toStdString();
             EXPECT_TRUE(error.endsWith(QStringLiteral(" bytes, more than the 16,777,216 bytes (16 MB) a project file "
                                                       "may hold.")))
                 << error.toStdString();
-            EXPECT_EQ(after, before);
+            EXPECT_EQ(after, plain.Before);
             continue;
         }
         EXPECT_LE(after.size(), bound);
         EXPECT_EQ(after.startsWith("\xEF\xBB\xBF"), c.writtenIn == utf8);
-        EXPECT_EQ(project.Ini.Encoding(), c.writtenIn);
+        EXPECT_EQ(plain.Project.Ini.Encoding(), c.writtenIn);
         // It opens, and holds what was saved.
         QString reason;
-        EXPECT_EQ(TestProjectFile(project.Path(), &reason), TProjectTest::Project) << reason.toStdString();
+        EXPECT_EQ(TestProjectFile(plain.Project.Path(), &reason), TProjectTest::Project)
+            << reason.toStdString();
         TProjectFile reopened;
-        reopened.SetPath(project.Path());
+        reopened.SetPath(plain.Project.Path());
         ASSERT_TRUE(reopened.Bind());
         TStringList lines, back;
-        project.Ini.GetStrings(lines);
+        plain.Project.Ini.GetStrings(lines);
         reopened.Ini.GetStrings(back);
         EXPECT_TRUE(lines.Text() == back.Text());
     }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
+#include "tests/support/KeptTitleCases.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -295,3 +296,18 @@ TEST(HeaderWidths, RoundTripDefaultsAndBadEntries)
 }
 
 } // namespace
+
+// What a project keeps of a data file's title, and what it says of it, for every title of the
+// shared table; without the flags asked for, the kept text is the same.
+TEST(KeptTitle, EachTitleIsKeptHeldAndCutBetweenCharacters)
+{
+    for (const kvtest::TKeptTitleCase& c : kvtest::KeptTitleCases()) {
+        SCOPED_TRACE(c.What);
+        bool replaced = !c.Replaced;
+        bool cut = !c.Cut;
+        EXPECT_EQ(KeptTitleText(c.Title, &replaced, &cut), c.Kept);
+        EXPECT_EQ(replaced, c.Replaced);
+        EXPECT_EQ(cut, c.Cut);
+        EXPECT_EQ(KeptTitleText(c.Title), c.Kept);
+    }
+}

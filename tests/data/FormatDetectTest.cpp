@@ -5,9 +5,11 @@
 #include "data/FileFormat.h"
 #include "data/InPlaceReader.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "tests/data/DetectHost.h"
+#include "tests/support/KeptTitleCases.h"
 #include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 
@@ -79,6 +81,22 @@ protected:
         for (int i = 0; i < count; ++i)
             out += line + "\r\n";
         return out;
+    }
+
+    // The titles as the title row of the format dialog's preview over columns of values, made
+    // the axis table's columns of a file "d.csv" (a message is answered OK).
+    bool BuildColumnNamesOf(const QStringList& titles)
+    {
+        TStringGridModel& g = Host.Preview;
+        g.SetColCount(static_cast<int>(titles.size()) + 1);
+        g.SetRowCount(4);
+        for (int i = 0; i < titles.size(); ++i)
+            g.SetCells(i + 1, 2, titles[i]);
+        Format.valueType->SetCommaText(QStringList(titles.size(), u"0"_qs).join(u','));
+        Format.NameRow = 1;
+        Host.NextLine = false;
+        DialogSeam::PushAnswer(mrOk);
+        return BuildColumnNames(Context(), Format, QStringLiteral("d.csv"));
     }
 
     kvtest::TempDir Dir;
@@ -543,17 +561,7 @@ TEST_F(FormatDetect, TitlesTogetherLongerThanAProjectKeepsAreRefused)
         Host.InitAxisGrid();
         Host.AddAxisColumn(QStringLiteral("kept"), 3, 0);
         const std::vector<QStringList> before = Host.Rows;
-        TStringGridModel& g = Host.Preview;
-        g.SetColCount(static_cast<int>(c.titles.size()) + 1);
-        g.SetRowCount(4);
-        for (int i = 0; i < c.titles.size(); ++i)
-            g.SetCells(i + 1, 2, c.titles[i]);
-        Format.valueType->SetCommaText(QStringList(c.titles.size(), u"0"_qs).join(u','));
-        Format.NameRow = 1;
-        Host.NextLine = false;
-
-        DialogSeam::PushAnswer(mrOk);
-        const bool kept = BuildColumnNames(Context(), Format, QStringLiteral("d.csv"));
+        const bool kept = BuildColumnNamesOf(c.titles);
         EXPECT_EQ(kept, c.reason.isEmpty());
         if (c.reason.isEmpty()) {
             EXPECT_EQ(Host.DataColumns().size(), static_cast<size_t>(c.titles.size()));
@@ -564,6 +572,27 @@ TEST_F(FormatDetect, TitlesTogetherLongerThanAProjectKeepsAreRefused)
         ASSERT_EQ(DialogSeam::Shown().size(), 1u);
         EXPECT_EQ(DialogSeam::Shown()[0].Text, refused + c.reason);
         EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
+    }
+}
+
+// Each title counts as many bytes as the axis table will hold of it: beside titles that fill
+// what a project keeps, the refusal names the bytes of each title of the shared table as kept.
+TEST_F(FormatDetect, TitlesAreMeasuredAsAProjectKeepsThem)
+{
+    const qsizetype bound = MaxColumnTitleChars;
+    const QStringList full(MaxColumnTitlesBytes / bound, QString(bound, u'x'));
+    for (const kvtest::TKeptTitleCase& c : kvtest::KeptTitleCases()) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(Trim(c.Title), c.Title); // a title row drops blanks at the ends
+        DialogSeam::Reset();
+        EXPECT_FALSE(BuildColumnNamesOf(QStringList(full) << c.Title));
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+        EXPECT_EQ(
+            DialogSeam::Shown()[0].Text,
+            QStringLiteral("Can't create Project file.\nd.csv\nThe column titles take %1 bytes together in "
+                           "a project file; a project keeps at most %2 bytes of them.")
+                .arg(MaxColumnTitlesBytes + c.Kept.toUtf8().size())
+                .arg(MaxColumnTitlesBytes));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "select/AutoRange.h"
 #include "tests/data/DataFakes.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/KeptTitleCases.h"
 #include "tests/support/ModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,20 @@ TEST(AxisTable, AddAxisColumnCutsATitleLongerThanAProjectKeeps)
         EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Title, 5), c.kept);
         EXPECT_EQ(kept.Cut, c.cut);
         EXPECT_FALSE(kept.Replaced);
+    }
+}
+
+// The axis table holds each title of the shared table as a project keeps it, and says what
+// befell it as that does.
+TEST(AxisTable, AddAxisColumnKeepsEveryTitleAsAProjectKeepsIt)
+{
+    for (const kvtest::TKeptTitleCase& c : kvtest::KeptTitleCases()) {
+        SCOPED_TRACE(c.What);
+        TModelScope s;
+        const TGraphModel::TTitleKept kept = s.Model.AddAxisColumn(c.Title, 3, 0);
+        EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Title, 5), c.Kept);
+        EXPECT_EQ(kept.Replaced, c.Replaced);
+        EXPECT_EQ(kept.Cut, c.Cut);
     }
 }
 

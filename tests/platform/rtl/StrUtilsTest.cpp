@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(StrUtils, TrimRemovesControlCharactersAndSpacesOnly)
@@ -144,6 +146,58 @@ TEST(StrUtils, CutsFallBetweenCharactersNeverInsideASurrogatePair)
     }
     EXPECT_EQ(CharacterStartBefore(u"x"_qs, 0), 0);
     EXPECT_EQ(CharacterStartBefore(kanji, 1), 0) << "a high half alone before the end";
+}
+
+// A walk by characters meets each character once, where it begins, as its code point: a pair as
+// the one character it stands for, each lone half (also a low half before a high one, or a high
+// half at the end) as its own code. Outside the text there is no character and no step.
+TEST(StrUtils, NextCharacterStepsOverACharacterAtATime)
+{
+    const QString kanji = QString::fromUtf16(u"\U00020BB7"); // 𠮷, a pair
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const struct
+    {
+        const char* What;
+        QString Text;
+        std::vector<char32_t> Chars;
+        std::vector<qsizetype> Starts;
+    } cases[] = {
+        {"empty", QString(), {}, {}},
+        {"plain", u"ab"_qs, {U'a', U'b'}, {0, 1}},
+        {"a pair alone", kanji, {0x20BB7}, {0}},
+        {"a pair at the end", u"x"_qs + kanji, {U'x', 0x20BB7}, {0, 1}},
+        {"two pairs", kanji + smile, {0x20BB7, 0x1F600}, {0, 2}},
+        {"a high half at the end", u"a"_qs + high, {U'a', 0xD83D}, {0, 1}},
+        {"a high half before a letter", QString(high) + u"x"_qs, {0xD83D, U'x'}, {0, 1}},
+        {"a low half alone", QString(low) + u"x"_qs, {0xDE00, U'x'}, {0, 1}},
+        {"halves the wrong way round", QString(low) + high, {0xDE00, 0xD83D}, {0, 1}},
+        {"a low half before a pair", QString(low) + smile, {0xDE00, 0x1F600}, {0, 1}},
+        {"two high halves before a low one", QString(high) + high + low, {0xD83D, 0x1F600}, {0, 1}},
+        {"code 0", QString(QChar(0)) + u"y"_qs, {0, U'y'}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<char32_t> chars;
+        std::vector<qsizetype> starts;
+        for (qsizetype i = 0; i < c.Text.size() && starts.size() <= size_t(c.Text.size());) {
+            starts.push_back(i);
+            chars.push_back(NextCharacter(c.Text, i));
+        }
+        EXPECT_EQ(chars, c.Chars);
+        EXPECT_EQ(starts, c.Starts);
+        EXPECT_EQ(CharacterCount(c.Text), qsizetype(c.Chars.size()));
+        for (const qsizetype outside : {qsizetype(-1), c.Text.size(), c.Text.size() + 1}) {
+            qsizetype i = outside;
+            EXPECT_EQ(NextCharacter(c.Text, i), 0u);
+            EXPECT_EQ(i, outside);
+        }
+    }
+    // From within a pair the low half is a character of its own.
+    qsizetype i = 2;
+    EXPECT_EQ(NextCharacter(u"x"_qs + smile, i), 0xDE00u);
+    EXPECT_EQ(i, 3);
 }
 
 } // namespace
