@@ -210,16 +210,7 @@ TEST_F(ProgramRun, AProjectOfADataFileNamedBeyondTheBmpSavesAndOpensEqual)
                 const QStringList before = Derived(main);
 
                 // Another project in between, then this one again through the menu.
-                QAction* open = kvtest::MenuItem(
-                    main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Open Project(*.KVX)...")});
-                ASSERT_NE(open, nullptr);
-                FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("sample.kvx"))});
-                open->trigger();
-                ASSERT_EQ(main.Project.File.Path(), Dir.File(QStringLiteral("sample.kvx")));
-                FileChooserSeam::PushAnswer({project});
-                open->trigger();
-                ASSERT_EQ(main.Project.File.Path(), project);
-                kvtest::WaitUntil([&] { return main.Project.Model().BlockRowCount() == 2; });
+                ASSERT_NO_FATAL_FAILURE(ReopenThroughTheMenu(main, project, 2));
                 EXPECT_EQ(FirstDifference(before, Derived(main)), std::string());
                 EXPECT_EQ(Messages(), QStringList());
             }

@@ -140,16 +140,7 @@ TEST_F(ProgramRun, AnEquationTypedWithBlanksAtItsEndsComesBackAsTyped)
         ASSERT_EQ(main.Project.File.Path(), project);
         EXPECT_EQ(SavedLine(project, QStringLiteral("UserEqu0")).toStdString(), "UserEqu0=\"  %3*1.8+32 \"");
 
-        QAction* open =
-            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Open Project(*.KVX)...")});
-        ASSERT_NE(open, nullptr);
-        FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("sample.kvx"))});
-        open->trigger();
-        ASSERT_EQ(main.Project.File.Path(), Dir.File(QStringLiteral("sample.kvx")));
-        FileChooserSeam::PushAnswer({project});
-        open->trigger();
-        ASSERT_EQ(main.Project.File.Path(), project);
-        kvtest::WaitUntil([&] { return main.Project.Model().BlockRowCount() > 1; });
+        ASSERT_NO_FATAL_FAILURE(ReopenThroughTheMenu(main, project, 2));
         TSelectWindow& select = *SelectWindowOf(main);
         select.PageControl1->setCurrentIndex(0);
         select.FormActivate();

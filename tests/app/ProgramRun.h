@@ -184,6 +184,22 @@ protected:
     TSelectWindow* SelectWindow = nullptr;
     TLegendWindow* AnnotationWindow = nullptr;
 
+    // File > Open Project for another project (the sample), then for `project`, as a user opens
+    // a project again from its file; waits until `blockRows` rows of blocks are read.
+    void ReopenThroughTheMenu(TFormMain& main, const QString& project, int blockRows)
+    {
+        QAction* open =
+            MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Open Project(*.KVX)...")});
+        ASSERT_NE(open, nullptr);
+        FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("sample.kvx"))});
+        open->trigger();
+        ASSERT_EQ(main.Project.File.Path(), Dir.File(QStringLiteral("sample.kvx")));
+        FileChooserSeam::PushAnswer({project});
+        open->trigger();
+        ASSERT_EQ(main.Project.File.Path(), project);
+        kvtest::WaitUntil([&] { return main.Project.Model().BlockRowCount() >= blockRows; });
+    }
+
     // The selection window shown on its block page, the blocks as a table (not the tree).
     TKvStrGrid& ShowBlocksAsTable()
     {

@@ -404,6 +404,16 @@ QStringList SectionKeys(const TMemIniFile& ini, const QString& section)
     return keys;
 }
 
+// Reads into `into` the selection of the document `from` holds, as a project opened again does.
+void ReadSelectionOf(const TModelScope& from, TModelScope& into)
+{
+    TStringList lines;
+    from.Main.Project->GetStrings(lines);
+    into.Main.Project->SetStrings(lines);
+    into.AddDataColumns(1);
+    into.Model.ReadSelection(*into.Main.Project, false);
+}
+
 // Blocks whose keys differ only in letter case, by "=", by a character a key line would lose or
 // take as syntax, keep a record each: saved, the project holds a line per block (the first
 // under the plain key older versions read, where that key is its own), and read again each
@@ -450,11 +460,7 @@ TEST(SelectionSections, BlocksWhoseKeysDifferOnlyInCaseOrSyntaxKeepOwnRecords)
         for (const bool aFirst : {true, false}) {
             SCOPED_TRACE(aFirst ? "registered in the same order" : "registered the other way round");
             TModelScope b;
-            TStringList lines;
-            a.Main.Project->GetStrings(lines);
-            b.Main.Project->SetStrings(lines);
-            b.AddDataColumns(1);
-            b.Model.ReadSelection(*b.Main.Project, false);
+            ReadSelectionOf(a, b);
             b.Model.RegisterBlock(aFirst ? c.a : c.b, aFirst ? c.a : c.b, QString(), QString(), true);
             b.Model.RegisterBlock(aFirst ? c.b : c.a, aFirst ? c.b : c.a, QString(), QString(), true);
             ASSERT_EQ(b.Model.BlockRowCount(), 3);
@@ -532,11 +538,7 @@ TEST(SelectionSections, RecordsOfOlderProjectsAreFoundAsBefore)
               "default|Pt100|ab|\\;notes|Idle|\\~\\p\\t100|\\~a\\{3d}b|\\~x\\{3d}y");
 
     TModelScope b;
-    TStringList lines;
-    a.Main.Project->GetStrings(lines);
-    b.Main.Project->SetStrings(lines);
-    b.AddDataColumns(1);
-    b.Model.ReadSelection(*b.Main.Project, false);
+    ReadSelectionOf(a, b);
     for (const QString& name : {u"PT100"_qs, u"Pt100"_qs, u"ab"_qs, u"a=b"_qs, u";notes"_qs, u"Idle"_qs, u"IDLE"_qs,
                                 u"xy"_qs})
         b.Model.RegisterBlock(name, name, QString(), QString(), true);
