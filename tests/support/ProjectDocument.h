@@ -6,7 +6,10 @@
 #include "app/Project.h"
 #include "model/AxisTable.h"
 #include "model/LegendTables.h"
+#include "model/ProjectSections.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
 #include <QString>
@@ -24,8 +27,8 @@ inline QString Breaks(QString text)
 }
 
 // The titles, the tabs' names, the recent data files, the format record's pattern, template
-// and lists, the axis rows' titles and the annotations' texts and files, each named, so a
-// difference says where it is.
+// and lists, the axis rows' titles, the annotations' texts and files and the stored block
+// records, each named, so a difference says where it is.
 inline QStringList ProjectDocument(const TProject& p)
 {
     QStringList d;
@@ -48,6 +51,11 @@ inline QStringList ProjectDocument(const TProject& p)
     const TStringGridModel& files = *p.Annotations().StrGridFile;
     for (int r = 1; r < files.RowCount(); ++r)
         d << QStringLiteral("file=") + Breaks(files.Cells(TLegendFileRow::path, r));
+    // Each block's record under the key it is found by.
+    TStringList records;
+    p.File.Ini.ReadSectionValues(QLatin1String(ProjectSection::BlockHistory), records);
+    for (int i = 0; i < records.Count(); ++i)
+        d << QStringLiteral("record=") + records[i];
     return d;
 }
 
