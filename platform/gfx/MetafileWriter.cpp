@@ -38,8 +38,10 @@ TLogFont LogFontOf(const TFontData& font)
     lf.lfUnderline = (font.Style & fsUnderline) ? 1 : 0;
     lf.lfStrikeOut = (font.Style & fsStrikeOut) ? 1 : 0;
     lf.lfCharSet = font.Charset;
-    const int n = std::min<int>(int(font.Name.size()), 31);
-    for (int i = 0; i < n; ++i)
+    // The field holds 31 units: a longer name is cut between characters, a pair that would
+    // not fit left out whole.
+    const qsizetype n = font.Name.size() > 31 ? CharacterStartBefore(font.Name, 32) : font.Name.size();
+    for (qsizetype i = 0; i < n; ++i)
         lf.lfFaceName[i] = char16_t(font.Name[i].unicode());
     return lf;
 }

@@ -723,6 +723,48 @@ TEST_F(Metafile, TextKeepsEveryCharacterBesideAHalfPair)
     SetAnsiCodePageOverride(0);
 }
 
+// The face name of a font record holds 31 units: a longer name is cut between characters, never
+// through a surrogate pair.
+TEST_F(Metafile, ALongFaceNameIsCutBetweenCharacters)
+{
+    SetAnsiCodePageOverride(CodePages::Western);
+    const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+    const struct
+    {
+        QString Name;
+        QString Enhanced; // the face name the 32-bit record holds
+        QByteArray Windows; // and the 16-bit one
+    } cases[] = {
+        {QString(30, u'A') + smile, QString(30, u'A'), QByteArray(30, 'A')},
+        {QString(29, u'A') + smile + u"B"_qs, QString(29, u'A') + smile, QByteArray(29, 'A') + '?'},
+        {QString(40, u'C'), QString(31, u'C'), QByteArray(31, 'C')},
+    };
+    for (const auto& c : cases) {
+        TMetafile mf;
+        mf.SetWidth(100);
+        mf.SetHeight(50);
+        {
+            TMetafileCanvas canvas(mf);
+            canvas.Font.SetName(c.Name);
+            canvas.TextOut(5, 5, QStringLiteral("t"));
+            canvas.Close();
+        }
+        const auto fonts = OfType(EmfRecords(mf.EnhancedBytes()), EMR_EXTCREATEFONTINDIRECTW);
+        ASSERT_EQ(fonts.size(), 1u);
+        QString face;
+        for (int i = 0; i < 32; ++i)
+            if (const auto unit = TByteReader(fonts[0].Params.constData(), fonts[0].Params.size()).U16(32 + 2 * i))
+                face.append(QChar(unit));
+            else
+                break;
+        EXPECT_EQ(face, c.Enhanced) << c.Windows.constData();
+        const auto windowsFonts = OfType(WmfRecords(mf.WindowsBytes()), META_CREATEFONTINDIRECT);
+        ASSERT_EQ(windowsFonts.size(), 1u);
+        EXPECT_EQ(windowsFonts[0].Params.mid(18, 32), c.Windows + QByteArray(32 - c.Windows.size(), '\0'));
+    }
+    SetAnsiCodePageOverride(0);
+}
+
 TEST_F(Metafile, PlaysOtherProgramsWindowsRecords)
 {
     TMetafile mf;
