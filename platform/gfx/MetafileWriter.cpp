@@ -2,6 +2,7 @@
 
 #include "platform/gfx/TextShaper.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/StrUtils.h"
 
 #include <QPainter>
 
@@ -37,23 +38,41 @@ TLogFont LogFontOf(const TFontData& font)
     lf.lfUnderline = (font.Style & fsUnderline) ? 1 : 0;
     lf.lfStrikeOut = (font.Style & fsStrikeOut) ? 1 : 0;
     lf.lfCharSet = font.Charset;
-    const int n = std::min<int>(int(font.Name.size()), 31);
-    for (int i = 0; i < n; ++i)
+    // The field holds 31 units: a longer name is cut between characters, a pair that would
+    // not fit left out whole.
+    const qsizetype n = font.Name.size() > 31 ? CharacterStartBefore(font.Name, 32) : font.Name.size();
+    for (qsizetype i = 0; i < n; ++i)
         lf.lfFaceName[i] = char16_t(font.Name[i].unicode());
     return lf;
 }
 
+// The text as the devices draw it. Half of a surrogate pair standing alone has no glyph and no
+// width on the page, so the picture leaves it out: a reader that draws the units it is given
+// would show it as a box or a "?" the page never had, and everything beside it keeps its place.
+QString DrawnText(const QString& text)
+{
+    QString drawn;
+    drawn.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype start = i;
+        if (!QChar::isSurrogate(NextCharacter(text, i)))
+            drawn.append(QStringView(text).mid(start, i - start));
+    }
+    return drawn;
+}
+
 // The advance of every UTF-16 unit, from the widths of the growing prefixes: the sum is the
-// width every device draws, so other readers place the glyphs where this program does.
+// width every device draws, so other readers place the glyphs where this program does. A
+// character's advance goes on its last unit (the second of a pair), the first unit of a pair
+// gets none.
 std::vector<int> Advances(const TFontData& font, const QString& text)
 {
     std::vector<int> dx(text.size(), 0);
     int previous = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size())
-            continue;
-        const int width = ShapeText(font, text.left(i + 1)).Width;
-        dx[i] = width - previous;
+    for (qsizetype i = 0; i < text.size();) {
+        NextCharacter(text, i);
+        const int width = ShapeText(font, text.left(i)).Width;
+        dx[i - 1] = width - previous;
         previous = width;
     }
     return dx;
@@ -354,10 +373,13 @@ void TMetafileWriter::FrameRect(const TBrush& brush, const TRect& rect)
     }
 }
 
-void TMetafileWriter::TextOut(const TDrawState& state, QPoint cellLeftTop, const QString& text,
+void TMetafileWriter::TextOut(const TDrawState& state, QPoint cellLeftTop, const QString& given,
                               const TShapedText&, const TRect* clip)
 {
-    if (m_finished || text.isEmpty())
+    if (m_finished)
+        return;
+    const QString text = DrawnText(given);
+    if (text.isEmpty())
         return;
     SelectRop(TPenMode::pmCopy);
     TFontData font = state.Font;
@@ -885,18 +907,18 @@ void TWmfWriterDevice::WriteText(QPoint reference, const QString& text, const st
     // goes on its first byte.
     QByteArray bytes;
     std::vector<int> byteDx;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QByteArray encoded = EncodeFontCharsetText(text.mid(i, n), charset).value_or(QByteArray());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype start = i;
+        NextCharacter(text, i);
+        QByteArray encoded = EncodeFontCharsetText(text.mid(start, i - start), charset).value_or(QByteArray());
         if (encoded.isEmpty())
             encoded = "?";
         int advance = 0;
-        for (qsizetype k = 0; k < n; ++k)
-            advance += dx[i + k];
+        for (qsizetype k = start; k < i; ++k)
+            advance += dx[k];
         for (qsizetype k = 0; k < encoded.size(); ++k)
             byteDx.push_back(k == 0 ? advance : 0);
         bytes += encoded;
-        i += n - 1;
     }
     if (bytes.size() > 0x7FFF) {
         bytes.truncate(0x7FFF);

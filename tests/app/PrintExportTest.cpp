@@ -913,6 +913,31 @@ TEST_F(PrintExport, ExportByExtension)
     EXPECT_EQ(DialogSeam::Shown().size(), 2u);
 }
 
+// A title taken from a data file may hold half of a surrogate pair standing alone. The page
+// draws nothing for it; the exported metafiles of either format draw the title the same, every
+// character around the half kept.
+TEST_F(PrintExport, AMetafileDrawsATitleWithALoneHalfAsThePageDoes)
+{
+    const QString title =
+        QStringLiteral("Weather ") + QChar(0xD800) + QStringLiteral("North at ") + QChar(0xDC00) + QStringLiteral("noon");
+    Form->Project.SetTitle1(title);
+    ASSERT_EQ(Form->Project.DrawOption.Title1, title);
+    for (const char* name : {"page.emf", "page.wmf"}) {
+        const QString path = Dir.File(QString::fromLatin1(name));
+        ASSERT_TRUE(Form->Output.ExportImage(path)) << name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        TMetafile metafile;
+        ASSERT_TRUE(metafile.LoadFromBytes(file.readAll())) << name;
+        TRecordingDevice recorder(QSize(metafile.Width(), metafile.Height()));
+        TCanvas canvas(&recorder);
+        metafile.DrawOn(canvas, TRect(0, 0, metafile.Width(), metafile.Height()));
+        const QString played = recorder.Text();
+        EXPECT_TRUE(played.contains(QStringLiteral(" \"Weather North at noon\" "))) << name << "\n"
+                                                                                    << played.toStdString();
+    }
+}
+
 // An export to another user's link in a shared sticky folder (as /tmp) does not overwrite the
 // file the link names: it is refused, and the user is told. The same for a link on the way, a
 // folder of the path that leads into the user's own folder.

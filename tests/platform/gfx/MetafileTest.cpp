@@ -4,6 +4,7 @@
 #include "platform/gfx/MetafileWriter.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/StrUtils.h"
 #include "tests/platform/gfx/GfxTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -598,6 +599,169 @@ TEST_F(Metafile, WindowsTextKeepsCharactersTheAnsiPageLacks)
     const QString played = recorder.Text();
     for (const auto& c : cases)
         EXPECT_TRUE(played.contains(c.Text)) << c.Text.toStdString() << "\n" << played.toStdString();
+    SetAnsiCodePageOverride(0);
+}
+
+// Half of a surrogate pair standing alone (a title read from a damaged UTF-16 file can hold
+// one) is drawn as nothing on the page. Both formats leave it out as well, keep every character
+// beside it and place each where the page does.
+TEST_F(Metafile, TextKeepsEveryCharacterBesideAHalfPair)
+{
+    SetAnsiCodePageOverride(CodePages::Western);
+    const QString high(QChar(0xD800));
+    const QString low(QChar(0xDC00));
+    const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+    const struct
+    {
+        QString Text;
+        QString Drawn;    // the units the enhanced record carries
+        QString Windows;  // what the 16-bit record's bytes read as
+        int Charset;      // of the font the 16-bit record is written in
+    } cases[] = {
+        {u"a"_qs + high + u"b after"_qs, u"ab after"_qs, u"ab after"_qs, 1},
+        {u"end"_qs + high, u"end"_qs, u"end"_qs, 1},
+        {u"x"_qs + low + u"y after"_qs, u"xy after"_qs, u"xy after"_qs, 1},
+        {u"pair "_qs + smile + u" z"_qs, u"pair "_qs + smile + u" z"_qs, u"pair ? z"_qs, 1},
+        {high + smile + u"q"_qs, smile + u"q"_qs, u"?q"_qs, 1},
+        {high + high + u"tt"_qs + low, u"tt"_qs, u"tt"_qs, 1},
+        {u"\u0394"_qs + high + u"p = 5 hPa"_qs, u"\u0394p = 5 hPa"_qs, u"\u0394p = 5 hPa"_qs, 161},
+    };
+    TMetafile mf;
+    mf.SetWidth(300);
+    mf.SetHeight(300);
+    TCanvas measure;
+    {
+        TMetafileCanvas canvas(mf);
+        for (TCanvas* c : {static_cast<TCanvas*>(&canvas), &measure}) {
+            c->Font.SetName(QStringLiteral("DejaVu Sans"));
+            c->Font.SetHeight(-12);
+        }
+        canvas.Brush.Style = TBrushStyle::bsClear;
+        int y = 10;
+        for (const auto& c : cases) {
+            canvas.TextOut(10, y, c.Text);
+            y += 30;
+        }
+        canvas.Close();
+    }
+    // Where the page puts each character it draws: the width of the text before it.
+    auto pagePlaces = [&](const QString& text) {
+        std::vector<int> places;
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype start = i;
+            if (!QChar::isSurrogate(NextCharacter(text, i)))
+                places.push_back(measure.TextWidth(text.left(start)));
+        }
+        places.push_back(measure.TextWidth(text));
+        return places;
+    };
+
+    const auto emf = OfType(EmfRecords(mf.EnhancedBytes()), EMR_EXTTEXTOUTW);
+    ASSERT_EQ(emf.size(), std::size(cases));
+    for (std::size_t k = 0; k < emf.size(); ++k) {
+        const auto& c = cases[k];
+        const TRecord& rec = emf[k];
+        const int units = int(rec.U32(36));
+        const int textAt = int(rec.U32(40)) - 8;
+        const int dxAt = int(rec.U32(64)) - 8;
+        QString text;
+        for (int i = 0; i < units; ++i)
+            text.append(QChar(TByteReader(rec.Params.constData(), rec.Params.size()).U16(textAt + 2 * i)));
+        EXPECT_EQ(text, c.Drawn) << k;
+        // The place of each character is the sum of the advances of the units before it.
+        std::vector<int> places;
+        int x = 0;
+        for (qsizetype i = 0; i < text.size();) {
+            places.push_back(x);
+            const qsizetype start = i;
+            NextCharacter(text, i);
+            for (qsizetype u = start; u < i; ++u)
+                x += rec.I32(dxAt + 4 * int(u));
+        }
+        places.push_back(x);
+        EXPECT_EQ(places, pagePlaces(c.Text)) << k;
+    }
+
+    const QByteArray wmfBytes = mf.WindowsBytes();
+    std::size_t k = 0;
+    int charset = -1;
+    for (const TRecord& rec : WmfRecords(wmfBytes)) {
+        if (rec.Type == META_CREATEFONTINDIRECT)
+            charset = std::uint8_t(rec.Params[13]);
+        if (rec.Type != META_EXTTEXTOUT)
+            continue;
+        ASSERT_LT(k, std::size(cases));
+        const auto& c = cases[k++];
+        const int n = rec.I16(4);
+        const int at = 8 + ((std::uint16_t(rec.I16(6)) & (ETO_OPAQUE | ETO_CLIPPED)) ? 8 : 0);
+        EXPECT_EQ(charset, c.Charset) << c.Windows.toStdString();
+        EXPECT_EQ(DecodeFontCharsetBytes(rec.Params.constData() + at, n, charset), c.Windows);
+        // Every set here takes a byte a character.
+        std::vector<int> places;
+        int x = 0;
+        for (int i = 0; i < n; ++i) {
+            places.push_back(x);
+            x += rec.I16(at + ((n + 1) & ~1) + 2 * i);
+        }
+        places.push_back(x);
+        EXPECT_EQ(places, pagePlaces(c.Text)) << c.Windows.toStdString();
+    }
+    EXPECT_EQ(k, std::size(cases));
+
+    // Played back by this program, both draw the texts the page draws.
+    for (const QByteArray& bytes : {mf.EnhancedBytes(), wmfBytes}) {
+        TMetafile loaded;
+        ASSERT_TRUE(loaded.LoadFromBytes(bytes));
+        TRecordingDevice recorder(QSize(300, 300));
+        TCanvas canvas(&recorder);
+        loaded.DrawOn(canvas, TRect(0, 0, 300, 300));
+        const QString played = recorder.Text();
+        for (const auto& c : cases)
+            EXPECT_TRUE(played.contains(bytes == wmfBytes ? c.Windows : c.Drawn))
+                << c.Windows.toStdString() << "\n" << played.toStdString();
+    }
+    SetAnsiCodePageOverride(0);
+}
+
+// The face name of a font record holds 31 units: a longer name is cut between characters, never
+// through a surrogate pair.
+TEST_F(Metafile, ALongFaceNameIsCutBetweenCharacters)
+{
+    SetAnsiCodePageOverride(CodePages::Western);
+    const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+    const struct
+    {
+        QString Name;
+        QString Enhanced; // the face name the 32-bit record holds
+        QByteArray Windows; // and the 16-bit one
+    } cases[] = {
+        {QString(30, u'A') + smile, QString(30, u'A'), QByteArray(30, 'A')},
+        {QString(29, u'A') + smile + u"B"_qs, QString(29, u'A') + smile, QByteArray(29, 'A') + '?'},
+        {QString(40, u'C'), QString(31, u'C'), QByteArray(31, 'C')},
+    };
+    for (const auto& c : cases) {
+        TMetafile mf;
+        mf.SetWidth(100);
+        mf.SetHeight(50);
+        {
+            TMetafileCanvas canvas(mf);
+            canvas.Font.SetName(c.Name);
+            canvas.TextOut(5, 5, QStringLiteral("t"));
+            canvas.Close();
+        }
+        const auto fonts = OfType(EmfRecords(mf.EnhancedBytes()), EMR_EXTCREATEFONTINDIRECTW);
+        ASSERT_EQ(fonts.size(), 1u);
+        QString face;
+        for (int i = 0; i < 32; ++i)
+            if (const auto unit = TByteReader(fonts[0].Params.constData(), fonts[0].Params.size()).U16(32 + 2 * i))
+                face.append(QChar(unit));
+            else
+                break;
+        EXPECT_EQ(face, c.Enhanced) << c.Windows.constData();
+        const auto windowsFonts = OfType(WmfRecords(mf.WindowsBytes()), META_CREATEFONTINDIRECT);
+        ASSERT_EQ(windowsFonts.size(), 1u);
+        EXPECT_EQ(windowsFonts[0].Params.mid(18, 32), c.Windows + QByteArray(32 - c.Windows.size(), '\0'));
+    }
     SetAnsiCodePageOverride(0);
 }
 
