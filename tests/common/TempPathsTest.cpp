@@ -15,8 +15,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -234,6 +238,34 @@ TEST(TempPaths, TemporaryFilesGoOnlyWhereNoOtherUserCanChangeTheFolder)
             ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), ::geteuid(), ::getegid()), 0);
         }
     }
+}
+
+// With no temporary folder that serves, the user's own folder in a cache folder where nothing
+// can be made is said with the reason the system gives for it, after the reasons for the others.
+// The process file system, where not even the superuser makes a folder, stands for a cache
+// folder the user may not write to.
+TEST(TempPaths, ACacheFolderWhereNothingCanBeMadeIsSaidWithTheSystemsReason)
+{
+    struct statfs fs = {};
+    if (::statfs("/proc", &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC)
+        GTEST_SKIP() << "no process file system at /proc";
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    ASSERT_NE(::mkdir("/proc/Kurvex", 0700), 0);
+    const QString cannotMake = reason(errno);
+    kvtest::TempDir dir;
+    const QString tmp = dir.File(u"tmp"_qs);
+    ScopedEnv tmpdir("TMPDIR", tmp);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::optional<QString>());
+    ScopedEnv cacheHome("XDG_CACHE_HOME", u"/proc"_qs);
+    QString problem;
+    EXPECT_EQ(SafeTempDir(&problem), QString());
+    EXPECT_EQ(problem.toStdString(),
+              (tmp + u" cannot be looked at ("_qs + reason(ENOENT) +
+               u"). XDG_RUNTIME_DIR names no folder. /proc/Kurvex cannot be made ("_qs + cannotMake +
+               u")."_qs)
+                  .toStdString());
+    EXPECT_EQ(MakeTempFileName(u"p"_qs, u".x"_qs), QString());
+    EXPECT_FALSE(QFile::exists(u"/proc/Kurvex"_qs));
 }
 
 // A temporary folder of the program's own is emptied and removed through its descriptor: when

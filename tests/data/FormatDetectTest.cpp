@@ -276,6 +276,52 @@ TEST_F(FormatDetect, JapaneseHeaderNamesCountTwoColumnsEachInEveryLocale)
     }
 }
 
+// Characters beyond the basic plane (two UTF-16 units each) in a block name take the columns an
+// editor gives them, a mathematical letter one and an ideograph of the CJK supplement two; half
+// of a pair alone (a UTF-16 file cut between the halves) is a character of one column. The block
+// name ends where the first bracket stands, the brackets' columns begin there.
+TEST_F(FormatDetect, CharactersBeyondTheBasicPlaneInABlockNameTakeTheirOwnColumns)
+{
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text)
+            bytes += char(c.unicode() & 0xFF) + QByteArray(1, char(c.unicode() >> 8));
+        return bytes;
+    };
+    const auto lines = [](const QString& name) {
+        return name + QStringLiteral("[ t ][ v ]\r\n") + QString(name.size() + 2, u' ') +
+               QStringLiteral("s    V\r\n") + QStringLiteral("b   1    2\r\n");
+    };
+    const struct
+    {
+        const char* What;
+        QByteArray Bytes;
+        int BlockMax;
+    } cases[] = {
+        // U+1D434 mathematical italic capital A, U+2000B a CJK ideograph.
+        {"a letter of one column and an ideograph of two",
+         lines(QStringLiteral("\U0001D434\U0002000B ")).toUtf8(), 4},
+        {"the first half alone before the bracket", utf16(lines(QStringLiteral("A") + QChar(0xD800))), 2},
+        {"the second half alone after a letter", utf16(lines(QStringLiteral("A") + QChar(0xDC00) + u' ')), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDataFileFormat f;
+        Host.Rows.clear();
+        SetAnsiCodePageOverride(CodePages::Western);
+        const bool opened = OpenDataFileAuto(Context(), f, Write(QStringLiteral("plane.txt"), c.Bytes));
+        SetAnsiCodePageOverride(0);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(f.Type, DataFileTypes::FixedColumns);
+        EXPECT_EQ(f.BlockMin, 1);
+        EXPECT_EQ(f.BlockMax, c.BlockMax);
+        const int at = c.BlockMax;
+        const std::vector<TAxisColumn> expected{{QStringLiteral("ts"), at, at + 4},
+                                                {QStringLiteral("vV"), at + 5, at + 9}};
+        EXPECT_EQ(Host.DataColumns(), expected);
+    }
+}
+
 TEST_F(FormatDetect, HeaderWithATabTurnsToDelimiterDetection)
 {
     const QString path = Write(QStringLiteral("tab.txt"), "[a]\t[b]\r\n1\t2\r\n3\t4\r\n");
@@ -317,6 +363,8 @@ TEST_F(FormatDetect, DelimiterIsTriedCommaThenTabThenSpace)
         {"mixed.txt", "t   x   y\r\n0   1.5 \t2\r\n1   2.5   3\r\n2\t3.5   4\r\n", DataFileTypes::Space},
         // A title without tabs above tab-separated data is no data row.
         {"titled.txt", "Run of 12 May\r\nx y\tp q\r\n1\t2\r\n", DataFileTypes::Tab},
+        // A comma inside a quoted title splits nothing: the data below it are blank-separated.
+        {"quoted title.txt", "\"Run 3, 12 May\"\r\n1 2\r\n3 4\r\n", DataFileTypes::Space},
     };
     for (const TCase& c : cases) {
         TDataFileFormat format;

@@ -410,6 +410,8 @@ TEST(AxisRange, ZoomedRangeRoundsToSubDivisions)
         {"no sub-divisions", "10", "0", "15", 3.3, 17.1, "3.3", "17.1", "12"},
         {"pitch not a value", "x", "5", "15", 3.3, 17.1, "3.3", "17.1", "12"},
         {"falling axis", "-10", "5", "15", 3.3, 17.1, "4", "16", "12"},
+        {"one sub-division: whole pitches", "10", "1", "15", 3.3, 17.1, "0", "20", "12"},
+        {"sub-divisions below zero", "10", "-1", "15", 3.3, 17.1, "3.3", "17.1", "12"},
         {"maximum beyond the limit", "0", "0", "15", 3.3, 1e25, "3.3", "old", "12"},
         {"not a number", "0", "0", "3", std::nan(""), 5.0, "old", "5", "0"},
         {"flags not an integer", "0", "0", "auto", 1.0, 2.0, "1", "2", "0"},
@@ -428,6 +430,38 @@ TEST(AxisRange, ZoomedRangeRoundsToSubDivisions)
         EXPECT_EQ(g.Cells(TAxisRow::Min, 5), QString::fromLatin1(c.min));
         EXPECT_EQ(g.Cells(TAxisRow::Max, 5), QString::fromLatin1(c.max));
         EXPECT_EQ(g.Cells(TAxisRow::AutoFlags, 5), QString::fromLatin1(c.flagsAfter));
+    }
+}
+
+// A log axis steps in decades, its pitch the decades of a step (none given: one): a zoomed
+// range goes out to whole steps.
+TEST(AxisRange, ZoomedRangeOnALogAxisRoundsToWholeStepsOfDecades)
+{
+    const struct
+    {
+        const char* name;
+        const char* pitch;
+        double newMin;
+        double newMax;
+        const char* min;
+        const char* max;
+    } cases[] = {
+        {"a decade a step", "1", 0.3, 50, "0.1", "100"},
+        {"no pitch: a decade a step", "0", 0.3, 50, "0.1", "100"},
+        {"two decades a step", "2", 0.3, 50, "0.01", "100"},
+        {"half a decade a step", "0.5", 0.5, 20, "0.316227766016838", "31.6227766016838"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelScope s;
+        s.AddDataColumns(1);
+        TStringGridModel& g = kvtest::Writable(s.Model, TGraphTable::Axis);
+        g.SetCells(TAxisRow::Kind, 5, QString::number(akLog));
+        g.SetCells(TAxisRow::Pitch, 5, QString::fromLatin1(c.pitch));
+        g.SetCells(TAxisRow::SubCount, 5, u"5"_qs);
+        s.Model.SetAxisRange(5, c.newMin, c.newMax);
+        EXPECT_EQ(g.Cells(TAxisRow::Min, 5), QString::fromLatin1(c.min));
+        EXPECT_EQ(g.Cells(TAxisRow::Max, 5), QString::fromLatin1(c.max));
     }
 }
 

@@ -13,11 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <iostream>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -538,5 +542,56 @@ TEST(FolderTrust, AUsersOwnGroupHasNoOtherMember)
             }
             ::close(fd);
         }
+    }
+}
+
+// A folder that cannot be made is said with the reason the system gives, whether the way to it
+// fails (a file where a folder should be, a name longer than a folder entry may be) or the
+// making itself (the process file system, where not even the superuser makes a folder, stands
+// for a folder the user may not write to). Asked without a place for the reason, the call gives
+// the same reason in errno.
+TEST(FolderTrust, AFolderThatCannotBeMadeIsSaidWithTheSystemsReason)
+{
+    kvtest::TempDir dir;
+    const QString file = dir.Write(QStringLiteral("file"), "a file");
+    const QString tooLong = dir.File(QString(NAME_MAX + 1, u'n'));
+    const QString inProc = QStringLiteral("/proc/kv-folder");
+    struct statfs fs = {};
+    const bool proc = ::statfs("/proc", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    int procError = 0;
+    if (proc) {
+        ASSERT_NE(::mkdir(QFile::encodeName(inProc).constData(), 0700), 0);
+        procError = errno;
+    } else {
+        std::cout << "[  SKIPPED ] no process file system at /proc\n";
+    }
+    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    const struct
+    {
+        const char* What;
+        QString Path;
+        int Error;
+        QString Told;
+    } cases[] = {
+        {"under a file", file + QStringLiteral("/sub"), ENOTDIR,
+         file + QStringLiteral(" cannot be looked at (") + reason(ENOTDIR) + QStringLiteral(").")},
+        {"a name too long", tooLong, ENAMETOOLONG,
+         tooLong + QStringLiteral(" cannot be looked at (") + reason(ENAMETOOLONG) + QStringLiteral(").")},
+        {"where nothing can be made", inProc, procError,
+         inProc + QStringLiteral(" cannot be made (") + reason(procError) + QStringLiteral(").")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Error == 0)
+            continue;
+        QString problem;
+        errno = 0;
+        EXPECT_FALSE(MakePrivateFolder(c.Path, &problem));
+        EXPECT_EQ(errno, c.Error);
+        EXPECT_EQ(problem.toStdString(), c.Told.toStdString());
+        errno = 0;
+        EXPECT_FALSE(MakePrivateFolder(c.Path));
+        EXPECT_EQ(errno, c.Error);
+        EXPECT_FALSE(QFileInfo::exists(c.Path));
     }
 }
