@@ -654,16 +654,20 @@ bool TProject::OpenData(const QString& reference)
         EndHourglass();
         // Said once the read has left the status bar: the titles on the page show the sign.
         QStringList said;
+        // Short, and what befell the titles before the file's name: the status bar shows a long
+        // sentence cut in its middle.
         if (m_replacedTitles > 0)
-            said.append(QStringLiteral("%1 column title(s) of %2 held a character a project file cannot keep "
-                                       "(code 0, or half a surrogate pair); it is shown as \uFFFD.")
-                            .arg(m_replacedTitles)
+            said.append(QStringLiteral("%1 of %2 held a character no project file can keep (code 0, or half "
+                                       "a surrogate pair), shown as \uFFFD.")
+                            .arg(CountedNoun(m_replacedTitles, QStringLiteral("column title"),
+                                             QStringLiteral("column titles")))
                             .arg(ExtractFileName(file)));
         if (m_cutTitles > 0)
-            said.append(QStringLiteral("%1 column title(s) of %2 were longer than the %3 characters a project "
-                                       "keeps of a title; they are kept cut there.")
-                            .arg(m_cutTitles)
+            said.append(QStringLiteral("%1 of %2 %3 cut to the %4 characters a project keeps of a title.")
+                            .arg(CountedNoun(m_cutTitles, QStringLiteral("column title"),
+                                             QStringLiteral("column titles")))
                             .arg(ExtractFileName(file))
+                            .arg(m_cutTitles == 1 ? QStringLiteral("was") : QStringLiteral("were"))
                             .arg(MaxColumnTitleChars));
         if (!said.isEmpty())
             SetStatusText(said.join(u' '));
@@ -797,11 +801,12 @@ void TProject::TellBlocksNotKept(TProjectHost& host)
     if (keys.size() > Named)
         names += QStringLiteral(" and %1 more").arg(keys.size() - Named);
     host.ShowWarning(QStringLiteral("The project file does not keep pasted data (nor data sent by another "
-                                    "program), only which data files it reads:\n%1 block(s) (%2) will be "
+                                    "program), only which data files it reads:\n%1 (%2) will be "
                                     "missing when the project is opened again.\n"
-                                    "To keep them, save the data as a file and open that file.")
-                         .arg(keys.size())
-                         .arg(names));
+                                    "To keep %3, save the data as a file and open that file.")
+                         .arg(CountedNoun(keys.size(), QStringLiteral("block"), QStringLiteral("blocks")))
+                         .arg(names)
+                         .arg(keys.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -180,3 +180,8 @@ bool HasNonAnsiLine(const TStringList& lines)
     }
     return false;
 }
+
+QString CountedNoun(qsizetype count, const QString& one, const QString& many)
+{
+    return QString::number(count) + u' ' + (count == 1 ? one : many);
+}

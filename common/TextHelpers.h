@@ -24,6 +24,9 @@ void SetPathCaption(QAction* action, const QString& path, int number, int maxWid
 // trims the list to max entries when max > 0. An empty text changes nothing. Returns text.
 QString AddRecentItem(TStringList& list, const QString& text, int max);
 
+// A count with its noun in the number the count takes: "1 block", "2 blocks", "0 blocks".
+QString CountedNoun(qsizetype count, const QString& one, const QString& many);
+
 // The number in a text that is a plain decimal number (digits, one decimal separator of
 // the program-wide settings, one exponent letter, signs only in front and after the
 // exponent letter, blanks around); the fallback for any other text. Never raises.

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/PathNames.h"
 #include "common/TempPaths.h"
+#include "common/TextHelpers.h"
 #include "data/CellValue.h"
 #include "data/DataReader.h"
 #include "data/ReadState.h"
@@ -40,7 +41,9 @@ void ReportSkippedCells(const TReadState& s, const TWorkbook& book)
     const int count = book.SkippedCellCount();
     if (count == 0)
         return;
-    QString text = QStringLiteral("%1 cell(s) of the book could not be read and were left out:").arg(count);
+    QString text = QStringLiteral("%1 of the book could not be read and %2 left out:")
+                       .arg(CountedNoun(count, QStringLiteral("cell"), QStringLiteral("cells")))
+                       .arg(count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
     for (const QString& note : book.SkippedCells())
         text += u'\n' + note;
     if (const int rest = count - static_cast<int>(book.SkippedCells().size()); rest > 0)

@@ -424,9 +424,8 @@ TEST_F(OpenFromSample, ATitleCharacterNoProjectKeepsIsReplacedAndSaid)
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - marks.kvx"));
     const QStringList titles{QStringLiteral("t"), QStringLiteral("a\uFFFDz"), QStringLiteral("b\x01y")};
     EXPECT_EQ(AxisTitles(), titles);
-    EXPECT_TRUE(Form->StatusText().startsWith(QStringLiteral("1 column title(s) of marks.csv held a character")))
-        << Form->StatusText().toStdString();
-    EXPECT_FALSE(Form->StatusText().contains(QStringLiteral("kept cut"))) << Form->StatusText().toStdString();
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("1 column title of marks.csv held a character no project file "
+                                                 "can keep (code 0, or half a surrogate pair), shown as \uFFFD."));
 
     ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     Start({Dir.File(QStringLiteral("marks.kvx"))});
@@ -436,20 +435,30 @@ TEST_F(OpenFromSample, ATitleCharacterNoProjectKeepsIsReplacedAndSaid)
 }
 
 // A column title longer than a project keeps, made through the File menu: it is kept cut between
-// characters and the status bar says so; saved and opened again, the project has the same titles.
+// characters and the status bar says so, in a sentence that counts the titles as English does;
+// saved and opened again, the project has the same titles.
 TEST_F(OpenFromSample, ATitleLongerThanAProjectKeepsIsCutAndSaid)
 {
     StartWithSample();
     const QString pair = QStringLiteral("\U00020BB7");
     const QString longTitle = QString(4095, u'x') + pair + QStringLiteral("tail");
+    const QString twice = Dir.Write(QStringLiteral("twice.csv"), (QStringLiteral("t,") + longTitle + u',' + longTitle +
+                                                                  QStringLiteral("\r\n0,1,2\r\n1,2,3\r\n"))
+                                                                     .toUtf8());
+    NewProjectFromMenu(twice);
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - twice.kvx"));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("2 column titles of twice.csv were cut to the 4096 characters a "
+                                                 "project keeps of a title."));
+
     const QString csv = Dir.Write(QStringLiteral("wide.csv"),
                                   (QStringLiteral("t,") + longTitle + QStringLiteral("\r\n0,1\r\n1,2\r\n")).toUtf8());
+    DialogSeam::PushAnswer(mrNo); // the question to save the project left
     NewProjectFromMenu(csv);
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - wide.kvx"));
     const QStringList titles{QStringLiteral("t"), QString(4095, u'x') + pair};
     EXPECT_EQ(AxisTitles(), titles);
-    EXPECT_EQ(Form->StatusText(), QStringLiteral("1 column title(s) of wide.csv were longer than the 4096 "
-                                                 "characters a project keeps of a title; they are kept cut there."));
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("1 column title of wide.csv was cut to the 4096 characters a "
+                                                 "project keeps of a title."));
 
     ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     Start({Dir.File(QStringLiteral("wide.kvx"))});

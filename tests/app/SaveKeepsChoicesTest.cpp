@@ -122,7 +122,10 @@ TEST_F(SaveKeepsChoices, ASaveSaysThatPastedDataAreNotKept)
         const QStringList told = DialogSeam::ShownTexts();
         ASSERT_EQ(told.size(), 1) << "the save says so";
         EXPECT_TRUE(told[0].contains(QStringLiteral("not keep pasted data"))) << told[0].toStdString();
-        EXPECT_TRUE(told[0].contains(pasted)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("\n1 block (") + pasted +
+                                     QStringLiteral(") will be missing when the project is opened again.\n"
+                                                    "To keep it, save the data as a file")))
+            << told[0].toStdString();
         EXPECT_EQ(DialogSeam::Shown().front().Kind, mtWarning);
 
         // Changed and saved again with nothing new pasted: told before, not again.

@@ -227,7 +227,7 @@ TEST_F(BookSource, CellsLeftOutOfABookAreReportedAndTheRestIsRead)
     EXPECT_TRUE(!Main.Outcome.Failed);
     EXPECT_EQ(
         DialogSeam::ShownTexts(),
-        QStringList({"Read error!!  part.xlsx\n\n2 cell(s) of the book could not be read and were left out:\n"
+        QStringList({"Read error!!  part.xlsx\n\n2 cells of the book could not be read and were left out:\n"
                      "Sheet \"Data\", cell B2: shared string 5 does not exist (the book has 1)\n"
                      "Sheet \"Data\", cell \"XFE3\": the place is not on a sheet (A1:XFD1048576)"}));
     EXPECT_EQ(DialogSeam::Shown().front().Kind, mtWarning);
