@@ -123,8 +123,8 @@ bool TMainProjectHost::AskReplaceByNewProject(const QString& path, const QString
     const QString text =
         ShownPath(path) +
         QStringLiteral(" already exists.\nDo you want to replace it with the new project?\n") +
-        (freeName.isEmpty() ? QStringLiteral("No makes no new project.")
-                            : QStringLiteral("No names the new project ") + freeName + u'.');
+        (freeName.isEmpty() ? QStringLiteral("With No, no new project is made.")
+                            : QStringLiteral("With No, the new project is named ") + freeName + u'.');
     TUserMessage question{text, mtWarning, mbYesNo, TMessageOwner::Active, TMessageWay::Box};
     question.DefaultButton = mbNo;
     return m_main.Tell(question) == mrYes;

@@ -663,7 +663,7 @@ bool TProject::OpenData(const QString& reference)
                                              QStringLiteral("column titles")))
                             .arg(ExtractFileName(file)));
         if (m_cutTitles > 0)
-            said.append(QStringLiteral("%1 of %2 %3 cut to the %4 characters a project keeps of a title.")
+            said.append(QStringLiteral("%1 of %2 %3 cut to the %4 characters a project keeps.")
                             .arg(CountedNoun(m_cutTitles, QStringLiteral("column title"),
                                              QStringLiteral("column titles")))
                             .arg(ExtractFileName(file))

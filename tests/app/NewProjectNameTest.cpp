@@ -90,7 +90,7 @@ QString Question(const QString& folder)
 {
     return folder +
            QStringLiteral("/macro.kvx already exists.\nDo you want to replace it with the new project?\n"
-                          "No names the new project macro(2).kvx.");
+                          "With No, the new project is named macro(2).kvx.");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -448,7 +448,7 @@ TEST_F(OpenFromSample, ATitleLongerThanAProjectKeepsIsCutAndSaid)
     NewProjectFromMenu(twice);
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - twice.kvx"));
     EXPECT_EQ(Form->StatusText(), QStringLiteral("2 column titles of twice.csv were cut to the 4096 characters a "
-                                                 "project keeps of a title."));
+                                                 "project keeps."));
 
     const QString csv = Dir.Write(QStringLiteral("wide.csv"),
                                   (QStringLiteral("t,") + longTitle + QStringLiteral("\r\n0,1\r\n1,2\r\n")).toUtf8());
@@ -458,7 +458,7 @@ TEST_F(OpenFromSample, ATitleLongerThanAProjectKeepsIsCutAndSaid)
     const QStringList titles{QStringLiteral("t"), QString(4095, u'x') + pair};
     EXPECT_EQ(AxisTitles(), titles);
     EXPECT_EQ(Form->StatusText(), QStringLiteral("1 column title of wide.csv was cut to the 4096 characters a "
-                                                 "project keeps of a title."));
+                                                 "project keeps."));
 
     ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     Start({Dir.File(QStringLiteral("wide.kvx"))});
