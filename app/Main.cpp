@@ -1115,7 +1115,10 @@ void TFormMain::TabControl1Resize()
     Image1->resize(size.Width, size.Height);
     if (QWidget* page = ScrollBox1->widget())
         page->resize(size.Width, size.Height);
+    const bool rescaled = View.DrawingScale != size.Scale;
     View.DrawingScale = size.Scale;
+    if (rescaled)
+        Tools.ViewScaleChanged();
 }
 
 void TFormMain::ComboBoxSizeChange()

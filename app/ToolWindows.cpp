@@ -87,3 +87,8 @@ void TToolWindows::ShowAnnotationPage(TLegendKind kind)
 {
     Legend.SetActivePage(kind);
 }
+
+void TToolWindows::ViewScaleChanged()
+{
+    Select.RepaintBlockStyles();
+}

@@ -33,6 +33,7 @@ public:
     void ShowLegendWindow() override;
     void ShowAnnotationPage(TLegendKind kind) override;
     bool CellTextWaits() const override;
+    void ViewScaleChanged() override;
 
 private:
     // The grids that show the project's tables and edit their cells in place.

@@ -92,6 +92,8 @@ public:
     virtual void ShowAnnotationPage(TLegendKind kind) = 0;
     // A cell editor of a table the tool windows show holds text typed and not yet stored.
     virtual bool CellTextWaits() const = 0;
+    // The screen view's scale changed: the block style samples drawn at it are drawn again.
+    virtual void ViewScaleChanged() {}
 
 protected:
     ~TToolWindowServices() = default;
@@ -135,6 +137,11 @@ public:
             m_tools->ShowAnnotationPage(kind);
     }
     bool CellTextWaits() const override { return m_tools != nullptr && m_tools->CellTextWaits(); }
+    void ViewScaleChanged() override
+    {
+        if (m_tools != nullptr)
+            m_tools->ViewScaleChanged();
+    }
     void JoinToolWindows(TToolWindowServices* tools) override { m_tools = tools; }
 
 private:

@@ -1576,6 +1576,12 @@ void TSelectWindow::DeleteTreeNode(TBlockTreeNode* node)
     }
 }
 
+void TSelectWindow::RepaintBlockStyles()
+{
+    for (int row = 1; row < StrGridBlock->RowCount(); ++row)
+        RepaintBlockRow(row);
+}
+
 void TSelectWindow::RepaintBlockRow(int row)
 {
     UpdateNodeImage(nullptr, row);

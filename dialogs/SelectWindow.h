@@ -217,6 +217,9 @@ public:
     // selection (a drag shows the rows it covers); the next release gives the tree back its
     // own painting.
     void RepaintBlockNode(int row, bool selected);
+    // The style samples of every block row and node drawn again: the view's scale they are
+    // drawn at has changed.
+    void RepaintBlockStyles();
     // The hint of the tree: the full block or tag name under the mouse when its column cuts
     // it short, else empty.
     const QString& TreeHint() const { return m_treeHint; }
