@@ -385,6 +385,11 @@ bool SetBinaryFormat(const TReadContext& context, TDataFileFormat& f, const QStr
     if (columns.size() < 2) {
         if (axisTable != nullptr)
             axisTable->SetAxisRows(axisBefore);
+        // Else the OK the user just gave would end in nothing at all, and the way on unsaid.
+        context.Tell(ExtractFileName(path) + QStringLiteral(" was not opened: its records, as laid out, hold "
+                                                            "fewer than two values, and a graph needs an X and "
+                                                            "a Y.\nSet \"Value Count / Record\" to 2 or more."),
+                     mtWarning, mbOKOnly, TMessageOwner::Active);
         return false;
     }
     for (const auto& [title, code] : columns)

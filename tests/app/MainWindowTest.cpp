@@ -824,7 +824,7 @@ TEST_F(MainWindow, FailedDetectionLeavesThePreviousProject)
     ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), Csv)));
     ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     const QString binary = Dir.Write(QStringLiteral("b.bin"), QByteArray(64, '\0'));
-    DialogSeam::PushAnswer(mrOk);
+    DialogSeam::PushAnswers({mrOk, mrOk}); // the format dialog, the word that nothing was opened
     EXPECT_FALSE(Form->Project.OpenData(binary));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
     EXPECT_EQ(Form->Project.File.Ini.FileName(), Dir.File(QStringLiteral("a.kvx")));

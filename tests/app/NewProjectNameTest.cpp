@@ -341,8 +341,12 @@ TEST_F(NewProjectInWindow, AFailedNewProjectLeavesTheOpenProjectItsName)
         DialogSeam::Reset();
         FileChooserSeam::PushAnswer({records});
         DialogSeam::PushAnswer(mrOk); // the format dialog, its one value left as it is
+        DialogSeam::PushAnswer(mrOk); // the word that nothing was opened
         main.Actions.ActionNewKVX->trigger();
         ASSERT_EQ(main.windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
+        EXPECT_TRUE(DialogSeam::ShownTexts().join(u'|').contains(
+            QStringLiteral("macro.bin was not opened: its records, as laid out, hold fewer than two values")))
+            << DialogSeam::ShownTexts().join(u'|').toStdString();
         DialogSeam::PushAnswer(mrOk);
         main.Actions.ActionEditKVX->trigger();
         EXPECT_EQ(main.windowTitle(), QStringLiteral("Kurvex - sample.kvx"));

@@ -418,6 +418,28 @@ TEST_F(FormatDetect, BinaryByExtensionOrContent)
     Host.OnDialog = [&other] { other.valueType->SetCommaText(QStringLiteral("0,0")); };
     ASSERT_TRUE(OpenDataFileAuto(Context(), other, Write(QStringLiteral("x.dat"), QByteArray("ab\0cd", 5))));
     EXPECT_EQ(other.Type, DataFileTypes::Binary);
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+}
+
+// A record layout of fewer than two values, as the format dialog leaves it at first (one float),
+// makes no project, and the user is told why and what to change, instead of the OK ending in
+// nothing.
+TEST_F(FormatDetect, ABinaryLayoutOfOneValueIsRefusedWithTheWayOn)
+{
+    for (const char* layout : {"0", "-4,2", "-4"}) {
+        SCOPED_TRACE(layout);
+        DialogSeam::Reset();
+        TDataFileFormat f;
+        Host.OnDialog = [&f, layout] { f.valueType->SetCommaText(QString::fromLatin1(layout)); };
+        DialogSeam::PushAnswer(mrOk);
+        EXPECT_FALSE(OpenDataFileAuto(Context(), f, Write(QStringLiteral("run 7.bin"), QByteArray("ab\0cdefgh", 9))));
+        EXPECT_EQ(Host.DataColumns(), std::vector<TAxisColumn>());
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+        EXPECT_EQ(DialogSeam::Shown()[0].Text,
+                  QStringLiteral("run 7.bin was not opened: its records, as laid out, hold fewer than two values, "
+                                 "and a graph needs an X and a Y.\nSet \"Value Count / Record\" to 2 or more."));
+        EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtWarning);
+    }
 }
 
 namespace {
@@ -497,7 +519,8 @@ TEST_F(FormatDetect, FailedBinarySetupLeavesTheAxisTableAsItWas)
     Host.InitAxisGrid();
     Host.AddAxisColumn(QStringLiteral("kept"), 3, 0);
     const std::vector<QStringList> before = Host.Rows;
-    // The dialog's default single float field is one value field: not enough.
+    // The dialog's default single float field is one value field: not enough, and said.
+    DialogSeam::PushAnswer(mrOk);
     EXPECT_FALSE(SetBinaryFormat(Context(), Format, Write(QStringLiteral("y.bin"), "x")));
     EXPECT_EQ(Host.Rows, before);
     EXPECT_EQ(Format.valueType->CommaText(), QStringLiteral("0"));
