@@ -640,12 +640,18 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
     };
     const bool anyBeyond = std::find(beyondLimit.begin(), beyondLimit.end(), 1) != beyondLimit.end();
     const bool anyMark = std::find(asMark.begin(), asMark.end(), 1) != asMark.end();
+    // Named as the user knows what was read: text pasted or sent is no file.
+    const QString what = s.Source == DataSources::Clipboard ? QStringLiteral("the pasted text")
+                         : s.Source == DataSources::Message ? QStringLiteral("the text sent")
+                                                            : QStringLiteral("the file");
+    const QString dataColumns = s.Source == DataSources::File ? QStringLiteral("the file's data columns")
+                                                              : QStringLiteral("the data columns of ") + what;
     if (columnsWithNumbers == 0 && (anyBeyond || anyMark))
-        return QStringLiteral("No row of data was read: every number in the file's data columns ") +
+        return QStringLiteral("No row of data was read: every number in ") + dataColumns + u' ' +
                leftOutAs(anyBeyond, anyMark) + u'.';
     if (columnsWithNumbers == 0)
-        return QStringLiteral(
-            "No row of data was read: no line of the file holds a number in its data columns.");
+        return QStringLiteral("No row of data was read: no line of %1 holds a number in its data columns.")
+            .arg(what);
     QString reason = QStringLiteral("No row of data was read: a row needs numbers in two columns or more");
     if (columnsWithNumbers == s.DataColumns)
         return reason + QStringLiteral(", and no line has numbers in two of them.");

@@ -737,6 +737,37 @@ TEST_F(Reader, PastedTextOfABookFormatIsReadAsCommaTextWithoutSkippingLines)
     EXPECT_EQ(Main.Title1, QString());
 }
 
+// Text pasted or sent that gives no row is said to be what it is: the user pasted no file.
+TEST_F(Reader, TextPastedOrSentWithoutRowsIsNamedSoInTheReason)
+{
+    Format.Type = DataFileTypes::Comma;
+    Sel.SetSourceColumns({0, 1});
+    const QByteArray tabbed = "x\ty\n1\t2\n3\t4\n";
+    const struct
+    {
+        int Source;
+        const char* Said;
+    } cases[] = {
+        {DataSources::Clipboard, "Read error!!  Clipboard\n\nNo row of data was read: no line of the pasted text "
+                                 "holds a number in its data columns."},
+        {DataSources::Message, "no line of the text sent holds a number in its data columns."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source);
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrOk);
+        TMemoryStream stream;
+        stream.Write(tabbed.constData(), tabbed.size());
+        QApplication::clipboard()->setText(QString::fromLatin1(tabbed));
+        ReadDataSource(Scope.Context(), c.Source, c.Source == DataSources::Message ? &stream : nullptr, -1,
+                       QString(), QString());
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+        EXPECT_TRUE(DialogSeam::Shown()[0].Text.endsWith(QString::fromLatin1(c.Said)))
+            << DialogSeam::Shown()[0].Text.toStdString();
+        EXPECT_FALSE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("file"))) << "nothing was a file";
+    }
+}
+
 TEST_F(Reader, SentBytesAreReadFromTheirStartWhereverTheStreamStands)
 {
     Format.Type = DataFileTypes::Tab;
