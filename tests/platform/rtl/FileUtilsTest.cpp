@@ -846,6 +846,90 @@ TEST(SaveFileBytes, AFileOfAnotherUserIsNeverReplaced)
     }
 }
 
+// A copy goes through the door a save goes through: over a name another user holds, in a shared
+// sticky folder as in a folder of the user's own, directly or through the user's own link, it is
+// refused with the save's own reason, asked or not to replace, and their file keeps its bytes,
+// owner and mode. A file of the user's own is replaced by the copy and keeps its mode and group,
+// not the source's. A file put in place of another user's by a rename is refused as well.
+TEST(CopyFile, AFileOfAnotherUserIsNeverReplaced)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give files to another user";
+    const uid_t other = kvtest::kOtherUser;
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t fileOwner;
+        gid_t fileGroup;
+        mode_t fileMode;
+        bool throughLink;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"another user's file open to all in a sticky shared folder", 01777, other, other, 0666, false, false},
+        {"another user's file in a folder of the user's", 0755, other, other, 0644, false, false},
+        {"another user's file reached through the user's own link", 0755, other, other, 0666, true, false},
+        {"the user's own file in a sticky shared folder", 01777, 0, other, 0640, false, true},
+        {"the user's own file open to all, as the user left it", 0755, 0, 0, 0666, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const bool overwrite : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (overwrite ? ", replacing asked" : ", replacing not asked"));
+            kvtest::TempDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+            const QString source = dir.Write(QStringLiteral("source.png"), "the user's picture");
+            ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0600), 0);
+            const QString folder = dir.File(QStringLiteral("shared%1").arg(n++));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+            const QString file = folder + QStringLiteral("/pic.png");
+            {
+                QFile made(file);
+                ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+                made.write("their picture");
+            }
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, c.fileGroup), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileMode), 0);
+            QString named = file;
+            if (c.throughLink) {
+                named = dir.File(QStringLiteral("mine.png"));
+                ASSERT_TRUE(QFile::link(file, named));
+            }
+
+            QString error;
+            EXPECT_EQ(CopyFile(source, named, overwrite, &error), c.replaced && overwrite) << error.toStdString();
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.fileMode) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_gid, c.fileGroup);
+            EXPECT_EQ(st.st_uid, c.fileOwner);
+            if (!c.replaced) {
+                EXPECT_EQ(error, QStringLiteral("Cannot write file \"%1\". %2 belongs to another user.").arg(named, file));
+                EXPECT_EQ(error, SaveFileRefusal(named)) << "the save's own refusal";
+            }
+            EXPECT_EQ(FileBytes(file), c.replaced && overwrite ? QByteArray("the user's picture")
+                                                               : QByteArray("their picture"));
+            EXPECT_EQ(FileBytes(source), QByteArray("the user's picture"));
+            if (c.throughLink)
+                EXPECT_EQ(QFileInfo(named).symLinkTarget(), file) << "the user's link stays";
+            QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            EXPECT_EQ(left, QStringList{QStringLiteral("pic.png")}) << "no temporary file is left";
+
+            if (overwrite && !c.throughLink) {
+                // A finished file renamed over the name: only over the user's own.
+                const QString made = folder + QStringLiteral("/made.png");
+                ASSERT_TRUE(SaveFileBytes(made, "made beside", &error)) << error.toStdString();
+                EXPECT_EQ(ReplaceFile(made, file), c.replaced);
+                EXPECT_EQ(FileBytes(file), c.replaced ? QByteArray("made beside") : QByteArray("their picture"));
+                ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+                EXPECT_EQ(st.st_uid, c.replaced ? 0u : c.fileOwner);
+            }
+        }
+    }
+}
+
 // A stream that creates its file writes an existing one in place: only the user's own, which
 // keeps its mode. Another user's file at the name, open to all in a shared sticky folder, is
 // refused with whose it is, and keeps its bytes and owner.
