@@ -221,10 +221,31 @@ bool TFileCommands::ActionSaveAsKVXExecute()
     choice.Title = m_actions.ActionSaveAsKVX->text();
     choice.DefaultExt = QStringLiteral("kvx");
     choice.Save = true;
+    // The file dialog does not ask before replacing: the path is judged first, as the save will
+    // judge it, so that a file the save would refuse to replace (another user's, say) is refused
+    // before the user is asked whether to replace it.
+    choice.ConfirmOverwrite = false;
     m_timer.MainTimer().stop();
-    const QStringList chosen = ChooseFiles(&m_window, choice);
+    bool saved = false;
+    for (;;) {
+        const QStringList chosen = ChooseFiles(&m_window, choice);
+        if (chosen.isEmpty())
+            break;
+        const QString path = chosen.front();
+        bool exists = false;
+        if (m_project.SaveRefused(path, &exists))
+            break;
+        if (exists && ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                                     mtWarning, mbYesNo, &m_window) != mrYes) {
+            // No: back to the dialog, on the name the user gave, as the dialog itself would do.
+            choice.FileName = path;
+            continue;
+        }
+        saved = m_project.Save(path, true);
+        break;
+    }
     m_timer.MainTimer().start();
-    return !chosen.isEmpty() && m_project.Save(chosen.front(), true);
+    return saved;
 }
 
 void TFileCommands::ActionEditKVXExecute(bool withSender)

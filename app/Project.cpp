@@ -759,6 +759,21 @@ bool TProject::Save(const QString& newPath, bool withSender)
     return true;
 }
 
+bool TProject::SaveRefused(const QString& newPath, bool* exists)
+{
+    if (exists != nullptr)
+        *exists = false;
+    if (RefusedName(newPath))
+        return true;
+    const QString refusal = SaveFileRefusal(newPath, exists);
+    if (refusal.isEmpty())
+        return false;
+    TProjectHost fallback;
+    TProjectHost& host = m_host != nullptr ? *m_host : fallback;
+    host.ShowError(QStringLiteral("Project save failed.\n") + newPath + QStringLiteral("\n") + refusal);
+    return true;
+}
+
 QStringList TProject::BlocksOfNoFile() const
 {
     const TStringGridModel& g = *m_model.StrGridBlock;
