@@ -912,8 +912,9 @@ TEST(CopyFile, AFileOfAnotherUserIsNeverReplaced)
             EXPECT_EQ(FileBytes(file), c.replaced && overwrite ? QByteArray("the user's picture")
                                                                : QByteArray("their picture"));
             EXPECT_EQ(FileBytes(source), QByteArray("the user's picture"));
-            if (c.throughLink)
+            if (c.throughLink) {
                 EXPECT_EQ(QFileInfo(named).symLinkTarget(), file) << "the user's link stays";
+            }
             QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
             EXPECT_EQ(left, QStringList{QStringLiteral("pic.png")}) << "no temporary file is left";
 
@@ -974,6 +975,107 @@ TEST(FileStream, CreatingOverAnotherUsersFileIsRefused)
         } else {
             EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". %1 belongs to another user.").arg(path));
             EXPECT_EQ(FileBytes(path), QByteArray("what was there"));
+        }
+    }
+}
+
+// Every way of opening an existing file to write it goes by the same rule as a save: another
+// user's file, open to all, in a shared sticky folder as in a folder of the user's own, is
+// refused with whose it is and keeps its bytes (an open that would empty it empties nothing).
+// The user's own file is written in place; another user's file may still be read.
+TEST(FileStream, WritingIntoAnotherUsersFileIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give files to another user";
+    const struct
+    {
+        const char* what;
+        std::function<QString(const QString& path)> write; // the reason of a refusal, empty when written
+        bool writes;
+    } openers[] = {
+        {"a stream opened for writing",
+         [](const QString& path) {
+             try {
+                 TFileStream stream(path, fmOpenWrite);
+                 stream.WriteBuffer("new", 3);
+             } catch (const EFileError& e) {
+                 return e.Message();
+             }
+             return QString();
+         },
+         true},
+        {"a stream opened for reading and writing",
+         [](const QString& path) {
+             try {
+                 TFileStream stream(path, fmOpenReadWrite);
+                 stream.WriteBuffer("new", 3);
+             } catch (const EFileError& e) {
+                 return e.Message();
+             }
+             return QString();
+         },
+         true},
+        {"a judged open that empties the file",
+         [](const QString& path) {
+             QString problem;
+             const int fd = OpenJudgedFile(path, TPathTrust::Named, O_WRONLY | O_TRUNC, 0, &problem);
+             if (fd < 0)
+                 return problem;
+             const bool wrote = ::write(fd, "new", 3) == 3;
+             ::close(fd);
+             return wrote ? QString() : QStringLiteral("not written");
+         },
+         true},
+        {"a stream opened for reading",
+         [](const QString& path) {
+             try {
+                 TFileStream stream(path, fmOpenRead);
+             } catch (const EFileError& e) {
+                 return e.Message();
+             }
+             return QString();
+         },
+         false},
+    };
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t owner;
+        bool theirs;
+    };
+    const Case cases[] = {
+        {"another user's file in a sticky shared folder", 01777, kvtest::kOtherUser, true},
+        {"another user's file in a folder of the user's", 0755, kvtest::kOtherUser, true},
+        {"the user's own file", 0755, ::geteuid(), false},
+    };
+    for (const auto& o : openers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(o.what) + ", " + c.what);
+            kvtest::TempDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+            const QString folder = dir.File(QStringLiteral("folder"));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+            const QString path = dir.Write(QStringLiteral("folder/file.txt"), "what was there");
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+            const QString reason = o.write(path);
+            const bool refused = o.writes && c.theirs;
+            if (refused) {
+                EXPECT_TRUE(reason.endsWith(path + QStringLiteral(" belongs to another user."))) << reason.toStdString();
+            } else {
+                EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+            }
+            const QByteArray now = FileBytes(path);
+            if (o.writes && !refused) {
+                EXPECT_TRUE(now.startsWith("new")) << now.toStdString();
+            } else {
+                EXPECT_EQ(now, QByteArray("what was there"));
+            }
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner);
         }
     }
 }
