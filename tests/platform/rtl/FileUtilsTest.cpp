@@ -1,5 +1,6 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FolderAt.h"
 #include "platform/rtl/Streams.h"
 
 #include "tests/support/CurrentDir.h"
@@ -975,6 +976,88 @@ TEST(FileStream, CreatingOverAnotherUsersFileIsRefused)
         } else {
             EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". %1 belongs to another user.").arg(path));
             EXPECT_EQ(FileBytes(path), QByteArray("what was there"));
+        }
+    }
+}
+
+// The last step of every change, inside a folder held open, goes by the same rule: a rename that
+// replaces, and an open for writing (emptying or not), leave another user's file as it was, in a
+// shared sticky folder as in a folder of the user's own; the user's own file is replaced or
+// written.
+TEST(FolderAt, AnotherUsersFileIsNeitherReplacedNorWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give files to another user";
+    const struct
+    {
+        const char* what;
+        std::function<bool(int folder)> step; // puts "new" at "file.txt"
+    } steps[] = {
+        {"a rename that replaces",
+         [](int folder) {
+             const int fd = CreateFileAt(folder, "made.txt", 0644);
+             const bool wrote = fd >= 0 && ::write(fd, "new", 3) == 3;
+             if (fd >= 0)
+                 ::close(fd);
+             const bool renamed = wrote && RenameAt(folder, "made.txt", folder, "file.txt", true);
+             if (!renamed)
+                 RemoveFileAt(folder, "made.txt");
+             return renamed;
+         }},
+        {"an open for writing that empties",
+         [](int folder) {
+             const int fd = OpenFileForWritingAt(folder, "file.txt", true, 0644);
+             const bool wrote = fd >= 0 && ::write(fd, "new", 3) == 3;
+             if (fd >= 0)
+                 ::close(fd);
+             return wrote;
+         }},
+        {"an open for writing",
+         [](int folder) {
+             const int fd = OpenFileForWritingAt(folder, "file.txt", false, 0644);
+             const bool wrote = fd >= 0 && ::write(fd, "new", 3) == 3;
+             if (fd >= 0)
+                 ::close(fd);
+             return wrote;
+         }},
+    };
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t owner;
+    };
+    const Case cases[] = {
+        {"another user's file in a sticky shared folder", 01777, kvtest::kOtherUser},
+        {"another user's file in a folder of the user's", 0755, kvtest::kOtherUser},
+        {"the user's own file", 0755, ::geteuid()},
+    };
+    for (const auto& step : steps) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(step.what) + ", " + c.what);
+            const bool theirs = c.owner != ::geteuid();
+            kvtest::TempDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+            const QString folder = dir.File(QStringLiteral("folder"));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+            const QString path = dir.Write(QStringLiteral("folder/file.txt"), "what was there");
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+            const TDescriptor held(OpenNamedFolder(QFile::encodeName(folder).constData()));
+            ASSERT_TRUE(held.IsOpen());
+            errno = 0;
+            EXPECT_EQ(step.step(held.Get()), !theirs);
+            if (theirs) {
+                EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+            }
+            const QByteArray now = FileBytes(path);
+            EXPECT_EQ(now.startsWith("new"), !theirs) << now.toStdString();
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{QStringLiteral("file.txt")});
         }
     }
 }
