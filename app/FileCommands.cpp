@@ -277,11 +277,18 @@ void TFileCommands::ActionEditKVXExecute(bool withSender)
     m_formatDlg->Commit = nullptr;
     if (written && withSender) {
         // A new name that is another file's would have the next save replace that file: the
-        // user is asked first, as Save As asks. No keeps the project's own name.
+        // user is asked first, as Save As asks, once the name is judged as the save will judge
+        // it; a file the save would refuse to replace (another user's, say) is refused without
+        // a question. No, and a refusal, keep the project's own name.
         const QString newPath = m_project.File.Path();
-        if (newPath != oldPath && FileExists(newPath) &&
-            ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(newPath),
-                           mtWarning, mbYesNo, &m_window) != mrYes)
+        const bool taken = newPath != oldPath && FileExists(newPath);
+        const QString refusal = taken ? SaveFileRefusal(newPath) : QString();
+        if (!refusal.isEmpty())
+            ShowMessageDlg(refusal, mtError, mbOKOnly, &m_window);
+        if (taken &&
+            (!refusal.isEmpty() ||
+             ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(newPath),
+                            mtWarning, mbYesNo, &m_window) != mrYes))
             m_project.Edit(TDocumentEdit::Operation(QStringLiteral("data-file format"), [&] {
                 m_project.File.Format.DataDir = oldDir;
                 m_project.File.Format.ProjectName = oldName;

@@ -719,6 +719,10 @@ QString TProject::NewProjectName(const QString& folder, bool& ownFile)
         if (ProjectNameFault(name).isEmpty() && !NameTaken(folder + name))
             free = name;
     }
+    // A file the save would refuse to replace (another user's, say) is not offered for replacing:
+    // the new project takes the first free name.
+    if (!SaveFileRefusal(path).isEmpty())
+        return free;
     if (m_host != nullptr && m_host->AskReplaceByNewProject(path, free))
         return proposed;
     return free;
