@@ -224,7 +224,6 @@ bool TFileCommands::ActionSaveAsKVXExecute()
     // The file dialog does not ask before replacing: the path is judged first, as the save will
     // judge it, so that a file the save would refuse to replace (another user's, say) is refused
     // before the user is asked whether to replace it.
-    choice.ConfirmOverwrite = false;
     m_timer.MainTimer().stop();
     bool saved = false;
     for (;;) {

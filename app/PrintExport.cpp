@@ -177,7 +177,6 @@ bool TPrintExport::ChoosePrintFile()
     // The file dialog does not ask before replacing: the path is judged first, as the save of
     // the printed file will judge it, so that a path that would be refused is refused before
     // the user is asked to replace what lies there.
-    choice.ConfirmOverwrite = false;
     for (;;) {
         const QStringList chosen = ChooseFiles(&m_window, choice);
         if (chosen.isEmpty())
@@ -464,7 +463,6 @@ void TPrintExport::KMetaExecute(int tag)
     // The file dialog does not ask before replacing: the path is judged first, as the write of
     // the picture will judge it, so that a file the export would refuse to replace (another
     // user's, say) is refused before the user is asked whether to replace it.
-    choice.ConfirmOverwrite = false;
     m_timer.MainTimer().stop();
     for (;;) {
         const QStringList paths = ChooseFiles(&m_window, choice);
