@@ -67,7 +67,7 @@ QStringList ChooseFiles(QWidget* owner, TFileChoice& choice)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(choice.DefaultExt);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !choice.ConfirmOverwrite);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         // The type the user ends on decides the extension of a name typed without one, not
         // the type the dialog opened with.
         if (choice.TypeExtension)

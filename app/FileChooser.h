@@ -24,10 +24,10 @@ struct TFileChoice
     // type chosen in the dialog decides the extension of a name typed without one.
     std::function<QString(int filterIndex)> TypeExtension;
     bool MultiSelect = false;
+    // A save dialog never asks itself whether to replace a file that is there: the caller first
+    // judges the path chosen as the write will judge it (SaveFileRefusal), so that a file the
+    // write would refuse to replace is refused, not offered, and only then asks.
     bool Save = false;
-    // A save dialog asks itself before a file that is there is replaced, unless the caller
-    // asks after judging the path chosen.
-    bool ConfirmOverwrite = true;
 };
 
 // Shows the open or save dialog; the chosen paths, empty when cancelled.

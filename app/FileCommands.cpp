@@ -221,10 +221,30 @@ bool TFileCommands::ActionSaveAsKVXExecute()
     choice.Title = m_actions.ActionSaveAsKVX->text();
     choice.DefaultExt = QStringLiteral("kvx");
     choice.Save = true;
+    // The file dialog does not ask before replacing: the path is judged first, as the save will
+    // judge it, so that a file the save would refuse to replace (another user's, say) is refused
+    // before the user is asked whether to replace it.
     m_timer.MainTimer().stop();
-    const QStringList chosen = ChooseFiles(&m_window, choice);
+    bool saved = false;
+    for (;;) {
+        const QStringList chosen = ChooseFiles(&m_window, choice);
+        if (chosen.isEmpty())
+            break;
+        const QString path = chosen.front();
+        bool exists = false;
+        if (m_project.SaveRefused(path, &exists))
+            break;
+        if (exists && ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                                     mtWarning, mbYesNo, &m_window) != mrYes) {
+            // No: back to the dialog, on the name the user gave, as the dialog itself would do.
+            choice.FileName = path;
+            continue;
+        }
+        saved = m_project.Save(path, true);
+        break;
+    }
     m_timer.MainTimer().start();
-    return !chosen.isEmpty() && m_project.Save(chosen.front(), true);
+    return saved;
 }
 
 void TFileCommands::ActionEditKVXExecute(bool withSender)
@@ -256,11 +276,18 @@ void TFileCommands::ActionEditKVXExecute(bool withSender)
     m_formatDlg->Commit = nullptr;
     if (written && withSender) {
         // A new name that is another file's would have the next save replace that file: the
-        // user is asked first, as Save As asks. No keeps the project's own name.
+        // user is asked first, as Save As asks, once the name is judged as the save will judge
+        // it; a file the save would refuse to replace (another user's, say) is refused without
+        // a question. No, and a refusal, keep the project's own name.
         const QString newPath = m_project.File.Path();
-        if (newPath != oldPath && FileExists(newPath) &&
-            ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(newPath),
-                           mtWarning, mbYesNo, &m_window) != mrYes)
+        const bool taken = newPath != oldPath && FileExists(newPath);
+        const QString refusal = taken ? SaveFileRefusal(newPath) : QString();
+        if (!refusal.isEmpty())
+            ShowMessageDlg(refusal, mtError, mbOKOnly, &m_window);
+        if (taken &&
+            (!refusal.isEmpty() ||
+             ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(newPath),
+                            mtWarning, mbYesNo, &m_window) != mrYes))
             m_project.Edit(TDocumentEdit::Operation(QStringLiteral("data-file format"), [&] {
                 m_project.File.Format.DataDir = oldDir;
                 m_project.File.Format.ProjectName = oldName;

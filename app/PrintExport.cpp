@@ -177,7 +177,6 @@ bool TPrintExport::ChoosePrintFile()
     // The file dialog does not ask before replacing: the path is judged first, as the save of
     // the printed file will judge it, so that a path that would be refused is refused before
     // the user is asked to replace what lies there.
-    choice.ConfirmOverwrite = false;
     for (;;) {
         const QStringList chosen = ChooseFiles(&m_window, choice);
         if (chosen.isEmpty())
@@ -461,16 +460,38 @@ void TPrintExport::KMetaExecute(int tag)
     choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
     choice.TypeExtension = DefaultExportExtension;
     choice.Folder = QStringLiteral(".");
+    // The file dialog does not ask before replacing: the path is judged first, as the write of
+    // the picture will judge it, so that a file the export would refuse to replace (another
+    // user's, say) is refused before the user is asked whether to replace it.
     m_timer.MainTimer().stop();
-    const QStringList paths = ChooseFiles(&m_window, choice);
-    if (!paths.isEmpty()) {
+    for (;;) {
+        const QStringList paths = ChooseFiles(&m_window, choice);
+        if (paths.isEmpty())
+            break;
         QString path = paths.front();
         // A typed name without extension takes the chosen type's.
         if (QFileInfo(path).suffix().isEmpty())
             path += QLatin1Char('.') + DefaultExportExtension(choice.FilterIndex);
         ExportFileName = QFileInfo(path).fileName();
         ExportFilterIndex = choice.FilterIndex;
+        // A name of no picture type writes nothing: the export itself says so, and there is no
+        // file to ask about.
+        if (IsExportPictureName(path)) {
+            bool exists = false;
+            const QString refusal = SaveFileRefusal(path, &exists);
+            if (!refusal.isEmpty()) {
+                WriteFailed(QStringLiteral("Cannot write the picture file:\n") + refusal, false);
+                break;
+            }
+            if (exists && ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                                         mtWarning, mbYesNo, &m_window) != mrYes) {
+                // No: back to the dialog, on the name the user gave, as the dialog itself would do.
+                choice.FileName = path;
+                continue;
+            }
+        }
         ExportImage(path);
+        break;
     }
     // The timer runs again whatever the dialog or the write did.
     m_timer.MainTimer().start();

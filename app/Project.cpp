@@ -723,6 +723,10 @@ QString TProject::NewProjectName(const QString& folder, bool& ownFile)
         if (ProjectNameFault(name).isEmpty() && !NameTaken(folder + name))
             free = name;
     }
+    // A file the save would refuse to replace (another user's, say) is not offered for replacing:
+    // the new project takes the first free name.
+    if (!SaveFileRefusal(path).isEmpty())
+        return free;
     if (m_host != nullptr && m_host->AskReplaceByNewProject(path, free))
         return proposed;
     return free;
@@ -760,6 +764,21 @@ bool TProject::Save(const QString& newPath, bool withSender)
     TellBlocksNotKept(host);
     host.ProjectRenamed();
     SetModified(false);
+    return true;
+}
+
+bool TProject::SaveRefused(const QString& newPath, bool* exists)
+{
+    if (exists != nullptr)
+        *exists = false;
+    if (RefusedName(newPath))
+        return true;
+    const QString refusal = SaveFileRefusal(newPath, exists);
+    if (refusal.isEmpty())
+        return false;
+    TProjectHost fallback;
+    TProjectHost& host = m_host != nullptr ? *m_host : fallback;
+    host.ShowError(QStringLiteral("Project save failed.\n") + newPath + QStringLiteral("\n") + refusal);
     return true;
 }
 

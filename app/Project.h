@@ -253,6 +253,11 @@ public:
     // Saves to the bound path (withSender: with the list of loaded files), or as newPath when
     // one is given; false after the host was told why.
     bool Save(const QString& newPath = QString(), bool withSender = true);
+    // Whether a save as newPath would be refused before a byte is written (a name no project
+    // line can keep, a folder another user could change, a file of another user's at the name);
+    // the host is told why, as the save would tell it. Asked before the user is asked to
+    // replace a file: *exists tells whether a file is there that the save would replace.
+    bool SaveRefused(const QString& newPath, bool* exists = nullptr);
     // The blocks whose values came from text without a file (the clipboard, another process),
     // by their keys: a project file keeps what its data files are, not their values, so these
     // are not there when the project is opened again.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -369,42 +370,12 @@ bool ReplaceFile(const QString& source, const QString& target)
     TJudgedPath from, to;
     if (!WalkToName(source, from) || !WalkToName(target, to))
         return false;
+    // Another user's file at the name stays theirs, as a save leaves it.
+    if (to.Exists() && to.Stat().st_uid != LinkFollowerUid()) {
+        errno = EACCES;
+        return false;
+    }
     return ::renameat(from.Folder(), from.Name().constData(), to.Folder(), to.Name().constData()) == 0;
-}
-
-bool CopyFile(const QString& source, const QString& destination, bool overwrite)
-{
-    if (source.isEmpty() || destination.isEmpty() || !FileExists(source))
-        return false;
-    if (!overwrite && (FileExists(destination, false) || DirectoryExists(destination, false)))
-        return false;
-    const int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st {};
-    TJudgedPath at;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode) || !WalkToName(destination, at)) {
-        ::close(in);
-        return false;
-    }
-    // A complete copy beside the destination under a fresh name first, so that the final step
-    // is one rename in the folder that was judged.
-    QByteArray temp;
-    // The copy takes the source's mode before a byte of it is written.
-    const int out = CreateSibling(at.Folder(), at.Name(), temp, st.st_mode & 07777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = CopyContent(in, out);
-    ok = (::close(out) == 0) && ok;
-    ::close(in);
-    if (ok)
-        ok = overwrite ? ::renameat(at.Folder(), temp.constData(), at.Folder(), at.Name().constData()) == 0
-                       : RenameNoReplaceAt(at.Folder(), temp, at.Folder(), at.Name());
-    if (!ok)
-        ::unlinkat(at.Folder(), temp.constData(), 0);
-    return ok;
 }
 
 bool MoveFile(const QString& source, const QString& destination)
@@ -608,16 +579,20 @@ QString SaveFileRefusal(const QString& fileName, bool* exists, TPathTrust trust)
     return fit ? QString() : error;
 }
 
-bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error, TPathTrust trust, mode_t newMode)
+namespace {
+
+// The write of a save or a copy once its target is judged (JudgeSaveTarget): what `fill` puts
+// into a fresh file beside the name takes the name only when all of it is written, flushed and
+// closed, in one rename in the folder that was judged. A file replaced keeps its mode and group;
+// a new one gets `newMode`. Without `replace` a file that came to the name meanwhile stays.
+bool WriteJudged(const QString& fileName, const TJudgedPath& at, mode_t newMode, bool replace,
+                 const std::function<bool(int fd)>& fill, QString* error)
 {
     auto fail = [&](const QString& what, const QString& reason) {
         if (error)
             *error = SaveFailure(what, fileName, reason);
         return false;
     };
-    TJudgedPath at;
-    if (!JudgeSaveTarget(fileName, trust, at, error))
-        return false;
     RunAfterWalkHook();
     const int folder = at.Folder();
     const QByteArray& name = at.Name();
@@ -626,7 +601,7 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
 
     RemoveStaleTemps(folder, name);
     QByteArray temp;
-    const int fd = CreateSibling(folder, name, temp, exists ? old.st_mode & 07777 : NewFileMode(trust, newMode));
+    const int fd = CreateSibling(folder, name, temp, exists ? old.st_mode & 07777 : newMode);
     if (fd < 0)
         return fail(QStringLiteral("Cannot create file"), SystemReason(errno));
     if (exists) {
@@ -636,13 +611,14 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
     }
     // Every step is checked before the rename: a buffered write that seemed to succeed could
     // still fail when flushed, and the empty file would then replace the old one.
-    bool ok = WriteAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && ::fsync(fd) == 0;
     int reason = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         reason = errno;
     }
-    if (ok && ::renameat(folder, temp.constData(), folder, name.constData()) != 0) {
+    if (ok && !(replace ? ::renameat(folder, temp.constData(), folder, name.constData()) == 0
+                        : RenameNoReplaceAt(folder, temp, folder, name))) {
         ok = false;
         reason = errno;
     }
@@ -658,6 +634,46 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
         ::close(dirFd);
     }
     return true;
+}
+
+} // namespace
+
+bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error, TPathTrust trust, mode_t newMode)
+{
+    TJudgedPath at;
+    if (!JudgeSaveTarget(fileName, trust, at, error))
+        return false;
+    return WriteJudged(fileName, at, NewFileMode(trust, newMode), true,
+                       [&](int fd) { return WriteAll(fd, bytes.constData(), bytes.size()); }, error);
+}
+
+bool CopyFile(const QString& source, const QString& destination, bool overwrite, QString* error)
+{
+    if (source.isEmpty() || destination.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No file name.");
+        return false;
+    }
+    const int in = OpenRegularFile(source, error);
+    if (in < 0)
+        return false;
+    struct stat st {};
+    ::fstat(in, &st);
+    // The destination is judged as a save judges it: the same walk, and another user's file
+    // at the name is never replaced.
+    TJudgedPath at;
+    bool ok = JudgeSaveTarget(destination, TPathTrust::Named, at, error);
+    if (ok && !overwrite && at.Exists()) {
+        if (error)
+            *error = SaveFailure(QStringLiteral("Cannot write file"), destination, SystemReason(EEXIST));
+        ok = false;
+    }
+    // A new copy takes the source's mode before a byte of it is written.
+    if (ok)
+        ok = WriteJudged(destination, at, st.st_mode & 07777, overwrite, [&](int out) { return CopyContent(in, out); },
+                         error);
+    ::close(in);
+    return ok;
 }
 
 QString NotAFileReason(const QString& path)

@@ -23,10 +23,13 @@ bool DeleteFile(const QString& fileName);
 // Renames; fails when newName exists.
 bool RenameFile(const QString& oldName, const QString& newName);
 // Puts source in place of target in one step (same file system), replacing target when it
-// exists: a reader sees either the old or the new file, never a half-written one.
+// exists: a reader sees either the old or the new file, never a half-written one. A target of
+// another user's is not replaced.
 bool ReplaceFile(const QString& source, const QString& target);
-// Copies a file; with overwrite false an existing destination makes it fail untouched.
-bool CopyFile(const QString& source, const QString& destination, bool overwrite);
+// Copies a file as SaveFileBytes saves one (the same walk and judgement of the destination, the
+// same refusal of another user's file and the same reasons in *error); with overwrite false an
+// existing destination makes it fail untouched. A new copy gets the source's mode.
+bool CopyFile(const QString& source, const QString& destination, bool overwrite, QString* error = nullptr);
 // Moves (renames, or copies and deletes across file systems); fails when destination exists.
 bool MoveFile(const QString& source, const QString& destination);
 

@@ -51,6 +51,16 @@ bool Entry(const char* name)
     return false;
 }
 
+// Whether the entry `name` of `folder` belongs to another user: such a file is not the user's to
+// replace or write into, whatever the folder and its mode allow. It would keep its owner, who
+// could then read and change what the user put there, or lose what they kept there.
+bool AnotherUsersEntry(int folder, const char* name)
+{
+    struct stat st = {};
+    return ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+           st.st_uid != ::geteuid();
+}
+
 } // namespace
 
 bool IsEntryName(const char* name)
@@ -101,6 +111,11 @@ int OpenFileForWritingAt(int folder, const char* name, bool truncate, mode_t mod
         const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         errno = error;
+        return -1;
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EACCES;
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -217,8 +232,13 @@ bool RenameAt(int fromFolder, const char* from, int toFolder, const char* to, bo
 {
     if (!Entry(from) || !Entry(to))
         return false;
-    if (replace)
+    if (replace) {
+        if (AnotherUsersEntry(toFolder, to)) {
+            errno = EACCES;
+            return false;
+        }
         return ::renameat(fromFolder, from, toFolder, to) == 0;
+    }
     if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)

@@ -54,7 +54,7 @@ bool MakeFolderAt(int folder, const char* name, mode_t mode);
 int CreateFileAt(int folder, const char* name, mode_t mode);
 // Opens `name` in `folder` for writing, made when missing; with `truncate` emptied first. A link
 // under the name is refused (ELOOP), anything but a regular file too (a named pipe is not waited
-// on).
+// on), and so is another user's file (EACCES), which is left as it was.
 int OpenFileForWritingAt(int folder, const char* name, bool truncate, mode_t mode);
 // Creates a fresh file `prefix` followed by random letters and digits in `folder` (as
 // CreateFileAt); its name goes to `name`.
@@ -74,7 +74,8 @@ bool RemoveTreeAt(int folder, const char* name, int depth);
 bool RemoveOwnStaleFileAt(int folder, const char* name, time_t minimumAge);
 
 // Renames the entry `from` of `fromFolder` to `to` in `toFolder`. Without `replace` an entry
-// already under the new name makes it fail with EEXIST and stays as it is.
+// already under the new name makes it fail with EEXIST and stays as it is; with it, only an entry
+// of the user's own is replaced (another user's makes it fail with EACCES).
 bool RenameAt(int fromFolder, const char* from, int toFolder, const char* to, bool replace);
 
 // The names of the entries of `folder`, "." and ".." left out.

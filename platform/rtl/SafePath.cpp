@@ -407,10 +407,38 @@ int OpenJudgedFile(const QString& path, TPathTrust trust, int flags, mode_t mode
     options.FollowLast = (flags & O_NOFOLLOW) == 0;
     if (!WalkPath(path, options, at, problem, refused))
         return -1;
+    // A file opened to be written is emptied only once it is judged the user's own: another
+    // user's file would keep its owner, who could then read and change what the user wrote.
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
     int fd = -1;
     do {
-        fd = ::openat(at.Folder(), at.Name().constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        fd = ::openat(at.Folder(), at.Name().constData(), (writes ? flags & ~O_TRUNC : flags) | O_NOFOLLOW | O_CLOEXEC,
+                      mode);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && writes) {
+        struct stat st {};
+        QString why;
+        int error = 0;
+        if (::fstat(fd, &st) != 0) {
+            error = errno;
+            why = QStringLiteral("%1 cannot be opened (%2).").arg(at.FilePath(), SystemReason(error));
+        } else if (S_ISREG(st.st_mode) && st.st_uid != LinkFollowerUid()) {
+            error = EACCES;
+            why = QStringLiteral("%1 belongs to another user.").arg(at.FilePath());
+            if (refused)
+                *refused = true;
+        } else if ((flags & O_TRUNC) != 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+            error = errno;
+            why = QStringLiteral("%1 cannot be opened (%2).").arg(at.FilePath(), SystemReason(error));
+        }
+        if (error != 0) {
+            ::close(fd);
+            if (problem)
+                *problem = why;
+            errno = error;
+            return -1;
+        }
+    }
     if (fd < 0 && problem) {
         const int error = errno;
         *problem = QStringLiteral("%1 cannot be opened (%2).").arg(at.FilePath(), SystemReason(error));

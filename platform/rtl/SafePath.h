@@ -103,7 +103,9 @@ bool WalkToEntry(const QString& path, TPathTrust trust, TJudgedPath& out, QStrin
 
 // Opens (or with O_CREAT makes) the file at `path` through a judged walk; the descriptor, or -1
 // with errno set and the reason in *problem. O_NOFOLLOW and O_CLOEXEC are always added: the
-// walk already followed what may be followed.
+// walk already followed what may be followed. Opened to be written (or emptied), a file of
+// another user's is refused ("<path> belongs to another user.", *refused set) and left as it
+// was: O_TRUNC empties only the user's own.
 int OpenJudgedFile(const QString& path, TPathTrust trust, int flags, mode_t mode, QString* problem = nullptr,
                    bool* refused = nullptr);
 // Removes the file (or the link itself) at `path` through a judged walk of its folder.

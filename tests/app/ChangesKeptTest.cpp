@@ -38,6 +38,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using kvtest::ProgramRun;
@@ -725,6 +728,51 @@ TEST_F(ChangesKept, ARenameOntoAnotherProjectAsksFirst)
                 EXPECT_TRUE(now.contains("sensors.csv")) << "the project was saved under the name taken";
         });
     }
+}
+
+// Another user's file under the name given in the project properties is one the next save would
+// refuse to replace: the user is told so at once, without being asked whether to replace it,
+// and the project keeps its own name; the next save goes there, and their file stays theirs.
+TEST_F(ChangesKept, ARenameOntoAnotherUsersFileIsRefusedWithoutAQuestion)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give a file to another user";
+    ProjectName = QStringLiteral("sensors.kvx");
+    const QString theirs = Dir.File(QStringLiteral("sample.kvx"));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+    const QByteArray other = FileBytes(theirs);
+    Run([&](TFormMain& main) {
+        QAction* item = kvtest::MenuItem(main.menuBar(),
+                                         {QStringLiteral("&File"), QStringLiteral("&Edit Project Properties...")});
+        ASSERT_NE(item, nullptr);
+        DialogSeam::Reset();
+        // A yes to whatever is asked, OK to what is told.
+        DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrYes, mrOk});
+        bool driven = false;
+        QTimer::singleShot(0, &main, [&] {
+            auto* dialog = dynamic_cast<TFormatFileDlg*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            driven = true;
+            dialog->EditName->setText(QStringLiteral("sample"));
+            dialog->OKBtn->click();
+        });
+        item->trigger();
+        ASSERT_TRUE(driven);
+        const QStringList shown = DialogSeam::ShownTexts();
+        ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+        EXPECT_EQ(shown[1], QStringLiteral("Cannot write file \"%1\". %1 belongs to another user.").arg(theirs));
+        EXPECT_EQ(main.Project.File.Path(), Dir.File(QStringLiteral("sensors.kvx")));
+        DialogSeam::Reset();
+        main.Actions.ActionSaveKVX->trigger();
+        EXPECT_FALSE(main.Project.Modified()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    });
+    EXPECT_EQ(FileBytes(theirs), other);
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kvtest::kOtherUser);
+    EXPECT_TRUE(FileBytes(Dir.File(QStringLiteral("sensors.kvx"))).contains("[Kurvex]"));
 }
 
 // A number typed with a decimal comma where the program reads a point is refused by OK with

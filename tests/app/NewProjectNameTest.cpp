@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -270,6 +271,40 @@ TEST_F(NewProjectInWindow, TheNameOfAnotherProjectIsTakenOnlyWithTheUsersYes)
             EXPECT_EQ(FileBytes(folder + QStringLiteral("/macro(2).kvx")), fresh);
         }
     }
+}
+
+// Another user's project of the name, beside the data, is one the save would refuse to replace:
+// the user is not asked whether to replace it, the new project takes the first free name, and
+// their file keeps its bytes and owner.
+TEST_F(NewProjectInWindow, AnotherUsersProjectOfTheNameIsNotOfferedForReplacing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give a file to another user";
+    const QString folder = Dir.File(QStringLiteral("shared"));
+    const QString book = MacroFolder(folder);
+    ASSERT_FALSE(book.isEmpty());
+    const QString theirs = folder + QStringLiteral("/macro.kvx");
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+    Run(
+        [&](TFormMain& main) {
+            DialogSeam::Reset();
+            FileChooserSeam::PushAnswer({book});
+            // The format as detected, then a yes to whatever is asked.
+            DialogSeam::PushAnswers({mrOk, mrYes});
+            main.Actions.ActionNewKVX->trigger();
+            EXPECT_EQ(main.windowTitle(), QStringLiteral("Kurvex - macro(2).kvx"));
+            EXPECT_TRUE(DialogSeam::ShownTexts().filter(QStringLiteral("already exists")).isEmpty())
+                << DialogSeam::ShownTexts().join(u'|').toStdString();
+            main.Actions.ActionSaveKVX->trigger();
+            EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled());
+        },
+        false);
+    EXPECT_EQ(FileBytes(theirs), MacroProject());
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, kvtest::kOtherUser);
+    EXPECT_TRUE(FileBytes(folder + QStringLiteral("/macro(2).kvx")).startsWith("[Kurvex]"));
 }
 
 // The data's own project beside it (one that lists this very file, or a graph kept for data of

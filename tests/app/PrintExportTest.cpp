@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <utility>
 
@@ -36,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
@@ -987,6 +989,78 @@ TEST_F(PrintExport, ExportRefusesAnotherUsersLinkInASharedFolder)
             QFile in(file);
             ASSERT_TRUE(in.open(QIODevice::ReadOnly));
             EXPECT_EQ(in.readAll(), QByteArray("mine"));
+        }
+    }
+}
+
+// Export and Save As judge the name chosen before anything is asked. Another user's file in a
+// shared sticky folder (as /tmp), open to all, is refused with whose it is, in a box, and the
+// user is never asked whether to replace it, neither by the file dialog nor after it: it keeps
+// its bytes and owner. A file of the user's own there is asked about: No goes back to the dialog
+// on the name given and leaves the file, Yes puts the picture or the project there.
+TEST_F(PrintExport, ExportAndSaveAsRefuseAnotherUsersFileBeforeAskingToReplace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give a file to another user";
+    const QString shared = Dir.File(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const struct
+    {
+        const char* What;
+        const char* Extension;
+        std::function<void()> Run;
+        const char* Refusal; // %1 the path chosen
+        std::function<bool(const QString&)> Written;
+    } commands[] = {
+        {"export", ".png", [&] { Form->Output.KMetaExecute(5); },
+         "Cannot write the picture file:\nCannot write file \"%1\". %1 belongs to another user.",
+         [](const QString& path) { return !QImage(path).isNull(); }},
+        {"save as", ".kvx", [&] { Form->Files.ActionSaveAsKVXExecute(); },
+         "Project save failed.\n%1\nCannot write file \"%1\". %1 belongs to another user.",
+         [](const QString& path) { return Bytes(path).startsWith("[Kurvex]"); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.What);
+        const QString extension = QString::fromLatin1(c.Extension);
+        const QString theirs = shared + QStringLiteral("/theirs") + extension;
+        {
+            QFile made(theirs);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+            made.write("their file");
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        // A yes to whatever is asked, OK to what is told.
+        DialogSeam::PushAnswers({mrYes, mrOk});
+        FileChooserSeam::PushAnswer({theirs});
+        c.Run();
+        EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QString::fromLatin1(c.Refusal).arg(theirs)});
+        ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
+        EXPECT_EQ(Bytes(theirs), QByteArray("their file"));
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, kvtest::kOtherUser);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+
+        const QString own = Dir.Write(QStringLiteral("shared/own") + extension, "the user's own");
+        for (const int answer : {mrNo, mrYes}) {
+            SCOPED_TRACE(answer == mrYes ? "yes" : "no");
+            DialogSeam::Reset();
+            FileChooserSeam::Reset();
+            DialogSeam::PushAnswers({answer});
+            FileChooserSeam::PushAnswer({own});
+            c.Run();
+            EXPECT_EQ(DialogSeam::ShownTexts(),
+                      QStringList{own + QStringLiteral(" already exists.\nDo you want to replace it?")});
+            // No: the dialog again, on the same name (here cancelled).
+            ASSERT_EQ(FileChooserSeam::Asked().size(), answer == mrYes ? 1u : 2u);
+            if (answer == mrNo) {
+                EXPECT_EQ(FileChooserSeam::Asked().back().FileName, own);
+            }
+            EXPECT_EQ(c.Written(own), answer == mrYes) << Bytes(own).left(20).toStdString();
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -156,6 +157,80 @@ TEST_F(AtTheWindow, PrintingToAFileThroughAnotherUsersLinkIsRefused)
     }
     EXPECT_EQ(Entries(folders.Shared),
               (QStringList{QStringLiteral("own.pdf"), QStringLiteral("report.pdf"), QStringLiteral("team")}));
+}
+
+// At the window the user exports the page (File > Output > File Output...) and saves the project
+// under another name (File > Project Save As...) onto another user's file in a folder open to
+// all, as /tmp: each is refused with whose the file is, and the user is asked nothing about
+// replacing it, neither by the file dialog nor after it; their file keeps its bytes and owner.
+// The user's own file there is asked about, and replaced at the user's yes.
+TEST_F(AtTheWindow, ExportAndSaveAsRefuseAnotherUsersFileBeforeAskingToReplace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give a file to another user";
+    kvtest::TempDir dir;
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    const QString shared = dir.File(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    Start(sample);
+    if (HasFatalFailure())
+        return;
+
+    const struct
+    {
+        const char* What;
+        QString MenuItem;
+        QString DialogTitle;
+        QString Extension;
+        std::function<bool(const QString&)> Written;
+    } commands[] = {
+        {"export", QStringLiteral("File Output..."), QStringLiteral("File Output"), QStringLiteral(".png"),
+         [](const QString& path) { return !QImage(path).isNull(); }},
+        {"save as", QStringLiteral("Project Save As..."), QStringLiteral("Project Save &As..."),
+         QStringLiteral(".kvx"), [](const QString& path) { return Bytes(path).startsWith("[Kurvex]"); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.What);
+        const QString theirs = shared + QStringLiteral("/theirs") + c.Extension;
+        {
+            QFile made(theirs);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+            made.write("their file");
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0666), 0);
+        const QString own = dir.Write(QStringLiteral("shared/own") + c.Extension, "the user's own");
+        const QString told = theirs + QStringLiteral(" belongs to another user.");
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE(refused ? "another user's file" : "the user's own file");
+            const QString chosen = refused ? theirs : own;
+            ASSERT_TRUE(PressWhenThere(QString(), QStringLiteral("menu item"), c.MenuItem));
+            NameInFileDialog(c.DialogTitle, chosen);
+            if (HasFatalFailure())
+                return;
+            QStringList said;
+            EXPECT_TRUE(Desktop.AnswerBoxesUntil(
+                Program.Pid(), {QStringLiteral("Yes"), QStringLiteral("OK")},
+                [&] { return refused ? said.join(u'|').contains(told) : c.Written(chosen); }, &said))
+                << "answered: " << said.join(u'|').toStdString() << "\n"
+                << Program.Stderr().toStdString();
+            said << CloseBoxes();
+            const bool askedToReplace = !said.filter(QStringLiteral("already exists")).isEmpty();
+            if (refused) {
+                EXPECT_FALSE(askedToReplace) << said.join(u'|').toStdString();
+                EXPECT_EQ(Bytes(theirs), QByteArray("their file"));
+                struct stat st = {};
+                ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+                EXPECT_EQ(st.st_uid, kvtest::kOtherUser);
+            } else {
+                EXPECT_TRUE(askedToReplace) << said.join(u'|').toStdString();
+                EXPECT_TRUE(c.Written(own)) << Bytes(own).left(20).toStdString();
+            }
+        }
+    }
 }
 
 // Exports from the menu (File > Output > File Output...) and from another process (command

@@ -1,5 +1,6 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FolderAt.h"
 #include "platform/rtl/Streams.h"
 
 #include "tests/support/CurrentDir.h"
@@ -846,6 +847,91 @@ TEST(SaveFileBytes, AFileOfAnotherUserIsNeverReplaced)
     }
 }
 
+// A copy goes through the door a save goes through: over a name another user holds, in a shared
+// sticky folder as in a folder of the user's own, directly or through the user's own link, it is
+// refused with the save's own reason, asked or not to replace, and their file keeps its bytes,
+// owner and mode. A file of the user's own is replaced by the copy and keeps its mode and group,
+// not the source's. A file put in place of another user's by a rename is refused as well.
+TEST(CopyFile, AFileOfAnotherUserIsNeverReplaced)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give files to another user";
+    const uid_t other = kvtest::kOtherUser;
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t fileOwner;
+        gid_t fileGroup;
+        mode_t fileMode;
+        bool throughLink;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"another user's file open to all in a sticky shared folder", 01777, other, other, 0666, false, false},
+        {"another user's file in a folder of the user's", 0755, other, other, 0644, false, false},
+        {"another user's file reached through the user's own link", 0755, other, other, 0666, true, false},
+        {"the user's own file in a sticky shared folder", 01777, 0, other, 0640, false, true},
+        {"the user's own file open to all, as the user left it", 0755, 0, 0, 0666, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const bool overwrite : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (overwrite ? ", replacing asked" : ", replacing not asked"));
+            kvtest::TempDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+            const QString source = dir.Write(QStringLiteral("source.png"), "the user's picture");
+            ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0600), 0);
+            const QString folder = dir.File(QStringLiteral("shared%1").arg(n++));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+            const QString file = folder + QStringLiteral("/pic.png");
+            {
+                QFile made(file);
+                ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+                made.write("their picture");
+            }
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, c.fileGroup), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileMode), 0);
+            QString named = file;
+            if (c.throughLink) {
+                named = dir.File(QStringLiteral("mine.png"));
+                ASSERT_TRUE(QFile::link(file, named));
+            }
+
+            QString error;
+            EXPECT_EQ(CopyFile(source, named, overwrite, &error), c.replaced && overwrite) << error.toStdString();
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.fileMode) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_gid, c.fileGroup);
+            EXPECT_EQ(st.st_uid, c.fileOwner);
+            if (!c.replaced) {
+                EXPECT_EQ(error, QStringLiteral("Cannot write file \"%1\". %2 belongs to another user.").arg(named, file));
+                EXPECT_EQ(error, SaveFileRefusal(named)) << "the save's own refusal";
+            }
+            EXPECT_EQ(FileBytes(file), c.replaced && overwrite ? QByteArray("the user's picture")
+                                                               : QByteArray("their picture"));
+            EXPECT_EQ(FileBytes(source), QByteArray("the user's picture"));
+            if (c.throughLink) {
+                EXPECT_EQ(QFileInfo(named).symLinkTarget(), file) << "the user's link stays";
+            }
+            QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            EXPECT_EQ(left, QStringList{QStringLiteral("pic.png")}) << "no temporary file is left";
+
+            if (overwrite && !c.throughLink) {
+                // A finished file renamed over the name: only over the user's own.
+                const QString made = folder + QStringLiteral("/made.png");
+                ASSERT_TRUE(SaveFileBytes(made, "made beside", &error)) << error.toStdString();
+                EXPECT_EQ(ReplaceFile(made, file), c.replaced);
+                EXPECT_EQ(FileBytes(file), c.replaced ? QByteArray("made beside") : QByteArray("their picture"));
+                ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+                EXPECT_EQ(st.st_uid, c.replaced ? 0u : c.fileOwner);
+            }
+        }
+    }
+}
+
 // A stream that creates its file writes an existing one in place: only the user's own, which
 // keeps its mode. Another user's file at the name, open to all in a shared sticky folder, is
 // refused with whose it is, and keeps its bytes and owner.
@@ -890,6 +976,189 @@ TEST(FileStream, CreatingOverAnotherUsersFileIsRefused)
         } else {
             EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". %1 belongs to another user.").arg(path));
             EXPECT_EQ(FileBytes(path), QByteArray("what was there"));
+        }
+    }
+}
+
+// The last step of every change, inside a folder held open, goes by the same rule: a rename that
+// replaces, and an open for writing (emptying or not), leave another user's file as it was, in a
+// shared sticky folder as in a folder of the user's own; the user's own file is replaced or
+// written.
+TEST(FolderAt, AnotherUsersFileIsNeitherReplacedNorWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give files to another user";
+    const struct
+    {
+        const char* what;
+        std::function<bool(int folder)> step; // puts "new" at "file.txt"
+    } steps[] = {
+        {"a rename that replaces",
+         [](int folder) {
+             const int fd = CreateFileAt(folder, "made.txt", 0644);
+             const bool wrote = fd >= 0 && ::write(fd, "new", 3) == 3;
+             if (fd >= 0)
+                 ::close(fd);
+             const bool renamed = wrote && RenameAt(folder, "made.txt", folder, "file.txt", true);
+             if (!renamed)
+                 RemoveFileAt(folder, "made.txt");
+             return renamed;
+         }},
+        {"an open for writing that empties",
+         [](int folder) {
+             const int fd = OpenFileForWritingAt(folder, "file.txt", true, 0644);
+             const bool wrote = fd >= 0 && ::write(fd, "new", 3) == 3;
+             if (fd >= 0)
+                 ::close(fd);
+             return wrote;
+         }},
+        {"an open for writing",
+         [](int folder) {
+             const int fd = OpenFileForWritingAt(folder, "file.txt", false, 0644);
+             const bool wrote = fd >= 0 && ::write(fd, "new", 3) == 3;
+             if (fd >= 0)
+                 ::close(fd);
+             return wrote;
+         }},
+    };
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t owner;
+    };
+    const Case cases[] = {
+        {"another user's file in a sticky shared folder", 01777, kvtest::kOtherUser},
+        {"another user's file in a folder of the user's", 0755, kvtest::kOtherUser},
+        {"the user's own file", 0755, ::geteuid()},
+    };
+    for (const auto& step : steps) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(step.what) + ", " + c.what);
+            const bool theirs = c.owner != ::geteuid();
+            kvtest::TempDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+            const QString folder = dir.File(QStringLiteral("folder"));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+            const QString path = dir.Write(QStringLiteral("folder/file.txt"), "what was there");
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+            const TDescriptor held(OpenNamedFolder(QFile::encodeName(folder).constData()));
+            ASSERT_TRUE(held.IsOpen());
+            errno = 0;
+            EXPECT_EQ(step.step(held.Get()), !theirs);
+            if (theirs) {
+                EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+            }
+            const QByteArray now = FileBytes(path);
+            EXPECT_EQ(now.startsWith("new"), !theirs) << now.toStdString();
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{QStringLiteral("file.txt")});
+        }
+    }
+}
+
+// Every way of opening an existing file to write it goes by the same rule as a save: another
+// user's file, open to all, in a shared sticky folder as in a folder of the user's own, is
+// refused with whose it is and keeps its bytes (an open that would empty it empties nothing).
+// The user's own file is written in place; another user's file may still be read.
+TEST(FileStream, WritingIntoAnotherUsersFileIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give files to another user";
+    const struct
+    {
+        const char* what;
+        std::function<QString(const QString& path)> write; // the reason of a refusal, empty when written
+        bool writes;
+    } openers[] = {
+        {"a stream opened for writing",
+         [](const QString& path) {
+             try {
+                 TFileStream stream(path, fmOpenWrite);
+                 stream.WriteBuffer("new", 3);
+             } catch (const EFileError& e) {
+                 return e.Message();
+             }
+             return QString();
+         },
+         true},
+        {"a stream opened for reading and writing",
+         [](const QString& path) {
+             try {
+                 TFileStream stream(path, fmOpenReadWrite);
+                 stream.WriteBuffer("new", 3);
+             } catch (const EFileError& e) {
+                 return e.Message();
+             }
+             return QString();
+         },
+         true},
+        {"a judged open that empties the file",
+         [](const QString& path) {
+             QString problem;
+             const int fd = OpenJudgedFile(path, TPathTrust::Named, O_WRONLY | O_TRUNC, 0, &problem);
+             if (fd < 0)
+                 return problem;
+             const bool wrote = ::write(fd, "new", 3) == 3;
+             ::close(fd);
+             return wrote ? QString() : QStringLiteral("not written");
+         },
+         true},
+        {"a stream opened for reading",
+         [](const QString& path) {
+             try {
+                 TFileStream stream(path, fmOpenRead);
+             } catch (const EFileError& e) {
+                 return e.Message();
+             }
+             return QString();
+         },
+         false},
+    };
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t owner;
+        bool theirs;
+    };
+    const Case cases[] = {
+        {"another user's file in a sticky shared folder", 01777, kvtest::kOtherUser, true},
+        {"another user's file in a folder of the user's", 0755, kvtest::kOtherUser, true},
+        {"the user's own file", 0755, ::geteuid(), false},
+    };
+    for (const auto& o : openers) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(o.what) + ", " + c.what);
+            kvtest::TempDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+            const QString folder = dir.File(QStringLiteral("folder"));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+            const QString path = dir.Write(QStringLiteral("folder/file.txt"), "what was there");
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+            const QString reason = o.write(path);
+            const bool refused = o.writes && c.theirs;
+            if (refused) {
+                EXPECT_TRUE(reason.endsWith(path + QStringLiteral(" belongs to another user."))) << reason.toStdString();
+            } else {
+                EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+            }
+            const QByteArray now = FileBytes(path);
+            if (o.writes && !refused) {
+                EXPECT_TRUE(now.startsWith("new")) << now.toStdString();
+            } else {
+                EXPECT_EQ(now, QByteArray("what was there"));
+            }
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, c.owner);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -193,12 +194,14 @@ const QSet<QString> PathCalls = {
     QStringLiteral("utimensat"), QStringLiteral("opendir"),     QStringLiteral("scandir"),
     QStringLiteral("glob"),      QStringLiteral("nftw"),        QStringLiteral("setxattr"),
     QStringLiteral("lsetxattr"), QStringLiteral("removexattr"),
+    // A command of the shell, and a file a spawned program is given open, write where they like.
+    QStringLiteral("system"),    QStringLiteral("popen"),       QStringLiteral("posix_spawn_file_actions_addopen"),
 };
 // Members of QFile and QDir objects that change the file system.
 const QSet<QString> FileMembers = {QStringLiteral("remove"),     QStringLiteral("rename"),
                                    QStringLiteral("copy"),       QStringLiteral("link"),
                                    QStringLiteral("resize"),     QStringLiteral("setPermissions"),
-                                   QStringLiteral("moveToTrash")};
+                                   QStringLiteral("moveToTrash"), QStringLiteral("setFileTime")};
 // Members that only folders and printers have.
 const QSet<QString> PathMembers = {QStringLiteral("mkdir"),
                                    QStringLiteral("mkpath"),
@@ -210,6 +213,9 @@ const QSet<QString> PathMembers = {QStringLiteral("mkdir"),
                                    QStringLiteral("setOutputFileName")};
 // Types whose objects write or list by path as they are made.
 const QSet<QString> WriterTypes = {QStringLiteral("ofstream"),      QStringLiteral("fstream"),
+                                   QStringLiteral("wofstream"),     QStringLiteral("wfstream"),
+                                   QStringLiteral("basic_ofstream"), QStringLiteral("basic_fstream"),
+                                   QStringLiteral("filebuf"),       QStringLiteral("basic_filebuf"),
                                    QStringLiteral("QSaveFile"),     QStringLiteral("QTemporaryFile"),
                                    QStringLiteral("QTemporaryDir"), QStringLiteral("QLockFile"),
                                    QStringLiteral("QDirIterator")};
@@ -218,6 +224,7 @@ const QSet<QString> FilesystemCalls = {QStringLiteral("remove"),
                                        QStringLiteral("rename"),
                                        QStringLiteral("copy"),
                                        QStringLiteral("copy_file"),
+                                       QStringLiteral("copy_symlink"),
                                        QStringLiteral("create_directory"),
                                        QStringLiteral("create_directories"),
                                        QStringLiteral("create_symlink"),
@@ -254,10 +261,14 @@ QString Offence(const TSource& s, qsizetype at, const QString& name, const QHash
 
     if (WriterTypes.contains(name) && !q.Member)
         return name + QStringLiteral(" writes by path");
+    // The toolkit's settings write a file of their own by path; only the class's own names
+    // ("QSettings::setPath", which sends them nowhere) are no settings object.
+    if (name == u"QSettings" && !q.Member && !(after + 1 < code.size() && code[after] == u':' && code[after + 1] == u':'))
+        return name + QStringLiteral(" writes by path");
     // Writers made on a path or on a device (a buffer in memory): only the first kind writes. A
     // writer is made where the type is followed by its arguments, by a name and its arguments,
     // or (make_unique<T>) by ">" and its arguments; elsewhere the type is only named.
-    if (name == u"QImageWriter" || name == u"QPdfWriter") {
+    if (name == u"QImageWriter" || name == u"QPdfWriter" || name == u"QTextDocumentWriter") {
         qsizetype open = after;
         if (open < code.size() && (IsWordChar(code[open]) || code[open] == u'>')) {
             open += code[open] == u'>' ? 1 : 0;
@@ -296,6 +307,10 @@ QString Offence(const TSource& s, qsizetype at, const QString& name, const QHash
         return q.Scope + QStringLiteral("::") + name + QStringLiteral("()");
     if ((q.Scope == u"filesystem" || q.Scope == u"fs") && FilesystemCalls.contains(name))
         return QStringLiteral("std::filesystem::") + name + QStringLiteral("()");
+    if ((q.Scope == u"filesystem" || q.Scope == u"fs") && name == u"last_write_time" && args.size() > 1)
+        return QStringLiteral("std::filesystem::last_write_time() that sets it");
+    if (name == u"removeServer" && (q.Scope == u"QLocalServer" || q.Member))
+        return QStringLiteral("removeServer() of a socket by path");
     if (!q.Member)
         return {};
     if (PathMembers.contains(name))
@@ -312,6 +327,10 @@ QString Offence(const TSource& s, qsizetype at, const QString& name, const QHash
         QStringLiteral("\\b(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\\b"));
     if (name == u"open" && receiver != u"QBuffer" && writeModes.match(args.join(u',')).hasMatch())
         return QStringLiteral(".open() for writing");
+    // A file opened in a mode the line does not say (a variable): it may be a writing one.
+    static const QRegularExpression readMode(QStringLiteral("\\bReadOnly\\b"));
+    if (name == u"open" && FileTypes.contains(receiver) && !readMode.match(args.join(u',')).hasMatch())
+        return QStringLiteral(".open() in a mode not said to read");
     return {};
 }
 
@@ -379,6 +398,18 @@ TEST(OneDoor, TheScanTellsWritersFromLookAlikes)
         {"process.setStandardOutputFile(log);", true},
         {"image.save(path, \"PNG\");", true},
         {"std::filesystem::remove_all(p);", true},
+        {"QSettings settings(org, app); settings.setValue(k, v);", true},
+        {"auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);", true},
+        {"std::wofstream out(p);", true},
+        {"QTextDocumentWriter writer(path);", true},
+        {"std::system(command);", true},
+        {"FILE* p = popen(command, \"r\");", true},
+        {"posix_spawn_file_actions_addopen(&a, 1, path, O_WRONLY | O_CREAT, 0644);", true},
+        {"QFile f(p); f.setFileTime(t, QFileDevice::FileModificationTime);", true},
+        {"QLocalServer::removeServer(name);", true},
+        {"QFile f(p); f.open(mode);", true},
+        {"std::filesystem::copy_symlink(a, b);", true},
+        {"std::filesystem::last_write_time(p, t);", true},
         {"v.erase(std::remove(v.begin(), v.end(), x), v.end());", false},
         {"bytes.truncate(3);", false},
         {"text.remove(0, 1); list.remove(x);", false},
@@ -400,6 +431,11 @@ TEST(OneDoor, TheScanTellsWritersFromLookAlikes)
         {"std::unique_ptr<QPdfWriter> Pdf;\nFill(path);", false},
         {"#include <QTemporaryFile>", false},
         {"m_tabs.remove(index); hash.remove(key);", false},
+        {"QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);", false},
+        {"QTextDocumentWriter writer(&buffer, \"HTML\");", false},
+        {"const QLocale here = QLocale::system();", false},
+        {"QFile f(p); f.open(QIODevice::ReadOnly | QIODevice::Text);", false},
+        {"const auto when = std::filesystem::last_write_time(p);", false},
     };
     for (const auto& c : cases) {
         const QStringList found = Offenders(QStringLiteral("case.cpp"), QString::fromUtf8(c.Code));
@@ -443,4 +479,62 @@ TEST(OneDoor, EveryWriterOfTheProductGoesThroughTheDoor)
         << offenders.join(u'\n').toStdString();
 }
 
+
+// The name of the function whose body holds `at`: the last definition begun at the margin
+// before it.
+QString EnclosingFunction(const QString& code, qsizetype at)
+{
+    static const QRegularExpression head(QStringLiteral(R"(^[A-Za-z_][^;\n]*?\b(\w+)\s*\()"),
+                                         QRegularExpression::MultilineOption);
+    QString name;
+    for (auto it = head.globalMatch(code.left(at)); it.hasNext();)
+        name = it.next().captured(1);
+    return name;
+}
+
+// Inside the door a name is put in place of a file, or a file emptied, only by the steps that
+// judge whose the file is first (a save's and a copy's write, a rename that replaces, an open
+// for writing) or that replace nothing (a rename after finding the name free). Another step
+// that replaces or empties would pass another user's file by: it is named here by file, line
+// and function, so that it is looked at the day it is written.
+TEST(OneDoor, InsideTheDoorOnlyTheJudgedStepsReplaceAFile)
+{
+    const QMap<QString, QSet<QString>> judged = {
+        {QStringLiteral("platform/rtl/FileUtils.cpp"),
+         {QStringLiteral("RenameFile"), QStringLiteral("ReplaceFile"), QStringLiteral("WriteJudged")}},
+        {QStringLiteral("platform/rtl/FolderAt.cpp"), {QStringLiteral("RenameAt"), QStringLiteral("OpenFileForWritingAt")}},
+        {QStringLiteral("platform/rtl/SafePath.cpp"), {QStringLiteral("OpenJudgedFile")}},
+        {QStringLiteral("platform/rtl/JudgedFolder.cpp"), {}},
+    };
+    ASSERT_EQ(QSet<QString>(judged.keyBegin(), judged.keyEnd()), Door) << "every file of the door is looked at";
+    static const QRegularExpression replacing(
+        QStringLiteral(R"((?<![\w])(renameat|ftruncate|truncate|creat)\s*\(|\bO_TRUNC\b)"));
+    const QString root = kvtest::SourceDir();
+    QStringList offenders;
+    for (auto door = judged.cbegin(); door != judged.cend(); ++door) {
+        QFile file(root + u'/' + door.key());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << door.key().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        const TSource s = Strip(text);
+        const QStringList lines = text.split(u'\n');
+        QSet<QString> seen;
+        for (auto it = replacing.globalMatch(s.Code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString function = EnclosingFunction(s.Code, m.capturedStart());
+            seen.insert(function);
+            if (!door.value().contains(function)) {
+                const int line = int(s.Code.left(m.capturedStart()).count(u'\n'));
+                offenders << QStringLiteral("%1:%2: %3 in %4(): %5")
+                                 .arg(door.key())
+                                 .arg(line + 1)
+                                 .arg(m.captured(0).trimmed(), function, lines.value(line).trimmed());
+            }
+        }
+        for (const QString& function : door.value())
+            EXPECT_TRUE(seen.contains(function)) << door.key().toStdString() << ": " << function.toStdString()
+                                                 << "() no longer replaces anything; look at the door again";
+    }
+    EXPECT_TRUE(offenders.isEmpty()) << "Steps of the door that replace or empty a file without judging whose it is:\n"
+                                     << offenders.join(u'\n').toStdString();
+}
 } // namespace
