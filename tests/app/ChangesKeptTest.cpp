@@ -23,6 +23,8 @@
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FormatSettings.h"
+#include "scale/AxisRecord.h"
+#include "scale/Ticks.h"
 #include "tests/support/ModelFixture.h"
 
 #include <QCheckBox>
@@ -1235,6 +1237,117 @@ TEST_F(ChangesKept, DateLimitsKeepTheirCenturyInTheAxisEditor)
             EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), "10970.5");
         });
     }
+}
+
+// The ends of a time axis in the years before 1900, where the axis counts days on while a
+// date-time holds its time of day apart from its day. The axis editor shows each end as the
+// moment the axis' label at that place names; OK with nothing typed leaves the project as it
+// was; a moment typed (in the locale's form or year first) lands where the label names it.
+// Days of 1930 are the control.
+TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
+{
+    TScopedFormatSettings settings(FormatSettingsForLocale(QLocale(QStringLiteral("en_US"))));
+    // The label an axis with a six-hour pitch writes at the value a cell holds.
+    const auto label = [](const QString& cell) {
+        TDrawAxis axis;
+        axis.Kind = akTimeUser;
+        axis.Min = -20000;
+        axis.Max = 20000;
+        axis.Pitch = 0.25;
+        bool number = false;
+        const double value = cell.toDouble(&number);
+        EXPECT_TRUE(number) << cell.toStdString();
+        return FormatTickLabel(axis, value, true, QStringLiteral("yyyy-mm-dd hh:nn")).toStdString();
+    };
+    struct TEnd
+    {
+        const char* Cell;
+        const char* Label;
+        const char* Shown;
+    };
+    struct TTyped
+    {
+        const char* Text;
+        const char* Cell;
+        const char* Label;
+    };
+    const struct
+    {
+        const char* Name;
+        TEnd Min, Max;
+        TTyped TypedMin, TypedMax;
+    } cases[] = {
+        {"March 1850",
+         {"-18198.5", "1850-03-03 12:00", "3/3/1850 12:00:00"},
+         {"-18191.75", "1850-03-10 06:00", "3/10/1850 06:00:00"},
+         {"1850-03-03 06:00", "-18198.75", "1850-03-03 06:00"},
+         {"3/10/1850 18:00:00", "-18191.25", "1850-03-10 18:00"}},
+        {"across 30 December 1899",
+         {"-1.75", "1899-12-28 06:00", "12/28 06:00:00"},
+         {"2.75", "1900-01-01 18:00", "1/1 18:00:00"},
+         {"12/29/1899 18:00:00", "-0.25", "1899-12-29 18:00"},
+         {"1900-01-01 06:00", "2.25", "1900-01-01 06:00"}},
+        {"January 1930",
+         {"10960.25", "1930-01-02 06:00", "1/2/1930 06:00:00"},
+         {"10963.75", "1930-01-05 18:00", "1/5/1930 18:00:00"},
+         {"1/2/1930 18:00:00", "10960.75", "1930-01-02 18:00"},
+         {"1930-01-06 06:00", "10964.25", "1930-01-06 06:00"}},
+    };
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const int x = model.RowX;
+        ASSERT_GE(x, 0);
+        TStringGridModel& axes = kvtest::Writable(model, TGraphTable::Axis);
+        QAction* axisItem = kvtest::MenuItem(
+            main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            axes.SetCells(TAxisRow::AutoFlags, x, QStringLiteral("0"));
+            axes.SetCells(TAxisRow::Min, x, QString::fromLatin1(c.Min.Cell));
+            axes.SetCells(TAxisRow::Max, x, QString::fromLatin1(c.Max.Cell));
+            axes.SetCells(TAxisRow::Pitch, x, QStringLiteral("0.25"));
+            axes.SetCells(TAxisRow::Kind, x, QString::number(akTimeAuto));
+            EXPECT_EQ(label(axes.Cells(TAxisRow::Min, x)), c.Min.Label);
+            EXPECT_EQ(label(axes.Cells(TAxisRow::Max, x)), c.Max.Label);
+            QStringList shown;
+            const auto editor = [&](const std::function<void(TEditDlg&)>& type) {
+                return [&, type] {
+                    DialogSeam::Reset();
+                    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+                    bool driven = false;
+                    QTimer::singleShot(0, &main, [&] {
+                        auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+                        if (dialog == nullptr)
+                            return;
+                        driven = true;
+                        shown = {dialog->MaskEditMin->text(), dialog->MaskEditMax->text()};
+                        type(*dialog);
+                        dialog->OKBtn->click();
+                        if (dialog->isVisible())
+                            dialog->reject();
+                    });
+                    axisItem->trigger();
+                    EXPECT_TRUE(driven);
+                };
+            };
+            ExpectEachKeptOrUntouched(main, {{"OK with nothing typed", editor([](TEditDlg&) {}), false}});
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_EQ(shown[0].toStdString(), c.Min.Shown);
+            EXPECT_EQ(shown[1].toStdString(), c.Max.Shown);
+            EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), c.Min.Cell);
+            EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), c.Max.Cell);
+            ExpectEachKeptOrUntouched(main, {{"moments typed", editor([&](TEditDlg& dialog) {
+                                                  dialog.MaskEditMin->setText(QString::fromLatin1(c.TypedMin.Text));
+                                                  dialog.MaskEditMax->setText(QString::fromLatin1(c.TypedMax.Text));
+                                              }),
+                                              true}});
+            EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), c.TypedMin.Cell);
+            EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), c.TypedMax.Cell);
+            EXPECT_EQ(label(axes.Cells(TAxisRow::Min, x)), c.TypedMin.Label);
+            EXPECT_EQ(label(axes.Cells(TAxisRow::Max, x)), c.TypedMax.Label);
+        }
+    });
 }
 
 // Text typed into a cell editor of the annotation window, Enter not pressed, then a save by
