@@ -10,6 +10,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
+#include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
 #include "select/GraphTables.h"
 
@@ -42,27 +43,6 @@ constexpr double LastCalendarDay = 2958466.0;
 bool IsCalendarValue(double value)
 {
     return value != MissingValue && value >= FirstCalendarDay && value < LastCalendarDay;
-}
-
-// Whether the text of a limit names a moment (a date or a time) rather than a number or an
-// expression.
-bool NamesMoment(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    double number = 0;
-    if (TryStrToFloat(QStringView(trimmed), number, FormatSettings.DecimalSeparator))
-        return false;
-    return !std::isnan(StrToValue(trimmed, std::numeric_limits<double>::quiet_NaN(), nullptr));
-}
-
-// The value of an end of an axis given as text. A time axis counts days on through the years
-// before 1900, where a date-time holds its time of day apart from its day: a moment named for
-// such an axis is turned into that count, so it lands where the axis' label names it. A number
-// is the axis' own value as it stands.
-double AxisEndValue(const QString& text, bool moments, double fallback, TEvaluateEquation evaluate)
-{
-    const double value = StrToValue(text, fallback, evaluate);
-    return moments && NamesMoment(text) ? ContinuousDays(value) : value;
 }
 
 QToolButton* FontButton(QWidget* parent, const QString& hint)

@@ -60,6 +60,20 @@ std::string FirstDifference(const QByteArray& before, const QByteArray& after)
     return "no difference";
 }
 
+// The label a time axis with a six-hour pitch writes at the value a cell of its row holds.
+std::string TimeLabelAt(const QString& cell)
+{
+    TDrawAxis axis;
+    axis.Kind = akTimeUser;
+    axis.Min = -20000;
+    axis.Max = 20000;
+    axis.Pitch = 0.25;
+    bool number = false;
+    const double value = cell.toDouble(&number);
+    EXPECT_TRUE(number) << cell.toStdString();
+    return FormatTickLabel(axis, value, true, QStringLiteral("yyyy-mm-dd hh:nn")).toStdString();
+}
+
 // Alt+E to cell editing (where the grid shows whole rows) and the cell chosen.
 void ChooseCell(TKvStrGrid& grid, int col, int row)
 {
@@ -974,6 +988,53 @@ TEST_F(ChangesKept, AScaleValueTypedIntoTheAxisTableReadsTheSameInEveryLocale)
     }
 }
 
+// A moment typed into the axis table for an end of a time axis is kept as the value the axis
+// uses for it, so it lands where the axis' label names it, before 1900 too, where the axis counts
+// days on while a date-time holds its time of day apart from its day. A number stays the axis'
+// own value; on a numeric axis a moment stays its date-time.
+TEST_F(ChangesKept, AMomentTypedIntoTheAxisTableLandsWhereTheTimeAxisNamesIt)
+{
+    TScopedFormatSettings settings(FormatSettingsForLocale(QLocale(QStringLiteral("en_US"))));
+    const struct
+    {
+        const char* Name;
+        int Kind;
+        int Col;
+        const char* Typed;
+        const char* Stored;
+        const char* Label; // on a time axis
+    } cases[] = {
+        {"a day of 1850 at noon, year first", akTimeAuto, TAxisRow::Min, "1850-03-03 12:00", "-18198.5",
+         "1850-03-03 12:00"},
+        {"28 December 1899, 06:00 in the locale's form", akTimeUser, TAxisRow::Max, "12/28/1899 06:00:00", "-1.75",
+         "1899-12-28 06:00"},
+        {"29 December 1899, 18:00", akTimeAuto, TAxisRow::Max, "1899-12-29 18:00", "-0.25", "1899-12-29 18:00"},
+        {"a day of 1930", akTimeAuto, TAxisRow::Max, "1930-01-02 06:00", "10960.25", "1930-01-02 06:00"},
+        {"a number on a time axis", akTimeAuto, TAxisRow::Min, "-18198.5", "-18198.5", "1850-03-03 12:00"},
+        {"a time typed as the pitch", akTimeAuto, TAxisRow::Pitch, "06:00", "0.25", nullptr},
+        {"a day of 1850 on a numeric axis", akNormalAuto, TAxisRow::Min, "1850-03-03 12:00", "-18199.5", nullptr},
+    };
+    Run([&](TFormMain& main) {
+        TSelectWindow& select = *SelectWindow;
+        select.show();
+        select.PageControl1->setCurrentIndex(0);
+        select.FormActivate();
+        const int row = main.Project.Model().RowX;
+        ASSERT_GE(row, 0);
+        TStringGridModel& axes = kvtest::Writable(main.Project.Model(), TGraphTable::Axis);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            axes.SetCells(TAxisRow::Kind, row, QString::number(c.Kind));
+            TypeIntoCell(*select.StrGridAxis, c.Col, row, QString::fromLatin1(c.Typed));
+            const QString stored = main.Project.Model().StrGridAxis->Cells(c.Col, row);
+            EXPECT_EQ(stored.toStdString(), c.Stored);
+            if (c.Label)
+                EXPECT_EQ(TimeLabelAt(stored), c.Label);
+            EXPECT_TRUE(main.Project.Modified());
+        }
+    });
+}
+
 // The parameter editor driven as the user drives it: what a row step saved is kept whatever
 // button closes the editor afterwards; Cancel keeps nothing else; OK keeps what was typed.
 TEST_F(ChangesKept, TheEditorsRowStepsOkAndCancel)
@@ -1247,18 +1308,6 @@ TEST_F(ChangesKept, DateLimitsKeepTheirCenturyInTheAxisEditor)
 TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
 {
     TScopedFormatSettings settings(FormatSettingsForLocale(QLocale(QStringLiteral("en_US"))));
-    // The label an axis with a six-hour pitch writes at the value a cell holds.
-    const auto label = [](const QString& cell) {
-        TDrawAxis axis;
-        axis.Kind = akTimeUser;
-        axis.Min = -20000;
-        axis.Max = 20000;
-        axis.Pitch = 0.25;
-        bool number = false;
-        const double value = cell.toDouble(&number);
-        EXPECT_TRUE(number) << cell.toStdString();
-        return FormatTickLabel(axis, value, true, QStringLiteral("yyyy-mm-dd hh:nn")).toStdString();
-    };
     struct TEnd
     {
         const char* Cell;
@@ -1308,8 +1357,8 @@ TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
             axes.SetCells(TAxisRow::Max, x, QString::fromLatin1(c.Max.Cell));
             axes.SetCells(TAxisRow::Pitch, x, QStringLiteral("0.25"));
             axes.SetCells(TAxisRow::Kind, x, QString::number(akTimeAuto));
-            EXPECT_EQ(label(axes.Cells(TAxisRow::Min, x)), c.Min.Label);
-            EXPECT_EQ(label(axes.Cells(TAxisRow::Max, x)), c.Max.Label);
+            EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Min, x)), c.Min.Label);
+            EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Max, x)), c.Max.Label);
             QStringList shown;
             const auto editor = [&](const std::function<void(TEditDlg&)>& type) {
                 return [&, type] {
@@ -1344,8 +1393,8 @@ TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
                                               true}});
             EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), c.TypedMin.Cell);
             EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), c.TypedMax.Cell);
-            EXPECT_EQ(label(axes.Cells(TAxisRow::Min, x)), c.TypedMin.Label);
-            EXPECT_EQ(label(axes.Cells(TAxisRow::Max, x)), c.TypedMax.Label);
+            EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Min, x)), c.TypedMin.Label);
+            EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Max, x)), c.TypedMax.Label);
         }
     });
 }
