@@ -9,6 +9,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
+#include "scale/AxisRecord.h"
+#include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
 #include "select/GraphTables.h"
 
@@ -186,29 +188,31 @@ void TEditDlg::SetLimitText(QLineEdit* edit, const QString& text, bool timeMask,
 void TEditDlg::ShowLimits(int kind)
 {
     const TEvaluateEquation evaluate = Services().Evaluator();
-    const double min = StrToValue(MaskEditMin->text(), MissingValue, evaluate);
-    const double max = StrToValue(MaskEditMax->text(), MissingValue, evaluate);
+    const double min = AxisEndValue(MaskEditMin->text(), m_limitsAsMoments, MissingValue, evaluate);
+    const double max = AxisEndValue(MaskEditMax->text(), m_limitsAsMoments, MissingValue, evaluate);
     const double pitch = StrToValue(MaskEditPitch->text(), MissingValue, evaluate);
     const bool autoMin = JvCheckBoxMin->isChecked();
     const bool autoMax = JvCheckBoxMax->isChecked();
     const bool autoPitch = JvCheckBoxPitch->isChecked();
     EnableControlTree(GroupBoxTimeFormat, kind == akTimeUser, true);
-    if (kind == akTimeAuto || kind == akTimeUser) {
+    m_limitsAsMoments = kind == akTimeAuto || kind == akTimeUser;
+    if (m_limitsAsMoments) {
         // A limit that is no date (not set, or beyond the calendar) stays a plain number.
         // Dates are shown with their whole year, so that the text reads back as the same day
-        // whatever the locale's short date writes.
+        // whatever the locale's short date writes. An end is shown as the moment the axis'
+        // label at that place names; the pitch is a length of time.
         TFormatSettings settings = FormatSettings;
         settings.ShortDateFormat = WithFourDigitYears(settings.ShortDateFormat);
-        auto showTime = [this, &settings](QLineEdit* edit, double value) {
-            if (IsCalendarValue(value))
-                SetLimitText(edit, TimeToAxisText(value, -99999.99, settings), true, value);
+        auto showTime = [this, &settings](QLineEdit* edit, double value, double moment) {
+            if (IsCalendarValue(moment))
+                SetLimitText(edit, TimeToAxisText(moment, -99999.99, settings), true, value);
             else
                 SetLimitText(edit, FloatToStr(value), false, value);
         };
-        showTime(MaskEditMin, min);
-        showTime(MaskEditMax, max);
+        showTime(MaskEditMin, min, DateTimeOfDays(min));
+        showTime(MaskEditMax, max, DateTimeOfDays(max));
         if (pitch > -1 && pitch < 1)
-            showTime(MaskEditPitch, pitch);
+            showTime(MaskEditPitch, pitch, pitch);
         else
             SetLimitText(MaskEditPitch, FloatToStr(pitch), false, pitch);
     } else {
@@ -296,6 +300,8 @@ bool TEditDlg::LoadAxisPage()
         return false;
     for (QLineEdit* edit : {MaskEditMin, MaskEditMax, MaskEditPitch})
         SetLimitText(edit, edit->text(), false);
+    // The cells hold the axis' own values.
+    m_limitsAsMoments = false;
     JvComboEditTitle->setText(Cell(TAxisRow::Title));
     EditScaleA->setText(Cell(TAxisRow::Factor));
     EditScaleB->setText(Cell(TAxisRow::Offset));
@@ -342,6 +348,13 @@ void TEditDlg::SaveAxisPage(TDocumentEdit& edit, int row)
     // Numbers, dates and times are stored as plain numbers with a point, read alike in every
     // locale (the edits show them in the locale's form).
     const auto store = [&](int col, const QLineEdit* typed) { edit.Set(col, row, StoredValueText(typed->text())); };
+    // A moment typed for an end of a time axis is stored as the axis' value for it.
+    const auto endText = [&](int col, const QLineEdit* typed) {
+        if (col == TAxisRow::Pitch || !m_limitsAsMoments || !NamesMoment(typed->text()))
+            return StoredValueText(typed->text());
+        return FloatToStr(AxisEndValue(typed->text().trimmed(), true, std::numeric_limits<double>::quiet_NaN(), nullptr),
+                          InvariantFormatSettings());
+    };
     // A limit left as it was shown keeps the number it was shown for: the text may round it
     // (to the second) or, written by the locale, read back as another day.
     const auto storeLimit = [&](int col, const QLineEdit* typed) {
@@ -352,13 +365,13 @@ void TEditDlg::SaveAxisPage(TDocumentEdit& edit, int row)
                                (col == TAxisRow::Max && JvCheckBoxMax->isChecked()) ||
                                (col == TAxisRow::Pitch && JvCheckBoxPitch->isChecked());
         if (automatic && typed->text() == shown.Text) {
-            edit.SetDrawn(col, row, StoredValueText(typed->text()));
+            edit.SetDrawn(col, row, endText(col, typed));
             return;
         }
         if (typed->text() == shown.Text && !std::isnan(shown.Value) && shown.Value != MissingValue)
             edit.Set(col, row, FloatToStr(shown.Value, InvariantFormatSettings()));
         else
-            store(col, typed);
+            edit.Set(col, row, endText(col, typed));
     };
     edit.Set(TAxisRow::Title, row, JvComboEditTitle->text());
     store(TAxisRow::Factor, EditScaleA);

@@ -303,6 +303,9 @@ private:
         double Value = std::numeric_limits<double>::quiet_NaN();
     };
     std::array<TShownLimit, 3> m_limitShown;
+    // The limits' edits name the ends of a time axis as moments (dates and times), which the
+    // axis places by its own count of days.
+    bool m_limitsAsMoments = false;
     std::map<const QComboBox*, int> m_listValues;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
+#include "scale/rows/AxisRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,13 +113,17 @@ void TGraphModel::CellsWritten(const TStringGridModel& written, const TGridRect&
     if (table == TGraphTable::Axis) {
         // A scale value typed as a number, a date or a time is kept as a plain number with a
         // point, as the axis editor keeps it: the locale's own form would read otherwise in
-        // another locale. An expression stays as typed.
+        // another locale. A moment typed for an end of a time axis is kept as the axis' value
+        // for it. An expression stays as typed.
         for (const int col : {TAxisRow::Factor, TAxisRow::Offset, TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch}) {
             if (col < cells.Left || col > cells.Right)
                 continue;
             for (int row = top; row <= bottom; ++row) {
                 const QString text = g.Cells(col, row).trimmed();
-                const double value = StrToValue(text, std::numeric_limits<double>::quiet_NaN(), nullptr);
+                const bool end = col == TAxisRow::Max || col == TAxisRow::Min;
+                const double value =
+                    AxisEndValue(text, end && IsTimeKind(StrToIntDef(g.Cells(TAxisRow::Kind, row), 0)),
+                                 std::numeric_limits<double>::quiet_NaN(), nullptr);
                 if (!text.isEmpty() && !std::isnan(value))
                     g.SetCells(col, row, FloatToStr(value, InvariantFormatSettings()));
             }

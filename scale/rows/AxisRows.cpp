@@ -3,11 +3,13 @@
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "model/OneLineTitle.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "scale/NiceRange.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -81,6 +83,21 @@ void WriteChosenCells(const TAxisRowChoice& chosen, TStringList& row)
     write(chosen.Min.has_value(), TAxisRow::Min);
     write(chosen.Max.has_value(), TAxisRow::Max);
     write(chosen.SubCount.has_value(), TAxisRow::SubCount);
+}
+
+bool NamesMoment(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    double number = 0;
+    if (TryStrToFloat(QStringView(trimmed), number, FormatSettings.DecimalSeparator))
+        return false;
+    return !std::isnan(StrToValue(trimmed, std::numeric_limits<double>::quiet_NaN(), nullptr));
+}
+
+double AxisEndValue(const QString& text, bool timeAxis, double fallback, TEvaluateEquation evaluate)
+{
+    const double value = StrToValue(text, fallback, evaluate);
+    return timeAxis && NamesMoment(text) ? ContinuousDays(value) : value;
 }
 
 bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis)

@@ -16,6 +16,17 @@
 // is computed by the evaluator of the working row (TWorkingAxisRow::Evaluate); the forms that
 // take a bare list of cells have none, and such a cell reads as its fallback there.
 
+// Whether the text of an end of an axis names a moment (a date or a time) rather than a number
+// or an expression.
+bool NamesMoment(const QString& text);
+
+// The value an end of an axis given as text stands for, `fallback` where the text is none. A
+// time axis counts days on through the years before 1900, where a date-time holds its time of
+// day apart from its day: a moment named for such an axis (`timeAxis`) is turned into that
+// count, so it lands where the axis' label names it. A number is the axis' own value as it
+// stands, and so is a moment on any other axis.
+double AxisEndValue(const QString& text, bool timeAxis, double fallback, TEvaluateEquation evaluate);
+
 // Loads an axis record from a row (title cell 2; factor 3, fallback 1; offset 4, fallback 0;
 // maximum 6, minimum 7, pitch 8, each with fallback MissingValue; sub-divisions 9, fallback 5;
 // kind 10, fallback 0; mean count 13, fallback 0), then as ReadAxisRow of AxisRecord.h.

@@ -23,6 +23,8 @@
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FormatSettings.h"
+#include "scale/AxisRecord.h"
+#include "scale/Ticks.h"
 #include "tests/support/ModelFixture.h"
 
 #include <QCheckBox>
@@ -59,6 +61,20 @@ std::string FirstDifference(const QByteArray& before, const QByteArray& after)
             return "line " + std::to_string(i + 1) + ": " + x.toStdString() + " -> " + y.toStdString();
     }
     return "no difference";
+}
+
+// The label a time axis with a six-hour pitch writes at the value a cell of its row holds.
+std::string TimeLabelAt(const QString& cell)
+{
+    TDrawAxis axis;
+    axis.Kind = akTimeUser;
+    axis.Min = -20000;
+    axis.Max = 20000;
+    axis.Pitch = 0.25;
+    bool number = false;
+    const double value = cell.toDouble(&number);
+    EXPECT_TRUE(number) << cell.toStdString();
+    return FormatTickLabel(axis, value, true, QStringLiteral("yyyy-mm-dd hh:nn")).toStdString();
 }
 
 // Alt+E to cell editing (where the grid shows whole rows) and the cell chosen.
@@ -1020,6 +1036,53 @@ TEST_F(ChangesKept, AScaleValueTypedIntoTheAxisTableReadsTheSameInEveryLocale)
     }
 }
 
+// A moment typed into the axis table for an end of a time axis is kept as the value the axis
+// uses for it, so it lands where the axis' label names it, before 1900 too, where the axis counts
+// days on while a date-time holds its time of day apart from its day. A number stays the axis'
+// own value; on a numeric axis a moment stays its date-time.
+TEST_F(ChangesKept, AMomentTypedIntoTheAxisTableLandsWhereTheTimeAxisNamesIt)
+{
+    TScopedFormatSettings settings(FormatSettingsForLocale(QLocale(QStringLiteral("en_US"))));
+    const struct
+    {
+        const char* Name;
+        int Kind;
+        int Col;
+        const char* Typed;
+        const char* Stored;
+        const char* Label; // on a time axis
+    } cases[] = {
+        {"a day of 1850 at noon, year first", akTimeAuto, TAxisRow::Min, "1850-03-03 12:00", "-18198.5",
+         "1850-03-03 12:00"},
+        {"28 December 1899, 06:00 in the locale's form", akTimeUser, TAxisRow::Max, "12/28/1899 06:00:00", "-1.75",
+         "1899-12-28 06:00"},
+        {"29 December 1899, 18:00", akTimeAuto, TAxisRow::Max, "1899-12-29 18:00", "-0.25", "1899-12-29 18:00"},
+        {"a day of 1930", akTimeAuto, TAxisRow::Max, "1930-01-02 06:00", "10960.25", "1930-01-02 06:00"},
+        {"a number on a time axis", akTimeAuto, TAxisRow::Min, "-18198.5", "-18198.5", "1850-03-03 12:00"},
+        {"a time typed as the pitch", akTimeAuto, TAxisRow::Pitch, "06:00", "0.25", nullptr},
+        {"a day of 1850 on a numeric axis", akNormalAuto, TAxisRow::Min, "1850-03-03 12:00", "-18199.5", nullptr},
+    };
+    Run([&](TFormMain& main) {
+        TSelectWindow& select = *SelectWindow;
+        select.show();
+        select.PageControl1->setCurrentIndex(0);
+        select.FormActivate();
+        const int row = main.Project.Model().RowX;
+        ASSERT_GE(row, 0);
+        TStringGridModel& axes = kvtest::Writable(main.Project.Model(), TGraphTable::Axis);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            axes.SetCells(TAxisRow::Kind, row, QString::number(c.Kind));
+            TypeIntoCell(*select.StrGridAxis, c.Col, row, QString::fromLatin1(c.Typed));
+            const QString stored = main.Project.Model().StrGridAxis->Cells(c.Col, row);
+            EXPECT_EQ(stored.toStdString(), c.Stored);
+            if (c.Label)
+                EXPECT_EQ(TimeLabelAt(stored), c.Label);
+            EXPECT_TRUE(main.Project.Modified());
+        }
+    });
+}
+
 // The parameter editor driven as the user drives it: what a row step saved is kept whatever
 // button closes the editor afterwards; Cancel keeps nothing else; OK keeps what was typed.
 TEST_F(ChangesKept, TheEditorsRowStepsOkAndCancel)
@@ -1283,6 +1346,105 @@ TEST_F(ChangesKept, DateLimitsKeepTheirCenturyInTheAxisEditor)
             EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), "10970.5");
         });
     }
+}
+
+// The ends of a time axis in the years before 1900, where the axis counts days on while a
+// date-time holds its time of day apart from its day. The axis editor shows each end as the
+// moment the axis' label at that place names; OK with nothing typed leaves the project as it
+// was; a moment typed (in the locale's form or year first) lands where the label names it.
+// Days of 1930 are the control.
+TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
+{
+    TScopedFormatSettings settings(FormatSettingsForLocale(QLocale(QStringLiteral("en_US"))));
+    struct TEnd
+    {
+        const char* Cell;
+        const char* Label;
+        const char* Shown;
+    };
+    struct TTyped
+    {
+        const char* Text;
+        const char* Cell;
+        const char* Label;
+    };
+    const struct
+    {
+        const char* Name;
+        TEnd Min, Max;
+        TTyped TypedMin, TypedMax;
+    } cases[] = {
+        {"March 1850",
+         {"-18198.5", "1850-03-03 12:00", "3/3/1850 12:00:00"},
+         {"-18191.75", "1850-03-10 06:00", "3/10/1850 06:00:00"},
+         {"1850-03-03 06:00", "-18198.75", "1850-03-03 06:00"},
+         {"3/10/1850 18:00:00", "-18191.25", "1850-03-10 18:00"}},
+        {"across 30 December 1899",
+         {"-1.75", "1899-12-28 06:00", "12/28 06:00:00"},
+         {"2.75", "1900-01-01 18:00", "1/1 18:00:00"},
+         {"12/29/1899 18:00:00", "-0.25", "1899-12-29 18:00"},
+         {"1900-01-01 06:00", "2.25", "1900-01-01 06:00"}},
+        {"January 1930",
+         {"10960.25", "1930-01-02 06:00", "1/2/1930 06:00:00"},
+         {"10963.75", "1930-01-05 18:00", "1/5/1930 18:00:00"},
+         {"1/2/1930 18:00:00", "10960.75", "1930-01-02 18:00"},
+         {"1930-01-06 06:00", "10964.25", "1930-01-06 06:00"}},
+    };
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const int x = model.RowX;
+        ASSERT_GE(x, 0);
+        TStringGridModel& axes = kvtest::Writable(model, TGraphTable::Axis);
+        QAction* axisItem = kvtest::MenuItem(
+            main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            axes.SetCells(TAxisRow::AutoFlags, x, QStringLiteral("0"));
+            axes.SetCells(TAxisRow::Min, x, QString::fromLatin1(c.Min.Cell));
+            axes.SetCells(TAxisRow::Max, x, QString::fromLatin1(c.Max.Cell));
+            axes.SetCells(TAxisRow::Pitch, x, QStringLiteral("0.25"));
+            axes.SetCells(TAxisRow::Kind, x, QString::number(akTimeAuto));
+            EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Min, x)), c.Min.Label);
+            EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Max, x)), c.Max.Label);
+            QStringList shown;
+            const auto editor = [&](const std::function<void(TEditDlg&)>& type) {
+                return [&, type] {
+                    DialogSeam::Reset();
+                    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+                    bool driven = false;
+                    QTimer::singleShot(0, &main, [&] {
+                        auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+                        if (dialog == nullptr)
+                            return;
+                        driven = true;
+                        shown = {dialog->MaskEditMin->text(), dialog->MaskEditMax->text()};
+                        type(*dialog);
+                        dialog->OKBtn->click();
+                        if (dialog->isVisible())
+                            dialog->reject();
+                    });
+                    axisItem->trigger();
+                    EXPECT_TRUE(driven);
+                };
+            };
+            ExpectEachKeptOrUntouched(main, {{"OK with nothing typed", editor([](TEditDlg&) {}), false}});
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_EQ(shown[0].toStdString(), c.Min.Shown);
+            EXPECT_EQ(shown[1].toStdString(), c.Max.Shown);
+            EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), c.Min.Cell);
+            EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), c.Max.Cell);
+            ExpectEachKeptOrUntouched(main, {{"moments typed", editor([&](TEditDlg& dialog) {
+                                                  dialog.MaskEditMin->setText(QString::fromLatin1(c.TypedMin.Text));
+                                                  dialog.MaskEditMax->setText(QString::fromLatin1(c.TypedMax.Text));
+                                              }),
+                                              true}});
+            EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), c.TypedMin.Cell);
+            EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), c.TypedMax.Cell);
+            EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Min, x)), c.TypedMin.Label);
+            EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Max, x)), c.TypedMax.Label);
+        }
+    });
 }
 
 // Text typed into a cell editor of the annotation window, Enter not pressed, then a save by
