@@ -222,11 +222,15 @@ QString EscapeCellLineBreaks(const QString& cell)
     return out;
 }
 
-QString HeldTitleText(const QString& title, bool* replaced)
+namespace {
+
+// The title held as a project keeps it, with where (in UTF-16 units of the held text) the first
+// character that could not be kept was replaced; -1 when none was.
+QString HeldTitle(const QString& title, qsizetype& firstReplaced)
 {
     QString out;
     out.reserve(title.size());
-    bool any = false;
+    firstReplaced = -1;
     for (qsizetype i = 0; i < title.size();) {
         const char32_t c = NextCharacter(title, i);
         if (c == u'\r' || c == u'\n') {
@@ -234,20 +238,31 @@ QString HeldTitleText(const QString& title, bool* replaced)
             if (c == u'\r' && i < title.size() && title[i] == u'\n')
                 ++i;
         } else if (c == 0 || QChar::isSurrogate(c)) {
+            if (firstReplaced < 0)
+                firstReplaced = out.size();
             out += QChar(QChar::ReplacementCharacter);
-            any = true;
         } else {
             out += QChar::fromUcs4(c);
         }
     }
+    return out;
+}
+
+} // namespace
+
+QString HeldTitleText(const QString& title, bool* replaced)
+{
+    qsizetype firstReplaced = -1;
+    QString out = HeldTitle(title, firstReplaced);
     if (replaced != nullptr)
-        *replaced = any;
+        *replaced = firstReplaced >= 0;
     return out;
 }
 
 QString KeptTitleText(const QString& title, bool* replaced, bool* cut)
 {
-    QString held = HeldTitleText(title, replaced);
+    qsizetype firstReplaced = -1;
+    QString held = HeldTitle(title, firstReplaced);
     // A title of a data file longer than a project's line would make a project that draws but
     // never saves; it is kept cut between characters.
     const bool longer = CharacterCount(held) > MaxColumnTitleChars;
@@ -258,6 +273,9 @@ QString KeptTitleText(const QString& title, bool* replaced, bool* cut)
             left.chop(1);
         held = left;
     }
+    // Only a character the kept title shows as replaced counts: one past the cut is not there.
+    if (replaced != nullptr)
+        *replaced = firstReplaced >= 0 && firstReplaced < held.size();
     if (cut != nullptr)
         *cut = longer;
     return held;

@@ -100,9 +100,10 @@ QString SaveGridColWidths(TMemIniFile& ini, const TStringGrid& grid, const QStri
 QString HeldTitleText(const QString& title, bool* replaced = nullptr);
 // The title as a project's axis table keeps it: held as above, then cut after the characters
 // (code points) a project keeps of a title, never between the two characters that stand for a
-// line break (the first of them goes too). `replaced` as above, for the whole title; `cut`, when
-// given, tells whether the title was longer than a project keeps. Whatever makes a project from
-// titles measures them by this, so what it counts is what the table holds.
+// line break (the first of them goes too). `replaced` as above, for the part kept alone: a
+// character past the cut is not in the table. `cut`, when given, tells whether the title was
+// longer than a project keeps. Whatever makes a project from titles measures them by this, so
+// what it counts is what the table holds.
 QString KeptTitleText(const QString& title, bool* replaced = nullptr, bool* cut = nullptr);
 
 // A cell's text as a grid row stores it (line breaks as "\n") and back (each "\n" a CR LF).

@@ -50,20 +50,24 @@ namespace {
 // The block of the running program, read once, from the image the process was started from:
 // the system keeps that open also after an upgrade or a rebuild has replaced or deleted the
 // file at the program's path. Another file there says nothing about the program running.
-bool ReadOwnVersionBlock(TVersionBlock& block)
+// Where no file gives it (one the user may run but not read, say), the block built into the
+// program stands: its version is never unknown to it, or it would write "???" into its settings
+// and projects and read its own projects back as those of a program before 2.00.
+void ReadOwnVersionBlock(TVersionBlock& block)
 {
-    if (!g_programPathOverride.isEmpty())
-        return ReadVersionBlock(g_programPathOverride, block);
-    static const std::optional<TVersionBlock> own = []() -> std::optional<TVersionBlock> {
+    if (!g_programPathOverride.isEmpty()) {
+        if (!ReadVersionBlock(g_programPathOverride, block))
+            block = LinkedVersionBlock();
+        return;
+    }
+    static const TVersionBlock own = [] {
         TVersionBlock read;
         if (ReadVersionBlock(QStringLiteral("/proc/self/exe"), read) ||
             ReadVersionBlock(QCoreApplication::applicationFilePath(), read))
             return read;
-        return std::nullopt;
+        return LinkedVersionBlock();
     }();
-    if (own)
-        block = *own;
-    return own.has_value();
+    block = own;
 }
 
 } // namespace
@@ -84,13 +88,15 @@ QString GetVersionInfoText(const QString& key, const QString& file)
             path = localized;
     }
     TVersionBlock block;
-    bool found = path.isEmpty() ? ReadOwnVersionBlock(block) : ReadVersionBlock(path, block);
-    // A library without a block has no version of its own; any other file borrows the
-    // program's.
-    if (!found && !path.isEmpty() && !IsLibraryFile(path))
-        found = ReadOwnVersionBlock(block);
-    if (!found)
-        return QStringLiteral("???");
+    if (path.isEmpty()) {
+        ReadOwnVersionBlock(block);
+    } else if (!ReadVersionBlock(path, block)) {
+        // A library without a block has no version of its own; any other file borrows the
+        // program's.
+        if (IsLibraryFile(path))
+            return QStringLiteral("???");
+        ReadOwnVersionBlock(block);
+    }
     const int index = SelectTranslation(block.Translations, UserLocaleId());
     if (index < 0)
         return QStringLiteral("???");

@@ -14,8 +14,9 @@ QString GetProgramPath();
 void SetProgramPathOverride(const QString& path);
 
 // One string of a file's version block ("???" when there is none). An empty key means
-// "FileVersion", an empty file the program itself. With a Japanese UI, a sibling with the
-// extension ".jpn" is read in its place when present.
+// "FileVersion", an empty file the program itself, which always has one: the block it was built
+// with when its file gives none. With a Japanese UI, a sibling with the extension ".jpn" is read
+// in its place when present.
 QString GetVersionInfoText(const QString& key = QString(), const QString& file = QString());
 // Reads the program's own version block now, from the running image, for the whole run: the
 // program file may be replaced while it runs (an upgrade, a rebuild). The start calls it first.

@@ -177,6 +177,14 @@ bool ReadVersionBlock(const QString& path, TVersionBlock& block)
     return found;
 }
 
+TVersionBlock LinkedVersionBlock()
+{
+    TVersionBlock block;
+    ParseVersionBlock(QByteArray::fromRawData(kv_version_block_kurvex, sizeof kv_version_block_kurvex - 1),
+                      block);
+    return block;
+}
+
 int SelectTranslation(const QList<TVersionTranslation>& translations, quint16 localeId)
 {
     if (translations.isEmpty())

@@ -54,6 +54,10 @@ bool ParseVersionBlock(const QByteArray& bytes, TVersionBlock& block);
 // Reads the version block of a file. False when the file cannot be read or has no block.
 bool ReadVersionBlock(const QString& path, TVersionBlock& block);
 
+// The block this binary was built with, parsed from its own memory: what the program file's
+// section holds, known also when that file cannot be read.
+TVersionBlock LinkedVersionBlock();
+
 // The index of the translation to use for a user locale: the first by default; among several,
 // an exact match of the language wins at once, else the last one with the same primary
 // language (low 10 bits). -1 when there are none.

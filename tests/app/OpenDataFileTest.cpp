@@ -435,34 +435,53 @@ TEST_F(OpenFromSample, ATitleCharacterNoProjectKeepsIsReplacedAndSaid)
 }
 
 // A column title longer than a project keeps, made through the File menu: it is kept cut between
-// characters and the status bar says so, in a sentence that counts the titles as English does;
-// saved and opened again, the project has the same titles.
+// characters and the status bar says so, in a sentence that counts the titles as English does,
+// and only so when what lies past the cut is a character no project can keep (code 0): no
+// character of the kept title was replaced. Saved and opened again, the project has the same
+// titles.
 TEST_F(OpenFromSample, ATitleLongerThanAProjectKeepsIsCutAndSaid)
 {
-    StartWithSample();
     const QString pair = QStringLiteral("\U00020BB7");
-    const QString longTitle = QString(4095, u'x') + pair + QStringLiteral("tail");
-    const QString twice = Dir.Write(QStringLiteral("twice.csv"), (QStringLiteral("t,") + longTitle + u',' + longTitle +
-                                                                  QStringLiteral("\r\n0,1,2\r\n1,2,3\r\n"))
-                                                                     .toUtf8());
-    NewProjectFromMenu(twice);
-    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - twice.kvx"));
-    EXPECT_EQ(Form->StatusText(), QStringLiteral("2 column titles of twice.csv were cut to the 4096 characters a "
-                                                 "project keeps."));
+    {
+        StartWithSample();
+        const QString longTitle = QString(4095, u'x') + pair + QStringLiteral("tail");
+        const QString twice =
+            Dir.Write(QStringLiteral("twice.csv"),
+                      (QStringLiteral("t,") + longTitle + u',' + longTitle + QStringLiteral("\r\n0,1,2\r\n1,2,3\r\n"))
+                          .toUtf8());
+        NewProjectFromMenu(twice);
+        ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - twice.kvx"));
+        EXPECT_EQ(Form->StatusText(), QStringLiteral("2 column titles of twice.csv were cut to the 4096 characters a "
+                                                     "project keeps."));
+    }
+    const struct
+    {
+        const char* Name;
+        QString Title;
+        QString Kept;
+    } cases[] = {
+        {"wide", QString(4095, u'x') + pair + QStringLiteral("tail"), QString(4095, u'x') + pair},
+        {"zeropast", QString(4096, u'x') + QChar(0) + QStringLiteral("tail"), QString(4096, u'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartWithSample();
+        const QString name = QString::fromLatin1(c.Name);
+        const QString csv =
+            Dir.Write(name + QStringLiteral(".csv"),
+                      (QStringLiteral("t,") + c.Title + QStringLiteral("\r\n0,1\r\n1,2\r\n")).toUtf8());
+        NewProjectFromMenu(csv);
+        ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - ") + name + QStringLiteral(".kvx"))
+            << DialogSeam::ShownTexts().join(u'|').toStdString();
+        const QStringList titles{QStringLiteral("t"), c.Kept};
+        EXPECT_EQ(AxisTitles(), titles);
+        EXPECT_EQ(Form->StatusText(),
+                  QStringLiteral("1 column title of %1.csv was cut to the 4096 characters a project keeps.").arg(name));
 
-    const QString csv = Dir.Write(QStringLiteral("wide.csv"),
-                                  (QStringLiteral("t,") + longTitle + QStringLiteral("\r\n0,1\r\n1,2\r\n")).toUtf8());
-    DialogSeam::PushAnswer(mrNo); // the question to save the project left
-    NewProjectFromMenu(csv);
-    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - wide.kvx"));
-    const QStringList titles{QStringLiteral("t"), QString(4095, u'x') + pair};
-    EXPECT_EQ(AxisTitles(), titles);
-    EXPECT_EQ(Form->StatusText(), QStringLiteral("1 column title of wide.csv was cut to the 4096 characters a "
-                                                 "project keeps."));
-
-    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
-    Start({Dir.File(QStringLiteral("wide.kvx"))});
-    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - wide.kvx"));
-    EXPECT_EQ(AxisTitles(), titles);
-    EXPECT_EQ(ErrorsShown(), 0) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
+        Start({Dir.File(name + QStringLiteral(".kvx"))});
+        ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - ") + name + QStringLiteral(".kvx"));
+        EXPECT_EQ(AxisTitles(), titles);
+        EXPECT_EQ(ErrorsShown(), 0) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    }
 }

@@ -41,43 +41,6 @@ mode_t ModeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// Sends one command as the other user (the program serves only its own user): 0 or 1 as the
-// program answers, 2 when nothing listens yet, 3 when no answer came. Plain system calls alone,
-// on what was prepared before.
-int SendAsAnotherUser(const QString& socketPath, quint32 command, const QByteArray& payload)
-{
-    const QByteArray path = QFile::encodeName(socketPath);
-    QByteArray message;
-    for (const quint32 v : {command, quint32(payload.size())})
-        for (int i = 0; i < 4; ++i)
-            message.append(char((v >> (8 * i)) & 0xFF));
-    message.append(payload);
-    return kvtest::AsAnotherUser([&] {
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            return 2;
-        // A ceiling against a hang, never a measure: a save on a busy machine may take long.
-        const timeval ceiling = {kvtest::CeilingMs / 1000, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &ceiling, sizeof ceiling);
-        if (::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) != message.size())
-            return 3;
-        unsigned char reply[4] = {};
-        size_t got = 0;
-        while (got < sizeof reply) {
-            const ssize_t n = ::recv(fd, reply + got, sizeof reply - got, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return 3;
-            got += size_t(n);
-        }
-        return reply[0] == 1 ? 1 : 0;
-    });
-}
-
 } // namespace
 
 // The user (not the superuser) made the project read-only: the program run by that user saves
@@ -129,7 +92,7 @@ TEST(RefusedSaves, AProjectTheUserMadeReadOnlyIsNotSavedOver)
         const QString socket = runtime + QStringLiteral("/kurvex.sock");
         int answer = 2;
         ASSERT_TRUE(kvtest::PollUntil([&] {
-            answer = SendAsAnotherUser(socket, 2, QByteArray());
+            answer = kvtest::SendAsAnotherUser(socket, 2, QByteArray());
             return answer != 2 || !program.Running();
         })) << program.Stderr().toStdString();
         if (readOnly) {

@@ -95,6 +95,30 @@ TEST_F(SysFactsTest, TheBuiltProgramCarriesItsVersionBlock)
     EXPECT_EQ(GetVersionInfoText(QStringLiteral("CompanyName"), program), QStringLiteral("VESTRA"));
 }
 
+// The program's file gone or giving no block: the program still says the version it was built
+// as, for itself and for a file that borrows its version, never "???".
+TEST_F(SysFactsTest, TheProgramKnowsItsVersionWhenItsFileGivesNone)
+{
+    TScopedEnv env(LangEnv("en_US.UTF-8"));
+    const QString text = m_dir.Write(QStringLiteral("notes.txt"), "no block");
+    const QString programs[] = {
+        m_dir.File(QStringLiteral("gone/Kurvex")),
+        m_dir.Write(QStringLiteral("Kurvex"), "#!/bin/sh\nexit 0\n"),
+        m_dir.Write(QStringLiteral("Cut"), QByteArray("\x7f"
+                                                      "KVVERSIONBLOCK\nTranslation=040904b0\n")),
+    };
+    for (const QString& program : programs) {
+        SCOPED_TRACE(program.toStdString());
+        SetProgramPathOverride(program);
+        for (const QString& file : {QString(), text}) {
+            EXPECT_EQ(GetVersionInfoText(QString(), file), QStringLiteral(KURVEX_FILE_VERSION));
+            EXPECT_EQ(GetVersionInfoText(QStringLiteral("ProductName"), file), QStringLiteral("Kurvex"));
+            EXPECT_EQ(GetVersionInfoText(QStringLiteral("FileDescription"), file),
+                      QStringLiteral("Kurvex graph plotter"));
+        }
+    }
+}
+
 TEST_F(SysFactsTest, ProgramPathDropsDotFolders)
 {
     SetProgramPathOverride(QStringLiteral("/opt/./kurvex/././bin/Kurvex"));

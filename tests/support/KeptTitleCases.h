@@ -54,7 +54,13 @@ inline std::vector<TKeptTitleCase> KeptTitleCases()
          false, true},
         {"a backslash and n cut between", less1 + QStringLiteral("\\n"), less1, false, true},
         {"a backslash as the last character kept", less1 + QStringLiteral("\\x"), less1 + u'\\', false, true},
-        {"a lone half past the bound", x + high, x, true, true},
+        // What lies past the cut is not in the table: nothing of the kept title was replaced.
+        {"a lone half past the bound", x + high, x, false, true},
+        {"code 0 past the bound", x + QChar(0) + u'y', x, false, true},
+        {"the title's own U+FFFD kept, a lone half past the bound", less1 + mark + high, less1 + mark, false,
+         true},
+        {"a lone half kept, another past the bound", less2 + low + u'y' + high, less2 + mark + u'y', true,
+         true},
         {"a lone half as the last character kept", less1 + low + u'y', less1 + mark, true, true},
     };
 }

@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,40 @@ int SendRemoteCommand(const QString& socket, quint32 dwData, const QByteArray& p
     if (got < sizeof reply)
         return -1;
     return reply[0] == 1 && reply[1] == 0 && reply[2] == 0 && reply[3] == 0 ? 1 : 0;
+}
+
+int SendAsAnotherUser(const QString& socketPath, quint32 command, const QByteArray& payload)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    QByteArray message;
+    for (const quint32 v : {command, quint32(payload.size())})
+        for (int i = 0; i < 4; ++i)
+            message.append(char((v >> (8 * i)) & 0xFF));
+    message.append(payload);
+    return kvtest::AsAnotherUser([&] {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return 2;
+        // A ceiling against a hang, never a measure: a save on a busy machine may take long.
+        const timeval ceiling = {kvtest::CeilingMs / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &ceiling, sizeof ceiling);
+        if (::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) != message.size())
+            return 3;
+        unsigned char reply[4] = {};
+        size_t got = 0;
+        while (got < sizeof reply) {
+            const ssize_t n = ::recv(fd, reply + got, sizeof reply - got, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return 3;
+            got += size_t(n);
+        }
+        return reply[0] == 1 ? 1 : 0;
+    });
 }
 
 TRunningKurvex::~TRunningKurvex()

@@ -29,6 +29,11 @@ inline QByteArray Utf16(const QString& text)
 // window's reply (1 done, 0 not), or -1 when nothing answered within `timeoutMs`.
 int SendRemoteCommand(const QString& socket, quint32 dwData, const QByteArray& payload, int timeoutMs = CeilingMs);
 
+// Sends one command as the other user (the program serves only its own user): 0 or 1 as the
+// program answers, 2 when nothing listens yet, 3 when no answer came. Plain system calls alone,
+// on what was prepared before.
+int SendAsAnotherUser(const QString& socketPath, quint32 command, const QByteArray& payload);
+
 // The Kurvex program started in a process of its own, with a home, settings folder and
 // runtime folder (so its socket) private to it: runs never meet each other or the user's
 // own program. The settings ask no start-up questions (no update check, no association
