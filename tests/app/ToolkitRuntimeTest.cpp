@@ -95,8 +95,9 @@ TEST(ToolkitRuntime, TheStartMakesNothingInAnotherUsersFolder)
         EXPECT_TRUE(program.Stderr().contains(
             QStringLiteral("Kurvex: The toolkit's runtime folder is %1, not %2: %3\n").arg(own, run, told)))
             << program.Stderr().toStdString();
-        // The program's own socket still goes by the runtime folder the session named.
-        EXPECT_TRUE(program.Stderr().contains(QStringLiteral("not in the runtime folder: ") + told))
+        // The program's own socket still goes by the runtime folder the session named, whether
+        // it serves there or another window of this user's, started beside it, already does.
+        EXPECT_TRUE(program.Stderr().contains(QStringLiteral("not in the runtime folder: ") + told.chopped(1)))
             << program.Stderr().toStdString();
         EXPECT_EQ(AllBelow(dir.Path()), before) << "nothing made in the other user's folders";
         struct stat st = {};
