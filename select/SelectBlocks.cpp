@@ -55,12 +55,12 @@ const QString ExactKeyForm = QStringLiteral("exact");
 // No key of the plain form starts so: a name that starts with a backslash takes the exact form.
 const QString ExactKeyLead = QStringLiteral("\\~");
 
-// Whether a character stands for itself in an exact key. A key line is matched without regard
-// to letter case, trimmed at its ends and split at its first "=": only characters that no case
-// folding changes and none of those readings takes stand for themselves.
+// Whether a character stands for itself in an exact key. A key line is matched by its case
+// folding, trimmed at its ends and split at its first "=": only characters their folding keeps
+// and none of those readings takes stand for themselves.
 bool StandsInExactKey(char32_t c, bool last)
 {
-    if (c < 0x20 || c == 0x7f || c == u'\\' || c == u'=')
+    if (c == u'\\' || c == u'=')
         return false;
     if (last && QChar::isSpace(c))
         return false;
@@ -76,10 +76,8 @@ bool StandsInExactKey(char32_t c, bool last)
     default:
         break;
     }
-    if (QChar::toCaseFolded(c) != c || QChar::toLower(c) != c)
-        return false;
     const QString alone = QString::fromUcs4(&c, 1);
-    return alone.toCaseFolded() == alone && alone.toLower() == alone;
+    return alone.toCaseFolded() == alone;
 }
 
 // The line the document holds under exactly this key, letter case included.
