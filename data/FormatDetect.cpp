@@ -8,6 +8,7 @@
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
+#include "data/InPlaceReader.h"
 #include "data/LineFields.h"
 #include "data/ReadContext.h"
 #include "data/ReadState.h"
@@ -135,46 +136,92 @@ QString TextInColumns(const TColumnLine& line, int first, int last)
     return line.Text.mid(from, to - from);
 }
 
-// Whether the head of a file is UTF-16 or UTF-32 text, by the same guess of its encoding the
-// reader makes when it loads the file (so a file opened new reads as it does into a project or
-// sent by another process): its zeros are then those of the encoding. A byte-order mark is not
-// needed; iconv and many programs write none. Records of numbers are seldom such text: their
-// units read as control characters or as zero characters.
-bool IsWideText(std::string_view head)
+// Whether a file is UTF-16 or UTF-32 text, by the same guess of its encoding the reader makes
+// when it loads the file (so a file opened new reads as it does into a project or sent by
+// another process): its zeros are then those of the encoding. `head` is the file's first bytes;
+// `file` is read on from behind them. A byte-order mark is not needed; iconv and many programs
+// write none. Records of numbers are seldom such text: their units read as control characters
+// or as zero characters.
+bool IsWideText(QFile& file, const QByteArray& head)
 {
     bool hasBom = false;
     qsizetype markLength = 0;
-    const std::int32_t encoding = ClassifyTextBytes(head, hasBom, markLength);
-    qsizetype unit = 0;
-    if (encoding == static_cast<std::int32_t>(TextEncoding::Utf16Le) ||
-        encoding == static_cast<std::int32_t>(TextEncoding::Utf16Be))
-        unit = 2;
-    else if (encoding == static_cast<std::int32_t>(TextEncoding::Utf32Le) ||
-             encoding == static_cast<std::int32_t>(TextEncoding::Utf32Be))
-        unit = 4;
+    const std::int32_t encoding = ClassifyTextBytes(
+        std::string_view(head.constData(), static_cast<size_t>(head.size())), hasBom, markLength);
+    const auto enc = static_cast<TextEncoding>(encoding);
+    const int unit = enc == TextEncoding::Utf16Le || enc == TextEncoding::Utf16Be   ? 2
+                     : enc == TextEncoding::Utf32Le || enc == TextEncoding::Utf32Be ? 4
+                                                                                    : 0;
     if (unit == 0)
         return false;
-    // Whole characters only: the bytes looked at may end inside one.
-    const qsizetype size = qsizetype(head.size()) - (qsizetype(head.size()) - markLength) % unit;
-    const QString text = DecodeTextBytes(head.data(), size, encoding, hasBom);
-    // As for narrow text: lines end within the first thousand bytes, and a wide zero is no text.
-    if (text.contains(QChar(u'\0')) || !(text.contains(u'\n') || text.contains(u'\r')))
-        return false;
-    if (hasBom)
-        return true;
-    // Without a mark only the content speaks for the encoding. A data file is mostly digits and
-    // delimiters: most of its characters are 7-bit ones (so its zeros fall in every second or
-    // fourth byte), and none is a control character but the line and page breaks, tab and
+    const bool bigEndian = enc == TextEncoding::Utf16Be || enc == TextEncoding::Utf32Be;
+    // As for narrow text, the first line is looked at whole: it ends in a line break, and no
+    // character of it, nor of the rest of the head, is a wide zero. A title of a few hundred
+    // characters fills the head on its own; the text then looked at is that line and as much
+    // of the lines behind it as the head would hold. A first line longer than a read takes is
+    // text too: loading it whole refuses it with that reason.
+    const qint64 longest = LongestLineBytes();
+    QByteArray bytes = head;
+    qsizetype at = markLength;
+    qint64 lineBytes = 0;
+    bool lineEnded = false;
+    bool lineFillsHead = false; // the first line runs past the head
+    bool inHead = true;
+    // Without a mark only the content speaks for the encoding. A data file is mostly digits
+    // and delimiters: most of its characters are 7-bit ones (so its zeros fall in every second
+    // or fourth byte), and none is a control character but the line and page breaks, tab and
     // end-of-file mark. Narrow bytes with a few zeros among them decode to other characters,
-    // records to control characters.
-    qsizetype narrow = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 && !(u >= 0x09 && u <= 0x0D) && u != 0x1A)
-            return false;
-        narrow += u < 0x80;
+    // records to control characters. A long first line (a row of names in another script, say)
+    // may hold few 7-bit characters; the lines behind it then speak too.
+    qint64 units = 0;
+    qint64 narrow = 0;
+    qint64 unitsBehind = 0;
+    qint64 narrowBehind = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (;;) {
+        for (; at + unit <= bytes.size(); at += unit) {
+            std::uint32_t value = 0;
+            for (int k = 0; k < unit; ++k)
+                value |= std::uint32_t(p[at + k]) << (8 * (bigEndian ? unit - 1 - k : k));
+            if (value == 0)
+                return false;
+            ++units;
+            narrow += value < 0x80;
+            if (lineEnded) {
+                ++unitsBehind;
+                narrowBehind += value < 0x80;
+            }
+            if (value == '\n' || value == '\r') {
+                lineEnded = true;
+                continue;
+            }
+            if (!hasBom && value < 0x20 && !(value >= 0x09 && value <= 0x0D) && value != 0x1A)
+                return false;
+            lineBytes += lineEnded ? 0 : unit;
+        }
+        if (inHead) {
+            lineFillsHead = !lineEnded;
+            inHead = false;
+        }
+        if (lineEnded ? !lineFillsHead || unitsBehind * unit >= BinaryTestBytes : lineBytes > longest)
+            break;
+        // The rest of the first line, a piece at a time behind what was looked at, then a
+        // head's worth of the lines behind it.
+        bytes.remove(0, at);
+        at = 0;
+        const qint64 wanted = lineEnded ? BinaryTestBytes - unitsBehind * unit : 64 * 1024;
+        const QByteArray more = file.read(wanted);
+        if (more.isEmpty()) {
+            if (!lineEnded)
+                return false; // wide units without a line break are taken for records
+            break;
+        }
+        bytes += more;
+        p = reinterpret_cast<const unsigned char*>(bytes.constData());
     }
-    return narrow * 2 > text.size();
+    if (!lineEnded)
+        return true; // longer than a read takes
+    return hasBom || narrow * 2 > units || (lineFillsHead && narrowBehind * 2 > unitsBehind);
 }
 
 void ReportUnreadable(const TReadContext& context, const QString& path, const QString& reason)
@@ -210,7 +257,7 @@ bool IsTextDespiteZeros(const QString& path)
     if (!OpenRegularFile(file, path))
         return false;
     const QByteArray head = file.read(BinaryTestBytes);
-    if (IsWideText(std::string_view(head.constData(), static_cast<size_t>(head.size()))))
+    if (IsWideText(file, head))
         return true;
     std::string text;
     if (!TextAroundZeros(std::string_view(head.constData(), static_cast<size_t>(head.size())), text) ||

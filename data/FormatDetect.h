@@ -62,7 +62,8 @@ TBinaryTest TestBinaryFile(const QString& path, QString* reason = nullptr);
 // True when one of the first 1000 bytes is 0; an empty or unreadable file is not binary.
 bool IsBinaryFile(const QString& path);
 // True for a file whose zero bytes among its first 1000 are no sign of binary data: UTF-16 or
-// UTF-32 text (with its byte-order mark or without), lines of text with a stray few zeros, or followed by
+// UTF-32 text (with its byte-order mark or without; its first line is looked at whole, however
+// long), lines of text with a stray few zeros, or followed by
 // zeros to the file's end (a logger that sets its file's size ahead). Opened without a project,
 // such a file is read as text.
 bool IsTextDespiteZeros(const QString& path);

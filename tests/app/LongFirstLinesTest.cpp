@@ -1,7 +1,8 @@
 // Data files whose first line is longer than a mebibyte, opened as a new project by another
 // process through the program started as `main` starts it: a comment line, a paragraph of prose,
-// a header of ten thousand names. Each makes a project of all the columns its rows hold and
-// draws; a first line longer than a read takes is refused with that reason, at once.
+// a header of ten thousand names, a row of names in UTF-16. Each makes a project of all the
+// columns its rows hold and draws; a first line longer than a read takes is refused with that
+// reason, at once.
 
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 namespace {
 
@@ -56,6 +58,12 @@ TEST(LongFirstLines, AFileWhoseFirstLineIsMegabytesLongMakesAProjectOfAllItsColu
         {"comment.csv", "# " + QByteArray(2 << 20, 'c') + "\nt,a,b\n" + ThreeColumnRows(), 3},
         {"prose.txt", prose + "\nt,a,b\n" + ThreeColumnRows(), 3},
         {"wide.csv", header + "\n" + wideRows, 10000},
+        // UTF-16 led by its mark, as a spreadsheet saves "Unicode text": its zeros are the text's.
+        {"unicode.csv",
+         QStringEncoder(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom)
+             .encode(QStringLiteral("t,") + QString(2 << 20, u'\u00e4') + QStringLiteral(",b\n") +
+                     QString::fromLatin1(ThreeColumnRows())),
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

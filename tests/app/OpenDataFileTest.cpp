@@ -236,6 +236,59 @@ TEST_F(OpenFromSample, WideTextLedByItsMarkIsReadAsText)
     }
 }
 
+// UTF-16 text whose name row is longer than the first thousand bytes (a title of a few hundred
+// characters does it) opened nothing and said nothing, where the same text in UTF-8 opened: the
+// head looked at held no line end. The whole name row is looked at, marked or not, in either
+// byte order, however long the title: the project has the three columns and their numbers.
+TEST_F(OpenFromSample, WideTextWithALongNameRowIsReadAsText)
+{
+    const struct
+    {
+        const char* Name;
+        QStringConverter::Encoding Encoding;
+        bool Mark;
+    } encodings[] = {
+        {"le-marked", QStringConverter::Utf16LE, true},
+        {"be-marked", QStringConverter::Utf16BE, true},
+        {"le", QStringConverter::Utf16LE, false},
+        {"be", QStringConverter::Utf16BE, false},
+    };
+    StartWithSample();
+    for (const auto& e : encodings) {
+        for (const qsizetype length : {qsizetype(600), qsizetype(2000), qsizetype(2) << 20}) {
+            const QString name = QStringLiteral("%1-%2.csv").arg(QString::fromLatin1(e.Name)).arg(length);
+            SCOPED_TRACE(name.toStdString());
+            QString title;
+            while (title.size() < length)
+                title += QStringLiteral("Spannung U\u00e4 ");
+            title.truncate(length);
+            QStringEncoder encoder(e.Encoding,
+                                   e.Mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+            const QByteArray bytes = encoder.encode(QStringLiteral("Zeit,") + title +
+                                                    QStringLiteral(",Strom\r\n0.5,1.25,-2\r\n1,3,4\r\n"));
+            const int errorsBefore = ErrorsShown();
+            NewProjectFromMenu(Dir.Write(name, bytes));
+            ASSERT_EQ(Form->windowTitle().toStdString(),
+                      "Kurvex - " + QFileInfo(name).completeBaseName().toStdString() + ".kvx");
+            EXPECT_EQ(ErrorsShown(), errorsBefore);
+            EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
+            const QStringList titles = AxisTitles();
+            ASSERT_EQ(titles.size(), 3);
+            EXPECT_EQ(titles[0], QStringLiteral("Zeit"));
+            EXPECT_TRUE(titles[1].size() > 100 && title.startsWith(titles[1]))
+                << titles[1].left(200).toStdString();
+            EXPECT_EQ(titles[2], QStringLiteral("Strom"));
+            ASSERT_EQ(Models->Model.BlockRowCount(), 2);
+            const TDoubleTbl* table = Models->Model.BlockTable(1);
+            ASSERT_NE(table, nullptr);
+            ASSERT_EQ(table->GetRowCount(), 2);
+            EXPECT_EQ(table->GetValue(0, TDoubleTbl::CalcColumns + 1), 1.25);
+            EXPECT_EQ(table->GetValue(1, TDoubleTbl::CalcColumns + 2), 4);
+            DialogSeam::PushAnswer(mrNo); // the question to save the project left
+        }
+    }
+}
+
 // A spreadsheet book opened into a project that reads delimited text is not read as text
 // (which gave nothing and said nothing): the user is told why, and the book is not loaded.
 TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)

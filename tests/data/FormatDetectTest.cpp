@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStringEncoder>
 
 #include <cerrno>
 #include <cstring>
@@ -809,5 +810,106 @@ TEST_F(FormatDetect, ALineLongerThanAReadTakesIsRefusedWithThatReason)
             EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::Shown()[0].Text.toStdString();
             EXPECT_EQ(f.Type, DataFileTypes::Comma);
         }
+    }
+}
+
+namespace {
+
+// The encodings a data file's text comes in, as other programs write them: with a byte-order
+// mark or without one (iconv writes none).
+struct TTextEncodingCase
+{
+    const char* Name;
+    QStringConverter::Encoding Encoding;
+    bool Mark;
+};
+constexpr TTextEncodingCase TextEncodingCases[] = {
+    {"UTF-8", QStringConverter::Utf8, false},
+    {"UTF-8 marked", QStringConverter::Utf8, true},
+    {"UTF-16LE marked", QStringConverter::Utf16LE, true},
+    {"UTF-16BE marked", QStringConverter::Utf16BE, true},
+    {"UTF-16LE", QStringConverter::Utf16LE, false},
+    {"UTF-16BE", QStringConverter::Utf16BE, false},
+    {"UTF-32LE marked", QStringConverter::Utf32LE, true},
+    {"UTF-32BE marked", QStringConverter::Utf32BE, true},
+};
+
+QByteArray Encoded(const TTextEncodingCase& e, const QString& text)
+{
+    QStringEncoder encoder(e.Encoding,
+                           e.Mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    return encoder.encode(text);
+}
+
+} // namespace
+
+// The same comma text, its name row's middle title a few characters, two thousand or two
+// million long, in each encoding: wide text is found from its whole first line as UTF-8 is, not
+// from its first thousand bytes (which hold no line end once the title is long, and were taken
+// for binary records). One title's characters hold bytes 0x0A and 0x0D in UTF-16 and UTF-32
+// (U+010A, U+010D, U+0A0A, U+0D0D), which are no line breaks there; the other's are Cyrillic,
+// none of them 7-bit, and the lines behind it show the text. Each is taken as comma text of its
+// three columns, no question asked, its lines whole.
+TEST_F(FormatDetect, WideTextIsFoundFromItsWholeFirstLine)
+{
+    QString rows;
+    for (int r = 1; r <= 300; ++r)
+        rows += QStringLiteral("%1,%2,%3\r\n").arg(r).arg(2 * r).arg(r % 7);
+    for (const TTextEncodingCase& e : TextEncodingCases) {
+        for (const qsizetype length : {qsizetype(5), qsizetype(2000), qsizetype(2) << 20}) {
+            for (const QString& words :
+                 {QStringLiteral("Nap\u011bt\u00ed \u010d\u010a\u0a0a\u0d0d "),
+                  QStringLiteral("\u041d\u0430\u043f\u0440\u044f\u0436\u0435\u043d\u0438\u0435 ")}) {
+                SCOPED_TRACE(std::string(e.Name) + ", title of " + std::to_string(length) + " of " +
+                             words.toStdString());
+                QString title;
+                while (title.size() < length)
+                    title += words;
+                title.truncate(length);
+                const QString header = QStringLiteral("Zeit,") + title + QStringLiteral(",Strom");
+                DialogSeam::Reset();
+                DialogSeam::PushAnswer(mrNo); // a question would be answered, and seen below
+                Host.DialogCount = 0;
+                TDataFileFormat f;
+                const QString path =
+                    Write(QStringLiteral("wide.csv"), Encoded(e, header + QStringLiteral("\r\n") + rows));
+                EXPECT_TRUE(OpenDataFileAuto(Context(), f, path));
+                EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::Shown()[0].Text.toStdString();
+                EXPECT_EQ(Host.DialogCount, 1);
+                EXPECT_EQ(f.Type, DataFileTypes::Comma);
+                EXPECT_EQ(CountColumns(f, QStringLiteral(",")), 3);
+                // The lines the rules look at, each whole.
+                EXPECT_TRUE(f.Lines);
+                if (!f.Lines)
+                    continue;
+                EXPECT_GE(f.Lines->Count(), FormatHeadLines);
+                EXPECT_TRUE(f.Lines->Strings(0) == header);
+                EXPECT_EQ(f.Lines->Strings(FormatHeadLines - 1).toStdString(), "200,400,4");
+            }
+        }
+    }
+}
+
+// A first line longer than a read takes is refused in every encoding with the reason UTF-8 text
+// gets, not taken for binary records.
+TEST_F(FormatDetect, WideTextWithAFirstLineLongerThanAReadTakesIsRefusedWithThatReason)
+{
+    constexpr int Longest = 4096;
+    SetLongestLine(Longest);
+    const auto restore = qScopeGuard([] { SetLongestLine(0); });
+    const QString text =
+        QStringLiteral("Zeit,") + QString(3 * Longest, u'T') + QStringLiteral(",Strom\n1,2,3\n4,5,6\n");
+    for (const TTextEncodingCase& e : TextEncodingCases) {
+        SCOPED_TRACE(e.Name);
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrOk);
+        TDataFileFormat f;
+        EXPECT_FALSE(OpenDataFileAuto(Context(), f, Write(QStringLiteral("long.csv"), Encoded(e, text))));
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+        EXPECT_EQ(
+            DialogSeam::Shown()[0].Text.toStdString(),
+            "Read error!!  long.csv\n\nA line of the file is longer than 4096 bytes: it is no line of data, "
+            "and the file is not read.");
+        EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
     }
 }
