@@ -92,7 +92,8 @@ TEST(CopyIfNewer, CopiesOnlyANewerSource)
     kvtest::TempDir dir;
     const QString source = dir.Write(u"s.txt"_qs, "new");
     const QString destination = dir.File(u"d.txt"_qs);
-    const QDateTime now = QDateTime::currentDateTime();
+    // Mid-minute: dates are compared packed, where a change of minute is a jump of its own.
+    const QDateTime now(QDate(2024, 5, 1), QTime(12, 0, 40));
     SetAge(source, now);
     EXPECT_TRUE(CopyIfNewer(source, destination)); // a missing destination counts as older
     EXPECT_EQ(ReadAll(destination), QByteArray("new"));
