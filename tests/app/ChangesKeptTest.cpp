@@ -182,6 +182,28 @@ struct TUserAction
     bool ChangesFile;
 };
 
+// The axis editor opened from its menu item and shown for real: the limits it shows are kept in
+// `shown`, `type` edits it, and OK is pressed (a dialog OK leaves open is cancelled).
+void DriveAxisEditor(TFormMain& main, QAction& item, QStringList& shown, const std::function<void(TEditDlg&)>& type)
+{
+    DialogSeam::Reset();
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    bool driven = false;
+    QTimer::singleShot(0, &main, [&] {
+        auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        driven = true;
+        shown = {dialog->MaskEditMin->text(), dialog->MaskEditMax->text()};
+        type(*dialog);
+        dialog->OKBtn->click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    item.trigger();
+    EXPECT_TRUE(driven);
+}
+
 class ChangesKept : public ProgramRun
 {
 protected:
@@ -1308,24 +1330,7 @@ TEST_F(ChangesKept, DateLimitsKeepTheirCenturyInTheAxisEditor)
             ASSERT_NE(axisItem, nullptr);
             QStringList shown;
             const auto editor = [&](const std::function<void(TEditDlg&)>& type) {
-                return [&, type] {
-                    DialogSeam::Reset();
-                    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
-                    bool driven = false;
-                    QTimer::singleShot(0, &main, [&] {
-                        auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
-                        if (dialog == nullptr)
-                            return;
-                        driven = true;
-                        shown = {dialog->MaskEditMin->text(), dialog->MaskEditMax->text()};
-                        type(*dialog);
-                        dialog->OKBtn->click();
-                        if (dialog->isVisible())
-                            dialog->reject();
-                    });
-                    axisItem->trigger();
-                    EXPECT_TRUE(driven);
-                };
+                return [&, type] { DriveAxisEditor(main, *axisItem, shown, type); };
             };
             ExpectEachKeptOrUntouched(
                 main, {
@@ -1409,24 +1414,7 @@ TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
             EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Max, x)), c.Max.Label);
             QStringList shown;
             const auto editor = [&](const std::function<void(TEditDlg&)>& type) {
-                return [&, type] {
-                    DialogSeam::Reset();
-                    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
-                    bool driven = false;
-                    QTimer::singleShot(0, &main, [&] {
-                        auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
-                        if (dialog == nullptr)
-                            return;
-                        driven = true;
-                        shown = {dialog->MaskEditMin->text(), dialog->MaskEditMax->text()};
-                        type(*dialog);
-                        dialog->OKBtn->click();
-                        if (dialog->isVisible())
-                            dialog->reject();
-                    });
-                    axisItem->trigger();
-                    EXPECT_TRUE(driven);
-                };
+                return [&, type] { DriveAxisEditor(main, *axisItem, shown, type); };
             };
             ExpectEachKeptOrUntouched(main, {{"OK with nothing typed", editor([](TEditDlg&) {}), false}});
             ASSERT_EQ(shown.size(), 2);

@@ -773,6 +773,53 @@ TEST(SaveFileBytes, ANewFileIsNotOpenedToOthersByTheFolderDefaultAccessList)
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// A file "pic.png" whose owner, group and mode the case gives, in a folder of the case's mode,
+// named directly or through a link of the user's own.
+struct TOtherUserFileCase
+{
+    const char* what;
+    mode_t folderMode;
+    uid_t fileOwner;
+    gid_t fileGroup;
+    mode_t fileMode;
+    bool throughLink;
+    bool replaced;
+};
+
+std::vector<TOtherUserFileCase> OtherUserFileCases()
+{
+    const uid_t other = kvtest::kOtherUser;
+    return {
+        {"another user's file open to all in a sticky shared folder", 01777, other, other, 0666, false, false},
+        {"another user's file in a folder of the user's", 0755, other, other, 0644, false, false},
+        {"another user's file reached through the user's own link", 0755, other, other, 0666, true, false},
+        {"the user's own file in a sticky shared folder", 01777, 0, other, 0640, false, true},
+        {"the user's own file open to all, as the user left it", 0755, 0, 0, 0666, false, true},
+    };
+}
+
+// Makes the case's folder and file "pic.png" holding "their picture"; `named` is the name the
+// user gives it (the link, when the case goes through one).
+void MakeOtherUserFileCase(const kvtest::TempDir& dir, const QString& folder, const TOtherUserFileCase& c,
+                           QString& file, QString& named)
+{
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+    file = folder + QStringLiteral("/pic.png");
+    {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("their picture");
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, c.fileGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileMode), 0);
+    named = file;
+    if (c.throughLink) {
+        named = dir.File(QStringLiteral("mine.png"));
+        ASSERT_TRUE(QFile::link(file, named));
+    }
+}
+
 // A save over a name another user holds, in a shared sticky folder as in a folder of the user's
 // own, directly or through the user's own link: the other user's file keeps its bytes, its owner
 // and its mode, and the refusal (asked before any question of replacing) names it. A file of
@@ -781,45 +828,15 @@ TEST(SaveFileBytes, AFileOfAnotherUserIsNeverReplaced)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs the superuser to give files to another user";
-    const uid_t other = kvtest::kOtherUser;
-    struct Case
-    {
-        const char* what;
-        mode_t folderMode;
-        uid_t fileOwner;
-        gid_t fileGroup;
-        mode_t fileMode;
-        bool throughLink;
-        bool replaced;
-    };
-    const Case cases[] = {
-        {"another user's file open to all in a sticky shared folder", 01777, other, other, 0666, false, false},
-        {"another user's file in a folder of the user's", 0755, other, other, 0644, false, false},
-        {"another user's file reached through the user's own link", 0755, other, other, 0666, true, false},
-        {"the user's own file in a sticky shared folder", 01777, 0, other, 0640, false, true},
-        {"the user's own file open to all, as the user left it", 0755, 0, 0, 0666, false, true},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const TOtherUserFileCase& c : OtherUserFileCases()) {
         SCOPED_TRACE(c.what);
         kvtest::TempDir dir;
         ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
         const QString folder = dir.File(QStringLiteral("shared%1").arg(n++));
-        ASSERT_TRUE(QDir().mkdir(folder));
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
-        const QString file = folder + QStringLiteral("/pic.png");
-        {
-            QFile made(file);
-            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-            made.write("their picture");
-        }
-        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, c.fileGroup), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileMode), 0);
-        QString named = file;
-        if (c.throughLink) {
-            named = dir.File(QStringLiteral("mine.png"));
-            ASSERT_TRUE(QFile::link(file, named));
-        }
+        QString file;
+        QString named;
+        ASSERT_NO_FATAL_FAILURE(MakeOtherUserFileCase(dir, folder, c, file, named));
 
         bool exists = false;
         const QString refusal = SaveFileRefusal(named, &exists);
@@ -856,26 +873,8 @@ TEST(CopyFile, AFileOfAnotherUserIsNeverReplaced)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs the superuser to give files to another user";
-    const uid_t other = kvtest::kOtherUser;
-    struct Case
-    {
-        const char* what;
-        mode_t folderMode;
-        uid_t fileOwner;
-        gid_t fileGroup;
-        mode_t fileMode;
-        bool throughLink;
-        bool replaced;
-    };
-    const Case cases[] = {
-        {"another user's file open to all in a sticky shared folder", 01777, other, other, 0666, false, false},
-        {"another user's file in a folder of the user's", 0755, other, other, 0644, false, false},
-        {"another user's file reached through the user's own link", 0755, other, other, 0666, true, false},
-        {"the user's own file in a sticky shared folder", 01777, 0, other, 0640, false, true},
-        {"the user's own file open to all, as the user left it", 0755, 0, 0, 0666, false, true},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const TOtherUserFileCase& c : OtherUserFileCases()) {
         for (const bool overwrite : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (overwrite ? ", replacing asked" : ", replacing not asked"));
             kvtest::TempDir dir;
@@ -883,21 +882,9 @@ TEST(CopyFile, AFileOfAnotherUserIsNeverReplaced)
             const QString source = dir.Write(QStringLiteral("source.png"), "the user's picture");
             ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0600), 0);
             const QString folder = dir.File(QStringLiteral("shared%1").arg(n++));
-            ASSERT_TRUE(QDir().mkdir(folder));
-            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
-            const QString file = folder + QStringLiteral("/pic.png");
-            {
-                QFile made(file);
-                ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-                made.write("their picture");
-            }
-            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), c.fileOwner, c.fileGroup), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.fileMode), 0);
-            QString named = file;
-            if (c.throughLink) {
-                named = dir.File(QStringLiteral("mine.png"));
-                ASSERT_TRUE(QFile::link(file, named));
-            }
+            QString file;
+            QString named;
+            ASSERT_NO_FATAL_FAILURE(MakeOtherUserFileCase(dir, folder, c, file, named));
 
             QString error;
             EXPECT_EQ(CopyFile(source, named, overwrite, &error), c.replaced && overwrite) << error.toStdString();
