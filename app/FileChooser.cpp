@@ -1,5 +1,7 @@
 #include "app/FileChooser.h"
 
+#include "common/MessageDlg.h"
+
 #include <QFileDialog>
 #include <QGuiApplication>
 
@@ -110,3 +112,22 @@ const std::vector<TFileChoice>& Asked()
 }
 
 } // namespace FileChooserSeam
+
+QString ChooseFileToWrite(QWidget* owner, TFileChoice& choice,
+                          const std::function<bool(QString& path, bool& exists)>& judge)
+{
+    for (;;) {
+        const QStringList chosen = ChooseFiles(owner, choice);
+        if (chosen.isEmpty())
+            return QString();
+        QString path = chosen.front();
+        bool exists = false;
+        if (!judge(path, exists))
+            return QString();
+        if (!exists || ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                                      mtWarning, mbYesNo, owner) == mrYes)
+            return path;
+        // No: back to the dialog, on the name the user gave, as the dialog itself would do.
+        choice.FileName = path;
+    }
+}

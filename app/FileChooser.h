@@ -33,6 +33,14 @@ struct TFileChoice
 // Shows the open or save dialog; the chosen paths, empty when cancelled.
 QStringList ChooseFiles(QWidget* owner, TFileChoice& choice);
 
+// The file the user chooses to write: the save dialog does not ask before replacing, so each
+// path chosen is first given to `judge`, which may complete it (an extension), sets whether a
+// file is there and refuses it (having said why) by returning false; a file there is replaced
+// only when the user says Yes to replacing it, and No goes back to the dialog on that name.
+// Empty when the dialog was cancelled or the path refused.
+QString ChooseFileToWrite(QWidget* owner, TFileChoice& choice,
+                          const std::function<bool(QString& path, bool& exists)>& judge);
+
 // The filter in Qt's form: "description (mask mask);;...".
 QString QtFileFilter(const QString& filter);
 

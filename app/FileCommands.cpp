@@ -225,24 +225,10 @@ bool TFileCommands::ActionSaveAsKVXExecute()
     // judge it, so that a file the save would refuse to replace (another user's, say) is refused
     // before the user is asked whether to replace it.
     m_timer.MainTimer().stop();
-    bool saved = false;
-    for (;;) {
-        const QStringList chosen = ChooseFiles(&m_window, choice);
-        if (chosen.isEmpty())
-            break;
-        const QString path = chosen.front();
-        bool exists = false;
-        if (m_project.SaveRefused(path, &exists))
-            break;
-        if (exists && ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                                     mtWarning, mbYesNo, &m_window) != mrYes) {
-            // No: back to the dialog, on the name the user gave, as the dialog itself would do.
-            choice.FileName = path;
-            continue;
-        }
-        saved = m_project.Save(path, true);
-        break;
-    }
+    const QString path = ChooseFileToWrite(&m_window, choice, [this](QString& chosen, bool& exists) {
+        return !m_project.SaveRefused(chosen, &exists);
+    });
+    const bool saved = !path.isEmpty() && m_project.Save(path, true);
     m_timer.MainTimer().start();
     return saved;
 }

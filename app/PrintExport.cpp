@@ -177,26 +177,16 @@ bool TPrintExport::ChoosePrintFile()
     // The file dialog does not ask before replacing: the path is judged first, as the save of
     // the printed file will judge it, so that a path that would be refused is refused before
     // the user is asked to replace what lies there.
-    for (;;) {
-        const QStringList chosen = ChooseFiles(&m_window, choice);
-        if (chosen.isEmpty())
-            return false;
-        const QString path = chosen.front();
-        bool exists = false;
-        const QString refusal = SaveFileRefusal(path, &exists);
-        if (!refusal.isEmpty()) {
+    const QString path = ChooseFileToWrite(&m_window, choice, [this](QString& chosen, bool& exists) {
+        const QString refusal = SaveFileRefusal(chosen, &exists);
+        if (!refusal.isEmpty())
             WriteFailed(PdfWriteFailure(refusal), false);
-            return false;
-        }
-        if (!exists ||
-            ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                           mtWarning, mbYesNo, &m_window) == mrYes) {
-            PrintFile = path;
-            return true;
-        }
-        // No: back to the dialog, on the name the user gave, as the dialog itself would do.
-        choice.FileName = path;
-    }
+        return refusal.isEmpty();
+    });
+    if (path.isEmpty())
+        return false;
+    PrintFile = path;
+    return true;
 }
 
 void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth)
@@ -464,35 +454,23 @@ void TPrintExport::KMetaExecute(int tag)
     // the picture will judge it, so that a file the export would refuse to replace (another
     // user's, say) is refused before the user is asked whether to replace it.
     m_timer.MainTimer().stop();
-    for (;;) {
-        const QStringList paths = ChooseFiles(&m_window, choice);
-        if (paths.isEmpty())
-            break;
-        QString path = paths.front();
+    const QString path = ChooseFileToWrite(&m_window, choice, [this, &choice](QString& chosen, bool& exists) {
         // A typed name without extension takes the chosen type's.
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QLatin1Char('.') + DefaultExportExtension(choice.FilterIndex);
-        ExportFileName = QFileInfo(path).fileName();
+        if (QFileInfo(chosen).suffix().isEmpty())
+            chosen += QLatin1Char('.') + DefaultExportExtension(choice.FilterIndex);
+        ExportFileName = QFileInfo(chosen).fileName();
         ExportFilterIndex = choice.FilterIndex;
         // A name of no picture type writes nothing: the export itself says so, and there is no
         // file to ask about.
-        if (IsExportPictureName(path)) {
-            bool exists = false;
-            const QString refusal = SaveFileRefusal(path, &exists);
-            if (!refusal.isEmpty()) {
-                WriteFailed(QStringLiteral("Cannot write the picture file:\n") + refusal, false);
-                break;
-            }
-            if (exists && ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                                         mtWarning, mbYesNo, &m_window) != mrYes) {
-                // No: back to the dialog, on the name the user gave, as the dialog itself would do.
-                choice.FileName = path;
-                continue;
-            }
-        }
+        if (!IsExportPictureName(chosen))
+            return true;
+        const QString refusal = SaveFileRefusal(chosen, &exists);
+        if (!refusal.isEmpty())
+            WriteFailed(QStringLiteral("Cannot write the picture file:\n") + refusal, false);
+        return refusal.isEmpty();
+    });
+    if (!path.isEmpty())
         ExportImage(path);
-        break;
-    }
     // The timer runs again whatever the dialog or the write did.
     m_timer.MainTimer().start();
 }
