@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -231,6 +232,130 @@ int CreateSibling(int folder, const QByteArray& base, QByteArray& name, mode_t m
     return -1;
 }
 
+// The attribute in which the kernel keeps a file's access list: a version word (2), then
+// entries of a 16-bit tag, 16-bit permissions and a 32-bit id, all little-endian.
+constexpr const char kAccessListAttribute[] = "system.posix_acl_access";
+constexpr quint32 kAccessListVersion = 2;
+constexpr quint16 kGroupOwnerTag = 0x04;
+
+// The file system keeps no access lists at all.
+bool KeepsNoAccessLists(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Who may use a file besides its owner: its mode, its group and its access list (empty: none,
+// the mode says it all).
+struct TReaders
+{
+    mode_t Mode = 0;
+    gid_t Group = 0;
+    QByteArray AccessList;
+};
+
+// The readers of the file open at fd. False with errno set when they cannot be told, or the
+// list is not one this program understands: a replace then does not guess.
+bool ReadReaders(int fd, TReaders& readers)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    readers.Mode = st.st_mode & 07777;
+    readers.Group = st.st_gid;
+    readers.AccessList.clear();
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, kAccessListAttribute, nullptr, 0);
+        if (size < 0)
+            return errno == ENODATA || KeepsNoAccessLists(errno);
+        QByteArray list(size, '\0');
+        const ssize_t got = ::fgetxattr(fd, kAccessListAttribute, list.data(), static_cast<size_t>(size));
+        if (got < 0 && errno == ERANGE)
+            continue; // it grew in between
+        if (got < 0)
+            return false;
+        list.resize(got);
+        const auto word = [&list](qsizetype at) {
+            return quint32(quint8(list[at])) | quint32(quint8(list[at + 1])) << 8 |
+                   quint32(quint8(list[at + 2])) << 16 | quint32(quint8(list[at + 3])) << 24;
+        };
+        if (list.size() < 4 || (list.size() - 4) % 8 != 0 || word(0) != kAccessListVersion) {
+            errno = EINVAL;
+            return false;
+        }
+        readers.AccessList = list;
+        return true;
+    }
+}
+
+// The list with the entry of the file's own group emptied.
+QByteArray WithoutGroupOwnerEntry(QByteArray list)
+{
+    for (qsizetype at = 4; at + 8 <= list.size(); at += 8) {
+        if ((quint16(quint8(list[at])) | quint16(quint8(list[at + 1])) << 8) == kGroupOwnerTag) {
+            list[at + 2] = 0;
+            list[at + 3] = 0;
+        }
+    }
+    return list;
+}
+
+// Gives the file at fd, not yet in the old file's place, the old file's readers: its group, its
+// mode and its access list whole (named users and groups, mask, group entry), or no list where
+// the old file had none, whatever the folder's default list gave the new one when it was made.
+// Where the user may not give the file the old group (a group the user is not in), the new file
+// keeps the group it was made with, which read nothing of the old file: that group gets nothing
+// (its mode bits, or its entry in the list), so that nobody can use the new file who could not
+// use the old. False with errno set when the system refuses a step: the new file then never
+// takes the old one's place.
+bool HandOnReaders(int fd, const TReaders& readers)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const bool groupKept = st.st_gid == readers.Group || ::fchown(fd, static_cast<uid_t>(-1), readers.Group) == 0;
+    mode_t mode = readers.Mode;
+    QByteArray list = readers.AccessList;
+    if (!groupKept) {
+        mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+        if (!list.isEmpty())
+            list = WithoutGroupOwnerEntry(list);
+    }
+    // After the change of group, which would drop the set-id bits.
+    if (::fchmod(fd, mode) != 0)
+        return false;
+    if (list.isEmpty()) {
+        // The mode set above is then the whole of it; a file system without lists has none.
+        return ::fremovexattr(fd, kAccessListAttribute) == 0 || errno == ENODATA || KeepsNoAccessLists(errno);
+    }
+    // The list sets the mode's permission bits too (the group's bits show its mask).
+    return ::fsetxattr(fd, kAccessListAttribute, list.constData(), static_cast<size_t>(list.size()), 0) == 0;
+}
+
+// The readers of the regular file of the name in the folder, opened to read them: for reading,
+// or, where its owner took that away, for writing (a file a save replaces is writable). It must
+// be the file that was judged (`judged`, when given): another one that came to the name
+// meanwhile is not taken for it. The reason as the user reads it when they cannot be told.
+QString ReadReplacedReaders(int folder, const QByteArray& name, const struct stat* judged, TReaders& readers)
+{
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folder, name.constData(), O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(folder, name.constData(), O_WRONLY | flags);
+    if (fd < 0)
+        return SystemReason(errno);
+    QString reason;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        reason = SystemReason(errno);
+    else if (!S_ISREG(st.st_mode) ||
+             (judged != nullptr && (st.st_dev != judged->st_dev || st.st_ino != judged->st_ino)))
+        reason = QStringLiteral("Another file came to its name meanwhile.");
+    else if (!ReadReaders(fd, readers))
+        reason = QStringLiteral("Who may read it cannot be told: ") + SystemReason(errno);
+    ::close(fd);
+    return reason;
+}
+
 // Matches one name character against the mask element at mi ("?", a "[...]" set or a plain
 // character) and gives the position of the next element.
 bool MatchOne(const QString& mask, qsizetype mi, QChar c, qsizetype& next)
@@ -374,6 +499,28 @@ bool ReplaceFile(const QString& source, const QString& target)
     if (to.Exists() && to.Stat().st_uid != LinkFollowerUid()) {
         errno = EACCES;
         return false;
+    }
+    // A file in place of the user's own gets its readers first, as a save's new file does.
+    if (to.Exists() && S_ISREG(to.Stat().st_mode)) {
+        TReaders readers;
+        if (!ReadReplacedReaders(to.Folder(), to.Name(), &to.Stat(), readers).isEmpty()) {
+            errno = EBUSY;
+            return false;
+        }
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(from.Folder(), from.Name().constData(), O_RDONLY | flags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::openat(from.Folder(), from.Name().constData(), O_WRONLY | flags);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        const bool given = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HandOnReaders(fd, readers);
+        const int error = errno;
+        ::close(fd);
+        if (!given) {
+            errno = S_ISREG(st.st_mode) ? error : EINVAL;
+            return false;
+        }
     }
     return ::renameat(from.Folder(), from.Name().constData(), to.Folder(), to.Name().constData()) == 0;
 }
@@ -599,15 +746,26 @@ bool WriteJudged(const QString& fileName, const TJudgedPath& at, mode_t newMode,
     const bool exists = at.Exists();
     const struct stat& old = at.Stat();
 
+    // The file replaced is the user's own (JudgeSaveTarget): whoever may read it now may read
+    // the new one, and nobody else.
+    TReaders readers;
+    if (exists) {
+        const QString unknown = ReadReplacedReaders(folder, name, &old, readers);
+        if (!unknown.isEmpty())
+            return fail(QStringLiteral("Cannot write file"), unknown);
+    }
     RemoveStaleTemps(folder, name);
     QByteArray temp;
-    const int fd = CreateSibling(folder, name, temp, exists ? old.st_mode & 07777 : newMode);
+    // A file that replaces another is the user's alone until it has the old one's readers.
+    const int fd = CreateSibling(folder, name, temp, exists ? 0600 : newMode);
     if (fd < 0)
         return fail(QStringLiteral("Cannot create file"), SystemReason(errno));
-    if (exists) {
-        // The file replaced is the user's own (JudgeSaveTarget): the new one keeps its group too,
-        // where the user may give it that group.
-        [[maybe_unused]] const int owned = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (exists && !HandOnReaders(fd, readers)) {
+        const int reason = errno;
+        ::close(fd);
+        ::unlinkat(folder, temp.constData(), 0);
+        return fail(QStringLiteral("Cannot write file"),
+                    QStringLiteral("The new file cannot be given who may read the old one: ") + SystemReason(reason));
     }
     // Every step is checked before the rename: a buffered write that seemed to succeed could
     // still fail when flushed, and the empty file would then replace the old one.

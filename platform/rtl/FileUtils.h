@@ -24,7 +24,8 @@ bool DeleteFile(const QString& fileName);
 bool RenameFile(const QString& oldName, const QString& newName);
 // Puts source in place of target in one step (same file system), replacing target when it
 // exists: a reader sees either the old or the new file, never a half-written one. A target of
-// another user's is not replaced.
+// another user's is not replaced. A regular file of the user's replaced hands its readers on to
+// source before that takes its name, as a save's new file gets them (SaveFileBytes).
 bool ReplaceFile(const QString& source, const QString& target);
 // Copies a file as SaveFileBytes saves one (the same walk and judgement of the destination, the
 // same refusal of another user's file and the same reasons in *error); with overwrite false an
@@ -65,8 +66,13 @@ mode_t NewFileMode(TPathTrust trust, mode_t mode = kModeByTrust);
 // path the user named: only in a folder that no other user may change, or the user's or root's
 // own link in a sticky folder of root's or the user's), and the file is written, renamed and
 // cleaned up through the descriptor of the folder the walk judged. Only a file of the user's
-// own is replaced, and the new one gets its permissions and group; a file of another user at
-// the name is refused ("<path> belongs to another user."), whatever its mode and the folder
+// own is replaced, and the new one gets its readers before it takes the name: its mode, its
+// group and its access list whole (named users and groups, mask, the group's entry), or no
+// list where it had none, whatever default list the folder hands to what is made in it. Where
+// the user may not give the new file the old one's group (a group the user is not in), the
+// group the new file has instead gets nothing, so that nobody may read the new file who could
+// not read the old one. A file system without access lists keeps mode and group alone. A file
+// of another user at the name is refused ("<path> belongs to another user."), whatever its mode and the folder
 // would allow. A new file gets `newMode` (NewFileMode), given on its descriptor before a byte
 // is written, so that no default access list of the folder opens it further.
 // A path holding something else than a regular file (a folder, a named pipe, a device) is

@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace kvtest {
@@ -297,14 +298,19 @@ void TinyFileSystem::Free() const
 
 int AsAnotherUser(const std::function<int()>& body)
 {
+    return AsAccount(TAccount{kOtherUser, kOtherUser, {}}, body);
+}
+
+int AsAccount(const TAccount& who, const std::function<int()>& body)
+{
     if (::geteuid() != 0)
         return -1;
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
-            ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+        if (::setgroups(who.Groups.size(), who.Groups.data()) != 0 ||
+            ::setresgid(who.Gid, who.Gid, who.Gid) != 0 || ::setresuid(who.Uid, who.Uid, who.Uid) != 0)
             ::_exit(120);
         ::_exit(body());
     }
@@ -334,6 +340,35 @@ bool SetList(const QString& path, const std::vector<TAccessEntry>& entries, cons
 }
 
 } // namespace
+
+bool MayRead(const QString& path, const TAccount& who)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return AsAccount(who, [&] {
+               const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+               if (fd < 0)
+                   return 1;
+               ::close(fd);
+               return 0;
+           }) == 0;
+}
+
+std::vector<unsigned int> UnusedIds(int count)
+{
+    std::vector<unsigned int> ids;
+    for (unsigned int id = 47000; int(ids.size()) < count && id < 60000; ++id)
+        if (::getpwuid(id) == nullptr && ::getgrgid(id) == nullptr)
+            ids.push_back(id);
+    return ids;
+}
+
+QByteArray AccessListBytes(const QString& path)
+{
+    QByteArray bytes(4096, '\0');
+    const ssize_t got = ::getxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", bytes.data(),
+                                   size_t(bytes.size()));
+    return got > 0 ? bytes.left(got) : QByteArray();
+}
 
 bool SetAccessList(const QString& path, const std::vector<TAccessEntry>& entries)
 {

@@ -168,6 +168,26 @@ inline constexpr uid_t kOtherUser = 65534;
 // threads.
 int AsAnotherUser(const std::function<int()>& body);
 
+// An account a test acts as, by its ids alone: a user, its group and further groups. The kernel
+// judges access by these numbers; no entry of the machine's account files is needed for them.
+struct TAccount
+{
+    uid_t Uid = 0;
+    gid_t Gid = 0;
+    std::vector<gid_t> Groups;
+};
+// Runs `body` in a child process that has become `who` and gives its exit code; -1 when this
+// process cannot become another user (it is not the superuser). As AsAnotherUser.
+int AsAccount(const TAccount& who, const std::function<int()>& body);
+// Whether `who` may open the file at `path` for reading, as the kernel answers them.
+bool MayRead(const QString& path, const TAccount& who);
+// `count` ids that neither an account nor a group of this machine holds, the same ones from run
+// to run: users and groups a test makes for itself, which meet nobody else's files or rights.
+std::vector<unsigned int> UnusedIds(int count);
+// The file's access list as the kernel keeps it ("system.posix_acl_access"); empty when it has
+// none.
+QByteArray AccessListBytes(const QString& path);
+
 // One entry of a file's access list as the kernel keeps it in "system.posix_acl_access": a tag,
 // the permissions (4 read, 2 write, 1 search) and, for a named user or group, its id.
 struct TAccessEntry

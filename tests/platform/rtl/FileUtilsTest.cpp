@@ -22,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -1146,6 +1147,119 @@ TEST(FileStream, WritingIntoAnotherUsersFileIsRefused)
             struct stat st = {};
             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
             EXPECT_EQ(st.st_uid, c.owner);
+        }
+    }
+}
+
+// Every step of the door that puts a new file in place of the user's own (a save, a copy over
+// it, a finished file renamed over it, a stream that creates it, which writes it in place) leaves
+// the same accounts reading the file as before: an access list naming a colleague or a group is
+// the new file's too, whole, and where the old file had none, none is taken from the folder's
+// default list. The test's own accounts are ids nobody holds.
+TEST(SaveFileBytes, AReplacedFileKeepsItsAccessListAndNoOtherReaders)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to read the files as other accounts";
+    using kvtest::TAccessEntry;
+    using kvtest::TAccount;
+    const std::vector<unsigned int> ids = kvtest::UnusedIds(4);
+    ASSERT_EQ(ids.size(), 4u) << "no free ids for the test's own users and groups";
+    const uid_t colleague = ids[0], someone = ids[1];
+    const gid_t team = ids[2], elsewhere = ids[3];
+    const gid_t group = ::getegid();
+    const struct
+    {
+        const char* who;
+        TAccount account;
+    } readers[] = {
+        {"the colleague", {colleague, elsewhere, {}}},
+        {"a member of the team group", {someone, team, {}}},
+        {"a member of the file's group", {someone, group, {}}},
+        {"someone else", {someone, elsewhere, {}}},
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<TAccessEntry> list;          // the old file's; empty: none
+        std::vector<TAccessEntry> folderDefault; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"a named user",
+         {{TAccessEntry::UserObj, 6},
+          {TAccessEntry::User, 4, colleague},
+          {TAccessEntry::GroupObj, 0},
+          {TAccessEntry::Mask, 4},
+          {TAccessEntry::Other, 0}},
+         {}},
+        {"a named group",
+         {{TAccessEntry::UserObj, 6},
+          {TAccessEntry::GroupObj, 0},
+          {TAccessEntry::Group, 4, team},
+          {TAccessEntry::Mask, 4},
+          {TAccessEntry::Other, 0}},
+         {}},
+        {"a default list of the folder",
+         {},
+         {{TAccessEntry::UserObj, 7},
+          {TAccessEntry::User, 7, colleague},
+          {TAccessEntry::GroupObj, 5},
+          {TAccessEntry::Mask, 7},
+          {TAccessEntry::Other, 0}}},
+        {"none", {}, {}},
+    };
+    const struct
+    {
+        const char* route;
+        std::function<bool(const QString& file, const QString& folder)> write;
+    } routes[] = {
+        {"a save", [](const QString& file, const QString&) { return SaveFileBytes(file, "saved"); }},
+        {"a copy over it",
+         [](const QString& file, const QString& folder) {
+             const QString source = QFileInfo(folder).absolutePath() + QStringLiteral("/source.txt");
+             return SaveFileBytes(source, "copied") && CopyFile(source, file, true);
+         }},
+        {"a finished file renamed over it",
+         [](const QString& file, const QString& folder) {
+             const QString made = folder + QStringLiteral("/made.txt");
+             return SaveFileBytes(made, "made beside") && ReplaceFile(made, file);
+         }},
+        {"a stream that creates it",
+         [](const QString& file, const QString&) {
+             TFileStream stream(file, fmCreate);
+             stream.WriteBuffer("streamed", 8);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& r : routes) {
+            SCOPED_TRACE(r.route);
+            kvtest::TempDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+            const QString folder = dir.File(QStringLiteral("folder"));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            if (!c.folderDefault.empty() && !kvtest::SetDefaultAccessList(folder, c.folderDefault))
+                GTEST_SKIP() << "the file system of " << folder.toStdString() << " keeps no access lists";
+            const QString file = dir.Write(QStringLiteral("folder/notes.txt"), "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+            ::removexattr(QFile::encodeName(file).constData(), "system.posix_acl_access");
+            if (!c.list.empty() && !kvtest::SetAccessList(file, c.list))
+                GTEST_SKIP() << "the file system of " << folder.toStdString() << " keeps no access lists";
+            std::vector<bool> before;
+            for (const auto& reader : readers)
+                before.push_back(kvtest::MayRead(file, reader.account));
+            const QByteArray list = kvtest::AccessListBytes(file);
+            struct stat old = {};
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &old), 0);
+
+            ASSERT_TRUE(r.write(file, folder));
+            struct stat now = {};
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &now), 0);
+            EXPECT_EQ(now.st_mode & 07777, old.st_mode & 07777) << std::oct << (now.st_mode & 07777);
+            EXPECT_EQ(kvtest::AccessListBytes(file).toHex().toStdString(), list.toHex().toStdString());
+            for (size_t i = 0; i < std::size(readers); ++i)
+                EXPECT_EQ(kvtest::MayRead(file, readers[i].account), bool(before[i])) << readers[i].who;
         }
     }
 }
