@@ -102,13 +102,18 @@ int RunKurvex(int argc, char** argv)
     // their fixed order.
     TStartUp start;
     start.ProgramDir = QCoreApplication::applicationDirPath();
-    // Inside the organisation the file server updates the program; everywhere else the version
-    // file on the home page is asked, and only a newer version is told (for ten seconds). It
-    // runs once the command line is served (ServeProgram).
-    start.UpdateCheck = [&start](TMessageSink* messages) {
-        return ProgramUpdateCheck(*start.Settings, messages);
+    // Inside the organisation the file server updates the program before any window, so an
+    // update that ends it leaves nothing half done and its refusal is said before anything
+    // else; everywhere else the version file on the home page is asked, and only a newer
+    // version is told (for ten seconds), once the command line is served (ServeProgram): that
+    // check waits on the network and asks the user.
+    bool webCheckLeft = false;
+    start.UpdateCheck = [&start, &webCheckLeft](TMessageSink* messages) {
+        return ProgramUpdateCheck(*start.Settings, messages, &webCheckLeft);
     };
-    start.UpdateCheckLater = true;
+    start.LateUpdateCheck = [&webCheckLeft](TMessageSink* messages) {
+        return webCheckLeft && ProgramWebUpdateCheck(messages);
+    };
     const int code = RunStartUp(start);
     // Before the first window lays out a text (a second reading of the configuration in
     // parallel would only double the work).
@@ -154,6 +159,7 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
     QStringList notices;
     if (!start.SettingsProblem.isEmpty())
         notices.append(start.SettingsProblem);
+    notices.append(start.StartNotices);
     if (!formMain.Remote.StartRemoteServer(QString(), &error)) {
         notices.append(QStringLiteral("Remote commands are off: ") + error);
         std::fprintf(stderr, "Kurvex: remote commands are off: %s\n", qPrintable(error));
@@ -171,9 +177,9 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
     // the command line are open and the commands of other processes that were already waiting
     // are answered.
     TMemIniFile* settings = formMain.Settings();
-    if (start.UpdateCheckLater && start.UpdateCheck && settings != nullptr && UpdateCheckWanted(*settings)) {
+    if (start.LateUpdateCheck && settings != nullptr && UpdateCheckWanted(*settings)) {
         formMain.AfterStart = [&start, &formMain, settings] {
-            if (!start.UpdateCheck(&formMain))
+            if (!start.LateUpdateCheck(&formMain))
                 return;
             // Ended by the update: the program goes, and its settings file stays as it was on
             // disk. A user who keeps a modified project open keeps the program too.

@@ -23,7 +23,9 @@
 
 #include <cstdio>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,19 +106,30 @@ bool UpdateCheckWanted(const TMemIniFile& settings)
     return settings.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true);
 }
 
-bool ProgramUpdateCheck(TMemIniFile& settings, TMessageSink* messages)
+bool ProgramUpdateCheck(TMemIniFile& settings, TMessageSink* messages, bool* webCheckLeft)
 {
     ReadUpdateSettings(settings);
     SetShareUpdateReportPath(UpdateReportPath(settings.FileName()));
+    if (webCheckLeft != nullptr)
+        *webCheckLeft = false;
     // Told wherever this start finds itself, inside the organisation or not.
     TellFailedShareUpdate(messages);
-    const bool end = IsInOrganisationNetwork()
-                         ? UpdateFromShare(QStringLiteral("Kurvex/"), true, true, messages)
-                         : CheckWebUpdate(HomePageUrl(), QString(), false, 10, messages);
+    bool end = false;
+    if (IsInOrganisationNetwork())
+        end = UpdateFromShare(QStringLiteral("Kurvex/"), true, true, messages);
+    else if (webCheckLeft != nullptr)
+        *webCheckLeft = true;
+    else
+        end = ProgramWebUpdateCheck(messages);
     // Written with the settings at the program's end; an update that ends the program now
     // leaves the file as it is.
     WriteUpdateSettings(settings);
     return end;
+}
+
+bool ProgramWebUpdateCheck(TMessageSink* messages)
+{
+    return CheckWebUpdate(HomePageUrl(), QString(), false, 10, messages);
 }
 
 QString KeepToolkitSettingsFromOthers()
@@ -150,6 +163,19 @@ QString ToolkitRuntimeProblem(const QString& folder, bool make)
     return QStringLiteral("%1 has mode %2, not 0700.").arg(folder).arg(mode, 4, 8, QLatin1Char('0'));
 }
 
+// The user's name as the toolkit names its runtime folder after it; the number where the
+// system knows no name.
+QString OwnUserName()
+{
+    struct passwd entry = {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name &&
+        found->pw_name[0] != '\0')
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(::geteuid());
+}
+
 } // namespace
 
 QString KeepToolkitRuntimeFromOthers(const QString& ownFolder)
@@ -169,19 +195,32 @@ QString KeepToolkitRuntimeFromOthers(const QString& ownFolder)
         return given.isEmpty() ? QString()
                                : QStringLiteral("The toolkit's runtime folder is %1, not %2: %3").arg(ownFolder, given, why);
     }
-    // A file is no folder: the toolkit's check refuses it as it stands, and its own fallback in
-    // the temporary folder goes only where the program would make its own files.
-    const QString none = QStringLiteral("/dev/null");
-    SetEnvironmentVariable(variable, none);
+    QStringList reasons{given.isEmpty() ? QStringLiteral("XDG_RUNTIME_DIR is unset.") : why, ownWhy};
+    // Handed no folder that serves, the toolkit makes "runtime-<user>" in the temporary folder
+    // by itself. The program makes that folder instead, where it would make its own files and
+    // judged as its own folder is, and says so.
     const QString temp = GetEnvironmentVariable(QStringLiteral("TMPDIR"));
     QString tempWhy;
     const TDescriptor tempFolder(
         OpenJudgedFolder(temp.isEmpty() ? QStringLiteral("/tmp") : temp, TPathTrust::OwnInSticky, &tempWhy));
-    if (!tempFolder.IsOpen())
-        SetEnvironmentVariable(QStringLiteral("TMPDIR"), none);
-    QStringList reasons{given.isEmpty() ? QStringLiteral("XDG_RUNTIME_DIR is unset.") : why, ownWhy};
-    if (!tempWhy.isEmpty())
+    if (tempFolder.IsOpen()) {
+        const QString toolkits = ExcludeTrailingPathDelimiter(temp.isEmpty() ? QStringLiteral("/tmp") : temp) +
+                                 QStringLiteral("/runtime-") + OwnUserName();
+        const QString toolkitsWhy = ToolkitRuntimeProblem(toolkits, true);
+        if (toolkitsWhy.isEmpty()) {
+            SetEnvironmentVariable(variable, toolkits);
+            return QStringLiteral("The toolkit's runtime folder is %1: ").arg(toolkits) + reasons.join(u' ');
+        }
+        reasons << toolkitsWhy;
+    } else {
         reasons << tempWhy;
+    }
+    // None: a file is no folder, which the toolkit's check refuses as it stands, and the
+    // temporary folder, where it would make its fallback instead, names that file too (the
+    // program's own temporary files then go where they go without one).
+    const QString none = QStringLiteral("/dev/null");
+    SetEnvironmentVariable(variable, none);
+    SetEnvironmentVariable(QStringLiteral("TMPDIR"), none);
     return QStringLiteral("The toolkit has no runtime folder: ") + reasons.join(u' ');
 }
 
@@ -233,9 +272,8 @@ int RunStartUp(TStartUp& start)
     RemoveUpdateLeftovers();
 
     // No window yet: what the check has to say stands over whatever is there.
-    TStartMessageSink messages;
-    if (!start.UpdateCheckLater && UpdateCheckWanted(*start.Settings) && start.UpdateCheck &&
-        start.UpdateCheck(&messages)) {
+    TStartMessageSink messages(&start.StartNotices);
+    if (UpdateCheckWanted(*start.Settings) && start.UpdateCheck && start.UpdateCheck(&messages)) {
         // Ended by the update: the settings file stays as it was on disk.
         start.Settings.reset();
         return 2;

@@ -5,6 +5,7 @@
 #include "platform/sys/LibraryLoader.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,14 +30,15 @@ struct TStartUp
     std::function<bool()> SystemSupported;
     // The settings file; empty: where the settings location puts it.
     QString SettingsPath;
-    // The update check at start, telling the user through the sink it is given (the main
-    // window's when it runs later, else one that shows boxes without a window); true when it
-    // started an update or sent the user to the home page, after which the program ends.
-    // Empty: no check.
+    // The update check at start, before any window, telling the user through a sink that shows
+    // boxes without a window and keeps status-bar messages for the window's status bar
+    // (StartNotices); true when it started an update or sent the user to the home page, after
+    // which the program ends. Empty: no check.
     std::function<bool(TMessageSink* messages)> UpdateCheck;
-    // The sequence leaves the update check to the caller, who runs it once the work asked for
-    // on the command line is served (it may wait on the network or ask the user).
-    bool UpdateCheckLater = false;
+    // What of the update check is left for once the work asked for on the command line is
+    // served (it may wait on the network or ask the user), run by the caller through the main
+    // window's sink; true when the program is to end. Empty: nothing left.
+    std::function<bool(TMessageSink* messages)> LateUpdateCheck;
 
     // Set by the sequence: the settings document, handed to the main window, which writes it
     // when it is destroyed.
@@ -45,6 +47,9 @@ struct TStartUp
     // link there, no home folder); empty when they are. The main window says it on its
     // status bar.
     QString SettingsProblem;
+    // Set by the sequence: what its steps said for the status bar, which has no window yet; the
+    // main window says it once it is up.
+    QStringList StartNotices;
 
     // Set by the sequence: the loaded equation library, kept for the whole run, and its
     // function, which the program hands to its project (the project's tables and reads compute
@@ -76,12 +81,13 @@ QString KeepToolkitSettingsFromOthers();
 // runtime folder where that is a private folder of the user's (TPrivateFolder) with mode 0700,
 // else `ownFolder` (the program's own folder under /tmp, where its socket falls back to), made
 // with mode 0700 and judged the same way, under the same variable. Where neither serves, the
-// toolkit has none: the variable names a file, which the toolkit refuses without making
-// anything, and where the temporary folder is one the program would not make its own files in,
-// TMPDIR names that file too. What the session named is kept first (KeptSessionRuntimeDir), so the
-// program's own choices still go by it. The reason, said on the error output; empty when the
-// user's runtime folder serves, or none was named and the program's own folder serves. Called
-// before the application object is made.
+// program makes the toolkit's own fallback, "runtime-<user>" in the temporary folder, judged
+// the same way, when the temporary folder is one the program would make its own files in, and
+// hands that. Where none serves, the toolkit has none: the variable and TMPDIR name a file,
+// which the toolkit refuses without making anything. What the session named is kept first
+// (KeptSessionRuntimeDir), so the program's own choices still go by it. What the toolkit got
+// and why, said on the error output; empty when the user's runtime folder serves, or none was
+// named and the program's own folder serves. Called before the application object is made.
 QString KeepToolkitRuntimeFromOthers(const QString& ownFolder);
 
 // The program's own update check at start, for TStartUp::UpdateCheck: inside the
@@ -90,8 +96,12 @@ QString KeepToolkitRuntimeFromOthers(const QString& ownFolder);
 // left a report is told first; the update that failed last is kept in the settings. True when
 // the program is to end (an update started, or a browser shows the home page). `settings` is
 // the sequence's document during the start, the program's after the sequence handed it on.
-// Every message goes to `messages`.
-bool ProgramUpdateCheck(TMemIniFile& settings, TMessageSink* messages);
+// Every message goes to `messages`. With `webCheckLeft`, the web check is not made here: it
+// is set when that check is due, for ProgramWebUpdateCheck once the command line is served.
+bool ProgramUpdateCheck(TMemIniFile& settings, TMessageSink* messages, bool* webCheckLeft = nullptr);
+// The web part of the check at start, left for later by ProgramUpdateCheck; true when a
+// browser shows the home page and the program is to end.
+bool ProgramWebUpdateCheck(TMessageSink* messages);
 // Whether the settings ask for the update check at start.
 bool UpdateCheckWanted(const TMemIniFile& settings);
 

@@ -11,5 +11,9 @@ int ShowUserMessageBox(const TUserMessage& message, QWidget* mainWindow)
 
 int TStartMessageSink::Tell(const TUserMessage& message)
 {
-    return message.Way == TMessageWay::Box ? ShowUserMessageBox(message, nullptr) : mrNone;
+    if (message.Way == TMessageWay::Box)
+        return ShowUserMessageBox(message, nullptr);
+    if (m_notices != nullptr)
+        m_notices->append(message.Text);
+    return mrNone;
 }

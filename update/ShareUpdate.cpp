@@ -20,6 +20,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -104,15 +105,37 @@ QString WriteProblem(const QString& folder)
     return g_services.WriteProblem ? g_services.WriteProblem(folder) : FolderWriteProblem(folder);
 }
 
-void ShowUpdateFailure(const QString& reason, TMessageSink* messages)
+// Also on the error output: whoever started the program from a terminal or a script reads it
+// there, whatever the box shows.
+void SayOnErrorOutput(const QString& text)
+{
+    std::fprintf(stderr, "Kurvex: %s\n", qPrintable(QString(text).replace(QStringLiteral("\n\n"), QStringLiteral(" "))));
+    std::fflush(stderr);
+}
+
+void ShowUpdateFailure(const QString& reason, TMessageSink* messages, bool triedAgain = false)
 {
     TUserMessage message;
-    message.Text =
-        QStringLiteral("The update from the file server failed: ") + reason +
-        QStringLiteral("\n\nKurvex goes on with the version it has and does not try this update again.");
+    message.Text = QStringLiteral("The update from the file server failed: ") + reason +
+                   (triedAgain ? QStringLiteral("\n\nKurvex goes on with the version it has.")
+                               : QStringLiteral("\n\nKurvex goes on with the version it has and does not try "
+                                                "this update again."));
     message.Kind = mtWarning;
     message.Owner = TMessageOwner::Active;
+    SayOnErrorOutput(message.Text);
     TellUser(messages, message);
+}
+
+// An update that failed before is passed over at every later start without a box, but not
+// without a word: the status bar and the error output say which copies are not installed.
+void SayUpdatePassedOver(const QString& copies, TMessageSink* messages)
+{
+    const QString text = QStringLiteral("The newer copy on the file server (%1) is not installed: its update "
+                                        "failed at an earlier start, and it is tried again only once the "
+                                        "server holds another copy.")
+                             .arg(copies);
+    SayOnErrorOutput(text);
+    TellUser(messages, TUserMessage{text, mtWarning, mbOKOnly, TMessageOwner::Main, TMessageWay::StatusBar});
 }
 
 // A failure known before anything starts: told at once and remembered.
@@ -444,8 +467,15 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
     QString update = ExtractFileName(src) + u' ' + QString::number(serverDate);
     if (libraryNewer)
         update += QStringLiteral("; ") + library + u' ' + QString::number(serverLibrary);
-    if (!g_failedUpdate.isEmpty() && update == g_failedUpdate)
+    if (!g_failedUpdate.isEmpty() && update == g_failedUpdate) {
+        QStringList copies;
+        if (programNewer)
+            copies << src;
+        if (libraryNewer)
+            copies << ExtractFilePath(src) + library;
+        SayUpdatePassedOver(copies.join(QStringLiteral(", ")), messages);
         return false;
+    }
 
     const QString programDir = ExtractFilePath(exe);
     const bool elevated = ElevationNeeded() && UnderProgramFolders(ExtractFileDir(exe));
@@ -546,8 +576,10 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
         return false;
     }
     const QString script = WriteUpdateScript(plan);
-    if (script.isEmpty())
+    if (script.isEmpty()) {
+        ShowUpdateFailure(QStringLiteral("its script could not be written in the temporary folder."), messages, true);
         return false;
+    }
     const bool started = Start({QStringLiteral("/bin/sh"), script}, false, messages);
     if (!started)
         RemoveJudgedFile(script, TPathTrust::OwnInSticky);

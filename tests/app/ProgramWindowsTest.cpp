@@ -335,11 +335,10 @@ TEST_F(ProgramRun, UpdateCheckComesAfterTheCommandLine)
         start.ProgramDir = kvtest::BinDir();
         start.SettingsPath = settingsPath;
         start.SystemSupported = [] { return true; };
-        start.UpdateCheckLater = true;
         TFormMain* window = nullptr;
         int calls = 0;
         bool projectShown = false;
-        start.UpdateCheck = [&](TMessageSink*) {
+        start.LateUpdateCheck = [&](TMessageSink*) {
             ++calls;
             projectShown = window->Project.File.IsBound() && window->View.GraphValid;
             return c.Ends;

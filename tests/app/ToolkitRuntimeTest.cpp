@@ -17,6 +17,7 @@
 
 #include <optional>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,8 @@ TEST(ToolkitRuntime, TheToolkitGetsAJudgedFolderOrNone)
         // user's) or "" (none)
         const char* toolkit;
         const char* told;     // the start of what is said; "" nothing
+        // The toolkit's own fallback in the temporary folder is there already, another user's.
+        bool tempRunTheirs = false;
     };
     const uid_t me = ::geteuid();
     const uid_t other = kvtest::kOtherUser;
@@ -149,7 +152,19 @@ TEST(ToolkitRuntime, TheToolkitGetsAJudgedFolderOrNone)
          "The toolkit has no runtime folder: <run> is open to other users (mode 0755). <own> belongs to another "
          "user. <temp> belongs to another user."},
         {"neither, with a temporary folder of the user's", nullptr, 0, me, other, 0700, false, "tmp",
-         "The toolkit has no runtime folder: XDG_RUNTIME_DIR is unset. <own> belongs to another user."},
+         "The toolkit's runtime folder is <temprun>: XDG_RUNTIME_DIR is unset. <own> belongs to another user."},
+        {"a runtime folder still to be made in another user's folder, and the program's own made by another user",
+         "theirs/run", 0, me, other, 0700, true, "",
+         "The toolkit has no runtime folder: <theirs> belongs to another user. <own> belongs to another user. "
+         "<temp> belongs to another user."},
+        {"a runtime folder still to be made in another user's folder, with a temporary folder of the user's",
+         "theirs/run", 0, me, other, 0700, false, "tmp",
+         "The toolkit's runtime folder is <temprun>: <theirs> belongs to another user. <own> belongs to another "
+         "user."},
+        {"neither, and the toolkit's own fallback made by another user", nullptr, 0, me, other, 0700, false, "",
+         "The toolkit has no runtime folder: XDG_RUNTIME_DIR is unset. <own> belongs to another user. <temprun> "
+         "belongs to another user.",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,6 +187,11 @@ TEST(ToolkitRuntime, TheToolkitGetsAJudgedFolderOrNone)
             ASSERT_TRUE(QDir().mkdir(own));
             OwnAndMode(own, c.ownOwner, c.ownMode);
         }
+        const QString tempRun = temp + QStringLiteral("/runtime-") + QString::fromLocal8Bit(::getpwuid(me)->pw_name);
+        if (c.tempRunTheirs) {
+            ASSERT_TRUE(QDir().mkdir(tempRun));
+            OwnAndMode(tempRun, other, 0700);
+        }
         const QStringList theirsBefore = AllBelow(theirs);
 
         kvtest::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", c.run ? std::optional<QString>(run) : std::nullopt);
@@ -186,20 +206,22 @@ TEST(ToolkitRuntime, TheToolkitGetsAJudgedFolderOrNone)
         QString told = QString::fromLatin1(c.told);
         told.replace(QStringLiteral("<run>"), run)
             .replace(QStringLiteral("<own>"), own)
-            .replace(QStringLiteral("<temp>"), temp);
+            .replace(QStringLiteral("<temprun>"), tempRun)
+            .replace(QStringLiteral("<temp>"), temp)
+            .replace(QStringLiteral("<theirs>"), theirs);
         if (told.isEmpty())
             EXPECT_TRUE(said.isEmpty()) << said.toStdString();
         else
-            EXPECT_TRUE(said.startsWith(told)) << said.toStdString();
+            EXPECT_TRUE(said.startsWith(told)) << said.toStdString() << "\n" << told.toStdString();
         EXPECT_EQ(session, run) << "the program's own choices go by what the session named";
         const QString kind = QString::fromLatin1(c.toolkit);
         if (kind == u"tmp")
-            EXPECT_TRUE(toolkit.startsWith(temp + QStringLiteral("/runtime-"))) << toolkit.toStdString();
+            EXPECT_EQ(toolkit, tempRun);
         else
             EXPECT_EQ(toolkit, kind == u"run" ? run : kind == u"own" ? own : QString());
-        if (kind == u"own") {
+        if (kind == u"own" || kind == u"tmp") {
             struct stat st = {};
-            ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+            ASSERT_EQ(::lstat(QFile::encodeName(kind == u"own" ? own : tempRun).constData(), &st), 0);
             EXPECT_EQ(st.st_uid, me);
             EXPECT_EQ(st.st_mode & 07777, 0700u);
         }
