@@ -50,17 +50,19 @@ bool ReadDataText(TProject& project, int source, const QByteArray* bytes, QStrin
     bool read = false;
     // The blocks read are the project's now, saved with it as a file's are: the read is one
     // change of the document, made by the project's command.
+    QString reason;
     project.Edit(TDocumentEdit::Operation(QStringLiteral("data text read"), [&] {
-        reading.Text(source, stream ? &*stream : nullptr);
-        read = reading.Reason().isEmpty() && holdsText && project.Model().BlockRowCount() > 1;
+        const TReadResult got = reading.Text(source, stream ? &*stream : nullptr);
+        reason = got.Reason;
+        read = got.GaveRows() && reason.isEmpty() && holdsText && project.Model().BlockRowCount() > 1;
         return read;
     }));
     if (problem != nullptr)
-        *problem = reading.Reason();
-    else if (!reading.Reason().isEmpty())
+        *problem = reason;
+    else if (!reason.isEmpty())
         project.ReadContext().Tell(ReadErrorText(source == DataSources::Clipboard ? QStringLiteral("Clipboard")
                                                                                   : QStringLiteral("COPYDATAmessage"),
-                                                 reading.Reason()),
+                                                 reason),
                                    mtError);
     return read;
 }

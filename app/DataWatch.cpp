@@ -129,13 +129,14 @@ void TDataWatch::Timer1Timer()
         // No box: a last line still without its line end waits for the change that finishes it,
         // and a read that fails keeps the data of the last good one and is said below.
         TDataRead watch(m_project.ReadContext(), TReadWay::Watched);
-        watch.File(reference, ReadFlags::Force | ReadFlags::NoMissingReport, false);
+        const TReadResult got = watch.File(reference, ReadFlags::Force | ReadFlags::NoMissingReport, false);
         const int after = IndexOfPath(m_project.File.DataFiles, reference);
         if (after >= 0 && after < static_cast<int>(m_project.File.DataFileAges.size()) && age != -1)
             m_project.SetDataFileAge(after, age);
-        if (watch.Failed()) {
+        // A re-read that gives no row has failed too, and keeps the data of the last good one.
+        if (got.Failed()) {
             m_project.File.Watched[reference] = {now, true};
-            trouble = WatchTroubleText(reference, watch.Reason());
+            trouble = WatchTroubleText(reference, got.Reason);
             continue;
         }
         changed = true;

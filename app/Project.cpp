@@ -648,10 +648,23 @@ bool TProject::OpenData(const QString& reference)
         ReadSections(ownFile);
         LoadTabs(ownFile);
         BeginHourglass();
-        read.File(reference, 0, false);
+        const TReadResult got = read.File(reference, ReadFlags::NoRowFails, false);
         if (m_host != nullptr)
             m_host->DataRead(false);
         EndHourglass();
+        // The project is made for the data: a file that could not be read, wherever in it the
+        // read failed, or that gave no row, makes none, and nothing is bound for it (a save
+        // would write a project of no data). The read has said why; the status bar keeps it.
+        if (!got.GaveRows()) {
+            Close();
+            if (m_host != nullptr)
+                m_host->InvalidateGraph();
+            SetStatusText(
+                ReadErrorText(ExtractFileName(archive.isEmpty() ? file : member),
+                              got.Reason.isEmpty() ? QStringLiteral("No row of data was read.") : got.Reason)
+                    .simplified());
+            return false;
+        }
         // Said once the read has left the status bar: the titles on the page show the sign.
         QStringList said;
         // Short, and what befell the titles before the file's name: the status bar shows a long

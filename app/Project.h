@@ -249,6 +249,9 @@ public:
     // A name another file has is taken only when the user says so (else the first free one of
     // "name(2).kvx", "name(3).kvx" ...); only a project made for this data file, or for none,
     // gives the new one its graph, and the file itself is never written before a save.
+    // Answers the read's own outcome: a file that cannot be read, wherever in it the read
+    // fails, or that gives no row, makes no project (the window is left with none, the reason
+    // said and kept on the status bar).
     bool OpenData(const QString& reference);
     // Saves to the bound path (withSender: with the list of loaded files), or as newPath when
     // one is given; false after the host was told why.

@@ -375,35 +375,14 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             result = m_project.Annotations().AddLegendFile(x, y, path);
             m_tools.ShowAnnotationPage(TLegendKind::File);
         } else {
-            const TStringList history = m_project.File.DataFileHistory;
-            const bool wasModified = m_project.Modified();
-            // A read that failed (a member found damaged, a file rewritten while it was read)
-            // has put back what the project held: the blocks of the file's earlier read stay,
-            // and the open is no open all the same.
-            TDataRead read(m_project.ReadContext(), TReadWay::Asked);
-            read.File(path, reload ? ReadFlags::Force : 0, false);
-            const bool failed = read.Failed();
-            const int entry = m_project.LoadedDataFileIndex(path);
-            // A file that gave no block (no row of data, said on the status bar or in a box)
-            // was not opened: a sender learns it from the answer, and the file is not left among
-            // the loaded files as if it had been read. Blocks of the file's earlier reads keep
-            // it loaded. A file dropped by the user stays, to be read again when it grows.
-            // Blocks are named after the file read: a plain file's own name, a member's as its
-            // extraction names it.
-            const QStringList parts = ReferenceParts(path);
-            const QString blockFile = parts.size() > 1 ? ChangeFileExt(MemberFileName(parts[1], parts[0]), QString())
-                                                       : ExtractFileBaseName(path);
-            const bool gaveBlocks = entry >= 0 && m_project.Model().HasBlocksOfFile(blockFile);
-            if (forSender && !gaveBlocks && !failed) {
-                // Nor is it remembered among the files read, and a project that had nothing to
-                // save before still has nothing.
-                if (entry >= 0)
-                    m_project.RemoveLoadedDataFile(entry);
-                m_project.File.DataFileHistory = history;
-                if (!wasModified)
-                    m_project.DiscardChanges();
-            }
-            result = gaveBlocks && !failed;
+            // The read's own outcome answers, wherever in the file it failed. Another process's
+            // open that gives no row is a failed open: the sender is told it is not open, and the
+            // project is left as it was (the file's blocks of its last read, its place among the
+            // loaded files, the modified mark). A file the user drops that gives no row stays
+            // loaded, to be read again when it grows (a logger's file of its column names alone).
+            const std::uint16_t flags =
+                (reload ? ReadFlags::Force : 0) | (forSender ? ReadFlags::NoRowFails : 0);
+            result = TDataRead(m_project.ReadContext(), TReadWay::Asked).File(path, flags, false).GaveRows();
         }
     } else {
         result = m_project.IsProjectFile(path, true) ? m_project.Open(path, true, false, mode)

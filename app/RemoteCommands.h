@@ -56,8 +56,9 @@ public:
     bool HandleCopyData(quint32 kind, const QByteArray& payload);
     // Opens a file of any kind: a project, an image annotation or data. With reload a data
     // file is read again even when unchanged, and the open project reopens without a question.
-    // A data file that gave no block is no success; for another process's command (`forSender`)
-    // it does not stay among the loaded files either, as a file the sender was told is not open.
+    // Answers the open's own outcome: a data file that failed or gave no row is no success; for
+    // another process's command (`forSender`) it leaves the project as it was, as a file the
+    // sender was told is not open. With no project open, such a file makes no project.
     bool OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode = TSaveQuestion::Ask,
                      bool forSender = false);
     // Ask while the user can see the window, else refuse.

@@ -439,19 +439,35 @@ bool TDataRead::Open(const QString& reference)
     return true;
 }
 
-std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, bool severalFollow)
+TReadResult TDataRead::Result(std::uint16_t flags) const
 {
+    TReadResult result;
+    result.End = m_outcome.Failed ? TReadEnd::Failed : m_outcome.NoRow ? TReadEnd::NoRow : TReadEnd::Read;
+    result.Reason = m_outcome.Reason;
+    result.Flags = flags;
+    return result;
+}
+
+TReadResult TDataRead::File(const QString& reference, std::uint16_t flags, bool severalFollow)
+{
+    // Every way out that reads nothing says so: only the read itself answers Read or NoRow.
+    const auto notRead = [&flags](TReadEnd end) {
+        TReadResult result;
+        result.End = end;
+        result.Flags = flags;
+        return result;
+    };
     TDataFileFormat* project = m_context.Format();
     DataFileServices* const services = m_context.Files;
     if (services == nullptr || project == nullptr)
-        return flags;
+        return notRead(TReadEnd::Failed);
     TDataFileFormat& format = *project;
     const QString resolved = ResolveDataPath(&format, reference, false);
 
     QString archive, path;
     const bool exists = SplitReference(resolved, archive, path);
     if (!Check(resolved, archive, path, exists, flags, severalFollow))
-        return flags;
+        return Result(flags);
     const QString historyName = archive.isEmpty()
                                     ? StoredPathReference(format.DataDir, path)
                                     : StoredPathReference(format.DataDir, archive) + u'|' + path;
@@ -462,7 +478,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
                                QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make a project of "
                                               "its own for it.");
         Fail(reason, ReadErrorText(ExtractFileName(path), reason));
-        return flags;
+        return Result(flags);
     }
     // Nor is text read as a book, which would be said to be a damaged book.
     if (archive.isEmpty() && format.Type == DataFileTypes::Book && !BeginsAsBook(path, true)) {
@@ -470,7 +486,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
                                               "books.\nOpen the file with \"New Project(KVX)...\" to make a "
                                               "project of its own for it.");
         Fail(reason, ReadErrorText(ExtractFileName(path), reason));
-        return flags;
+        return Result(flags);
     }
     // Taken before the read: whatever the file gains while it is read makes it newer than this.
     const TFileSignature signature = FileSignature(archive.isEmpty() ? path : archive);
@@ -482,7 +498,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
     const int index = RegisterDataFile(m_context, path, archive);
     if (index == -1 && !(flags & ReadFlags::Force)) {
         if (!(flags & ReadFlags::AskReopen) || m_context.Way != TReadWay::Asked)
-            return flags;
+            return notRead(TReadEnd::Unchanged);
         const TMsgDlgButtons buttons =
             severalFollow ? MsgDlgButtons({mbYes, mbYesToAll, mbNo}) : MsgDlgButtons({mbYes, mbNo});
         const int answer = m_context.Tell(ExtractFileName(path) + QStringLiteral(" is already opened.\nRe-Open?"),
@@ -490,7 +506,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
         if (answer == mrYesToAll)
             flags |= ReadFlags::Force;
         else if (answer != mrYes)
-            return flags;
+            return notRead(TReadEnd::Unchanged);
     }
     if (const int entry = services->FindLoadedEntry(format, path, archive); entry >= 0)
         services->DataFileReading(services->DataFiles()[entry], signature);
@@ -500,6 +516,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
     // the user asks for takes the file as it stands, and an archive is read whole.
     TReadContext read = m_context;
     read.HoldUnfinishedLine = archive.isEmpty() && m_context.Way == TReadWay::Watched;
+    read.NoRowFails = (flags & ReadFlags::NoRowFails) != 0;
     // A read asked for although the stamp did not grow shows the file as it is now, not the
     // lines kept from its last read: a file put back from a copy keeps its older time.
     if (index == -1)
@@ -509,7 +526,7 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
     if (!archive.isEmpty()) {
         if (!Unpack(path, archive, IsTextFileType(format.Type))) {
             services->PutBackFailedRead(format, entryName, archive, before);
-            return flags;
+            return Result(flags);
         }
     } else {
         format.DataFileName = path;
@@ -519,25 +536,26 @@ std::uint16_t TDataRead::File(const QString& reference, std::uint16_t flags, boo
         // The extracted copy goes together with the private folder it was extracted into.
         if (!archive.isEmpty())
             DeleteExtractedMember(path);
-        return flags;
+        return notRead(TReadEnd::Skipped);
     }
 
     services->ReadSource(read, index, path, member);
     if (m_outcome.Failed) {
         services->PutBackFailedRead(format, entryName, archive, before);
-        return flags;
+        return Result(flags);
     }
     // Only a file that was read is offered again: one that failed has left the loaded files.
     if (services->FindLoadedEntry(format, member.isEmpty() ? path : member, archive) >= 0) {
         AddRecentItem(services->DataFileHistory(), historyName, HistoryLength);
         services->DataFileRead();
     }
-    return flags;
+    return Result(flags);
 }
 
-void TDataRead::Text(int source, TStream* stream)
+TReadResult TDataRead::Text(int source, TStream* stream)
 {
     ReadDataSource(m_context, source, stream, -1, QString(), QString());
+    return Result(0);
 }
 
 std::uint16_t ReadDataFiles(const TReadContext& context, const TStringList& references, std::uint16_t flags)
@@ -545,6 +563,6 @@ std::uint16_t ReadDataFiles(const TReadContext& context, const TStringList& refe
     if (context.Files == nullptr)
         return flags;
     for (int i = 0; i < references.Count(); ++i)
-        flags = TDataRead(context, TReadWay::Asked).File(references[i], flags, i + 1 < references.Count());
+        flags = TDataRead(context, TReadWay::Asked).File(references[i], flags, i + 1 < references.Count()).Flags;
     return flags;
 }

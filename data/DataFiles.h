@@ -122,6 +122,10 @@ private:
 
 // Read flags, threaded from one file's read to the next.
 namespace ReadFlags {
+// A file that gives no row is a failed open: the project is left as it was (the file's blocks of
+// its last read, its loaded-file entry, the modified mark) and the read is said as a failure. An
+// open whose answer is its outcome (another process's, a new project's) reads so.
+constexpr std::uint16_t NoRowFails = 8;
 constexpr std::uint16_t Force = 1;           // read even when loaded and unchanged
 constexpr std::uint16_t NoMissingReport = 2; // the user answered Yes to All
 // The user named the files: one loaded and unchanged is offered to be read again, instead of
@@ -136,6 +140,33 @@ QString ResolveDataPath(const TDataFileFormat* format, const QString& reference,
 // Records a file (or an archive member) with its file date. Returns the entry to read: a new
 // entry, or a known one whose file has grown newer; -1 when it is loaded and unchanged.
 int RegisterDataFile(const TReadContext& context, const QString& path, const QString& archive);
+
+// How a read of data ended.
+enum class TReadEnd : std::uint8_t
+{
+    Read,      // read, and it gave rows
+    NoRow,     // read, and it gave no row to any block; the file stays loaded
+    Failed,    // refused or failed (with NoRowFails, no row too): the project is as it was
+    Unchanged, // loaded and unchanged, so not read again (or the user chose not to)
+    Skipped,   // no data (a project file among the data files): not read
+};
+
+// What one read came to, for whoever asked for it to answer and report from: there is no other
+// way to learn it.
+struct [[nodiscard]] TReadResult
+{
+    TReadEnd End = TReadEnd::Failed;
+    // Why it failed or gave no row (the reason alone, without the file's name, as the status
+    // bar and a sender take it); empty when it did neither.
+    QString Reason;
+    // The read flags for the next file of a list.
+    std::uint16_t Flags = 0;
+
+    bool GaveRows() const { return End == TReadEnd::Read; }
+    bool Failed() const { return End == TReadEnd::Failed; }
+    // The file is open: read with rows, or loaded and unchanged.
+    bool Opened() const { return End == TReadEnd::Read || End == TReadEnd::Unchanged; }
+};
 
 // One read of data: a file or an archive member into the project, or text handed over. It holds
 // the checks every route makes (the name, the file there and readable, no project file too big
@@ -163,17 +194,15 @@ public:
     // Reads a data file (a reference, relative to the data folder, "archive|member" for a
     // member) into the project. A missing file among several asks whether to go on saying so
     // (Yes to All); one loaded and unchanged is passed over unless Force, or offered again with
-    // AskReopen. Answers the flags for the next file.
-    std::uint16_t File(const QString& reference, std::uint16_t flags, bool severalFollow);
+    // AskReopen. Answers how it ended, with the flags for the next file.
+    TReadResult File(const QString& reference, std::uint16_t flags, bool severalFollow);
 
     // Reads text handed over (DataSources::Clipboard, or Message with its bytes in `stream`).
-    void Text(int source, TStream* stream);
-
-    bool Failed() const { return m_outcome.Failed; }
-    // Why it failed, or what a read that went through had to say; empty when neither.
-    const QString& Reason() const { return m_outcome.Reason; }
+    TReadResult Text(int source, TStream* stream);
 
 private:
+    // The result of the read as its outcome stands, read or not.
+    TReadResult Result(std::uint16_t flags) const;
     bool Check(const QString& resolved, const QString& archive, const QString& path, bool exists,
                std::uint16_t& flags, bool severalFollow);
     bool Unpack(QString& path, const QString& archive, bool whileRead);

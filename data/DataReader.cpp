@@ -207,11 +207,12 @@ QString LinePart(QAnyStringView line, qint64 first, qint64 length)
 }
 
 // The read the long way refuses the lines the in-place read refuses: a line longer than the
-// longest that holds more than blanks and zero bytes. It is measured as it is held, before it
-// is decoded: a huge line of encoded text would cost its decoded copy only to be refused.
+// longest that holds more than blanks and zero bytes. It is measured in bytes, as the in-place
+// read and the look at a file's first lines measure it, whatever the encoding, before it is
+// decoded: a huge line of encoded text would cost its decoded copy only to be refused.
 void RequireShortLine(const TTextLines& lines, int index)
 {
-    if (lines.HeldSize(index) > LongestLineBytes() && lines.HeldHasText(index))
+    if (lines.HeldBytes(index) > LongestLineBytes() && lines.HeldHasText(index))
         throw EReadError(LineTooLongText(LongestLineBytes()));
 }
 
@@ -767,6 +768,8 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
     std::shared_ptr<TReadResume> renewed;
 
     bool failed = false;
+    // The read failed for giving no row.
+    bool noRowFailed = false;
     QString failure;
     // Why a read that went through gave nothing to draw. Said, and nothing more: the purge of
     // its empty blocks below takes the file off the loaded list.
@@ -881,12 +884,15 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             if (takeUp && (failed || s.GivenUp))
                 takeUp->GiveBack();
             s.TakenUpRows = nullptr;
-            // A watched file caught half-written keeps the data of its last good read; a read
-            // asked for that went through and found no row stands, and says so below.
-            if (kept && selection->EndKeptRead(failed || s.GivenUp, watched) && !failed &&
+            // A watched file caught half-written keeps the data of its last good read, and so
+            // does a file whose open fails when it gives no row; a read asked for that went
+            // through and found no row stands, and says so below.
+            if (kept && selection->EndKeptRead(failed || s.GivenUp, watched || context.NoRowFails) && !failed &&
                 !s.GivenUp) {
                 failed = true;
-                failure = QStringLiteral("The file holds no rows of data.");
+                noRowFailed = true;
+                failure = noRow.isEmpty() ? QStringLiteral("The file holds no rows of data.") : noRow;
+                noRow.clear();
             }
         }
 
@@ -916,8 +922,11 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
     // The user learns which file failed and why where the read's way says it: a box for a read
     // asked for, the status bar for a watched one, the answer for text another process sent.
     const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
-    if (failed)
+    if (failed) {
         context.FailRead(failure, ReadErrorText(shown, failure));
-    else if (!noRow.isEmpty())
-        context.SayRead(noRow, ReadErrorText(shown, noRow));
+        if (noRowFailed && context.Outcome != nullptr)
+            context.Outcome->NoRow = true;
+    } else if (!noRow.isEmpty()) {
+        context.SayNoRow(noRow, ReadErrorText(shown, noRow));
+    }
 }

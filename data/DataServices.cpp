@@ -28,10 +28,13 @@ void TReadContext::FailRead(const QString& reason, const QString& shown, TMessag
         Tell(text, mtError, mbOKOnly, owner);
 }
 
-void TReadContext::SayRead(const QString& reason, const QString& shown) const
+void TReadContext::SayNoRow(const QString& reason, const QString& shown) const
 {
-    if (Outcome != nullptr && Outcome->Reason.isEmpty())
-        Outcome->Reason = reason;
+    if (Outcome != nullptr) {
+        Outcome->NoRow = true;
+        if (Outcome->Reason.isEmpty())
+            Outcome->Reason = reason;
+    }
     const QString text = shown.isEmpty() ? reason : shown;
     if (Way == TReadWay::Asked && !text.isEmpty())
         Tell(text, mtError);

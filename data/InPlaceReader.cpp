@@ -617,7 +617,7 @@ struct TParser
                                Shift);
         const int count = Encoded.Count();
         for (int i = 0; i < count; ++i) {
-            if (Encoded.HeldSize(i) > LongestLine() && Encoded.HeldHasText(i))
+            if (Encoded.HeldBytes(i) > LongestLine() && Encoded.HeldHasText(i))
                 throw EReadError(LineTooLongText(LongestLine()));
             Encoded.Line(i).visit([&](auto line) {
                 using View = decltype(line);

@@ -28,11 +28,14 @@ enum class TReadWay : std::uint8_t
     Watched,
 };
 
-// What a read came to: whether it failed and, failed or not, what it had to say (the reason
-// alone, without the file's name, as the status bar and a sender take it).
+// What a read came to: whether it failed, whether it gave no row, and why (the reason alone,
+// without the file's name, as the status bar and a sender take it).
 struct TReadOutcome
 {
     bool Failed = false;
+    // The read went through (or, for a read whose no row is a failure, failed) and gave no row
+    // to any block.
+    bool NoRow = false;
     QString Reason;
 };
 
@@ -56,6 +59,11 @@ struct TReadContext
     // The read under way keeps the tables it replaces until it has ended, and gives them back
     // when it fails: a reader inside it needs no keeping of its own.
     bool KeptRead = false;
+    // A read of a file that gives no row is a failed one: the blocks it replaced come back and
+    // it is said as a failure (an open whose answer is its outcome). Otherwise a read the user
+    // asked for that finds no row stands, said, and its file stays loaded (a logger's file that
+    // holds its column names alone yet is read again when it grows).
+    bool NoRowFails = false;
     // Where the read's outcome goes; null when its starter does not ask. A failed read keeps the
     // blocks it would have replaced; whoever started it (TDataRead) puts the loaded-file lists
     // back as they were.
@@ -66,9 +74,8 @@ struct TReadContext
     // with nothing to say (the user already answered a box about it) gives empty texts.
     void FailRead(const QString& reason, const QString& shown = QString(),
                   TMessageOwner owner = TMessageOwner::Main) const;
-    // What a read that went through has to say (it gave no row): said the same way, and no
-    // failure.
-    void SayRead(const QString& reason, const QString& shown = QString()) const;
+    // Why a read that went through gave no row: said the same way, and no failure.
+    void SayNoRow(const QString& reason, const QString& shown = QString()) const;
     bool ReadFailed() const { return Outcome != nullptr && Outcome->Failed; }
 
     // The project's data-file format; null without one.

@@ -649,13 +649,23 @@ void TTextLines::HeldRegion(int index, qsizetype& start, qsizetype& contentEnd) 
     }
 }
 
-qsizetype TTextLines::HeldSize(int index) const
+qsizetype TTextLines::HeldBytes(int index) const
 {
     if (index < 0 || index >= Count())
         return 0;
     qsizetype start = 0, end = 0;
     HeldRegion(index, start, end);
-    return (end - start + m_unit - 1) / m_unit; // a part of a unit reads as a character
+    if (m_ascii || m_codePage != 0)
+        return end - start;
+    qsizetype bytes = 0;
+    const char16_t* p = reinterpret_cast<const char16_t*>(m_buffer.constData());
+    for (qsizetype i = start; i < end; ++i) {
+        const char16_t c = p[i];
+        // A surrogate pair is four bytes, two for each of its halves; a lone half reads as
+        // U+FFFD, three.
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : QChar::isSurrogate(c) && i + 1 < end ? 2 : 3;
+    }
+    return bytes;
 }
 
 bool TTextLines::HeldHasText(int index) const

@@ -56,10 +56,13 @@ public:
     // small files.
     static void SetDecodeWindow(qsizetype bytes);
 
-    // The length of line `index` as it is held, without decoding it: its bytes for text held
-    // as bytes (in its encoding), its UTF-16 units otherwise. A decoded line has no more units
-    // than this.
-    qsizetype HeldSize(int index) const;
+    // The length of line `index` in bytes, without decoding it: for text held as bytes (a
+    // file's, or the bytes another process sent) its bytes in their encoding, two a unit of
+    // UTF-16 and four a character of UTF-32 as much as one a character of ASCII; for text given
+    // as characters (the clipboard's) the bytes it takes in UTF-8, as a file of it is written.
+    // One measure for the longest line a read takes, whatever the encoding. A decoded line has
+    // no more UTF-16 units than this.
+    qsizetype HeldBytes(int index) const;
     // Whether line `index` holds more than blanks, control characters and zero bytes, looked at
     // as it is held.
     bool HeldHasText(int index) const;

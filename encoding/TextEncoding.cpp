@@ -31,26 +31,41 @@ bool Contains(std::string_view t, char c)
     return !t.empty() && std::memchr(t.data(), c, t.size()) != nullptr;
 }
 
-// Position of the first two consecutive zero bytes, or npos. Texts without zeros are the common
-// case and cost one memchr; after the first zero (UTF-16 or UTF-32 text) only every second byte
-// needs a look, since every pair covers one odd position.
-std::size_t FindZeroPair(std::string_view t)
+// The byte order of UTF-32 text, told from where the zero bytes sit in its units (whole units of
+// four bytes from the text's start): a character of the basic plane leaves the two high bytes of
+// its unit zero, the last two in little-endian order and the first two in big-endian. Which pair
+// of a unit the zeros fill is what tells the order, not where the first two zeros in a row fall:
+// ASCII in UTF-32LE (41 00 00 00) has its first two at offset 1 of the unit. Units of four zeros
+// tell no order; text of nothing else reads as big-endian (two zeros at a unit's start), as
+// bytes of nothing but zeros always did. UTF-16 text puts no such pair in a unit unless it holds
+// a zero character, so Unknown when no unit has one; the order most units show wins, the first
+// one's on a tie.
+TextEncoding Utf32ByUnitZeros(std::string_view t)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(t.data());
-    const std::size_t n = t.size();
-    const auto* z = static_cast<const unsigned char*>(std::memchr(s, 0, n));
-    if (!z)
-        return std::string_view::npos;
-    // Start at the odd position of the first zero or just after it; no pair starts earlier.
-    for (std::size_t j = std::size_t(z - s) | 1; j < n; j += 2) {
-        if (s[j] != 0)
+    // Texts without zeros are the common case and cost one memchr.
+    if (std::memchr(s, 0, t.size()) == nullptr)
+        return TextEncoding::Unknown;
+    std::size_t littleEndian = 0;
+    std::size_t bigEndian = 0;
+    bool zeroUnit = false;
+    TextEncoding first = TextEncoding::Unknown;
+    for (std::size_t i = 0; i + 4 <= t.size(); i += 4) {
+        const bool low = s[i] == 0 && s[i + 1] == 0;
+        const bool high = s[i + 2] == 0 && s[i + 3] == 0;
+        zeroUnit = zeroUnit || (low && high);
+        if (low == high)
             continue;
-        if (s[j - 1] == 0)
-            return j - 1;
-        if (j + 1 < n && s[j + 1] == 0)
-            return j;
+        const TextEncoding order = high ? TextEncoding::Utf32Le : TextEncoding::Utf32Be;
+        ++(high ? littleEndian : bigEndian);
+        if (first == TextEncoding::Unknown)
+            first = order;
     }
-    return std::string_view::npos;
+    if (littleEndian != bigEndian)
+        return littleEndian > bigEndian ? TextEncoding::Utf32Le : TextEncoding::Utf32Be;
+    if (first == TextEncoding::Unknown && zeroUnit)
+        return TextEncoding::Utf32Be;
+    return first;
 }
 
 // Whether the text designates JIS X 0208, JIS X 0201 katakana or JIS X 0212 anywhere.
@@ -213,14 +228,9 @@ EncodingGuess DetectEncoding(std::string_view text, std::uint32_t limit)
     if (t.starts_with(Utf16LeBom))
         return Same(TextEncoding::Utf16Le);
 
-    // Two zero bytes in a row at a 4-byte boundary are the high half of a UTF-32 unit.
-    const std::size_t zeroPair = FindZeroPair(t);
-    if (zeroPair != std::string_view::npos) {
-        if (zeroPair % 4 == 0)
-            return Damaged(TextEncoding::Utf32Be);
-        if (zeroPair % 4 == 2)
-            return Damaged(TextEncoding::Utf32Le);
-    }
+    // Two zero bytes filling one half of a 4-byte unit are the high half of a UTF-32 unit.
+    if (const TextEncoding utf32 = Utf32ByUnitZeros(t); utf32 != TextEncoding::Unknown)
+        return Damaged(utf32);
 
     if (HasJisDesignation(t))
         return Same(TextEncoding::Jis);

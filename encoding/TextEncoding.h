@@ -36,7 +36,8 @@ struct EncodingGuess
 std::string_view TextEncodingDisplayName(TextEncoding encoding);
 
 // Names the encoding of text from its first min(text.size(), limit) bytes: a byte-order mark,
-// the pattern of zero bytes, ISO-2022-JP escape sequences, then a scored reading of at most 256
+// the pattern of zero bytes (UTF-32 in either byte order from the half of its units that the
+// zeros fill, UTF-16 from the rest), ISO-2022-JP escape sequences, then a scored reading of at most 256
 // bytes as Shift_JIS, EUC-JP and UTF-8. Plain 7-bit text is Ansi; only an empty text gives
 // Unknown. Pure, allocation-free and bounded by the examined length.
 EncodingGuess DetectEncoding(std::string_view text, std::uint32_t limit);

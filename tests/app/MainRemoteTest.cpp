@@ -912,7 +912,9 @@ TEST_F(MainRemote, AFailedReReadLeavesTheOtherStampsWithTheirFiles)
     OpenCsv();
     for (const char* name : {"b.csv", "c.csv"}) {
         Dir.Write(QString::fromLatin1(name), "t,u,v\r\n1,2,3\r\n");
-        TDataRead(Form->Project.ReadContext(), TReadWay::Asked).File(Dir.File(QString::fromLatin1(name)), 0, false);
+        EXPECT_TRUE(TDataRead(Form->Project.ReadContext(), TReadWay::Asked)
+                        .File(Dir.File(QString::fromLatin1(name)), 0, false)
+                        .GaveRows());
     }
     ASSERT_EQ(Loaded(),
               (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("c.csv")}));

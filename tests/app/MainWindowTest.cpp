@@ -975,10 +975,15 @@ TEST_F(MainWindow, DrawActionAndViewSize)
 {
     Start();
     Form->resize(800, 700);
-    DialogSeam::PushAnswer(mrOk);
-    // A file of names without values: the project opens, but no block is read.
-    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), "x,y\r\nfirst,second\r\n")));
+    DialogSeam::PushAnswers({mrOk, mrOk});
+    // A file of names without values makes no project: nothing is there to draw.
+    EXPECT_FALSE(Form->Project.OpenData(Dir.Write(QStringLiteral("names.csv"), "x,y\r\nfirst,second\r\n")));
+    EXPECT_FALSE(Form->Project.IsOpen());
     EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled());
+    // A project of a file with a row, its blocks then gone.
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), "x,y\r\n1,2\r\n")));
+    Form->Project.Model().ClearBlocks();
     // A block without rows is loaded data, with nothing in it to draw.
     Form->Project.Model().RegisterBlock(QStringLiteral("a.csv"), QStringLiteral("a"), QString(), QString(),
                                         true);

@@ -33,7 +33,7 @@ TEST(OneRead, TheReaderAndTheUnpackingAreCalledByTheOneReadAlone)
         // The read puts the loaded-file lists back itself; no reader drops an entry on its own.
         {"a reader's own rollback", QRegularExpression(QStringLiteral(R"(\bRemoveLoadedDataFile\s*\()")),
          {QStringLiteral("data/DataServices.h"), QStringLiteral("app/Project.h"), QStringLiteral("app/Project.cpp"),
-          QStringLiteral("app/RemoteCommands.cpp"), QStringLiteral("select/SelectBlocks.cpp")}},
+          QStringLiteral("select/SelectBlocks.cpp")}},
     });
 }
 

@@ -407,7 +407,8 @@ TEST_F(OpenFromSample, DamagedTabCountIsRefusedNamingTheKey)
 // A data file whose lines never give numbers in two columns (dates the reading does not take,
 // words) reads no row and so no block: the user is told which file and which columns had no
 // numbers, where the view used to stay blank without a word. A file that holds no more than its
-// column names yet (a logger just started) is said as that.
+// column names yet (a logger just started) is said as that. No project is made of such a file
+// (once an empty one was left bound to its name).
 TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
 {
     const QString noRow =
@@ -447,9 +448,8 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
     for (const auto& c : cases) {
         const QString name = QString::fromLatin1(c.Name);
         NewProjectFromMenu(Dir.Write(name, c.Text));
-        ASSERT_EQ(Form->windowTitle(),
-                  QStringLiteral("Kurvex - ") +
-                      QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvx")));
+        ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex"));
+        EXPECT_FALSE(Form->Project.IsOpen()) << c.Name;
         EXPECT_EQ(Models->Model.BlockRowCount(), 1) << c.Name;
         EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled()) << c.Name;
         QStringList errors;
@@ -461,7 +461,6 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
                                    c.Reason};
         EXPECT_EQ(errors, expected) << c.Name;
         DialogSeam::Reset();
-        DialogSeam::PushAnswer(mrNo); // the question to save the project left
     }
 }
 

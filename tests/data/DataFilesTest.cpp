@@ -157,20 +157,22 @@ TEST_F(DataFiles, SameNameInAnotherFolderIsADifferentFile)
 TEST_F(DataFiles, UnchangedFileIsNotReadAgainUnlessForcedAndNewerIsReread)
 {
     const QString path = Make(QStringLiteral("one/data.csv"), Base);
-    EXPECT_EQ(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), 0, false), 0);
+    EXPECT_EQ(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), 0, false).Flags, 0);
     ASSERT_EQ(Main.Reads.size(), 1u);
     EXPECT_EQ(Main.Reads[0], (TReadCall{0, path, QString()}));
     EXPECT_EQ(Main.Record.DataFileName, path);
     EXPECT_EQ(Main.History.CommaText(), QStringLiteral("one/data.csv"));
 
     // Unchanged: nothing registered, read or shown.
-    EXPECT_EQ(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), 0, false), 0);
+    const TReadResult unchanged = TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), 0, false);
+    EXPECT_EQ(unchanged.Flags, 0);
+    EXPECT_EQ(unchanged.End, TReadEnd::Unchanged);
     EXPECT_EQ(Main.Reads.size(), 1u);
     EXPECT_EQ(Main.Files.Count(), 1);
     EXPECT_TRUE(DialogSeam::Shown().empty());
 
     // Forced: read with no entry.
-    TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), ReadFlags::Force, false);
+    EXPECT_TRUE(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), ReadFlags::Force, false).GaveRows());
     ASSERT_EQ(Main.Reads.size(), 2u);
     EXPECT_EQ(Main.Reads[1].Index, -1);
 
@@ -178,7 +180,7 @@ TEST_F(DataFiles, UnchangedFileIsNotReadAgainUnlessForcedAndNewerIsReread)
     Main.Record.Lines = std::make_unique<TTextLines>();
     const std::int32_t oldStamp = Main.Ages[0];
     SetModified(path, Base + 600);
-    TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), 0, false);
+    EXPECT_TRUE(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/data.csv"), 0, false).GaveRows());
     ASSERT_EQ(Main.Reads.size(), 3u);
     EXPECT_EQ(Main.Reads[2].Index, 0);
     EXPECT_GT(Main.Ages[0], oldStamp);
@@ -241,7 +243,8 @@ TEST_F(DataFiles, ArchiveMemberIsFoundAgainByArchiveAndMember)
         2);
     EXPECT_EQ(Main.Files.Count(), 3);
 
-    TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/pack.zip|m.csv"), ReadFlags::Force, false);
+    EXPECT_TRUE(
+        TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("one/pack.zip|m.csv"), ReadFlags::Force, false).GaveRows());
     // The reader gets the extracted copy and the member's name.
     ASSERT_EQ(Main.Reads.size(), 1u);
     EXPECT_EQ(Main.Reads[0].Index, -1);
@@ -277,15 +280,15 @@ TEST_F(DataFiles, AMemberOpenedForALookIsTheCopyItsReadTakes)
             ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
             ASSERT_EQ(copy.readAll(), QByteArray("1,2\r\n"));
             if (next != TNext::NoRead) {
-                read.File(next == TNext::SameMember ? QStringLiteral("one/pack.zip|m.csv")
-                                                    : QStringLiteral("one/pack.zip|n.csv"),
-                          ReadFlags::Force, false);
+                const TReadResult got = read.File(next == TNext::SameMember ? QStringLiteral("one/pack.zip|m.csv")
+                                                                            : QStringLiteral("one/pack.zip|n.csv"),
+                                                  ReadFlags::Force, false);
+                EXPECT_TRUE(got.GaveRows()) << int(next);
                 ASSERT_EQ(Main.Reads.size(), 1u) << int(next);
                 EXPECT_EQ(Main.Reads[0].Path == looked, next == TNext::SameMember) << int(next);
                 EXPECT_EQ(Main.Reads[0].Member,
                           next == TNext::SameMember ? QStringLiteral("m.csv") : QStringLiteral("n.csv"));
             }
-            EXPECT_FALSE(read.Failed());
         }
         // Nothing unpacked stays behind: neither the copy nor the folder made for it.
         EXPECT_FALSE(QFileInfo::exists(looked)) << int(next);
@@ -348,10 +351,9 @@ TEST_F(DataFiles, EachCheckFailsAlikeOnEveryWayAndBoxesOnlyWhatTheUserAskedFor)
             DialogSeam::Reset();
             if (way == TReadWay::Asked)
                 DialogSeam::PushAnswer(mrOk);
-            TDataRead read(Context(), way);
-            read.File(c.Reference, ReadFlags::Force, false);
-            EXPECT_TRUE(read.Failed());
-            EXPECT_TRUE(read.Reason().contains(c.Says, Qt::CaseInsensitive)) << read.Reason().toStdString();
+            const TReadResult got = TDataRead(Context(), way).File(c.Reference, ReadFlags::Force, false);
+            EXPECT_TRUE(got.Failed());
+            EXPECT_TRUE(got.Reason.contains(c.Says, Qt::CaseInsensitive)) << got.Reason.toStdString();
             const auto& shown = DialogSeam::Shown();
             if (way == TReadWay::Asked) {
                 ASSERT_EQ(shown.size(), 1u);
@@ -394,7 +396,7 @@ TEST_F(DataFiles, TheMissingFileQuestionIsAnsweredByTheContextsSink)
 TEST_F(DataFiles, ProjectFileIsSkippedSilently)
 {
     Make(QStringLiteral("proj.kvx"), Base);
-    TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("proj.kvx"), 0, false);
+    EXPECT_EQ(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("proj.kvx"), 0, false).End, TReadEnd::Skipped);
     EXPECT_TRUE(Main.Reads.empty());
     EXPECT_TRUE(DialogSeam::Shown().empty());
     EXPECT_TRUE(Main.History.IsEmpty());
@@ -408,7 +410,8 @@ TEST_F(DataFiles, ProjectFileInAnArchiveLeavesNoExtractedCopyBehind)
     kvtest::TempDir extractInto;
     {
         const kvtest::ScopedEnv tmp("TMPDIR", QFile::encodeName(extractInto.Path()).constData());
-        TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("pack.zip|proj.kvx"), 0, false);
+        EXPECT_EQ(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("pack.zip|proj.kvx"), 0, false).End,
+                  TReadEnd::Skipped);
     }
     EXPECT_TRUE(Main.Reads.empty());
     // Neither the copy nor the folder made for it stays.
@@ -420,7 +423,7 @@ TEST_F(DataFiles, HistoryKeepsTheTenNewest)
     for (int i = 0; i < 12; ++i)
         Make(QStringLiteral("f%1.csv").arg(i), Base);
     for (int i = 0; i < 12; ++i)
-        TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("f%1.csv").arg(i), 0, false);
+        EXPECT_TRUE(TDataRead(Context(), TReadWay::Asked).File(QStringLiteral("f%1.csv").arg(i), 0, false).GaveRows());
     ASSERT_EQ(Main.History.Count(), 10);
     EXPECT_EQ(Main.History.Strings(0), QStringLiteral("f11.csv"));
     EXPECT_EQ(Main.History.Strings(9), QStringLiteral("f2.csv"));

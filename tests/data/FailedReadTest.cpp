@@ -210,9 +210,7 @@ protected:
         context.Selection = &Model;
         context.Files = &Project;
         context.Messages = &Seam;
-        TDataRead read(context, TReadWay::Asked);
-        read.File(reference, flags, false);
-        return read.Failed();
+        return TDataRead(context, TReadWay::Asked).File(reference, flags, false).Failed();
     }
 
     TProjectState State() const

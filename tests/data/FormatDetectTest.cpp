@@ -483,6 +483,8 @@ TEST_F(FormatDetect, ZerosInLinesOfTextAreNoBinaryData)
     } cases[] = {
         {"stray.csv", stray, DataFileTypes::Comma},
         {"stray.dat", stray, DataFileTypes::Comma},
+        // Longer than the bytes looked at: its end, all rows, says nothing of a stray zero.
+        {"stray_long.csv", stray + Lines(300, "7,8"), DataFileTypes::Comma},
         {"ahead.txt", ahead, DataFileTypes::Comma},
         {"header.dat", header, DataFileTypes::Binary},
         {"close.dat", QByteArray("1,2\0\r\0\n\0", 8) + rows, DataFileTypes::Binary},
@@ -496,6 +498,8 @@ TEST_F(FormatDetect, ZerosInLinesOfTextAreNoBinaryData)
         {"iconv.csv", FixtureBytes(QStringLiteral("utf16le_no_mark.csv")), DataFileTypes::Comma},
         {"wide_le.txt", Wide("t\ta\r\n1\t2\r\n3\t4\r\n", 2, false, false), DataFileTypes::Tab},
         {"wide_be.dat", Wide(rows, 2, true, false), DataFileTypes::Comma},
+        {"wide32_le.csv", Wide(rows, 4, false, false), DataFileTypes::Comma},
+        {"wide32_be.dat", Wide(rows, 4, true, false), DataFileTypes::Comma},
         // 16-bit records without a mark: their small numbers are control characters, no text.
         {"shorts.dat", QByteArray("\1\0\2\0\3\0\n\0\4\0\5\0\6\0\n\0", 16), DataFileTypes::Binary},
         {"floats.dat", QByteArray("\0\0\x80\x3F\0\0\0\x40\x0A\0\x0D\0\0\0\x40\x40", 16),
@@ -761,7 +765,7 @@ TEST_F(FormatDetect, FirstLinesOfMegabytesAreLookedAtWhole)
         // The user is asked nothing and told nothing; the format dialog shows the guess.
         EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::Shown()[0].Text.toStdString();
         ASSERT_TRUE(f.Lines);
-        EXPECT_EQ(f.Lines->HeldSize(0), c.Text.indexOf('\n'));
+        EXPECT_EQ(f.Lines->HeldBytes(0), c.Text.indexOf('\n'));
     }
     EXPECT_EQ(Host.DialogCount, 3);
 }
@@ -832,6 +836,8 @@ constexpr TTextEncodingCase TextEncodingCases[] = {
     {"UTF-16BE", QStringConverter::Utf16BE, false},
     {"UTF-32LE marked", QStringConverter::Utf32LE, true},
     {"UTF-32BE marked", QStringConverter::Utf32BE, true},
+    {"UTF-32LE", QStringConverter::Utf32LE, false},
+    {"UTF-32BE", QStringConverter::Utf32BE, false},
 };
 
 QByteArray Encoded(const TTextEncodingCase& e, const QString& text)
@@ -847,9 +853,9 @@ QByteArray Encoded(const TTextEncodingCase& e, const QString& text)
 // million long, in each encoding: wide text is found from its whole first line as UTF-8 is, not
 // from its first thousand bytes (which hold no line end once the title is long, and were taken
 // for binary records). One title's characters hold bytes 0x0A and 0x0D in UTF-16 and UTF-32
-// (U+010A, U+010D, U+0A0A, U+0D0D), which are no line breaks there; the other's are Cyrillic,
-// none of them 7-bit, and the lines behind it show the text. Each is taken as comma text of its
-// three columns, no question asked, its lines whole.
+// (U+010A, U+010D, U+0A0A, U+0D0D), which are no line breaks there; another's are Cyrillic,
+// none of them 7-bit, and the lines behind it show the text; the third mixes Latin-1 and CJK.
+// Each is taken as comma text of its three columns, no question asked, its lines whole.
 TEST_F(FormatDetect, WideTextIsFoundFromItsWholeFirstLine)
 {
     QString rows;
@@ -859,7 +865,8 @@ TEST_F(FormatDetect, WideTextIsFoundFromItsWholeFirstLine)
         for (const qsizetype length : {qsizetype(5), qsizetype(2000), qsizetype(2) << 20}) {
             for (const QString& words :
                  {QStringLiteral("Nap\u011bt\u00ed \u010d\u010a\u0a0a\u0d0d "),
-                  QStringLiteral("\u041d\u0430\u043f\u0440\u044f\u0436\u0435\u043d\u0438\u0435 ")}) {
+                  QStringLiteral("\u041d\u0430\u043f\u0440\u044f\u0436\u0435\u043d\u0438\u0435 "),
+                  QStringLiteral("Temp\u00e9rature \u00b0C \u96fb\u5727 ")}) {
                 SCOPED_TRACE(std::string(e.Name) + ", title of " + std::to_string(length) + " of " +
                              words.toStdString());
                 QString title;

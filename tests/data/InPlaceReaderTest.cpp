@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringEncoder>
+
 #include <QFileInfo>
 
 #include <malloc.h>
@@ -1132,6 +1134,17 @@ TEST_F(InPlaceRead, TheLinesOfTheFileReadLastLoadWhenAskedFor)
 }
 
 } // namespace
+namespace {
+
+// ASCII text in a wide encoding, led by its byte-order mark.
+QByteArray Wide(QStringConverter::Encoding encoding, const QByteArray& ascii)
+{
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(QString::fromLatin1(ascii));
+}
+
+} // namespace
+
 // A line that never ends (a gigabyte of "1,") would be held whole and cut into cells: a line
 // longer than the longest a read takes ends the read with the reason, wherever the line stands
 // and however the file is cut. The bound is shown on a small file with a small limit.
@@ -1159,6 +1172,11 @@ TEST_F(InPlaceRead, ALineLongerThanTheLongestEndsTheReadWithItsReason)
         // A file laid out ahead of its data, or left with zero bytes by a crash: no data there.
         {"zero bytes after the data", data + zeros, DataFileTypes::Comma, false, 1000},
         {"zero bytes between the data", data + zeros + " \r\n4,5,6\n", DataFileTypes::Comma, false, 1001},
+        // The bound counts the file's bytes in every encoding: two a character of UTF-16, four
+        // of UTF-32, as the look at a file's first lines counts them.
+        {"a UTF-16 line of fewer characters than the bound", Wide(QStringConverter::Utf16LE, "t,a,b\n1,2,3\n" + QByteArray("1,").repeated(350) + "\n4,5,6\n"), DataFileTypes::Comma, true},
+        {"a UTF-32 line of fewer characters than the bound", Wide(QStringConverter::Utf32BE, "t,a,b\n1,2,3\n" + QByteArray("1,").repeated(150) + "\n4,5,6\n"), DataFileTypes::Comma, true},
+        {"a UTF-16 line just under the bound", Wide(QStringConverter::Utf16LE, "t,a,b\n" + QByteArray("1,").repeated(Longest / 4 - 2) + "2\n1,2,3\n"), DataFileTypes::Comma, false, 2},
     };
     SetLongestLine(Longest);
     for (const TCase& c : cases) {

@@ -602,7 +602,7 @@ TEST(TextLines, WideAndStatefulLinesReadAsTheWholeTextDecoded)
                 // Measured as held, never below what the line decodes to, nor text-free where it
                 // holds text.
                 const QString line = expected.Strings(i);
-                EXPECT_GE(lines.HeldSize(i) * (utf32 ? 2 : 1), line.size()) << "line " << i;
+                EXPECT_GE(lines.HeldBytes(i), line.size()) << "line " << i;
                 const bool hasText =
                     std::any_of(line.begin(), line.end(), [](QChar ch) { return ch.unicode() > 32; });
                 if (hasText) {
@@ -835,7 +835,9 @@ TEST(LoadTextHead, TheLinesAskedForAreLoadedWhole)
 {
     kvtest::TempDir dir;
     const QString longLine = QStringLiteral("x").repeated(3 << 20) + QStringLiteral(",\u010A");
-    QStringList expected{QStringLiteral("t,a"), longLine};
+    // Latin-1 and CJK among ASCII: UTF-32 without a mark is told from the half of its units its
+    // zeros fill.
+    QStringList expected{QStringLiteral("t,a \u00e9 \u96fb"), longLine};
     for (int i = 0; i < 8; ++i)
         expected.append(QString::number(i) + u',' + QString::number(i * i));
     const QString crlf = expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
@@ -850,6 +852,9 @@ TEST(LoadTextHead, TheLinesAskedForAreLoadedWhole)
         {"UTF-16LE", Bytes({0xFF, 0xFE}) + Utf16(crlf, false)},
         {"UTF-16BE", Bytes({0xFE, 0xFF}) + Utf16(crlf, true)},
         {"UTF-32LE", Bytes({0xFF, 0xFE, 0, 0}) + Utf32(crlf, false)},
+        {"UTF-32BE", Bytes({0, 0, 0xFE, 0xFF}) + Utf32(crlf, true)},
+        {"UTF-32LE without mark", Utf32(crlf, false)},
+        {"UTF-32BE without mark", Utf32(crlf, true)},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.Name);

@@ -301,7 +301,9 @@ TEST(BlockPurge, ManyEmptyBlocksGoInOnePassAndTheRestStandInOrder)
 
 // A kept read (a watched file re-read) that fails, or gives no row to any block, puts the
 // replaced tables back and leaves its own new blocks to the purge; one that gives rows keeps
-// what it read. A read that asks for it stands without rows when it went through.
+// what it read. A read that asks for it stands without rows when it went through. Data pasted
+// (or sent) twice before it, outside any kept read, is no part of it: the read neither counts
+// the pasted block's rows as its own nor gives the first paste's table back over the second.
 TEST(BlockKeptRead, FailedOrEmptyReadPutsTheLastTablesBack)
 {
     const struct
@@ -311,12 +313,16 @@ TEST(BlockKeptRead, FailedOrEmptyReadPutsTheLastTablesBack)
         bool RowsRead;
         bool NoRowRestores;
         bool Restored;
+        bool PastedBefore;
     } cases[] = {
-        {"read failed half-way", true, true, true, true},
-        {"no rows at all", false, false, true, true},
-        {"good read", false, true, true, false},
-        {"failed, no row standing", true, true, false, true},
-        {"no rows, standing", false, false, false, false},
+        {"read failed half-way", true, true, true, true, false},
+        {"no rows at all", false, false, true, true, false},
+        {"good read", false, true, true, false, false},
+        {"failed, no row standing", true, true, false, true, false},
+        {"no rows, standing", false, false, false, false, false},
+        {"after two pastes, read failed", true, true, true, true, true},
+        {"after two pastes, no rows at all", false, false, true, true, true},
+        {"after two pastes, good read", false, true, true, false, true},
     };
     for (const auto& c : cases) {
         TModelScope s;
@@ -324,6 +330,16 @@ TEST(BlockKeptRead, FailedOrEmptyReadPutsTheLastTablesBack)
         TDoubleTbl* before = Register(m, u"f"_qs, u"a"_qs);
         Fill(before);
         Fill(before);
+        // The first paste gives one row, the second three.
+        int pasteRow = -1;
+        if (c.PastedBefore) {
+            Fill(Register(m, u"Clipboard"_qs, QString()));
+            TDoubleTbl* second = Register(m, u"Clipboard"_qs, QString());
+            for (int i = 0; i < 3; ++i)
+                Fill(second);
+            pasteRow = m.FindBlock(u"Clipboard"_qs);
+            ASSERT_GT(pasteRow, 0);
+        }
         const int firstRow = m.BlockRowCount();
 
         m.BeginKeptRead();
@@ -338,12 +354,19 @@ TEST(BlockKeptRead, FailedOrEmptyReadPutsTheLastTablesBack)
         ASSERT_NE(m.BlockTable(1), nullptr) << c.Case;
         const int rows = c.Restored ? 2 : c.RowsRead ? 1 : 0;
         EXPECT_EQ(m.BlockTable(1)->GetRowCount(), rows) << c.Case;
-        EXPECT_EQ(m.FindBlock(u"f(new)"_qs), c.Restored || !c.RowsRead ? -1 : 2) << c.Case;
+        EXPECT_EQ(m.FindBlock(u"f(new)"_qs), c.Restored || !c.RowsRead ? -1 : firstRow) << c.Case;
+        if (c.PastedBefore) {
+            ASSERT_NE(m.BlockTable(pasteRow), nullptr) << c.Case;
+            EXPECT_EQ(m.BlockTable(pasteRow)->GetRowCount(), 3) << c.Case;
+        }
         // Nothing is held back for the next read.
         m.BeginKeptRead();
         Register(m, u"f"_qs, u"a"_qs);
         EXPECT_TRUE(m.EndKeptRead(true)) << c.Case;
         EXPECT_EQ(m.BlockTable(1)->GetRowCount(), rows) << c.Case;
+        if (c.PastedBefore) {
+            EXPECT_EQ(m.BlockTable(pasteRow)->GetRowCount(), 3) << c.Case;
+        }
     }
 }
 
