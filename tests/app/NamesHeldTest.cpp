@@ -1,10 +1,12 @@
-// Names that files written by other programs give the blocks they fill, as a user meets them: a
-// book whose sheet's name holds a line break, a UTF-16 file whose block column holds half of a
-// surrogate pair. The project holds each name as its records can keep it and says so in the
-// status bar; the project then saves, and opened again it has the same blocks.
+// Names and titles that files written by other programs bring into a project, as a user meets
+// them: a book whose sheet's name holds a line break, a UTF-16 file whose block column holds half
+// of a surrogate pair, a title line of megabytes. The project holds each as its records can keep
+// it and says so in the status bar; the project then saves, and opened again it has the same
+// blocks.
 #include "tests/app/ProgramRun.h"
 
 #include "app/Main.h"
+#include "common/ProjectBounds.h"
 #include "data/DoubleTbl.h"
 #include "model/BlockTable.h"
 #include "platform/rtl/IniFile.h"
@@ -57,6 +59,10 @@ TEST_F(ProgramRun, NamesNoProjectLineKeepsAreHeldSaidAndSaved)
     utf16.append(reinterpret_cast<const char*>(stations.utf16()), stations.size() * 2);
     Dir.Write(QStringLiteral("weather.csv"), utf16);
     const QString book = BookOfABrokenSheetName(Dir);
+    // A fixed-column file under a title line of two mebibytes.
+    const QString longTitle = Dir.Write(QStringLiteral("long.txt"), QByteArray(2 << 20, 't') +
+                                                                        "\r\n[ Time ][ Volt ]\r\n     1     2.5\r\n"
+                                                                        "     2    2.75\r\n");
 
     Run([&](TFormMain& main) {
         const TGraphModel& model = main.Project.Model();
@@ -67,6 +73,7 @@ TEST_F(ProgramRun, NamesNoProjectLineKeepsAreHeldSaidAndSaved)
             QString Project;
             QStringList Keys;
             QString Said;
+            QString Data; // opened as a new project; none: the project is opened again
         } cases[] = {
             {"a lone half in a block column", Dir.File(QStringLiteral("sample.kvx")),
              {QStringLiteral("weather(North)"), QStringLiteral("weather(So") + mark + QStringLiteral("uth)")},
@@ -74,21 +81,27 @@ TEST_F(ProgramRun, NamesNoProjectLineKeepsAreHeldSaidAndSaved)
                             "project file can keep, shown as \uFFFD.")},
             {"a line break in a sheet's name", Dir.File(QStringLiteral("book.kvx")), {QStringLiteral("book[Run1]")},
              QStringLiteral("1 block name of book.xlsx held a line break or a tab, left out, or a character no "
-                            "project file can keep, shown as \uFFFD.")},
+                            "project file can keep, shown as \uFFFD."),
+             book},
+            {"a title line of two mebibytes", Dir.File(QStringLiteral("long.kvx")), {QStringLiteral("long")},
+             QStringLiteral("The page title of long.txt was cut to the %1 characters a project keeps.")
+                 .arg(MaxColumnTitleChars),
+             longTitle},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.What);
             DialogSeam::Reset();
-            if (c.Project.endsWith(QStringLiteral("sample.kvx"))) {
+            if (c.Data.isEmpty()) {
                 ASSERT_NO_FATAL_FAILURE(ReopenThroughTheMenu(main, c.Project, 3));
             } else {
-                FileChooserSeam::PushAnswer({book});
+                FileChooserSeam::PushAnswer({c.Data});
                 DialogSeam::PushAnswer(mrOk); // the format as found
                 main.Actions.ActionNewKVX->trigger();
                 ASSERT_EQ(main.Project.File.Path(), c.Project) << DialogSeam::ShownTexts().join(u'|').toStdString();
             }
             EXPECT_EQ(BlockKeys(model), c.Keys);
             EXPECT_EQ(main.StatusText(), c.Said);
+            EXPECT_LE(main.Project.DrawOption.Title1.size(), MaxColumnTitleChars);
 
             // Saved without a word against it, the names as the blocks hold them.
             DialogSeam::Reset();
