@@ -1,5 +1,6 @@
 #include "app/Project.h"
 
+#include "common/IniLists.h"
 #include "common/ProjectBounds.h"
 #include "common/PathReferences.h"
 #include "common/TextHelpers.h"
@@ -595,6 +596,7 @@ bool TProject::OpenData(const QString& reference)
     SplitArchivePath(member, archive);
 
     SetStatusText(ReadingDataFileText + QStringLiteral(" - ") + file);
+    const QScopedValueRollback making(m_makingProject, true);
     // The new project's format is found from a fresh record: nothing of the project before (a
     // book's sheet settings and block-name template, a fixed-column file's comment characters
     // and block columns) is read into it. Should the new one not come about, the open project
@@ -618,8 +620,7 @@ bool TProject::OpenData(const QString& reference)
             m_newProjectLooked.clear();
             m_newProjectIni.reset();
         });
-        m_replacedTitles = 0;
-        m_cutTitles = 0;
+        TakeKeptTextNotes(QString());
         detected = OpenDataFileAuto(ReadContext(), File.Format, file);
         if (detected)
             name = NewProjectName(folder, ownFile);
@@ -666,22 +667,7 @@ bool TProject::OpenData(const QString& reference)
             return false;
         }
         // Said once the read has left the status bar: the titles on the page show the sign.
-        QStringList said;
-        // Short, and what befell the titles before the file's name: the status bar shows a long
-        // sentence cut in its middle.
-        if (m_replacedTitles > 0)
-            said.append(QStringLiteral("%1 of %2 held a character no project file can keep (code 0, or half "
-                                       "a surrogate pair), shown as \uFFFD.")
-                            .arg(CountedNoun(m_replacedTitles, QStringLiteral("column title"),
-                                             QStringLiteral("column titles")))
-                            .arg(ExtractFileName(file)));
-        if (m_cutTitles > 0)
-            said.append(QStringLiteral("%1 of %2 %3 cut to the %4 characters a project keeps.")
-                            .arg(CountedNoun(m_cutTitles, QStringLiteral("column title"),
-                                             QStringLiteral("column titles")))
-                            .arg(ExtractFileName(file))
-                            .arg(m_cutTitles == 1 ? QStringLiteral("was") : QStringLiteral("were"))
-                            .arg(MaxColumnTitleChars));
+        const QStringList said = TakeKeptTextNotes(ExtractFileName(file));
         if (!said.isEmpty())
             SetStatusText(said.join(u' '));
     } catch (const std::exception& e) {
@@ -875,12 +861,54 @@ void TProject::ExchangeLoadedDataFiles(int i, int j)
 
 void TProject::SetTitle1(const QString& title)
 {
+    // Judged as a column title is: a title line of megabytes would make a project that draws
+    // but never saves.
+    bool replaced = false;
+    bool cut = false;
+    const QString kept = KeptTitleText(title, &replaced, &cut);
+    m_pageTitleReplaced = m_pageTitleReplaced || replaced;
+    m_pageTitleCut = m_pageTitleCut || cut;
     Edit(TDocumentEdit::Operation(QStringLiteral("title from data"), [&] {
-        if (DrawOption.Title1 == title)
+        if (DrawOption.Title1 == kept)
             return false;
-        DrawOption.Title1 = title;
+        DrawOption.Title1 = kept;
         return true;
     }));
+}
+
+QStringList TProject::TakeKeptTextNotes(const QString& file)
+{
+    QStringList said;
+    // Short, and what befell the titles before the file's name: the status bar shows a long
+    // sentence cut in its middle.
+    const auto replacedNote = [&](const QString& what) {
+        said.append(QStringLiteral("%1 of %2 held a character no project file can keep (code 0, or half a "
+                                   "surrogate pair), shown as \uFFFD.")
+                        .arg(what, file));
+    };
+    const auto cutNote = [&](const QString& what, bool one) {
+        said.append(QStringLiteral("%1 of %2 %3 cut to the %4 characters a project keeps.")
+                        .arg(what, file, one ? QStringLiteral("was") : QStringLiteral("were"))
+                        .arg(MaxColumnTitleChars));
+    };
+    if (m_pageTitleReplaced)
+        replacedNote(QStringLiteral("The page title"));
+    if (m_pageTitleCut)
+        cutNote(QStringLiteral("The page title"), true);
+    if (m_replacedTitles > 0)
+        replacedNote(CountedNoun(m_replacedTitles, QStringLiteral("column title"), QStringLiteral("column titles")));
+    if (m_cutTitles > 0)
+        cutNote(CountedNoun(m_cutTitles, QStringLiteral("column title"), QStringLiteral("column titles")),
+                m_cutTitles == 1);
+    if (const int names = m_model.TakeNamesHeldOtherwise(); names > 0)
+        said.append(QStringLiteral("%1 of %2 held a line break or a tab, left out, or a character no project "
+                                   "file can keep, shown as \uFFFD.")
+                        .arg(CountedNoun(names, QStringLiteral("block name"), QStringLiteral("block names")), file));
+    m_pageTitleReplaced = false;
+    m_pageTitleCut = false;
+    m_replacedTitles = 0;
+    m_cutTitles = 0;
+    return said;
 }
 
 QStringList TProject::LoadedDataFiles() const
@@ -932,10 +960,22 @@ void TProject::EndHourglass()
 
 void TProject::ReadSource(const TReadContext& context, int index, const QString& path, const QString& member)
 {
-    if (m_sourceRead)
+    if (m_sourceRead) {
         m_sourceRead(index, path, member);
-    else
-        DataFileServices::ReadSource(context, index, path, member);
+        return;
+    }
+    // Only what befalls this read's texts is said after it (text pasted or sent before says
+    // nothing of its own).
+    if (!m_makingProject)
+        TakeKeptTextNotes(QString());
+    DataFileServices::ReadSource(context, index, path, member);
+    // Said once the read has left the status bar. A read that makes a new project says it
+    // together with what befell the column titles, once the project stands.
+    if (!m_makingProject) {
+        const QStringList said = TakeKeptTextNotes(member.isEmpty() ? ExtractFileName(path) : member);
+        if (!said.isEmpty())
+            SetStatusText(said.join(u' '));
+    }
 }
 
 std::shared_ptr<TReadResume> TProject::TakeReadResume(const QString& reference)

@@ -284,6 +284,9 @@ public:
     // The title a read takes from its data (the upper title set to follow the data): a change
     // of the project when it differs.
     void SetTitle1(const QString& title) override;
+    // What befell the texts a read took into the project (the page title, column titles), one
+    // short sentence each naming `file`; the counts start over.
+    QStringList TakeKeptTextNotes(const QString& file);
     void SetStatusText(const QString& text) override;
     void SetSplashPath(const QString& path) override;
     void BeginHourglass() override;
@@ -393,6 +396,12 @@ private:
     // Titles of the new project's data columns that held a character the project cannot keep.
     int m_replacedTitles = 0;
     int m_cutTitles = 0;
+    // The page title a read took from its data held such a character, or was longer than a
+    // project keeps a title.
+    bool m_pageTitleReplaced = false;
+    bool m_pageTitleCut = false;
+    // Set while a data file makes a new project: it says all of that at its end.
+    bool m_makingProject = false;
     // The blocks of no file a save has told the user it does not keep.
     QSet<QString> m_toldNotKept;
     // While a data file's format is detected for a new project: the folder that project will

@@ -281,6 +281,41 @@ QString KeptTitleText(const QString& title, bool* replaced, bool* cut)
     return held;
 }
 
+bool NameHeldOtherwise(QStringView name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c == u'\r' || c == u'\n' || c == u'\t' || c.unicode() == 0)
+            return true;
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+QString HeldNameText(const QString& name, bool* changed)
+{
+    const bool other = NameHeldOtherwise(name);
+    if (changed != nullptr)
+        *changed = other;
+    if (!other)
+        return name;
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size();) {
+        const char32_t c = NextCharacter(name, i);
+        if (c == u'\r' || c == u'\n' || c == u'\t')
+            continue;
+        if (c == 0 || QChar::isSurrogate(c))
+            out += QChar(QChar::ReplacementCharacter);
+        else
+            out += QChar::fromUcs4(c);
+    }
+    return out;
+}
+
 QString UnescapeCellLineBreaks(const QString& field)
 {
     QString out = field;

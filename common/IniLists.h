@@ -106,6 +106,16 @@ QString HeldTitleText(const QString& title, bool* replaced = nullptr);
 // what it counts is what the table holds.
 QString KeptTitleText(const QString& title, bool* replaced = nullptr, bool* cut = nullptr);
 
+// A name taken from a data file (a book's sheet, a block named by its cells, the file's own)
+// as a project's block table keeps it: each line break and tab left out, as the keys of the
+// blocks always left them out, and each character no project line can hold (code 0, half a
+// surrogate pair) as U+FFFD. `changed`, when given, tells whether a character was left out or
+// replaced. Whatever takes such a name into a project holds it by this, so that every record
+// that holds it can be saved and reads back equal.
+QString HeldNameText(const QString& name, bool* changed = nullptr);
+// Whether HeldNameText changes the name; quick for the names of a read, which seldom do.
+bool NameHeldOtherwise(QStringView name);
+
 // A cell's text as a grid row stores it (line breaks as "\n") and back (each "\n" a CR LF).
 QString EscapeCellLineBreaks(const QString& cell);
 QString UnescapeCellLineBreaks(const QString& field);

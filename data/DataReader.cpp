@@ -379,7 +379,7 @@ void ReadTextSource(TReadState& s)
                 throw EReadError(QStringLiteral("The file has no line to take as its title."));
             RequireShortLine(lines, 0);
             if (MainWindowServices* main = s.Context.Main; main != nullptr && main->Title1Auto())
-                main->SetTitle1(Trim(lines.Line(0).toString()));
+                main->SetTitle1(TitleLineText(lines.Line(0)));
         }
         index = FirstDataLine(format);
     }

@@ -24,6 +24,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -330,6 +331,26 @@ bool IsTextFileType(TDataFileType type)
 {
     return type == DataFileTypes::FixedColumns || type == DataFileTypes::Comma ||
            type == DataFileTypes::Tab || type == DataFileTypes::Space;
+}
+
+QString TitleLineText(QAnyStringView line)
+{
+    return line.visit([](auto view) -> QString {
+        using View = decltype(view);
+        const auto code = [&view](qsizetype i) -> char32_t {
+            if constexpr (std::is_same_v<View, QUtf8StringView>)
+                return static_cast<unsigned char>(view[i]);
+            else
+                return view[i].unicode();
+        };
+        qsizetype first = 0;
+        while (first < view.size() && code(first) <= 32)
+            ++first;
+        // Units of the view: a character is at most two UTF-16 units, or four bytes of UTF-8.
+        constexpr qsizetype units = std::is_same_v<View, QStringView> ? TitleLineBytes / 4 : TitleLineBytes / 2;
+        const View part = view.sliced(first, std::min(units, view.size() - first));
+        return Trim(part.toString());
+    });
 }
 
 bool HasTitleLine(const TDataFileFormat& format)

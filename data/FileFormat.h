@@ -148,6 +148,20 @@ bool IsTextFileType(TDataFileType type);
 // A fixed-column file takes its first line as the graph's title unless that line names the
 // columns.
 bool HasTitleLine(const TDataFileFormat& format);
+// The bytes of a title line a read takes, after its leading blanks: more characters than a
+// project keeps of a title in any encoding a line is read in (four bytes a character at most,
+// or a shift of code set before each), so that a longer line is cut where a project cuts a
+// title, and a title line of any length costs no more than this.
+constexpr qsizetype TitleLineBytes = (MaxColumnTitleChars + 1) * 8;
+// Whether a byte (or a character) is one of the blanks a title line is trimmed of. ESC is not:
+// in ISO-2022 text it begins the shift of code set that the characters after it need.
+constexpr bool IsTitleBlank(char32_t c)
+{
+    return c <= 32 && c != 0x1B;
+}
+// The text of a title line as the page title takes it: trimmed, at most the part of its start
+// that TitleLineBytes holds decoded.
+QString TitleLineText(QAnyStringView line);
 // The first line that can hold data: after the title line and the dummy lines. A negative
 // count (outside what the format dialog allows) skips nothing.
 int FirstDataLine(const TDataFileFormat& format);

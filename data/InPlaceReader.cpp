@@ -1309,13 +1309,15 @@ void JoinRows(TReadState& s, TBlockRows& rows, TJoinTotals& totals, bool writeNo
 }
 
 // Where the data lines start: after the first `skip` lines from `from`. The first line's
-// text goes to `firstLine` when asked, decoded in `codePage`. False when a byte met is not
+// text goes to `firstLine` when asked, decoded in `codePage`: as much of it as a page title
+// takes (TitleLineBytes after its leading blanks). False when a byte met is not
 // ASCII and there is no code page to decode it.
 bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataStart, QString* firstLine,
                int codePage, bool* allSkipped = nullptr)
 {
     TBytes bytes;
     std::string first;
+    qint64 firstLength = 0;
     qint64 pos = from;
     bool pendingCr = false;
     qint64 lines = 0;
@@ -1338,9 +1340,13 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
                 ++lines;
                 pendingCr = c == '\r';
             } else if (lines == 0 && firstLine != nullptr) {
-                if (static_cast<qint64>(first.size()) >= LongestLine())
+                // The title line is measured whole, but only the start the page title takes
+                // is kept: its leading blanks left out, a line of any length costs that much.
+                if (++firstLength > LongestLine())
                     throw EReadError(LineTooLongText(LongestLine()));
-                first.push_back(c);
+                if (!(first.empty() && IsTitleBlank(static_cast<unsigned char>(c))) &&
+                    static_cast<qsizetype>(first.size()) < TitleLineBytes)
+                    first.push_back(c);
             }
         }
         // Only the lines skipped: the data lines may revise the encoding later.

@@ -1,5 +1,6 @@
 #include "data/ReadState.h"
 
+#include "common/IniLists.h"
 #include "platform/rtl/PathNames.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
@@ -345,7 +346,7 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     if (!s.SeenNames.contains(name)) {
         CheckBlockBound(s);
         SettleTables(s);
-        if (name.contains(u'\n') || name.contains(u'\r') || name.contains(u'\t'))
+        if (NameHeldOtherwise(name))
             s.ForgetMetBlocks();
     }
     s.Table = StartBlock(s.Context.Selection, s.Table, s.PreviousName, name, s.BaseName, s.BaseName,

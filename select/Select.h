@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TDoubleTbl;
@@ -230,8 +231,12 @@ public:
 
     // ---- block table ---------------------------------------------------------------------
 
+    // The names are held as HeldNameText holds them (the key of the row made of them held so).
     TDoubleTbl* RegisterBlock(const QString& sourceKey, const QString& fileName, const QString& sheetName,
                               const QString& blockName, bool fresh) override;
+    // How many blocks registered since the last call held a name that was not kept as the file
+    // gave it (HeldNameText); the count starts over.
+    int TakeNamesHeldOtherwise() { return std::exchange(m_namesHeld, 0); }
     void PurgeBlocks(int firstRow) override;
     void EmptyBlocks(int firstRow) override;
     void BeginKeptRead(const QString& wholeFile = QString()) override;
@@ -410,6 +415,7 @@ private:
     const TBlockLeads& BlockLeads(const QString& sourceKey, const QString& fileName,
                                   const QString& sheetName);
     TBlockLeads m_blockLeads;
+    int m_namesHeld = 0;
     std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
     // The layout table's row moves, whoever made them: the tabs follow. The command that
     // moved the row marks the project.

@@ -361,7 +361,7 @@ const TGraphModel::TBlockLeads& TGraphModel::BlockLeads(const QString& sourceKey
         leads.SheetName = sheetName;
         leads.Display = display;
         leads.Made = true;
-        leads.Key = QString(sourceKey).remove(u'\n').remove(u'\r').remove(u'\t');
+        leads.Key = sourceKey;
         QString shown = display;
         shown.replace(QStringLiteral("%FILE%"), fileName, Qt::CaseInsensitive);
         shown.replace(QStringLiteral("%SHEET%"), sheetName, Qt::CaseInsensitive);
@@ -370,9 +370,22 @@ const TGraphModel::TBlockLeads& TGraphModel::BlockLeads(const QString& sourceKey
     return leads;
 }
 
-TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& fileName,
-                                       const QString& sheetName, const QString& blockName, bool fresh)
+TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceText, const QString& fileText,
+                                       const QString& sheetText, const QString& blockText, bool fresh)
 {
+    // The names a file gives enter the project here, each held as its records can keep it: the
+    // row stores them, and its key is made of them.
+    bool changed = false;
+    const auto held = [&changed](const QString& text) {
+        bool one = false;
+        QString kept = HeldNameText(text, &one);
+        changed = changed || one;
+        return kept;
+    };
+    const QString sourceKey = held(sourceText);
+    const QString fileName = held(fileText);
+    const QString sheetName = held(sheetText);
+    const QString blockName = held(blockText);
     const QString name = blockName == NullBlockName ? QString() : blockName;
     // A file may bring a new block on every line. Its key and shown name are its file's texts
     // followed by its own name in brackets: the rows keep the two apart, so that a long file
@@ -381,10 +394,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     TJoinedText key{leads.Key, 0, QString(), 0};
     TJoinedText display{leads.Shown, 0, QString(), 0};
     if (!name.isEmpty()) {
-        QString keyPart = name;
-        if (keyPart.contains(u'\n') || keyPart.contains(u'\r') || keyPart.contains(u'\t'))
-            keyPart.remove(u'\n').remove(u'\r').remove(u'\t');
-        key = TJoinedText{leads.Key, u'(', keyPart, u')'};
+        key = TJoinedText{leads.Key, u'(', name, u')'};
         display = display.Lead.isEmpty() ? TJoinedText{QString(), 0, EscapeBlockName(name), 0}
                                          : TJoinedText{display.Lead, u'(', EscapeBlockName(name), u')'};
     }
@@ -408,6 +418,8 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
         return table;
     }
 
+    if (changed)
+        ++m_namesHeld;
     const int row = g.RowCount();
     TellBlockRowsRenumbered();
     g.SetRowCount(row + 1);

@@ -922,7 +922,9 @@ TEST_F(PrintExport, AMetafileDrawsATitleWithALoneHalfAsThePageDoes)
 {
     const QString title =
         QStringLiteral("Weather ") + QChar(0xD800) + QStringLiteral("North at ") + QChar(0xDC00) + QStringLiteral("noon");
-    Form->Project.SetTitle1(title);
+    // Put in place as it stands: a title taken from a data file now has its lone halves
+    // replaced where it enters; the drawing still keeps what it cannot draw off the page.
+    Form->Project.DrawOption.Title1 = title;
     ASSERT_EQ(Form->Project.DrawOption.Title1, title);
     for (const char* name : {"page.emf", "page.wmf"}) {
         const QString path = Dir.File(QString::fromLatin1(name));

@@ -202,8 +202,11 @@ TEST(PathReferences, ANameWithALineBreakIsRefusedAndShownOnOneLine)
         EXPECT_FALSE(HoldsLineBreak(ShownPath(path))) << ShownPath(path).toStdString();
     }
     EXPECT_EQ(ShownPath(u"/p/q\n[option]\rz.kvx"_qs), u"/p/q\\n[option]\\rz.kvx"_qs);
-    for (const QString& path : {u"/p/x\\y.csv"_qs, u"/p/\t\x01\x7f.csv"_qs, QString()})
-        EXPECT_TRUE(LineBreakRefusal(path).isEmpty());
+    for (const QString& path : {u"/p/x\\y.csv"_qs, u"/p/\t\x01\x7f.csv"_qs, u"/a.zip|\xD842\xDFB7.csv"_qs, QString()})
+        EXPECT_TRUE(LineBreakRefusal(path).isEmpty()) << path.toStdString();
+    // Nor is a name an archive's list gives with what no line keeps.
+    for (const QString& path : {u"/a.zip|x\xD800.csv"_qs, u"/a.zip|\xDC00"_qs, QStringLiteral("/a.zip|a") + QChar(0)})
+        EXPECT_FALSE(LineBreakRefusal(path).isEmpty()) << path.toStdString();
 }
 
 // The rules above are the only ones the program goes by: no other code reads "\\" as a folder

@@ -34,40 +34,65 @@ void Fill(TDoubleTbl* table)
 
 TEST(BlockRegistration, KeysAndDisplayNames)
 {
+    // The names a file gives are held as a project's records can keep them: each line break and
+    // tab left out, a character no line can hold (half a surrogate pair) as U+FFFD. The row's
+    // own cells hold them so, and its key and display are made of them.
     const struct
     {
         const char* name;
-        const char* nameTemplate;
-        const char* sourceKey;
-        const char* file;
-        const char* sheet;
-        const char* block;
-        const char* key;
-        const char* display;
+        const char16_t* nameTemplate;
+        const char16_t* sourceKey;
+        const char16_t* file;
+        const char16_t* sheet;
+        const char16_t* block;
+        const char16_t* key;
+        const char16_t* display;
+        const char16_t* heldSheet; // the sheet and block name as the row keeps them
+        const char16_t* heldBlock;
     } cases[] = {
-        {"name escaped in the display only", "%FILE%", "run1", "run1", "", "A_1", "run1(A_1)", "run1(A\\_1)"},
-        {"sheet of a book", "%FILE%[%SHEET%]", "book[S1]", "book", "S1", "", "book[S1]", "book[S1]"},
-        {"place holders in any case", "%file%-%Sheet%", "book[S1]", "book", "S1", "", "book[S1]", "book-S1"},
-        {"NULL_STRING is no name", "%FILE%", "run1", "run1", "", "NULL_STRING", "run1", "run1"},
-        {"tabs and line breaks removed", "%FILE%", "run1", "run1", "", "a\tb\nc\r", "run1(abc)", "run1(abc)"},
-        {"empty template shows the name alone", "", "run1", "run1", "", "B", "run1(B)", "B"},
-        {"empty template without a name", "", "run1", "run1", "", "", "run1", ""},
-        {"rich-text marks escaped", "x^2@%FILE%", "f", "f", "", "", "f", "x\\^2\\@f"},
+        {"name escaped in the display only", u"%FILE%", u"run1", u"run1", u"", u"A_1", u"run1(A_1)", u"run1(A\\_1)",
+         u"", u"A_1"},
+        {"sheet of a book", u"%FILE%[%SHEET%]", u"book[S1]", u"book", u"S1", u"", u"book[S1]", u"book[S1]", u"S1",
+         u""},
+        {"place holders in any case", u"%file%-%Sheet%", u"book[S1]", u"book", u"S1", u"", u"book[S1]", u"book-S1",
+         u"S1", u""},
+        {"NULL_STRING is no name", u"%FILE%", u"run1", u"run1", u"", u"NULL_STRING", u"run1", u"run1", u"",
+         u"NULL_STRING"},
+        {"tabs and line breaks removed", u"%FILE%", u"run1", u"run1", u"", u"a\tb\nc\r", u"run1(abc)", u"run1(abc)",
+         u"", u"abc"},
+        {"a tab alone removed", u"%FILE%", u"run1", u"run1", u"", u"a\tb", u"run1(ab)", u"run1(ab)", u"", u"ab"},
+        {"a LF alone removed", u"%FILE%", u"run1", u"run1", u"", u"a\nb", u"run1(ab)", u"run1(ab)", u"", u"ab"},
+        {"a CR alone removed", u"%FILE%", u"run1", u"run1", u"", u"a\rb", u"run1(ab)", u"run1(ab)", u"", u"ab"},
+        {"a lone half shown as U+FFFD", u"%FILE%", u"run1", u"run1", u"", u"a\xD800" u"b", u"run1(a\xFFFD" u"b)",
+         u"run1(a\xFFFD" u"b)", u"", u"a\xFFFD" u"b"},
+        {"a whole pair kept", u"%FILE%", u"run1", u"run1", u"", u"a\xD842\xDFB7", u"run1(a\xD842\xDFB7)",
+         u"run1(a\xD842\xDFB7)", u"", u"a\xD842\xDFB7"},
+        {"a sheet name with a line break", u"%FILE%:%SHEET%", u"book[S\n1]", u"book", u"S\n1", u"", u"book[S1]",
+         u"book:S1", u"S1", u""},
+        {"a sheet name with a lone half", u"%FILE%:%SHEET%", u"book[S\xDC00" u"1]", u"book", u"S\xDC00" u"1", u"",
+         u"book[S\xFFFD" u"1]", u"book:S\xFFFD" u"1", u"S\xFFFD" u"1", u""},
+        {"empty template shows the name alone", u"", u"run1", u"run1", u"", u"B", u"run1(B)", u"B", u"", u"B"},
+        {"empty template without a name", u"", u"run1", u"run1", u"", u"", u"run1", u"", u"", u""},
+        {"rich-text marks escaped", u"x^2@%FILE%", u"f", u"f", u"", u"", u"f", u"x\\^2\\@f", u"", u""},
     };
+    const auto text = [](const char16_t* s) { return QString::fromUtf16(s); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TModelScope s;
-        s.Main.Format.iniBlockName = QString::fromLatin1(c.nameTemplate);
-        s.Model.RegisterBlock(QString::fromLatin1(c.sourceKey), QString::fromLatin1(c.file),
-                              QString::fromLatin1(c.sheet), QString::fromLatin1(c.block), true);
+        s.Main.Format.iniBlockName = text(c.nameTemplate);
+        s.Model.RegisterBlock(text(c.sourceKey), text(c.file), text(c.sheet), text(c.block), true);
         ASSERT_EQ(s.Model.BlockRowCount(), 2);
-        EXPECT_EQ(Cell(s.Model, TBlockRow::defaultName, 1), QString::fromLatin1(c.key));
-        const QString display = QString::fromLatin1(c.display);
+        EXPECT_EQ(Cell(s.Model, TBlockRow::defaultName, 1), text(c.key));
+        const QString display = text(c.display);
         EXPECT_EQ(Cell(s.Model, TBlockRow::BlockName, 1), display);
         EXPECT_EQ(Cell(s.Model, TBlockRow::TagName, 1), display);
-        EXPECT_EQ(Cell(s.Model, TBlockRow::FileName, 1), QString::fromLatin1(c.file));
-        EXPECT_EQ(Cell(s.Model, TBlockRow::SheetName, 1), QString::fromLatin1(c.sheet));
-        EXPECT_EQ(Cell(s.Model, TBlockRow::SourceName, 1), QString::fromLatin1(c.block));
+        EXPECT_EQ(Cell(s.Model, TBlockRow::FileName, 1), text(c.file));
+        EXPECT_EQ(Cell(s.Model, TBlockRow::SheetName, 1), text(c.heldSheet));
+        EXPECT_EQ(Cell(s.Model, TBlockRow::SourceName, 1), text(c.heldBlock));
+        // The same name again finds the row it made.
+        EXPECT_EQ(s.Model.FindBlock(text(c.key)), 1);
+        s.Model.RegisterBlock(text(c.sourceKey), text(c.file), text(c.sheet), text(c.block), false);
+        EXPECT_EQ(s.Model.BlockRowCount(), 2);
     }
 }
 

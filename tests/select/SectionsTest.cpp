@@ -439,7 +439,8 @@ TEST(SelectionSections, BlocksWhoseKeysDifferOnlyInCaseOrSyntaxKeepOwnRecords)
         {"a blank at the end", u"run "_qs, u"run"_qs, {u"\"run \""_qs, u"run"_qs}},
         {"the exact form itself", u"\\~\\p"_qs, u"P"_qs, {u"\\~\\{5c}~\\{5c}p"_qs, u"P"_qs}},
         {"the template's name", u"default"_qs, u"Default"_qs, {u"\\~default"_qs, u"\\~\\default"_qs}},
-        {"a lone second half after a letter", u"a\xdc00"_qs, u"A\xdc00"_qs, {u"a\xdc00"_qs, u"\\~\\a\\{dc00}"_qs}},
+        // Held as U+FFFD where the name enters: no record holds the half.
+        {"a lone second half after a letter", u"a\xdc00"_qs, u"A\xdc00"_qs, {u"a\xfffd"_qs, u"\\~\\a\xfffd"_qs}},
         {"a control character", u"r\x01s"_qs, u"R\x01s"_qs, {u"r\x01s"_qs, u"\\~\\r\\{1}s"_qs}},
         {"a capital the folding keeps", u"\u0130x"_qs, u"ix"_qs, {u"\u0130x"_qs, u"ix"_qs}},
     };
