@@ -818,7 +818,9 @@ TEST_F(ChangesKept, ARenameOntoAnotherUsersFileIsRefusedWithoutAQuestion)
 
 // A number typed with a decimal comma where the program reads a point is refused by OK with
 // its reason, and the dialog stays open: the axis scale's factor and offset, the option
-// dialog's validity limit. Nothing is stored or marked.
+// dialog's validity limit. So is a limit beyond the largest double, which the project could not
+// read back (it was taken as an infinite limit, saved as no number and reopened as 1E20).
+// Nothing is stored or marked.
 TEST_F(ChangesKept, ACommaDecimalIsRefusedWithItsReason)
 {
     Run([&](TFormMain& main) {
@@ -856,6 +858,15 @@ TEST_F(ChangesKept, ACommaDecimalIsRefusedWithItsReason)
                  return option->OKBtn;
              },
              QStringLiteral("\"1000,5\" is not a number (1E20 is no limit).")},
+            {"validity limit beyond the largest double", main.Actions.ActionOptionDlg,
+             [](QWidget* dialog) -> QPushButton* {
+                 auto* option = dynamic_cast<TOptionDlg*>(dialog);
+                 if (option == nullptr)
+                     return nullptr;
+                 option->Control<QLineEdit>("EditInvaliCheck")->setText(QStringLiteral("1.8E308"));
+                 return option->OKBtn;
+             },
+             QStringLiteral("\"1.8E308\" is beyond the largest number, 1.7976931348623157E308.")},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Name);

@@ -4,6 +4,7 @@
 
 #include "tests/app/ProgramRun.h"
 
+#include "app/OptionDlg.h"
 #include "controls/KvTabControl.h"
 #include "platform/rtl/IniFile.h"
 #include "select/DrawOption.h"
@@ -17,7 +18,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -446,6 +449,22 @@ TEST_F(ReadsBackRun, EveryStoredNumberReadsBackAtItsExtremes)
                     EXPECT_EQ(std::signbit(read[k]), std::signbit(cases[i].value)) << StoredNumberNames[k];
                     EXPECT_EQ(read[k], cases[i].value) << StoredNumberNames[k];
                 }
+                // The option dialog shows the limit as the project keeps it, and OK with nothing
+                // typed keeps the limit as it was.
+                DialogSeam::Reset();
+                DialogSeam::PushAnswers({DialogSeam::ShowForReal});
+                QString shown;
+                QTimer::singleShot(0, &main, [&] {
+                    auto* option = dynamic_cast<TOptionDlg*>(QApplication::activeModalWidget());
+                    if (option == nullptr)
+                        return;
+                    shown = option->Control<QLineEdit>("EditInvaliCheck")->text();
+                    option->OKBtn->click();
+                });
+                main.Actions.ActionOptionDlg->trigger();
+                EXPECT_EQ(shown.toStdString(), cases[i].stored);
+                EXPECT_EQ(main.Project.DrawOption.InvalidValueCheck, cases[i].value);
+                EXPECT_EQ(DialogSeam::ShownTexts().size(), 1) << DialogSeam::ShownTexts().join(u'|').toStdString();
             }
         },
         false);
