@@ -9,6 +9,8 @@
 #include "dialogs/EditWidgets.h"
 #include "dialogs/StListEdit.h"
 #include "platform/gfx/Color.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumberText.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -42,15 +44,29 @@ int g_optionPage = 0;
 // Lengths without a range of their own.
 constexpr double NoLimit = 1e9;
 
-// A number the way the field shows it: plain decimal digits with a point, an optional sign and
-// exponent, read alike in every locale; NaN for any other text (a decimal comma included).
-double PlainNumber(const QString& text)
+bool IsPlainNumberText(const QString& trimmed)
 {
     static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return plain.match(trimmed).hasMatch();
+}
+
+// A number the way the field shows it: plain decimal digits with a point, an optional sign and
+// exponent, read alike in every locale and as the project reads the limit back; NaN for any
+// other text (a decimal comma included) and for a number beyond the largest double, which the
+// saved project could not read back.
+double PlainNumber(const QString& text)
+{
     const QString trimmed = text.trimmed();
-    if (!plain.match(trimmed).hasMatch())
+    double value = 0;
+    if (!IsPlainNumberText(trimmed) || !TryStrToFloat(QStringView(trimmed), value, QLatin1Char('.')))
         return std::numeric_limits<double>::quiet_NaN();
-    return trimmed.toDouble();
+    return value;
+}
+
+// What the field would show for a limit: the text the project stores, which reads back as it.
+QString LimitText(double limit)
+{
+    return FloatToStrExact(limit, InvariantFormatSettings());
 }
 
 } // namespace
@@ -404,7 +420,7 @@ void TOptionDlg::BuildPages()
     auto* invalid = new QLineEdit(sheet);
     invalid->setObjectName(QStringLiteral("EditInvaliCheck"));
     form->addRow(QStringLiteral("over data is invalid."), invalid);
-    m_loaders.push_back([invalid, &o] { invalid->setText(QString::number(o.InvalidValueCheck, 'g', 15)); });
+    m_loaders.push_back([invalid, &o] { invalid->setText(LimitText(o.InvalidValueCheck)); });
     // A limit that is no plain number is refused at OK; it never turns into "no limit" (1E20)
     // by itself.
     m_savers.push_back([invalid, &o] {
@@ -446,8 +462,12 @@ bool TOptionDlg::ValuesConvert()
         if (PageControl1->widget(i)->isAncestorOf(limit))
             PageControl1->setCurrentIndex(i);
     }
-    ShowMessageDlg(QStringLiteral("\"%1\" is not a number (1E20 is no limit).").arg(limit->text()), mtError,
-                   mbOKOnly, this);
+    const QString typed = limit->text();
+    const QString why = IsPlainNumberText(typed.trimmed())
+                            ? QStringLiteral("\"%1\" is beyond the largest number, %2.")
+                                  .arg(typed, LimitText(std::numeric_limits<double>::max()))
+                            : QStringLiteral("\"%1\" is not a number (1E20 is no limit).").arg(typed);
+    ShowMessageDlg(why, mtError, mbOKOnly, this);
     limit->setFocus();
     limit->selectAll();
     return false;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -332,42 +333,50 @@ void SaveListWhole(TMemIniFile& ini, const TStringList& list, const QString& sec
 
 bool TProjectFile::Save(TProjectSections& sections, int lastTab, bool writeFileList, QString* error)
 {
-    Ini.WriteString(SectionKurvex, QStringLiteral("Version"), GetVersionInfoText());
-    Ini.WriteInteger(SectionMain, QStringLiteral("BlockLeft"), BlockLeft);
-    Ini.WriteInteger(SectionMain, QStringLiteral("BlockTop"), BlockTop);
-    Ini.WriteInteger(SectionMain, QStringLiteral("splitRatio"), SplitRatio);
-    SaveListWhole(Ini, DataFileHistory, SectionHistory);
-    Ini.WriteBool(SectionLastOpen, QStringLiteral("bool"), LastOpen);
-    Ini.WriteInteger(SectionTabs, QStringLiteral("lastTab"), lastTab);
-    sections.WriteTabs(Ini);
+    // The save is made on a copy of the document and taken only when the file is written: a
+    // refused or failed save leaves the document, its encoding and every key as they were, so
+    // the next save starts from the project as it was read or last saved, not from what the
+    // refused one left behind.
+    TMemIniFile next = Ini;
+    next.WriteString(SectionKurvex, QStringLiteral("Version"), GetVersionInfoText());
+    next.WriteInteger(SectionMain, QStringLiteral("BlockLeft"), BlockLeft);
+    next.WriteInteger(SectionMain, QStringLiteral("BlockTop"), BlockTop);
+    next.WriteInteger(SectionMain, QStringLiteral("splitRatio"), SplitRatio);
+    SaveListWhole(next, DataFileHistory, SectionHistory);
+    next.WriteBool(SectionLastOpen, QStringLiteral("bool"), LastOpen);
+    next.WriteInteger(SectionTabs, QStringLiteral("lastTab"), lastTab);
+    sections.WriteTabs(next);
     // A project opened without its data (the re-open switch off, or its files not there) and
     // saved keeps the files it lists: the session's empty list is no choice of the user's.
     if (writeFileList && DataTaken())
-        SaveListWhole(Ini, DataFiles, SectionLastOpen);
-    sections.WriteOptions(Ini);
-    WriteFileFormat(Format, Ini, sections.Blocks());
-    sections.WriteSelection(Ini);
-    sections.WriteLegends(Ini);
+        SaveListWhole(next, DataFiles, SectionLastOpen);
+    sections.WriteOptions(next);
+    WriteFileFormat(Format, next, sections.Blocks());
+    sections.WriteSelection(next);
+    sections.WriteLegends(next);
     // A file without a mark is read in the reader's ANSI code page, which differs from one
     // locale to the next (1252 here, 932 under a Japanese one): text beyond ASCII is written as
     // UTF-8 with its mark, so the project reads the same wherever it is opened. ASCII alone
     // reads the same in each of those code pages and is written without a mark, as before, for
     // older readers and other tools. Once a project is UTF-8 it stays so for the run: a later
     // save of ASCII alone does not flip the file's encoding back and forth.
-    const TEncoding before = Ini.Encoding();
-    if (Ini.Encoding().CodePage() != CodePages::Utf8 && HoldsNonAscii(Ini))
-        Ini.SetEncoding(TEncoding::UTF8());
+    const TEncoding before = next.Encoding();
+    if (next.Encoding().CodePage() != CodePages::Utf8 && HoldsNonAscii(next))
+        next.SetEncoding(TEncoding::UTF8());
     // A file the open would refuse is not written: the project it replaced stays, and the
     // user learns why while the work is still in the window.
-    QString fault = ProjectWriteFault(Ini);
+    QString fault = ProjectWriteFault(next);
     if (fault.isEmpty())
-        fault = ProjectSizeFault(Ini, before);
+        fault = ProjectSizeFault(next, before);
     if (!fault.isEmpty()) {
         if (error != nullptr)
-            *error = QStringLiteral("\"%1\" is not written: %2").arg(Ini.FileName(), fault);
+            *error = QStringLiteral("\"%1\" is not written: %2").arg(next.FileName(), fault);
         return false;
     }
-    return Ini.UpdateFile(error);
+    if (!next.UpdateFile(error))
+        return false;
+    Ini = std::move(next);
+    return true;
 }
 
 QString RebaseDataReference(const QString& reference, const QString& oldDir, const QString& newDir)

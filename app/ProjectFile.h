@@ -122,7 +122,8 @@ public:
     // failed write leaves the previous file as it was. A document the open would refuse (a line,
     // section count, list, format record or file size past the project's bounds, a line that
     // would not read back, a character of code 0 or half a surrogate pair) is not written.
-    // False (with the reason) on failure.
+    // False (with the reason) on failure; the document is then exactly as it was before the
+    // call, its encoding included: only a written file changes it.
     bool Save(TProjectSections& sections, int lastTab, bool writeFileList, QString* error = nullptr);
 
     // Save under another path. The data-file references are rewritten relative to the new

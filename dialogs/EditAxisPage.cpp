@@ -340,7 +340,7 @@ QString TEditDlg::StoredValueText(const QString& typed)
     const double value = StrToValue(typed.trimmed(), std::numeric_limits<double>::quiet_NaN(), nullptr);
     if (std::isnan(value))
         return typed;
-    return FloatToStr(value, InvariantFormatSettings());
+    return FloatToStrExact(value, InvariantFormatSettings());
 }
 
 void TEditDlg::SaveAxisPage(TDocumentEdit& edit, int row)
@@ -352,8 +352,9 @@ void TEditDlg::SaveAxisPage(TDocumentEdit& edit, int row)
     const auto endText = [&](int col, const QLineEdit* typed) {
         if (col == TAxisRow::Pitch || !m_limitsAsMoments || !NamesMoment(typed->text()))
             return StoredValueText(typed->text());
-        return FloatToStr(AxisEndValue(typed->text().trimmed(), true, std::numeric_limits<double>::quiet_NaN(), nullptr),
-                          InvariantFormatSettings());
+        return FloatToStrExact(
+            AxisEndValue(typed->text().trimmed(), true, std::numeric_limits<double>::quiet_NaN(), nullptr),
+            InvariantFormatSettings());
     };
     // A limit left as it was shown keeps the number it was shown for: the text may round it
     // (to the second) or, written by the locale, read back as another day.

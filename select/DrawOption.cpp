@@ -106,7 +106,9 @@ public:
     }
     void Double(const QString& section, const QString& key, double field, double)
     {
-        m_ini.WriteString(section, key, FloatToStr(field, DotFormat()));
+        // Written so the value reads back as itself: the largest double in 15 digits would lie
+        // beyond every double and read as no number.
+        m_ini.WriteString(section, key, FloatToStrExact(field, DotFormat()));
     }
     // Titles and formats keep blanks at their ends.
     void String(const QString& section, const QString& key, const QString& field)

@@ -8,6 +8,7 @@
 #include "platform/ui/GridModel.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -62,7 +63,12 @@ bool ReadLegendScale(const QString& cell, double& scale)
 
 QString LegendScaleText(double scale)
 {
-    return QString::number(scale, 'g', 15);
+    // Fifteen digits where they read back as the scale, else all seventeen.
+    const QString usual = QString::number(scale, 'g', 15);
+    double back = 0;
+    if (!std::isfinite(scale) || (ReadLegendScale(usual, back) && back == scale))
+        return usual;
+    return QString::number(scale, 'g', 17);
 }
 
 TAnnotations::TAnnotations()

@@ -469,6 +469,17 @@ void MarkExactBlockKeys(TMemIniFile& ini);
 // case included) when that key stands for its name alone; in a document of an older version,
 // else as that version found it. `otherwise` when there is none.
 QString StoredBlockRecord(const TMemIniFile& ini, const QString& blockKey, const QString& otherwise);
+// The key, as the document holds it, of the line StoredBlockRecord reads; null when none.
+QString StoredBlockRecordKey(const TMemIniFile& ini, const QString& blockKey);
+// Turns the records of `older`, the "Block History" of a document of an older version as it
+// stood before a save, into records of the exact form in `ini`, the document being saved (which
+// holds the mark of exact keys): a record that only the older lookup found (under a key of
+// another letter case, or without the "=" of its block's name) goes to the key its block, named
+// by the record's defaultName field, finds now, whether or not that block is loaded. Blocks in
+// `written` (the loaded ones, whose rows the save has just stored) and blocks that already find
+// a record of their own are left as they are; so is the template's line.
+void CarryOlderBlockRecords(TMemIniFile& ini, const TMemIniFile& older, const QString& templateKey,
+                            const QSet<QString>& written);
 // Keeps the record of the block (none: drops the line it holds). A block keeps the line it
 // holds; a new line stands under the plain key unless that key would find a line of another
 // name, or lose part of the name, and else under the exact key.

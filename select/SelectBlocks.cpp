@@ -151,20 +151,55 @@ void MarkExactBlockKeys(TMemIniFile& ini)
     ini.WriteString(QLatin1String(ProjectSection::SelectForm), KeyFormKey, ExactKeyForm);
 }
 
-QString StoredBlockRecord(const TMemIniFile& ini, const QString& blockKey, const QString& otherwise)
+QString StoredBlockRecordKey(const TMemIniFile& ini, const QString& blockKey)
 {
     const QString exact = ExactBlockHistoryKey(blockKey);
     if (HoldsKeyExactly(ini, exact))
-        return ini.ReadString(HistorySection, exact, otherwise);
+        return exact;
     const QString plain = BlockHistoryKey(blockKey);
     if (OwnsPlainKey(blockKey) && HoldsKeyExactly(ini, plain))
-        return ini.ReadString(HistorySection, plain, otherwise);
+        return plain;
     if (HoldsExactBlockKeys(ini))
-        return otherwise;
+        return QString();
     // A project of an older version: its record is found as that version found it, in any
     // letter case and with "=" left out of the name.
-    return ini.ReadString(HistorySection, plain,
-                          ini.ReadString(HistorySection, QString(blockKey).remove(u'='), otherwise));
+    const QString older = ini.StoredKeyName(HistorySection, plain);
+    return !older.isNull() ? older : ini.StoredKeyName(HistorySection, QString(blockKey).remove(u'='));
+}
+
+QString StoredBlockRecord(const TMemIniFile& ini, const QString& blockKey, const QString& otherwise)
+{
+    const QString key = StoredBlockRecordKey(ini, blockKey);
+    return key.isNull() ? otherwise : ini.ReadString(HistorySection, key, otherwise);
+}
+
+void CarryOlderBlockRecords(TMemIniFile& ini, const TMemIniFile& older, const QString& templateKey,
+                            const QSet<QString>& written)
+{
+    TStringList keys;
+    older.ReadSection(HistorySection, keys);
+    const QString templateLine = older.StoredKeyName(HistorySection, templateKey);
+    for (int i = 0; i < keys.Count(); ++i) {
+        const QString& key = keys[i];
+        if (key == templateLine)
+            continue;
+        const QString record = older.ReadString(HistorySection, key, QString());
+        TStringList fields;
+        fields.SetCommaText(record);
+        if (fields.Count() <= TBlockRow::defaultName)
+            continue;
+        // The block the record is of: its row as that block last stored it names it.
+        const QString block = fields[TBlockRow::defaultName];
+        if (block.isEmpty() || written.contains(block) || StoredBlockRecordKey(older, block) != key)
+            continue;
+        // A block that finds a record of its own as the document stands keeps that one.
+        if (!StoredBlockRecordKey(ini, block).isNull())
+            continue;
+        // The line goes with its record unless the save gave it to another block meanwhile.
+        if (HoldsKeyExactly(ini, key) && ini.ReadString(HistorySection, key, QString()) == record)
+            ini.DeleteKey(HistorySection, key);
+        StoreBlockRecord(ini, block, &record);
+    }
 }
 
 void StoreBlockRecord(TMemIniFile& ini, const QString& blockKey, const QString* record)

@@ -125,7 +125,7 @@ void TGraphModel::CellsWritten(const TStringGridModel& written, const TGridRect&
                     AxisEndValue(text, end && IsTimeKind(StrToIntDef(g.Cells(TAxisRow::Kind, row), 0)),
                                  std::numeric_limits<double>::quiet_NaN(), nullptr);
                 if (!text.isEmpty() && !std::isnan(value))
-                    g.SetCells(col, row, FloatToStr(value, InvariantFormatSettings()));
+                    g.SetCells(col, row, FloatToStrExact(value, InvariantFormatSettings()));
             }
         }
     }

@@ -87,6 +87,14 @@ void TGraphModel::WriteSelection(TMemIniFile& ini)
 {
     // Taken before the section that notes the form of the block records is emptied.
     const bool olderRecords = !HoldsExactBlockKeys(ini);
+    // The records of an older version as they stand before this save writes any.
+    TMemIniFile older;
+    if (olderRecords) {
+        TStringList keys;
+        ini.ReadSection(HistorySection, keys);
+        for (int i = 0; i < keys.Count(); ++i)
+            older.WriteString(HistorySection, keys[i], ini.ReadString(HistorySection, keys[i], QString()));
+    }
     ini.EmptySection(SelectFormSection);
     ini.WriteInteger(SelectFormSection, QStringLiteral("ActivePage"), StoredPage);
     MarkExactBlockKeys(ini);
@@ -135,6 +143,11 @@ void TGraphModel::WriteSelection(TMemIniFile& ini)
             StoreBlockRecord(ini, key, nullptr);
         }
     }
+    // The mark just written turns the older lookup off, for the blocks not loaded too: each
+    // record it alone found goes to its block's key now, whether the data were read or not, so
+    // no record is lost to a save made before its block came back.
+    if (olderRecords)
+        CarryOlderBlockRecords(ini, older, g.Cells(TBlockRow::defaultName, TBlockRow::TemplateRow), loaded);
 }
 
 void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)

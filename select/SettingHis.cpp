@@ -25,9 +25,10 @@ QString Key(const char* name, int n)
     return QString::fromLatin1(name) + QString::number(n);
 }
 
+// A range or factor of a tab reads back as the value the tab holds.
 QString ValueText(double value)
 {
-    return FloatToStr(value, InvariantFormatSettings());
+    return FloatToStrExact(value, InvariantFormatSettings());
 }
 
 int IntOr(const QString& text, int fallback)

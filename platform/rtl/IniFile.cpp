@@ -351,7 +351,7 @@ void TMemIniFile::WriteBool(const QString& section, const QString& ident, bool v
 
 void TMemIniFile::WriteFloat(const QString& section, const QString& ident, double value)
 {
-    WriteString(section, ident, FloatToStr(value));
+    WriteString(section, ident, FloatToStrExact(value));
 }
 
 void TMemIniFile::ReadSection(const QString& section, TStringList& keys) const

@@ -651,6 +651,20 @@ QString FloatToStr(double value, const TFormatSettings& settings)
     return FloatToStrF(value, ffGeneral, 15, 0, settings);
 }
 
+QString FloatToStrExact(double value)
+{
+    return FloatToStrExact(value, FormatSettings);
+}
+
+QString FloatToStrExact(double value, const TFormatSettings& settings)
+{
+    const QString usual = FloatToStr(value, settings);
+    double back = 0;
+    if (!std::isfinite(value) || (TryStrToFloat(usual, back, settings) && back == value))
+        return usual;
+    return FloatToStrF(value, ffGeneral, 17, 0, settings);
+}
+
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits)
 {
     return FloatToStrF(value, format, precision, digits, FormatSettings);

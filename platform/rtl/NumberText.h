@@ -29,6 +29,15 @@ enum TFloatFormat
 QString FloatToStr(double value);
 QString FloatToStr(double value, const TFormatSettings& settings);
 
+// The general form of a number that is kept as text and read again (a project's options, a
+// tab's ranges, a typed value stored in a cell): FloatToStr's 15 significant digits where they
+// read back (TryStrToFloat with the same settings) as this very double, else 17, which every
+// finite double reads back from. 0.1 stays "0.1"; the largest double is "1.7976931348623157E308",
+// not the 15-digit "1.79769313486232E308" that lies beyond it. Infinities and NaN, which no
+// text reads back as, come as FloatToStr gives them.
+QString FloatToStrExact(double value);
+QString FloatToStrExact(double value, const TFormatSettings& settings);
+
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                     const TFormatSettings& settings);

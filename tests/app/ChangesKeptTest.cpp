@@ -15,6 +15,7 @@
 #include "dialogs/FormatFileDlg.h"
 #include "dialogs/LegendWindow.h"
 #include "dialogs/SelectWindow.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "select/DrawOption.h"
@@ -39,6 +40,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -815,7 +818,9 @@ TEST_F(ChangesKept, ARenameOntoAnotherUsersFileIsRefusedWithoutAQuestion)
 
 // A number typed with a decimal comma where the program reads a point is refused by OK with
 // its reason, and the dialog stays open: the axis scale's factor and offset, the option
-// dialog's validity limit. Nothing is stored or marked.
+// dialog's validity limit. So is a limit beyond the largest double, which the project could not
+// read back (it was taken as an infinite limit, saved as no number and reopened as 1E20).
+// Nothing is stored or marked.
 TEST_F(ChangesKept, ACommaDecimalIsRefusedWithItsReason)
 {
     Run([&](TFormMain& main) {
@@ -853,6 +858,15 @@ TEST_F(ChangesKept, ACommaDecimalIsRefusedWithItsReason)
                  return option->OKBtn;
              },
              QStringLiteral("\"1000,5\" is not a number (1E20 is no limit).")},
+            {"validity limit beyond the largest double", main.Actions.ActionOptionDlg,
+             [](QWidget* dialog) -> QPushButton* {
+                 auto* option = dynamic_cast<TOptionDlg*>(dialog);
+                 if (option == nullptr)
+                     return nullptr;
+                 option->Control<QLineEdit>("EditInvaliCheck")->setText(QStringLiteral("1.8E308"));
+                 return option->OKBtn;
+             },
+             QStringLiteral("\"1.8E308\" is beyond the largest number, 1.7976931348623157E308.")},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Name);
@@ -1302,6 +1316,119 @@ TEST_F(ChangesKept, BlocksOfFilesNamedApartOnlyByLetterCaseKeepAStyleEach)
         EXPECT_EQ(tagOf(model, low), QStringLiteral("lower"));
         EXPECT_EQ(tagOf(model, high), QStringLiteral("UPPER"));
     });
+}
+
+// An older project (no note of exact block keys) keeps its blocks' records under the keys its
+// version found them by: in another letter case, or without the "=" of the name. Opened without
+// its data (the re-open switch off, or its data file not there) and saved through the menu, then
+// its data file read after a restart: every block comes back with its own record. Before, the
+// save noted exact keys and three of the four records were found by no block any more.
+TEST_F(ChangesKept, AnOlderProjectSavedWithoutItsDataKeepsEveryBlocksRecord)
+{
+    const QString data = Dir.Write(QStringLiteral("st.csv"),
+                                   QByteArray("Station,Time,Temperature\r\n"
+                                              "North,2024-05-01 00:00,9.5\r\nNorth,2024-05-01 02:00,9.0\r\n"
+                                              "South,2024-05-01 00:00,19.5\r\nSouth,2024-05-01 02:00,19.0\r\n"
+                                              "x=y,2024-05-01 00:00,29.5\r\nx=y,2024-05-01 02:00,29.0\r\n"
+                                              "Up=Down,2024-05-01 00:00,39.5\r\nUp=Down,2024-05-01 02:00,39.0\r\n"));
+    // Each block and the key an older version kept its record under.
+    const struct
+    {
+        QString Block;
+        QString OlderKey;
+    } blocks[] = {
+        {QStringLiteral("st(North)"), QStringLiteral("ST(NORTH)")},    // another letter case
+        {QStringLiteral("st(South)"), QStringLiteral("st(South)")},    // the name itself
+        {QStringLiteral("st(x=y)"), QStringLiteral("st(xy)")},         // without "="
+        {QStringLiteral("st(Up=Down)"), QStringLiteral("ST(UPDOWN)")}, // both
+    };
+    const auto rowOf = [](const TGraphModel& model, const QString& key) {
+        for (int r = 1; r < model.StrGridBlock->RowCount(); ++r)
+            if (model.StrGridBlock->Cells(TBlockRow::defaultName, r) == key)
+                return r;
+        return -1;
+    };
+    const auto allRead = [&](const TGraphModel& model) {
+        return std::all_of(std::begin(blocks), std::end(blocks), [&](const auto& b) { return rowOf(model, b.Block) > 0; });
+    };
+    const auto tagOf = [](int i) { return QStringLiteral("tag%1").arg(i); };
+    const auto menu = [](TFormMain& main, const QString& item) {
+        return kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), item});
+    };
+    // The project with a tag of its own typed for each block, saved by this version.
+    Run([&](TFormMain& main) {
+        FileChooserSeam::PushAnswer({data});
+        main.Actions.ActionOpenData->trigger();
+        const TGraphModel& model = main.Project.Model();
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return allRead(model); }));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_NO_FATAL_FAILURE(TypeIntoCell(ShowBlocksAsTable(), TBlockRow::TagName, rowOf(model, blocks[i].Block), tagOf(i)));
+        DialogSeam::Reset();
+        menu(main, QStringLiteral("Project &Save"))->trigger();
+        ASSERT_FALSE(main.Actions.ActionSaveKVX->isEnabled()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    });
+    const QString project = Dir.File(ProjectName);
+    // The same project as an older version kept it.
+    TMemIniFile older(project);
+    ASSERT_TRUE(older.ValueExists(QStringLiteral("Select Form"), QStringLiteral("BlockKeys")));
+    older.DeleteKey(QStringLiteral("Select Form"), QStringLiteral("BlockKeys"));
+    for (const auto& b : blocks) {
+        const QString key = StoredBlockRecordKey(older, b.Block);
+        ASSERT_FALSE(key.isNull()) << b.Block.toStdString();
+        const QString record = older.ReadString(QStringLiteral("Block History"), key, QString());
+        older.DeleteKey(QStringLiteral("Block History"), key);
+        older.WriteString(QStringLiteral("Block History"), b.OlderKey, record);
+    }
+    const struct
+    {
+        const char* Name;
+        bool LastOpen;
+        bool DataThere;
+    } cases[] = {
+        {"Last DataFiles Open off", false, true},
+        {"its data file not there", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        older.WriteBool(QStringLiteral("LastOpen"), QStringLiteral("bool"), c.LastOpen);
+        ASSERT_TRUE(older.UpdateFile());
+        const QString away = Dir.File(QStringLiteral("away.csv"));
+        if (!c.DataThere)
+            ASSERT_TRUE(QFile::rename(data, away));
+        Run(
+            [&](TFormMain& main) {
+                FileChooserSeam::PushAnswer({project});
+                menu(main, QStringLiteral("&Open Project(*.KVX)..."))->trigger();
+                ASSERT_EQ(main.Project.File.Path(), project);
+                for (int i = 0; i < 4; ++i)
+                    QApplication::processEvents();
+                ASSERT_FALSE(allRead(main.Project.Model()));
+                // A change of the user's, as the save is offered for one.
+                main.Actions.ActionInsTabAfter->trigger();
+                DialogSeam::Reset();
+                menu(main, QStringLiteral("Project &Save"))->trigger();
+                ASSERT_FALSE(main.Actions.ActionSaveKVX->isEnabled()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            },
+            false);
+        if (!c.DataThere)
+            ASSERT_TRUE(QFile::rename(away, data));
+        Run(
+            [&](TFormMain& main) {
+                FileChooserSeam::PushAnswer({project});
+                menu(main, QStringLiteral("&Open Project(*.KVX)..."))->trigger();
+                const TGraphModel& model = main.Project.Model();
+                if (!allRead(model)) {
+                    FileChooserSeam::PushAnswer({data});
+                    main.Actions.ActionOpenData->trigger();
+                }
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return allRead(model); }));
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(model.StrGridBlock->Cells(TBlockRow::TagName, rowOf(model, blocks[i].Block)).toStdString(),
+                              tagOf(i).toStdString())
+                        << blocks[i].Block.toStdString();
+            },
+            false);
+    }
 }
 
 // A time axis fixed at 1 to 12 January 1930, under locales whose short date writes the year

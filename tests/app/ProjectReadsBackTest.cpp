@@ -2,7 +2,13 @@
 // new project made from a data file whose column titles hold characters a project line cannot
 // carry, or whose columns are more than a project may hold, is saved and opened again.
 
+#include "tests/app/ProgramRun.h"
+
+#include "app/OptionDlg.h"
+#include "controls/KvTabControl.h"
 #include "platform/rtl/IniFile.h"
+#include "select/DrawOption.h"
+#include "select/SettingHis.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,6 +16,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -258,4 +273,199 @@ TEST(ProjectReadsBack, ASaveThroughTheProgramKeepsTheFileOpenable)
         EXPECT_EQ(kvtest::SendRemoteCommand(again.Socket(), 1001, kvtest::Utf16(path)), 1)
             << again.Stderr().left(2000).toStdString();
     }
+}
+
+namespace {
+
+class ReadsBackRun : public kvtest::ProgramRun
+{
+};
+
+} // namespace
+
+// A save refused for the size its text beyond the ANSI code page would give leaves the project
+// as it was: the tab renamed again to a name the code page holds saves, in the code page, and
+// the project opens again in another run with that name. Before, the refusal left the document
+// in UTF-8 and every later save of the run was refused for the UTF-8 size.
+TEST_F(ReadsBackRun, ARefusedSaveLeavesTheNextSaveAsIfItHadNotBeenTried)
+{
+    const qint64 bound = qint64(16) << 20;
+    const QByteArray bytes = SampleOfSize(Dir.File(QStringLiteral("sample.kvx")), "4.2.0.0", '\xE9', bound * 15 / 16 + 7);
+    ASSERT_GT(bytes.size(), bound * 15 / 16);
+    ProjectName = QStringLiteral("big.kvx");
+    const QString path = Dir.Write(ProjectName, bytes);
+    Run([&](TFormMain& main) {
+        TKvTabControl& bar = *main.TabControl1;
+        const auto rename = [&](const QString& name) {
+            main.Actions.ActionRenameTab->trigger();
+            QLineEdit* editor = bar.EditWindow();
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            // Typed a character at a time, as a keyboard of the user's language sends them.
+            for (const QChar c : name) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(editor, &press);
+            }
+            QTest::keyClick(editor, Qt::Key_Return);
+            ASSERT_EQ(main.Project.Tabs.Name(bar.TabIndex()), name);
+        };
+        QAction* save = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Project &Save")});
+        ASSERT_NE(save, nullptr);
+
+        ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("\u03A9 east")));
+        DialogSeam::Reset();
+        save->trigger();
+        const QStringList refused = DialogSeam::ShownTexts();
+        ASSERT_EQ(refused.size(), 1) << refused.join(u'|').toStdString();
+        EXPECT_TRUE(refused[0].startsWith(QStringLiteral("Project save failed."))) << refused[0].toStdString();
+        EXPECT_TRUE(refused[0].contains(QStringLiteral("is not written: it would be a file of ")))
+            << refused[0].toStdString();
+        EXPECT_EQ(kvtest::FileBytes(path), bytes);
+        EXPECT_TRUE(save->isEnabled());
+
+        ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("East")));
+        DialogSeam::Reset();
+        save->trigger();
+        EXPECT_EQ(DialogSeam::ShownTexts(), QStringList()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        EXPECT_FALSE(save->isEnabled());
+    });
+    const QByteArray after = kvtest::FileBytes(path);
+    EXPECT_LE(after.size(), bound);
+    EXPECT_FALSE(after.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(after.contains(QByteArray(60000, '\xE9')));
+    EXPECT_TRUE(after.contains("History0=East,")) << "the tab's name is in the file";
+    Run([&](TFormMain& main) { EXPECT_EQ(main.Project.Tabs.Name(main.TabControl1->TabIndex()), QStringLiteral("East")); });
+}
+
+namespace {
+
+// The value of each number a project keeps as a number, as the running program holds it: the
+// drawing options' ratios and validity limit, and the factor, offset and range of the second
+// panel's axis in the first tab's record.
+std::vector<double> StoredNumbers(TFormMain& main)
+{
+    const TDrawOption& o = main.Project.DrawOption;
+    const TSettingHis* tab = main.Project.Tabs.Setting(0);
+    if (tab == nullptr)
+        return {};
+    const TAxisScaleRec& y2 = tab->ScaleY[1];
+    return {o.LFratio, o.SmallRatio, o.ShiftRatio, o.InvalidValueCheck, y2.Factor, y2.Offset, y2.Max, y2.Min, y2.Pitch};
+}
+
+const char* const StoredNumberNames[] = {"LFratio", "SmallRatio", "ShiftRatio", "InvalidValueCheck", "Factor",
+                                         "Offset",  "Max",        "Min",        "Pitch"};
+
+} // namespace
+
+// Every number a project keeps as a number, at the extremes of a double: a project holding the
+// value in each of them (as another program may write it, with all 17 digits) is opened and
+// saved through the menu; the saved file holds each in the form of the table (15 digits where
+// they read back, as every project before held them, else 17) and another run opens it with
+// each number as it was. Before, the largest double was written as 1.79769313486232E308, beyond
+// every double, and the project came back with the limit 1E20 and the range lost.
+TEST_F(ReadsBackRun, EveryStoredNumberReadsBackAtItsExtremes)
+{
+    const double denormal = std::numeric_limits<double>::denorm_min();
+    const double smallest = std::numeric_limits<double>::min();
+    const double largest = std::numeric_limits<double>::max();
+    const struct
+    {
+        const char* what;
+        double value;
+        const char* stored;
+    } cases[] = {
+        {"the largest double", largest, "1.7976931348623157E308"},
+        {"the largest double, negative", -largest, "-1.7976931348623157E308"},
+        {"the smallest normal double", smallest, "2.2250738585072014E-308"},
+        {"the smallest normal double, negative", -smallest, "-2.2250738585072014E-308"},
+        {"the largest denormal", smallest - denormal, "2.2250738585072009E-308"},
+        {"the smallest denormal", denormal, "4.94065645841247E-324"},
+        {"the smallest denormal, negative", -denormal, "-4.94065645841247E-324"},
+        {"0.1 + 0.2", 0.1 + 0.2, "0.30000000000000004"},
+        {"the double after 1", std::nextafter(1.0, 2.0), "1.0000000000000002"},
+        {"a third", 1.0 / 3.0, "0.33333333333333331"},
+        {"1E20, the usual limit", 1e20, "1E20"},
+        {"0.58", 0.58, "0.58"},
+        {"zero", 0.0, "0"},
+    };
+    const QByteArray sample = kvtest::FileBytes(Dir.File(QStringLiteral("sample.kvx")));
+    std::vector<QString> projects;
+    for (const auto& c : cases) {
+        const QString path = Dir.File(QStringLiteral("n%1.kvx").arg(projects.size()));
+        Dir.Write(QFileInfo(path).fileName(), sample);
+        TMemIniFile ini(path);
+        const QString written = QString::number(c.value, 'g', 17);
+        for (const char* key : {"LFratio", "SmallRatio", "ShiftRatio", "InvalidValueCheck"})
+            ini.WriteString(QStringLiteral("Option"), QLatin1String(key), written);
+        // The second panel's axis record: factor, offset, no automatic end, maximum, minimum, pitch.
+        QStringList scale = ini.ReadString(QStringLiteral("Tabs"), QStringLiteral("Scale0"), QString()).split(u',');
+        EXPECT_EQ(scale.size(), 27);
+        for (int i : {18, 19, 21, 22, 23})
+            scale[i] = written;
+        scale[20] = QStringLiteral("0");
+        ini.WriteString(QStringLiteral("Tabs"), QStringLiteral("Scale0"), scale.join(u','));
+        EXPECT_TRUE(ini.UpdateFile());
+        projects.push_back(path);
+    }
+    const auto open = [&](TFormMain& main, const QString& path) {
+        FileChooserSeam::PushAnswer({path});
+        kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Open Project(*.KVX)...")})->trigger();
+        return main.Project.File.Path() == path;
+    };
+    Run(
+        [&](TFormMain& main) {
+            for (size_t i = 0; i < projects.size(); ++i) {
+                SCOPED_TRACE(cases[i].what);
+                ASSERT_TRUE(open(main, projects[i]));
+                for (double v : StoredNumbers(main))
+                    EXPECT_EQ(v, cases[i].value) << "as read from the file";
+                // A change of the user's (a tab added), so the save is offered, then File > Project Save.
+                main.Actions.ActionInsTabAfter->trigger();
+                DialogSeam::Reset();
+                kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Project &Save")})->trigger();
+                EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            }
+        },
+        false);
+    for (size_t i = 0; i < projects.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const TMemIniFile saved(projects[i]);
+        for (const char* key : {"LFratio", "SmallRatio", "ShiftRatio", "InvalidValueCheck"})
+            EXPECT_EQ(saved.ReadString(QStringLiteral("Option"), QLatin1String(key), QString()).toStdString(),
+                      cases[i].stored)
+                << key;
+        const QStringList scale = saved.ReadString(QStringLiteral("Tabs"), QStringLiteral("Scale0"), QString()).split(u',');
+        for (int k : {18, 19, 21, 22, 23})
+            EXPECT_EQ(scale.value(k).toStdString(), cases[i].stored) << "Scale0 item " << k;
+    }
+    Run(
+        [&](TFormMain& main) {
+            for (size_t i = 0; i < projects.size(); ++i) {
+                SCOPED_TRACE(cases[i].what);
+                ASSERT_TRUE(open(main, projects[i]));
+                const std::vector<double> read = StoredNumbers(main);
+                ASSERT_EQ(read.size(), std::size(StoredNumberNames));
+                for (size_t k = 0; k < read.size(); ++k) {
+                    EXPECT_EQ(std::signbit(read[k]), std::signbit(cases[i].value)) << StoredNumberNames[k];
+                    EXPECT_EQ(read[k], cases[i].value) << StoredNumberNames[k];
+                }
+                // The option dialog shows the limit as the project keeps it, and OK with nothing
+                // typed keeps the limit as it was.
+                DialogSeam::Reset();
+                DialogSeam::PushAnswers({DialogSeam::ShowForReal});
+                QString shown;
+                QTimer::singleShot(0, &main, [&] {
+                    auto* option = dynamic_cast<TOptionDlg*>(QApplication::activeModalWidget());
+                    if (option == nullptr)
+                        return;
+                    shown = option->Control<QLineEdit>("EditInvaliCheck")->text();
+                    option->OKBtn->click();
+                });
+                main.Actions.ActionOptionDlg->trigger();
+                EXPECT_EQ(shown.toStdString(), cases[i].stored);
+                EXPECT_EQ(main.Project.DrawOption.InvalidValueCheck, cases[i].value);
+                EXPECT_EQ(DialogSeam::ShownTexts().size(), 1) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            }
+        },
+        false);
 }

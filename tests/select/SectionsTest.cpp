@@ -562,6 +562,66 @@ TEST(SelectionSections, RecordsOfOlderProjectsAreFoundAsBefore)
     EXPECT_EQ(SectionKeys(*b.Main.Project, u"Block History"_qs), SectionKeys(*a.Main.Project, u"Block History"_qs));
 }
 
+// A project of an older version saved before its blocks are read (none is registered) keeps
+// every record for its block: a record that only the older lookup found, in another letter case
+// or without the "=" of the name, goes to the key its block, as the record names it, finds in
+// the saved document. A record for a name in the letter case the older version read it in stays
+// readable by that version; the lines of names as written, and records that name no block, stay.
+TEST(SelectionSections, RecordsOfAnOlderProjectSavedWithoutItsBlocksGoToTheirBlocks)
+{
+    const QString row = u"on,%1,%2,0,%3,0,120,40,40,150,7,0,%1,%1,0,x.csv,0,0,0,,"_qs;
+    const struct
+    {
+        const char* what;
+        QString block;
+        QString olderKey;
+        QString savedKey; // where the saved document holds its record
+    } cases[] = {
+        {"another letter case", u"x(North)"_qs, u"X(NORTH)"_qs, u"x(North)"_qs},
+        {"the name as written", u"x(South)"_qs, u"x(South)"_qs, u"x(South)"_qs},
+        {"without \"=\"", u"x(a=b)"_qs, u"x(ab)"_qs, u"\\~x(a\\{3d}b)"_qs},
+        {"both", u"x(Up=Down)"_qs, u"X(UPDOWN)"_qs, u"\\~x(\\up\\{3d}\\down)"_qs},
+    };
+    QString text = u"[Kurvex]\nVersion=4.2.0.0\n[Block History]\ndefault=on,,,0,0,0,120,40,40,150,7,0,default,default\n"_qs;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        text += cases[i].olderKey + u'=' + row.arg(cases[i].block, u"tag%1"_qs.arg(i)).arg(i + 1) + u'\n';
+    text += u"Short=on,Short,Short,0,9\n"_qs;
+    TModelScope a;
+    a.Main.Project = IniFromText(text);
+    a.AddDataColumns(1);
+    a.Model.ReadSelection(*a.Main.Project, true);
+    a.Model.WriteSelection(*a.Main.Project);
+    EXPECT_TRUE(HoldsExactBlockKeys(*a.Main.Project));
+    QStringList keys{u"default"_qs};
+    for (const auto& c : cases)
+        if (c.olderKey == c.savedKey)
+            keys.append(c.savedKey);
+    keys.append(u"Short"_qs);
+    for (const auto& c : cases)
+        if (c.olderKey != c.savedKey)
+            keys.append(c.savedKey);
+    EXPECT_EQ(SectionKeys(*a.Main.Project, u"Block History"_qs).join(u'|').toStdString(), keys.join(u'|').toStdString());
+    // Saved again, nothing moves.
+    const QStringList once = SectionLines(*a.Main.Project, u"Block History"_qs);
+    a.Model.WriteSelection(*a.Main.Project);
+    EXPECT_EQ(SectionLines(*a.Main.Project, u"Block History"_qs), once);
+
+    TModelScope b;
+    ReadSelectionOf(a, b);
+    for (const auto& c : cases)
+        b.Model.RegisterBlock(c.block, c.block, QString(), QString(), true);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const int r = static_cast<int>(i) + 1;
+        EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::TagName, r).toStdString(), u"tag%1"_qs.arg(i).toStdString());
+        EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::Mk, r).toStdString(), std::to_string(i + 1));
+        // The older version found a record of a name without "=" in any letter case.
+        if (!cases[i].block.contains(u'='))
+            EXPECT_TRUE(b.Main.Project->ReadString(u"Block History"_qs, cases[i].block.toUpper(), QString())
+                            .startsWith(u"on,"_qs + cases[i].block));
+    }
+}
+
 // Records older files keep under a block's name as it stands are found for that block.
 TEST(SelectionSections, RecordsOfOlderFilesAreFoundUnderTheirNames)
 {

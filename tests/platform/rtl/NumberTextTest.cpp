@@ -5,7 +5,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <limits>
 #include <random>
@@ -355,6 +357,54 @@ TEST(StrToFloat, RoundTripsTheGeneralForm)
             ASSERT_TRUE(TryStrToFloat(FloatToStr(v, fs), back, fs)) << v;
             EXPECT_DOUBLE_EQ(back, std::stod(FloatToStr(v, PointLocale()).toStdString()));
             EXPECT_NEAR(back, v, std::fabs(v) * 1e-14);
+        }
+    }
+}
+
+// The form a kept number is written in reads back as that very double, in either locale: 15
+// digits where they do (the texts every earlier file held), 17 where they do not; and every
+// double of many thousands drawn from the whole range, denormals included, reads back.
+TEST(FloatToStrExact, ReadsBackAsTheSameDouble)
+{
+    const double largest = std::numeric_limits<double>::max();
+    const double denormal = std::numeric_limits<double>::denorm_min();
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.1, "0.1"},
+        {1e20, "1E20"},
+        {0.58, "0.58"},
+        {0.0, "0"},
+        {largest, "1.7976931348623157E308"},
+        {-largest, "-1.7976931348623157E308"},
+        {std::numeric_limits<double>::min(), "2.2250738585072014E-308"},
+        {denormal, "4.94065645841247E-324"},
+        {-denormal, "-4.94065645841247E-324"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.33333333333333331"},
+        {std::nextafter(1e20, 0.0), "9.9999999999999984E19"},
+    };
+    for (const TFormatSettings& fs : {PointLocale(), CommaLocale()}) {
+        for (const auto& c : cases) {
+            QString expected = QString::fromLatin1(c.text);
+            expected.replace(u'.', fs.DecimalSeparator);
+            EXPECT_EQ(FloatToStrExact(c.value, fs).toStdString(), expected.toStdString());
+        }
+    }
+    std::mt19937_64 random(122);
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = random();
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v))
+            continue;
+        for (const TFormatSettings& fs : {PointLocale(), CommaLocale()}) {
+            const QString text = FloatToStrExact(v, fs);
+            double back = 0;
+            ASSERT_TRUE(TryStrToFloat(text, back, fs)) << text.toStdString();
+            ASSERT_EQ(back, v) << text.toStdString();
         }
     }
 }
