@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/AsUser.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
@@ -297,14 +298,19 @@ void TinyFileSystem::Free() const
 
 int AsAnotherUser(const std::function<int()>& body)
 {
+    return AsUser(kOtherUser, body);
+}
+
+int AsUser(uid_t uid, const std::function<int()>& body)
+{
     if (::geteuid() != 0)
         return -1;
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
-            ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid_t(uid), gid_t(uid), gid_t(uid)) != 0 ||
+            ::setresuid(uid, uid, uid) != 0)
             ::_exit(120);
         ::_exit(body());
     }
