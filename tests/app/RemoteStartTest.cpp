@@ -4,6 +4,7 @@
 
 #include "common/unreferenced/HandOver.h"
 #include "platform/rtl/CodePage.h"
+#include "tests/support/AsUser.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -414,10 +417,31 @@ private:
 // of another user at the socket named, or the fallback folder /tmp/kurvex-<uid> made by another
 // user and open to all (with XDG_RUNTIME_DIR unset or open to others). The script sends
 // nothing there, prints no answer and says why; the other user's listener gets no byte.
+// The user is one of the test's own making, an id no account of the machine has, whose
+// fallback folder the test makes itself: a real account may have left its own folder there.
 TEST(RemoteScript, SendsNothingToAnotherUsersListenerOrFolder)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs the superuser to run the script as another user";
+    // The first free id from one of this process's own (a run beside this one takes another;
+    // the making of the folder decides between them).
+    uid_t user = 0;
+    QString folder;
+    for (int step = 0; step < 30000 && user == 0; ++step) {
+        const uid_t candidate = 30000 + uid_t((::getpid() + step) % 30000);
+        const QString tried = QStringLiteral("/tmp/kurvex-%1").arg(candidate);
+        if (::getpwuid(candidate) == nullptr && ::mkdir(QFile::encodeName(tried).constData(), 0777) == 0) {
+            user = candidate;
+            folder = tried;
+        }
+    }
+    ASSERT_NE(user, uid_t(0)) << "no user id of this test's own";
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink(QFile::encodeName(folder + QStringLiteral("/kurvex.sock")).constData());
+        ::rmdir(QFile::encodeName(folder).constData());
+    });
+    if (kvtest::AsUser(user, [] { return 0; }) != 0)
+        GTEST_SKIP() << "this system lets no process become user " << user;
     kvtest::TempDir dir;
     ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
     const QString secret = dir.Write(QStringLiteral("secret.csv"), "x,y\n1,2\n");
@@ -443,7 +467,7 @@ TEST(RemoteScript, SendsNothingToAnotherUsersListenerOrFolder)
         for (std::string& w : envWords)
             envp.push_back(w.data());
         envp.push_back(nullptr);
-        return kvtest::AsAnotherUser([&] {
+        return kvtest::AsUser(user, [&] {
             const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             if (fd < 0)
                 return 125;
@@ -473,31 +497,22 @@ TEST(RemoteScript, SendsNothingToAnotherUsersListenerOrFolder)
     }
     {
         SCOPED_TRACE("the fallback folder made by another user and open to all");
-        const QString folder = QStringLiteral("/tmp/kurvex-%1").arg(kvtest::kOtherUser);
-        if (QFileInfo::exists(folder)) {
-            ADD_FAILURE() << folder.toStdString() << " is there already; that case is not tried";
-        } else {
-            ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0777), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-            int status = -1;
-            int connections = -1;
-            {
-                TForeignListener theirs(folder + QStringLiteral("/kurvex.sock"));
-                EXPECT_TRUE(theirs.Listening());
-                // The run-time folder open to others is passed over as well.
-                for (const std::vector<std::string>& env :
-                     {std::vector<std::string>{}, {"XDG_RUNTIME_DIR=" + dir.File(QStringLiteral("open")).toStdString()}}) {
-                    status = runAsOther({"--timeout", "600", "text", secret.toStdString()}, env);
-                    EXPECT_EQ(status, 2) << said().toStdString();
-                    EXPECT_TRUE(said().contains(QStringLiteral("no private folder for the socket")))
-                        << said().toStdString();
-                }
-                connections = theirs.Connections();
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        int connections = -1;
+        {
+            TForeignListener theirs(folder + QStringLiteral("/kurvex.sock"));
+            EXPECT_TRUE(theirs.Listening());
+            // The run-time folder open to others is passed over as well.
+            for (const std::vector<std::string>& env :
+                 {std::vector<std::string>{}, {"XDG_RUNTIME_DIR=" + dir.File(QStringLiteral("open")).toStdString()}}) {
+                const int status = runAsOther({"--timeout", "600", "text", secret.toStdString()}, env);
+                EXPECT_EQ(status, 2) << said().toStdString();
+                EXPECT_TRUE(said().contains(QStringLiteral("no private folder for the socket")))
+                    << said().toStdString();
             }
-            ::unlink(QFile::encodeName(folder + QStringLiteral("/kurvex.sock")).constData());
-            ::rmdir(QFile::encodeName(folder).constData());
-            EXPECT_EQ(connections, 0);
+            connections = theirs.Connections();
         }
+        EXPECT_EQ(connections, 0);
     }
 }
 

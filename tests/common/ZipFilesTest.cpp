@@ -228,8 +228,9 @@ TEST(ZipFilesTest, MembersNeverLandOutsideTheFolder)
     kvtest::TempDir dir;
     const QString outside = dir.File(QStringLiteral("outside"));
     QDir().mkpath(outside);
-    for (const QString& name : {QStringLiteral("../escaped.txt"), QStringLiteral("a/../../escaped.txt"),
-                                QStringLiteral("/tmp/escaped-absolute.txt"),
+    // A name of this run's own: a file of that name another run or user left proves nothing.
+    const QString absolute = QStringLiteral("/tmp/escaped-absolute-%1.txt").arg(QFileInfo(dir.Path()).fileName());
+    for (const QString& name : {QStringLiteral("../escaped.txt"), QStringLiteral("a/../../escaped.txt"), absolute,
                                 QStringLiteral("..\\escaped.txt"), QStringLiteral("C:/escaped.txt")}) {
         kvtest::TZipWriter zip;
         zip.Add(name, "evil");
@@ -239,7 +240,7 @@ TEST(ZipFilesTest, MembersNeverLandOutsideTheFolder)
         const QStringList names{name};
         EXPECT_FALSE(ExtractZipFiles(archive, target, &names)) << name.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("escaped.txt")))) << name.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/escaped-absolute.txt"))) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(absolute)) << name.toStdString();
     }
     // A symbolic link inside the folder does not lead the writing elsewhere.
     const QString target = dir.File(QStringLiteral("linked"));

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/AsUser.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
@@ -299,6 +300,11 @@ void TinyFileSystem::Free() const
 int AsAnotherUser(const std::function<int()>& body)
 {
     return AsAccount(TAccount{kOtherUser, kOtherUser, {}}, body);
+}
+
+int AsUser(uid_t uid, const std::function<int()>& body)
+{
+    return AsAccount(TAccount{uid, gid_t(uid), {}}, body);
 }
 
 int AsAccount(const TAccount& who, const std::function<int()>& body)
