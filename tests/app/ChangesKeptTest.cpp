@@ -29,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDate>
 #include <QDockWidget>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -1385,8 +1386,8 @@ TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
          {"1850-03-03 06:00", "-18198.75", "1850-03-03 06:00"},
          {"3/10/1850 18:00:00", "-18191.25", "1850-03-10 18:00"}},
         {"across 30 December 1899",
-         {"-1.75", "1899-12-28 06:00", "12/28 06:00:00"},
-         {"2.75", "1900-01-01 18:00", "1/1 18:00:00"},
+         {"-1.75", "1899-12-28 06:00", "12/28/1899 06:00:00"},
+         {"2.75", "1900-01-01 18:00", "1/1/1900 18:00:00"},
          {"12/29/1899 18:00:00", "-0.25", "1899-12-29 18:00"},
          {"1900-01-01 06:00", "2.25", "1900-01-01 06:00"}},
         {"January 1930",
@@ -1431,6 +1432,83 @@ TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
             EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), c.TypedMax.Cell);
             EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Min, x)), c.TypedMin.Label);
             EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Max, x)), c.TypedMax.Label);
+        }
+    });
+}
+
+// The ends of a time axis as the axis editor shows them and as OK stores them: each end is
+// shown as the moment whole, its date with the year and its time, whatever the span (the days
+// around 30 December 1899 are numbers near 0); OK with nothing typed changes no byte, and an
+// end the user changed is the only cell written: the other end, fixed or automatic, keeps the
+// number it held to the last digit.
+TEST_F(ChangesKept, TimeAxisEndsShownWholeAndOnlyTheChangedEndStored)
+{
+    TScopedFormatSettings settings(FormatSettingsForLocale(QLocale(QStringLiteral("en_US"))));
+    const int year = QDate::currentDate().year();
+    // The year a text without its year is read in.
+    const double newYear = double(QDate(1899, 12, 30).daysTo(QDate(year, 1, 1)));
+    const QString thisYear = QString::number(year);
+    struct TCase
+    {
+        std::string Name;
+        QString Min, Max;
+        // The editor's texts of the two ends.
+        QString MinShown, MaxShown;
+        // The maximum's label after its time of day is typed as 18:30:00.
+        QString MaxAt1830;
+    };
+    const std::vector<TCase> cases = {
+        {"before 1900", "-18198.5", "-18191.75", "3/3/1850 12:00:00", "3/10/1850 06:00:00", "1850-03-10 18:30"},
+        {"zoomed onto 28 December 1899 to 1 January 1900", "-1.99079861111111", "2.00856481481481",
+         "12/28/1899 00:13:15", "1/1/1900 00:12:20", "1900-01-01 18:30"},
+        {"within two days of 30 December 1899", "1.25", "1.75", "12/31/1899 06:00:00", "12/31/1899 18:00:00",
+         "1899-12-31 18:30"},
+        {"a span within one year", "44257.25", "44260.75", "3/2/2021 06:00:00", "3/5/2021 18:00:00",
+         "2021-03-05 18:30"},
+        {"a span across years", "44195.5", "44198.5", "12/30/2020 12:00:00", "1/2/2021 12:00:00",
+         "2021-01-02 18:30"},
+        {"the current year", QString::number(newYear + 9.25, 'g', 15), QString::number(newYear + 11.5, 'g', 15),
+         QStringLiteral("1/10/%1 06:00:00").arg(thisYear), QStringLiteral("1/12/%1 12:00:00").arg(thisYear),
+         QStringLiteral("%1-01-12 18:30").arg(thisYear)},
+    };
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const int x = model.RowX;
+        ASSERT_GE(x, 0);
+        TStringGridModel& axes = kvtest::Writable(model, TGraphTable::Axis);
+        QAction* axisItem = kvtest::MenuItem(
+            main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        const auto typeMaxTime = [](TEditDlg& dialog) {
+            QString text = dialog.MaskEditMax->text();
+            ASSERT_GE(text.size(), 8);
+            text.replace(text.size() - 8, 8, QStringLiteral("18:30:00"));
+            dialog.MaskEditMax->setText(text);
+        };
+        for (const TCase& c : cases) {
+            for (const bool minAutomatic : {false, true}) {
+                SCOPED_TRACE(c.Name + (minAutomatic ? ", the minimum automatic" : ", both ends fixed"));
+                axes.SetCells(TAxisRow::AutoFlags, x, QString::number(minAutomatic ? TAxisAuto::Min : 0));
+                axes.SetCells(TAxisRow::Min, x, c.Min);
+                axes.SetCells(TAxisRow::Max, x, c.Max);
+                axes.SetCells(TAxisRow::Pitch, x, QStringLiteral("0.25"));
+                axes.SetCells(TAxisRow::Kind, x, QString::number(akTimeAuto));
+                QStringList shown;
+                const auto editor = [&](const std::function<void(TEditDlg&)>& type) {
+                    return [&, type] { DriveAxisEditor(main, *axisItem, shown, type); };
+                };
+                ExpectEachKeptOrUntouched(main, {{"OK with nothing typed", editor([](TEditDlg&) {}), false}});
+                ASSERT_EQ(shown.size(), 2);
+                EXPECT_EQ(shown[0].toStdString(), c.MinShown.toStdString());
+                EXPECT_EQ(shown[1].toStdString(), c.MaxShown.toStdString());
+                EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), c.Min.toStdString());
+                EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), c.Max.toStdString());
+
+                ExpectEachKeptOrUntouched(main, {{"the maximum's time typed", editor(typeMaxTime), true}});
+                EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), c.Min.toStdString()) << "the end not changed keeps its number";
+                EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Max, x)), c.MaxAt1830.toStdString());
+                EXPECT_EQ(axes.Cells(TAxisRow::AutoFlags, x).toStdString(), std::to_string(minAutomatic ? TAxisAuto::Min : 0));
+            }
         }
     });
 }

@@ -52,17 +52,20 @@ TEST_F(AxisPage, AutoLimitsAreLeftOutOfTheChangeTest)
     Close(true);
     const QStringList row = RowOf(Grid(epAxis), Row);
     EXPECT_EQ(row[5], QStringLiteral("15"));
-    EXPECT_EQ(row[7], QStringLiteral("1.5")) << "reformatted by the kind";
+    EXPECT_EQ(row[7], QStringLiteral("1.50")) << "an end not typed keeps its cell as stored";
     EXPECT_EQ(Services.ModifiedMarks, 0);
 }
 
-TEST_F(AxisPage, AFixedLimitReformattedCountsAsAChange)
+// A fixed limit shown in another form than its cell ("1.5" for "1.50") and left as shown is no
+// change: OK writes only the limits the user typed, and the cell keeps its text.
+TEST_F(AxisPage, AFixedLimitLeftAsShownKeepsItsCell)
 {
     SetAxis("0", "20.5", "1.50", "2", "0");
     Open(epAxis, Row);
+    EXPECT_EQ(Dlg->MaskEditMin->text(), QStringLiteral("1.5"));
     Close(true);
-    EXPECT_EQ(Grid(epAxis).Cells(7, Row), QStringLiteral("1.5"));
-    EXPECT_EQ(Services.ModifiedMarks, 1);
+    EXPECT_EQ(Grid(epAxis).Cells(7, Row), QStringLiteral("1.50"));
+    EXPECT_EQ(Services.ModifiedMarks, 0);
 }
 
 TEST_F(AxisPage, TypingALimitMakesItFixed)
