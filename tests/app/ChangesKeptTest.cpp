@@ -27,6 +27,10 @@
 #include "scale/Ticks.h"
 #include "tests/support/ModelFixture.h"
 
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDate>
@@ -1510,6 +1514,214 @@ TEST_F(ChangesKept, TimeAxisEndsShownWholeAndOnlyTheChangedEndStored)
                 EXPECT_EQ(axes.Cells(TAxisRow::AutoFlags, x).toStdString(), std::to_string(minAutomatic ? TAxisAuto::Min : 0));
             }
         }
+    });
+}
+
+// A new project on a file whose X runs from -2000 to 2000, drawn, its window the active one as
+// the user's is; then a band dragged along X over its negative values, Shift held or not.
+void NewSpreadProjectZoomedBelowZero(kvtest::TempDir& dir, TFormMain& main, const QString& name, bool shift)
+{
+    QByteArray text = "x,y\r\n";
+    for (int i = -20; i <= 20; ++i)
+        text += QByteArray::number(i * 100) + "," + QByteArray::number(i % 5 + 10) + "\r\n";
+    FileChooserSeam::PushAnswer({dir.Write(name + QStringLiteral(".csv"), text)});
+    DialogSeam::Reset();
+    DialogSeam::PushAnswers({mrNo, mrOk}); // the sample is not saved; the format as found
+    main.Actions.ActionNewKVX->trigger();
+    main.ActionDrawExecute(true);
+    ASSERT_TRUE(main.View.GraphValid);
+    ASSERT_EQ(main.Project.File.Path(), dir.File(name + QStringLiteral(".kvx")));
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    const auto at = [&](double share) {
+        const TViewAxes& a = main.View.Axes;
+        const double scale = a.DrawScale;
+        const TDrawAxis& y = a.AxisY[0];
+        return QPoint(int(std::lround(scale * (a.AxisX.PixelOrigin + share * a.AxisX.PixelLength) - a.DrawOrigin.x())),
+                      int(std::lround(scale * (y.PixelOrigin + 0.5 * y.PixelLength) - a.DrawOrigin.y())));
+    };
+    const QPoint from = at(0.1), to = at(0.4);
+    const Qt::KeyboardModifiers keys = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::mousePress(main.Image1, Qt::LeftButton, keys, from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, p, main.Image1->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(main.Image1, &move);
+    }
+    QTest::mouseRelease(main.Image1, Qt::LeftButton, keys, to);
+    QApplication::processEvents();
+    ASSERT_TRUE(main.View.GraphValid);
+    ASSERT_LT(main.View.Axes.AxisX.Max, 0) << "the page shows values below 0 only";
+}
+
+// A key of the main window's menus pressed as the user presses it, the window active.
+void PressInMainWindow(TFormMain& main, Qt::Key key)
+{
+    QApplication::setActiveWindow(&main);
+    main.ScrollBox1->setFocus();
+    QTest::keyClick(main.ScrollBox1, key, Qt::ControlModifier);
+    QApplication::processEvents();
+}
+
+// The X axis editor opened from the menu, Log chosen (and with allAuto "Check All"), OK
+// pressed; every box the editor shows is answered OK. Whether the editor closed.
+bool SetXAxisToLog(TFormMain& main, bool allAuto)
+{
+    QAction* axisItem = kvtest::MenuItem(
+        main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("&X Axis")});
+    EXPECT_NE(axisItem, nullptr);
+    if (axisItem == nullptr)
+        return false;
+    DialogSeam::Reset();
+    DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk, mrOk});
+    bool driven = false;
+    bool closed = false;
+    QTimer::singleShot(0, &main, [&] {
+        auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        driven = true;
+        dialog->RadioTypeItems->button(akLog)->click();
+        if (allAuto)
+            dialog->ButtonAllAuto->click();
+        dialog->OKBtn->click();
+        closed = !dialog->isVisible();
+        if (!closed)
+            dialog->reject();
+    });
+    axisItem->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(driven);
+    return closed;
+}
+
+// The X axis made logarithmic in the axis editor while the page shows a zoom onto values below
+// 0. A band zoom lives in the view: the change drops it, the status bar says why in the zoom's
+// own words, and the page is drawn, copied and saved whole. A Shift band stored its ends in the
+// axis: Log over them is refused in the editor with its reason and nothing changes; with the
+// ends made automatic it is kept. Every page drawn afterwards is drawn without a box, and Ctrl+S
+// saves the project as it stands.
+TEST_F(ChangesKept, AnAxisChangeTheZoomCannotShowDropsTheZoomOrIsRefused)
+{
+    const struct
+    {
+        const char* Name;
+        bool Shift;
+        // The kind typed into the axis table instead of chosen in the editor.
+        bool Typed;
+    } cases[] = {{"a band zoom", false, false},
+                 {"a band zoom, the kind typed into the axis table", false, true},
+                 {"a Shift band zoom, stored", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Run([&](TFormMain& main) {
+            ASSERT_NO_FATAL_FAILURE(NewSpreadProjectZoomedBelowZero(
+                Dir, main, QStringLiteral("spread%1%2").arg(int(c.Shift)).arg(int(c.Typed)), c.Shift));
+            const TGraphModel& model = main.Project.Model();
+            const int x = model.RowX;
+            const QString path = main.Project.File.Path();
+            PressInMainWindow(main, Qt::Key_S);
+            ASSERT_FALSE(main.Project.Modified());
+            const QByteArray before = FileBytes(path);
+
+            bool closed = true;
+            if (c.Typed) {
+                DialogSeam::Reset();
+                TSelectWindow& select = *SelectWindow;
+                select.show();
+                select.PageControl1->setCurrentIndex(0);
+                select.FormActivate();
+                QApplication::processEvents();
+                ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*select.StrGridAxis, TAxisRow::Kind, x, QString::number(akLog)));
+            } else {
+                closed = SetXAxisToLog(main, false);
+            }
+            const QStringList said = DialogSeam::ShownTexts();
+            if (c.Shift) {
+                EXPECT_FALSE(closed) << "the editor stays open to mend the change";
+                ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+                EXPECT_TRUE(said[1].startsWith(QStringLiteral("The axis is not changed: the page could not be drawn so.")))
+                    << said[1].toStdString();
+                EXPECT_TRUE(said[1].contains(QStringLiteral("a logarithmic axis needs a maximum above 0")))
+                    << said[1].toStdString();
+                EXPECT_FALSE(main.Project.Modified()) << "nothing was changed";
+                EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Kind, x), QString::number(akNormalAuto));
+                // Log with the ends automatic is a page that can be drawn.
+                EXPECT_TRUE(SetXAxisToLog(main, true));
+                EXPECT_EQ(DialogSeam::ShownTexts().size(), 1) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            } else {
+                EXPECT_TRUE(closed);
+                // The editor alone, or no window where the kind was typed.
+                EXPECT_EQ(said.size(), c.Typed ? 0 : 1) << said.join(u'|').toStdString();
+                const QString status = main.statusBar()->currentMessage();
+                EXPECT_TRUE(status.startsWith(QStringLiteral("The zoom is not drawn: X axis \"x\" (column 1): the range from")))
+                    << status.toStdString();
+                // The page copied is the page whole, without a box.
+                DialogSeam::Reset();
+                main.Actions.ActionCopy2ClipMeta->trigger();
+                QApplication::processEvents();
+                EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            }
+            EXPECT_TRUE(main.Project.Modified());
+            EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Kind, x), QString::number(akLog));
+
+            DialogSeam::Reset();
+            PressInMainWindow(main, Qt::Key_D);
+            EXPECT_TRUE(main.View.GraphValid) << main.statusBar()->currentMessage().toStdString();
+            EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            EXPECT_GT(main.View.Axes.AxisX.Max, 0) << "the page is drawn whole, on decades above 0";
+            PressInMainWindow(main, Qt::Key_S);
+            EXPECT_FALSE(main.Project.Modified());
+            EXPECT_NE(FileBytes(path), before);
+            EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        });
+    }
+}
+
+// A page that cannot be drawn is saved as it stands: the X axis made logarithmic over fixed ends
+// below 0 by typing its kind into the axis table, Ctrl+D says why (a box, asked for, and the
+// status bar); Ctrl+S then writes the project without a drawing or a box, the mark goes, and the
+// status bar still says why the page is not drawn.
+TEST_F(ChangesKept, ASaveWritesAPageThatCannotBeDrawnWithoutDrawingIt)
+{
+    Run([&](TFormMain& main) {
+        ASSERT_NO_FATAL_FAILURE(NewSpreadProjectZoomedBelowZero(Dir, main, QStringLiteral("fixed"), true));
+        const TGraphModel& model = main.Project.Model();
+        const int x = model.RowX;
+        const QString path = main.Project.File.Path();
+        PressInMainWindow(main, Qt::Key_S);
+        ASSERT_FALSE(main.Project.Modified());
+        const QByteArray before = FileBytes(path);
+
+        TSelectWindow& select = *SelectWindow;
+        select.show();
+        select.PageControl1->setCurrentIndex(0);
+        select.FormActivate();
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*select.StrGridAxis, TAxisRow::Kind, x, QString::number(akLog)));
+        ASSERT_EQ(model.StrGridAxis->Cells(TAxisRow::Kind, x), QString::number(akLog));
+        ASSERT_TRUE(main.Project.Modified());
+
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrOk);
+        PressInMainWindow(main, Qt::Key_D);
+        const QString why = QStringLiteral("X axis \"x\" (column 1): a logarithmic axis needs a maximum above 0.");
+        EXPECT_FALSE(main.View.GraphValid);
+        EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{why});
+        EXPECT_EQ(main.statusBar()->currentMessage(), why);
+
+        // No answer waits: a box the save showed would go unanswered.
+        DialogSeam::Reset();
+        PressInMainWindow(main, Qt::Key_S);
+        EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        EXPECT_FALSE(main.Project.Modified());
+        const QByteArray after = FileBytes(path);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(main.statusBar()->currentMessage(), why);
+        // What the save wrote is the document as it stands: saved again, the same bytes.
+        DialogSeam::Reset();
+        EXPECT_TRUE(main.Project.Save());
+        EXPECT_EQ(WithoutViewState(FileBytes(path)), WithoutViewState(after));
     });
 }
 
