@@ -375,19 +375,25 @@ void TEditDlg::SaveAxisPage(TDocumentEdit& edit, int row)
     // locale (the edits show them in the locale's form).
     const auto store = [&](int col, const QLineEdit* typed) { edit.Set(col, row, StoredValueText(typed->text())); };
     // A moment typed for an end of a time axis is stored as the axis' value for it.
-    const auto endText = [&](int col, const QLineEdit* typed) {
+    const auto endValue = [&](int col, const QLineEdit* typed) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
         if (col == TAxisRow::Pitch || !m_limitsAsMoments || !NamesMoment(typed->text()))
-            return StoredValueText(typed->text());
-        return FloatToStr(AxisEndValue(typed->text().trimmed(), true, std::numeric_limits<double>::quiet_NaN(), nullptr),
-                          InvariantFormatSettings());
+            return StrToValue(typed->text().trimmed(), none, nullptr);
+        return AxisEndValue(typed->text().trimmed(), true, none, nullptr);
     };
-    // Only a limit the user changed is written. One left as it was shown keeps its cell as
-    // stored, to the last digit: the text shown may round it (to the second), and read back it
-    // could name another moment, so it is never read back in the number's place. That holds
-    // for an automatic limit too, which the next drawing sets.
+    const auto endText = [&](int col, const QLineEdit* typed) {
+        const double value = endValue(col, typed);
+        return std::isnan(value) ? typed->text() : FloatToStr(value, InvariantFormatSettings());
+    };
+    // A limit is written as its text reads. One left as it was shown is written so only where
+    // its text reads back as the very number it was shown for (its cell may just be written in
+    // another form); where the text would name another number (a moment rounded to the second,
+    // digits beyond those shown) the cell keeps its number as stored, to the last digit. An
+    // automatic limit is the drawing's to set: left as shown, it is no change of the user's.
     const auto storeLimit = [&](int col, const QLineEdit* typed) {
         const TShownLimit& shown = m_limitShown[static_cast<size_t>(LimitIndex(typed))];
-        if (typed->text() == shown.Text)
+        const bool untouched = typed->text() == shown.Text;
+        if (untouched && !(endValue(col, typed) == shown.Value))
             return;
         const bool automatic = (col == TAxisRow::Min && JvCheckBoxMin->isChecked()) ||
                                (col == TAxisRow::Max && JvCheckBoxMax->isChecked()) ||
