@@ -25,6 +25,8 @@ public:
     double DrawingScale() override;
     // The window's chooser, which holds the timer while it is open.
     bool ChooseFont(TFont& font) override;
+    // Judged by the window's page: a change the page drawn now could not be drawn with.
+    QString AxisChangeRefusal(int row, const TStringList& cells) override;
 
 private:
     TFormMain& m_main;

@@ -1223,6 +1223,22 @@ void TFormMain::SayZoomRefused(const QString& why)
     View.DrawStatusMessage = text;
 }
 
+void TFormMain::DropZoomNotShown()
+{
+    // The view's zoom builds on the axis rows as they were. One the rows as changed cannot show
+    // (a logarithmic kind over a zoom below 0, say) would be refused at every later drawing that
+    // keeps it, and every copy or export of the view would stop at it in a box: it goes now,
+    // said in its own words, and the next drawing draws the page whole. While a read fills the
+    // tables, the drawing at its end judges the zoom itself.
+    if (View.AxisRowForZoom < 0 || ReadUnderWay())
+        return;
+    const QString why = ZoomRefusal(TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
+    if (why.isEmpty())
+        return;
+    View.AxisRowForZoom = -1;
+    SayZoomRefused(why);
+}
+
 void TFormMain::Image1MouseMove(QPoint point)
 {
     if (!View.GraphValid)

@@ -238,6 +238,9 @@ public:
     QString ZoomRefusal(const TZoomRequest& zoom);
     // A zoom that cannot be drawn: the page stays as it is and the status bar says why.
     void SayZoomRefused(const QString& why);
+    // After a change of the document: a zoom the view shows that the changed axes cannot show
+    // any more is dropped, and the status bar says why.
+    void DropZoomNotShown();
 
     // ---- mouse editing of the view and placement of annotations (MainMouse.cpp) ---------
     std::unique_ptr<TMainMouse> MouseEditing;

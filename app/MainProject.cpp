@@ -93,6 +93,11 @@ void TMainProjectHost::ProjectChanged(TProjectChange change, TMainCheck item)
     m_main.ShowProjectValue(change, item);
 }
 
+void TMainProjectHost::DocumentEdited(const QString&)
+{
+    m_main.DropZoomNotShown();
+}
+
 TMessageSink* TMainProjectHost::Messages()
 {
     return &m_main;

@@ -14,6 +14,7 @@ public:
     explicit TMainProjectHost(TFormMain& main) : m_main(main) {}
 
     void ProjectChanged(TProjectChange change, TMainCheck item) override;
+    void DocumentEdited(const QString& what) override;
     TMessageSink* Messages() override;
     void ShowError(const QString& text) override;
     void ShowWarning(const QString& text) override;

@@ -6,6 +6,7 @@
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "draw/Readout.h"
+#include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
@@ -43,6 +44,19 @@ constexpr double LastCalendarDay = 2958466.0;
 bool IsCalendarValue(double value)
 {
     return value != MissingValue && value >= FirstCalendarDay && value < LastCalendarDay;
+}
+
+// An end of a time axis named whole: the short date (with the year as `settings` write it) and
+// the time of day, to the second as the axis' labels name it, to the millisecond where the
+// second would name another moment.
+QString WholeMomentText(double moment, const TFormatSettings& settings)
+{
+    const QString text = FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), moment, settings);
+    const double second = 1.0 / 86400;
+    const double seconds = moment / second;
+    if (std::fabs(seconds - std::round(seconds)) * second <= 1.1574074074074073e-08)
+        return text;
+    return FormatDateTime(QStringLiteral("ddddd hh:nn:ss.zzz"), moment, settings);
 }
 
 QToolButton* FontButton(QWidget* parent, const QString& hint)
@@ -188,9 +202,17 @@ void TEditDlg::SetLimitText(QLineEdit* edit, const QString& text, bool timeMask,
 void TEditDlg::ShowLimits(int kind)
 {
     const TEvaluateEquation evaluate = Services().Evaluator();
-    const double min = AxisEndValue(MaskEditMin->text(), m_limitsAsMoments, MissingValue, evaluate);
-    const double max = AxisEndValue(MaskEditMax->text(), m_limitsAsMoments, MissingValue, evaluate);
-    const double pitch = StrToValue(MaskEditPitch->text(), MissingValue, evaluate);
+    // A limit still as it was shown is the number it was shown for (its text may round it to
+    // the second); only a limit the user typed is read from its text.
+    const auto shownOr = [this](const QLineEdit* edit, double typed) {
+        const TShownLimit& shown = m_limitShown[static_cast<size_t>(LimitIndex(edit))];
+        return edit->text() == shown.Text && !std::isnan(shown.Value) ? shown.Value : typed;
+    };
+    const double min =
+        shownOr(MaskEditMin, AxisEndValue(MaskEditMin->text(), m_limitsAsMoments, MissingValue, evaluate));
+    const double max =
+        shownOr(MaskEditMax, AxisEndValue(MaskEditMax->text(), m_limitsAsMoments, MissingValue, evaluate));
+    const double pitch = shownOr(MaskEditPitch, StrToValue(MaskEditPitch->text(), MissingValue, evaluate));
     const bool autoMin = JvCheckBoxMin->isChecked();
     const bool autoMax = JvCheckBoxMax->isChecked();
     const bool autoPitch = JvCheckBoxPitch->isChecked();
@@ -198,21 +220,25 @@ void TEditDlg::ShowLimits(int kind)
     m_limitsAsMoments = kind == akTimeAuto || kind == akTimeUser;
     if (m_limitsAsMoments) {
         // A limit that is no date (not set, or beyond the calendar) stays a plain number.
-        // Dates are shown with their whole year, so that the text reads back as the same day
-        // whatever the locale's short date writes. An end is shown as the moment the axis'
-        // label at that place names; the pitch is a length of time.
+        // An end is shown as the moment the axis' label at that place names, always whole: its
+        // date with the whole year and its time of day. A text without its year would be read
+        // back in the current year, so a user who changes only the time would move the end by
+        // years (the days around 30 December 1899 are near 0, which once read as a span of a
+        // day or two and lost the date altogether). The whole year keeps the day whatever the
+        // locale's short date writes. The pitch is a length of time.
         TFormatSettings settings = FormatSettings;
         settings.ShortDateFormat = WithFourDigitYears(settings.ShortDateFormat);
-        auto showTime = [this, &settings](QLineEdit* edit, double value, double moment) {
+        auto showEnd = [this, &settings](QLineEdit* edit, double value) {
+            const double moment = DateTimeOfDays(value);
             if (IsCalendarValue(moment))
-                SetLimitText(edit, TimeToAxisText(moment, -99999.99, settings), true, value);
+                SetLimitText(edit, WholeMomentText(moment, settings), true, value);
             else
                 SetLimitText(edit, FloatToStr(value), false, value);
         };
-        showTime(MaskEditMin, min, DateTimeOfDays(min));
-        showTime(MaskEditMax, max, DateTimeOfDays(max));
+        showEnd(MaskEditMin, min);
+        showEnd(MaskEditMax, max);
         if (pitch > -1 && pitch < 1)
-            showTime(MaskEditPitch, pitch, pitch);
+            SetLimitText(MaskEditPitch, TimeToAxisText(pitch, -99999.99, settings), true, pitch);
         else
             SetLimitText(MaskEditPitch, FloatToStr(pitch), false, pitch);
     } else {
@@ -349,28 +375,31 @@ void TEditDlg::SaveAxisPage(TDocumentEdit& edit, int row)
     // locale (the edits show them in the locale's form).
     const auto store = [&](int col, const QLineEdit* typed) { edit.Set(col, row, StoredValueText(typed->text())); };
     // A moment typed for an end of a time axis is stored as the axis' value for it.
-    const auto endText = [&](int col, const QLineEdit* typed) {
+    const auto endValue = [&](int col, const QLineEdit* typed) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
         if (col == TAxisRow::Pitch || !m_limitsAsMoments || !NamesMoment(typed->text()))
-            return StoredValueText(typed->text());
-        return FloatToStrExact(
-            AxisEndValue(typed->text().trimmed(), true, std::numeric_limits<double>::quiet_NaN(), nullptr),
-            InvariantFormatSettings());
+            return StrToValue(typed->text().trimmed(), none, nullptr);
+        return AxisEndValue(typed->text().trimmed(), true, none, nullptr);
     };
-    // A limit left as it was shown keeps the number it was shown for: the text may round it
-    // (to the second) or, written by the locale, read back as another day.
+    const auto endText = [&](int col, const QLineEdit* typed) {
+        const double value = endValue(col, typed);
+        return std::isnan(value) ? typed->text() : FloatToStrExact(value, InvariantFormatSettings());
+    };
+    // A limit is written as its text reads. One left as it was shown is written so only where
+    // its text reads back as the very number it was shown for (its cell may just be written in
+    // another form); where the text would name another number (a moment rounded to the second,
+    // digits beyond those shown) the cell keeps its number as stored, to the last digit. An
+    // automatic limit is the drawing's to set: left as shown, it is no change of the user's.
     const auto storeLimit = [&](int col, const QLineEdit* typed) {
         const TShownLimit& shown = m_limitShown[static_cast<size_t>(LimitIndex(typed))];
-        // An automatic limit is the drawing's to set: left as shown, its cell is written in
-        // the stored form but is no change of the user's.
+        const bool untouched = typed->text() == shown.Text;
+        if (untouched && !(endValue(col, typed) == shown.Value))
+            return;
         const bool automatic = (col == TAxisRow::Min && JvCheckBoxMin->isChecked()) ||
                                (col == TAxisRow::Max && JvCheckBoxMax->isChecked()) ||
                                (col == TAxisRow::Pitch && JvCheckBoxPitch->isChecked());
-        if (automatic && typed->text() == shown.Text) {
+        if (automatic)
             edit.SetDrawn(col, row, endText(col, typed));
-            return;
-        }
-        if (typed->text() == shown.Text && !std::isnan(shown.Value) && shown.Value != MissingValue)
-            edit.Set(col, row, FloatToStr(shown.Value, InvariantFormatSettings()));
         else
             edit.Set(col, row, endText(col, typed));
     };

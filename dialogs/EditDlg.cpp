@@ -99,6 +99,11 @@ bool TEditDlgServices::Edit(const TDocumentEdit& edit)
     return ApplyDocumentEdit(edit);
 }
 
+QString TEditDlgServices::AxisChangeRefusal(int, const TStringList&)
+{
+    return QString();
+}
+
 bool TEditDlgServices::ChooseFont(TFont& font)
 {
     return ExecFontDialog(font);
@@ -459,7 +464,32 @@ void TEditDlg::accept()
 
 bool TEditDlg::RowCanBeSaved()
 {
-    return ActivePage() != epAxis || AxisLimitsConvert();
+    if (ActivePage() != epAxis)
+        return true;
+    if (!AxisLimitsConvert())
+        return false;
+    if (!EditGrid)
+        return true;
+    // The row as OK would leave it, judged by the page before anything is written: a change
+    // the page cannot be drawn with (a logarithmic kind over ends fixed below 0, say) is
+    // refused here with its reason, and the editor stays open to mend it.
+    const int row = Services().CurrentRow(epAxis);
+    TDocumentEdit edit = TDocumentEdit::CellTexts(QString(), *EditGrid);
+    SaveAxisPage(edit, row);
+    TStringList cells = EditGrid->Rows(row);
+    for (size_t i = 0; i < edit.Cells.size(); ++i) {
+        const TGridCoord& cell = edit.Cells[i];
+        if (cell.Y != row || cell.X < 0)
+            continue;
+        while (cells.Count() <= cell.X)
+            cells.Add(QString());
+        cells.SetStrings(cell.X, edit.Texts[static_cast<qsizetype>(i)]);
+    }
+    const QString refusal = Services().AxisChangeRefusal(row, cells);
+    if (refusal.isEmpty())
+        return true;
+    ShowMessageDlg(refusal, mtError, mbOKOnly, this);
+    return false;
 }
 
 bool ExecEditDlg(TEditDlg& dialog, int page)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Equation.h"
+#include "platform/rtl/StringList.h"
 #include "select/DocumentEdit.h"
 
 #include <QString>
@@ -66,6 +67,10 @@ public:
     virtual void RepaintBlockNode();
     // The font object of a text row; null for a row that carries none.
     virtual TFont* TextRowFont(const TStringGridModel& grid, int row);
+    // Why the axis row `row` may not take the cells `cells` (the whole row as OK would leave
+    // it): the page drawn before could not be drawn with them. Empty when it may, and by
+    // default: a document without a page has nothing to judge them by.
+    virtual QString AxisChangeRefusal(int row, const TStringList& cells);
 
 private:
     std::unique_ptr<TDrawOption> m_drawOption;

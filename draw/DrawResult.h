@@ -69,6 +69,11 @@ struct TDrawResult
     // The coefficients of the least-squares curves drawn, line by line.
     QStringList FitText;
 
+    // The cells read in an axis row's place by this drawing's ranging (TZoomRequest's
+    // proposal; Row -1: none).
+    int ProposedRow = -1;
+    TStringList ProposedCells;
+
     // The choice made so far for an axis row, or null.
     const TAxisRowChoice* ChoiceFor(int row) const;
     // Records the choice for an axis row (replacing an earlier one of the same row).

@@ -39,7 +39,8 @@ void SetMessage(QString* message, const QString& text)
 // An axis row of the model with what this drawing chose for it so far.
 TWorkingAxisRow WorkingRow(const TGraphModel& model, const TDrawResult& result, int row)
 {
-    TWorkingAxisRow work{model.StrGridAxis->Rows(row), {}, model.Evaluator()};
+    TWorkingAxisRow work{row == result.ProposedRow ? result.ProposedCells : model.StrGridAxis->Rows(row), {},
+                         model.Evaluator()};
     if (const TAxisRowChoice* chosen = result.ChoiceFor(row))
         work.Chosen = *chosen;
     return work;
@@ -542,6 +543,8 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
                       const TZoomRequest& zoom)
 {
     TDrawResult result;
+    result.ProposedRow = zoom.ProposedRow;
+    result.ProposedCells = zoom.ProposedCells;
     // A drawing that stops before the layout leaves the geometry it started from.
     result.Axes = pass;
     if (!view.Model)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtl/StringList.h"
+
 #include "draw/DrawResult.h"
 #include "draw/Series.h"
 
@@ -47,6 +49,11 @@ struct TZoomRequest
     // Only the axes are ranged, nothing is drawn: whether the zoom can be drawn
     // (TDrawResult::ZoomRefused says why not).
     bool RangeOnly = false;
+    // The cells an axis row would hold after a change not yet made (ProposedRow -1: none). The
+    // ranging reads them in the row's place, so that a change can be judged before it is
+    // written; the table is not touched.
+    int ProposedRow = -1;
+    TStringList ProposedCells;
 };
 // The drawing runs in a pass the caller makes for it (DrawContext.h; PassFollowing the last
 // drawing's axes for a zoom or a relative scale), on whichever thread calls it. Scale, origin and

@@ -28,8 +28,13 @@
 #include "scale/Ticks.h"
 #include "tests/support/ModelFixture.h"
 
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDate>
 #include <QDockWidget>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -1512,8 +1517,8 @@ TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
          {"1850-03-03 06:00", "-18198.75", "1850-03-03 06:00"},
          {"3/10/1850 18:00:00", "-18191.25", "1850-03-10 18:00"}},
         {"across 30 December 1899",
-         {"-1.75", "1899-12-28 06:00", "12/28 06:00:00"},
-         {"2.75", "1900-01-01 18:00", "1/1 18:00:00"},
+         {"-1.75", "1899-12-28 06:00", "12/28/1899 06:00:00"},
+         {"2.75", "1900-01-01 18:00", "1/1/1900 18:00:00"},
          {"12/29/1899 18:00:00", "-0.25", "1899-12-29 18:00"},
          {"1900-01-01 06:00", "2.25", "1900-01-01 06:00"}},
         {"January 1930",
@@ -1559,6 +1564,291 @@ TEST_F(ChangesKept, TimeAxisEndsBefore1900ReadAsTheirLabelsInTheAxisEditor)
             EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Min, x)), c.TypedMin.Label);
             EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Max, x)), c.TypedMax.Label);
         }
+    });
+}
+
+// The ends of a time axis as the axis editor shows them and as OK stores them: each end is
+// shown as the moment whole, its date with the year and its time, whatever the span (the days
+// around 30 December 1899 are numbers near 0); OK with nothing typed changes no byte, and an
+// end the user changed is the only cell written: the other end, fixed or automatic, keeps the
+// number it held to the last digit.
+TEST_F(ChangesKept, TimeAxisEndsShownWholeAndOnlyTheChangedEndStored)
+{
+    TScopedFormatSettings settings(FormatSettingsForLocale(QLocale(QStringLiteral("en_US"))));
+    const int year = QDate::currentDate().year();
+    // The year a text without its year is read in.
+    const double newYear = double(QDate(1899, 12, 30).daysTo(QDate(year, 1, 1)));
+    const QString thisYear = QString::number(year);
+    struct TCase
+    {
+        std::string Name;
+        QString Min, Max;
+        // The editor's texts of the two ends.
+        QString MinShown, MaxShown;
+        // The maximum's label after its time of day is typed as 18:30:00.
+        QString MaxAt1830;
+    };
+    const std::vector<TCase> cases = {
+        {"before 1900", "-18198.5", "-18191.75", "3/3/1850 12:00:00", "3/10/1850 06:00:00", "1850-03-10 18:30"},
+        {"zoomed onto 28 December 1899 to 1 January 1900", "-1.99079861111111", "2.00856481481481",
+         "12/28/1899 00:13:15", "1/1/1900 00:12:20", "1900-01-01 18:30"},
+        {"within two days of 30 December 1899", "1.25", "1.75", "12/31/1899 06:00:00", "12/31/1899 18:00:00",
+         "1899-12-31 18:30"},
+        {"a span within one year", "44257.25", "44260.75", "3/2/2021 06:00:00", "3/5/2021 18:00:00",
+         "2021-03-05 18:30"},
+        {"a span across years", "44195.5", "44198.5", "12/30/2020 12:00:00", "1/2/2021 12:00:00",
+         "2021-01-02 18:30"},
+        {"the current year", QString::number(newYear + 9.25, 'g', 15), QString::number(newYear + 11.5, 'g', 15),
+         QStringLiteral("1/10/%1 06:00:00").arg(thisYear), QStringLiteral("1/12/%1 12:00:00").arg(thisYear),
+         QStringLiteral("%1-01-12 18:30").arg(thisYear)},
+    };
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const int x = model.RowX;
+        ASSERT_GE(x, 0);
+        TStringGridModel& axes = kvtest::Writable(model, TGraphTable::Axis);
+        QAction* axisItem = kvtest::MenuItem(
+            main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        const auto typeMaxTime = [](TEditDlg& dialog) {
+            QString text = dialog.MaskEditMax->text();
+            ASSERT_GE(text.size(), 8);
+            text.replace(text.size() - 8, 8, QStringLiteral("18:30:00"));
+            dialog.MaskEditMax->setText(text);
+        };
+        for (const TCase& c : cases) {
+            for (const bool minAutomatic : {false, true}) {
+                SCOPED_TRACE(c.Name + (minAutomatic ? ", the minimum automatic" : ", both ends fixed"));
+                axes.SetCells(TAxisRow::AutoFlags, x, QString::number(minAutomatic ? TAxisAuto::Min : 0));
+                axes.SetCells(TAxisRow::Min, x, c.Min);
+                axes.SetCells(TAxisRow::Max, x, c.Max);
+                axes.SetCells(TAxisRow::Pitch, x, QStringLiteral("0.25"));
+                axes.SetCells(TAxisRow::Kind, x, QString::number(akTimeAuto));
+                QStringList shown;
+                const auto editor = [&](const std::function<void(TEditDlg&)>& type) {
+                    return [&, type] { DriveAxisEditor(main, *axisItem, shown, type); };
+                };
+                ExpectEachKeptOrUntouched(main, {{"OK with nothing typed", editor([](TEditDlg&) {}), false}});
+                ASSERT_EQ(shown.size(), 2);
+                EXPECT_EQ(shown[0].toStdString(), c.MinShown.toStdString());
+                EXPECT_EQ(shown[1].toStdString(), c.MaxShown.toStdString());
+                EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), c.Min.toStdString());
+                EXPECT_EQ(axes.Cells(TAxisRow::Max, x).toStdString(), c.Max.toStdString());
+
+                ExpectEachKeptOrUntouched(main, {{"the maximum's time typed", editor(typeMaxTime), true}});
+                EXPECT_EQ(axes.Cells(TAxisRow::Min, x).toStdString(), c.Min.toStdString()) << "the end not changed keeps its number";
+                EXPECT_EQ(TimeLabelAt(axes.Cells(TAxisRow::Max, x)), c.MaxAt1830.toStdString());
+                EXPECT_EQ(axes.Cells(TAxisRow::AutoFlags, x).toStdString(), std::to_string(minAutomatic ? TAxisAuto::Min : 0));
+            }
+        }
+    });
+}
+
+// A new project on a file whose X runs from -2000 to 2000, drawn, its window the active one as
+// the user's is; then a band dragged along X over its negative values, Shift held or not.
+void NewSpreadProjectZoomedBelowZero(kvtest::TempDir& dir, TFormMain& main, const QString& name, bool shift)
+{
+    QByteArray text = "x,y\r\n";
+    for (int i = -20; i <= 20; ++i)
+        text += QByteArray::number(i * 100) + "," + QByteArray::number(i % 5 + 10) + "\r\n";
+    FileChooserSeam::PushAnswer({dir.Write(name + QStringLiteral(".csv"), text)});
+    DialogSeam::Reset();
+    DialogSeam::PushAnswers({mrNo, mrOk}); // the sample is not saved; the format as found
+    main.Actions.ActionNewKVX->trigger();
+    main.ActionDrawExecute(true);
+    ASSERT_TRUE(main.View.GraphValid);
+    ASSERT_EQ(main.Project.File.Path(), dir.File(name + QStringLiteral(".kvx")));
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    const auto at = [&](double share) {
+        const TViewAxes& a = main.View.Axes;
+        const double scale = a.DrawScale;
+        const TDrawAxis& y = a.AxisY[0];
+        return QPoint(int(std::lround(scale * (a.AxisX.PixelOrigin + share * a.AxisX.PixelLength) - a.DrawOrigin.x())),
+                      int(std::lround(scale * (y.PixelOrigin + 0.5 * y.PixelLength) - a.DrawOrigin.y())));
+    };
+    const QPoint from = at(0.1), to = at(0.4);
+    const Qt::KeyboardModifiers keys = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::mousePress(main.Image1, Qt::LeftButton, keys, from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, p, main.Image1->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(main.Image1, &move);
+    }
+    QTest::mouseRelease(main.Image1, Qt::LeftButton, keys, to);
+    QApplication::processEvents();
+    ASSERT_TRUE(main.View.GraphValid);
+    ASSERT_LT(main.View.Axes.AxisX.Max, 0) << "the page shows values below 0 only";
+}
+
+// A key of the main window's menus pressed as the user presses it, the window active.
+void PressInMainWindow(TFormMain& main, Qt::Key key)
+{
+    QApplication::setActiveWindow(&main);
+    main.ScrollBox1->setFocus();
+    QTest::keyClick(main.ScrollBox1, key, Qt::ControlModifier);
+    QApplication::processEvents();
+}
+
+// The X axis editor opened from the menu, Log chosen (and with allAuto "Check All"), OK
+// pressed; every box the editor shows is answered OK. Whether the editor closed.
+bool SetXAxisToLog(TFormMain& main, bool allAuto)
+{
+    QAction* axisItem = kvtest::MenuItem(
+        main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("&X Axis")});
+    EXPECT_NE(axisItem, nullptr);
+    if (axisItem == nullptr)
+        return false;
+    DialogSeam::Reset();
+    DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk, mrOk});
+    bool driven = false;
+    bool closed = false;
+    QTimer::singleShot(0, &main, [&] {
+        auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        driven = true;
+        dialog->RadioTypeItems->button(akLog)->click();
+        if (allAuto)
+            dialog->ButtonAllAuto->click();
+        dialog->OKBtn->click();
+        closed = !dialog->isVisible();
+        if (!closed)
+            dialog->reject();
+    });
+    axisItem->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(driven);
+    return closed;
+}
+
+// The X axis made logarithmic in the axis editor while the page shows a zoom onto values below
+// 0. A band zoom lives in the view: the change drops it, the status bar says why in the zoom's
+// own words, and the page is drawn, copied and saved whole. A Shift band stored its ends in the
+// axis: Log over them is refused in the editor with its reason and nothing changes; with the
+// ends made automatic it is kept. Every page drawn afterwards is drawn without a box, and Ctrl+S
+// saves the project as it stands.
+TEST_F(ChangesKept, AnAxisChangeTheZoomCannotShowDropsTheZoomOrIsRefused)
+{
+    const struct
+    {
+        const char* Name;
+        bool Shift;
+        // The kind typed into the axis table instead of chosen in the editor.
+        bool Typed;
+    } cases[] = {{"a band zoom", false, false},
+                 {"a band zoom, the kind typed into the axis table", false, true},
+                 {"a Shift band zoom, stored", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Run([&](TFormMain& main) {
+            ASSERT_NO_FATAL_FAILURE(NewSpreadProjectZoomedBelowZero(
+                Dir, main, QStringLiteral("spread%1%2").arg(int(c.Shift)).arg(int(c.Typed)), c.Shift));
+            const TGraphModel& model = main.Project.Model();
+            const int x = model.RowX;
+            const QString path = main.Project.File.Path();
+            PressInMainWindow(main, Qt::Key_S);
+            ASSERT_FALSE(main.Project.Modified());
+            const QByteArray before = FileBytes(path);
+
+            bool closed = true;
+            if (c.Typed) {
+                DialogSeam::Reset();
+                TSelectWindow& select = *SelectWindow;
+                select.show();
+                select.PageControl1->setCurrentIndex(0);
+                select.FormActivate();
+                QApplication::processEvents();
+                ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*select.StrGridAxis, TAxisRow::Kind, x, QString::number(akLog)));
+            } else {
+                closed = SetXAxisToLog(main, false);
+            }
+            const QStringList said = DialogSeam::ShownTexts();
+            if (c.Shift) {
+                EXPECT_FALSE(closed) << "the editor stays open to mend the change";
+                ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+                EXPECT_TRUE(said[1].startsWith(QStringLiteral("The axis is not changed: the page could not be drawn so.")))
+                    << said[1].toStdString();
+                EXPECT_TRUE(said[1].contains(QStringLiteral("a logarithmic axis needs a maximum above 0")))
+                    << said[1].toStdString();
+                EXPECT_FALSE(main.Project.Modified()) << "nothing was changed";
+                EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Kind, x), QString::number(akNormalAuto));
+                // Log with the ends automatic is a page that can be drawn.
+                EXPECT_TRUE(SetXAxisToLog(main, true));
+                EXPECT_EQ(DialogSeam::ShownTexts().size(), 1) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            } else {
+                EXPECT_TRUE(closed);
+                // The editor alone, or no window where the kind was typed.
+                EXPECT_EQ(said.size(), c.Typed ? 0 : 1) << said.join(u'|').toStdString();
+                const QString status = main.statusBar()->currentMessage();
+                EXPECT_TRUE(status.startsWith(QStringLiteral("The zoom is not drawn: X axis \"x\" (column 1): the range from")))
+                    << status.toStdString();
+                // The page copied is the page whole, without a box.
+                DialogSeam::Reset();
+                main.Actions.ActionCopy2ClipMeta->trigger();
+                QApplication::processEvents();
+                EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            }
+            EXPECT_TRUE(main.Project.Modified());
+            EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Kind, x), QString::number(akLog));
+
+            DialogSeam::Reset();
+            PressInMainWindow(main, Qt::Key_D);
+            EXPECT_TRUE(main.View.GraphValid) << main.statusBar()->currentMessage().toStdString();
+            EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            EXPECT_GT(main.View.Axes.AxisX.Max, 0) << "the page is drawn whole, on decades above 0";
+            PressInMainWindow(main, Qt::Key_S);
+            EXPECT_FALSE(main.Project.Modified());
+            EXPECT_NE(FileBytes(path), before);
+            EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        });
+    }
+}
+
+// A page that cannot be drawn is saved as it stands: the X axis made logarithmic over fixed ends
+// below 0 by typing its kind into the axis table, Ctrl+D says why (a box, asked for, and the
+// status bar); Ctrl+S then writes the project without a drawing or a box, the mark goes, and the
+// status bar still says why the page is not drawn.
+TEST_F(ChangesKept, ASaveWritesAPageThatCannotBeDrawnWithoutDrawingIt)
+{
+    Run([&](TFormMain& main) {
+        ASSERT_NO_FATAL_FAILURE(NewSpreadProjectZoomedBelowZero(Dir, main, QStringLiteral("fixed"), true));
+        const TGraphModel& model = main.Project.Model();
+        const int x = model.RowX;
+        const QString path = main.Project.File.Path();
+        PressInMainWindow(main, Qt::Key_S);
+        ASSERT_FALSE(main.Project.Modified());
+        const QByteArray before = FileBytes(path);
+
+        TSelectWindow& select = *SelectWindow;
+        select.show();
+        select.PageControl1->setCurrentIndex(0);
+        select.FormActivate();
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*select.StrGridAxis, TAxisRow::Kind, x, QString::number(akLog)));
+        ASSERT_EQ(model.StrGridAxis->Cells(TAxisRow::Kind, x), QString::number(akLog));
+        ASSERT_TRUE(main.Project.Modified());
+
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrOk);
+        PressInMainWindow(main, Qt::Key_D);
+        const QString why = QStringLiteral("X axis \"x\" (column 1): a logarithmic axis needs a maximum above 0.");
+        EXPECT_FALSE(main.View.GraphValid);
+        EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{why});
+        EXPECT_EQ(main.statusBar()->currentMessage(), why);
+
+        // No answer waits: a box the save showed would go unanswered.
+        DialogSeam::Reset();
+        PressInMainWindow(main, Qt::Key_S);
+        EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        EXPECT_FALSE(main.Project.Modified());
+        const QByteArray after = FileBytes(path);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(main.statusBar()->currentMessage(), why);
+        // What the save wrote is the document as it stands: saved again, the same bytes.
+        DialogSeam::Reset();
+        EXPECT_TRUE(main.Project.Save());
+        EXPECT_EQ(WithoutViewState(FileBytes(path)), WithoutViewState(after));
     });
 }
 

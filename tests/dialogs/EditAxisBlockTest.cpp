@@ -65,6 +65,41 @@ TEST_F(AxisPage, AFixedLimitReformattedCountsAsAChange)
     EXPECT_EQ(Services.ModifiedMarks, 1);
 }
 
+// An end left as shown whose text would read back as another number than its cell (digits
+// beyond those shown, a moment shown to the millisecond) keeps its cell to the last digit, fixed
+// or automatic, and OK changes nothing; only a text that reads back as the cell's very number is
+// written in the cell's place.
+TEST_F(AxisPage, ALimitItsTextWouldChangeKeepsItsCell)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Flags;
+        const char* Max;
+        const char* Min;
+        const char* Pitch;
+        const char* Kind;
+    } cases[] = {
+        {"numbers, fixed", "0", "20.123456789012345", "1.2345678901234567", "0.30000000000000004", "0"},
+        {"numbers, automatic", "7", "20.123456789012345", "1.2345678901234567", "0.30000000000000004", "0"},
+        {"moments, fixed", "0", "38637.98765432101", "38636.12345678901", "0.25", "2"},
+        {"moments, automatic", "3", "38637.98765432101", "38636.12345678901", "0.25", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetAxis(c.Flags, c.Max, c.Min, c.Pitch, c.Kind);
+        const int marks = Services.ModifiedMarks;
+        Open(epAxis, Row);
+        EXPECT_NE(Dlg->MaskEditMin->text(), QString::fromLatin1(c.Min));
+        Close(true);
+        const QStringList row = RowOf(Grid(epAxis), Row);
+        EXPECT_EQ(row[6].toStdString(), c.Max);
+        EXPECT_EQ(row[7].toStdString(), c.Min);
+        EXPECT_EQ(row[8].toStdString(), c.Pitch);
+        EXPECT_EQ(Services.ModifiedMarks, marks);
+    }
+}
+
 TEST_F(AxisPage, TypingALimitMakesItFixed)
 {
     SetAxis("15", "20", "1", "2", "0");
