@@ -56,6 +56,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -69,6 +70,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -215,6 +217,17 @@ TFormMain::TFormMain(TMemIniFile* settings, QWidget* parent) : QMainWindow(paren
     BuildToolBar();
     BuildView();
     BuildStatusBar();
+    // What a save did that the user did not ask for (a replaced file of another group) is said
+    // on the status bar, and the error output keeps it; a save off the window's thread says it
+    // when the window comes to it.
+    SetSaveNoticeSink([window = QPointer<TFormMain>(this)](const QString& text) {
+        std::fprintf(stderr, "Kurvex: %s\n", qPrintable(text));
+        std::fflush(stderr);
+        QMetaObject::invokeMethod(qApp, [window, text] {
+            if (window)
+                window->statusBar()->showMessage(text);
+        });
+    });
     Tabs.Build();
     BuildCommands();
     BuildPopupMenus();
@@ -246,6 +259,7 @@ TFormMain::TFormMain(TMemIniFile* settings, QWidget* parent) : QMainWindow(paren
 TFormMain::~TFormMain()
 {
     SetReadYield({});
+    SetSaveNoticeSink({});
     // Mouse editing filters the events of the view's widgets and reads this window's members
     // in them; the base class hides (a shown window) and destroys those widgets after this
     // body, so it must be gone before.

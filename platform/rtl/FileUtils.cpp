@@ -17,6 +17,9 @@
 #include <dirent.h>
 #include <functional>
 #include <fcntl.h>
+#include <grp.h>
+#include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -202,12 +205,11 @@ void RemoveStaleTemps(int folder, const QByteArray& base)
 }
 
 // A fresh file beside `base` in the folder under a name of its own: the new content is written
-// there and then renamed over the file. It is made the user's alone and then given `mode` on its
-// descriptor before anything is written: a default access list of the folder, which the new file
-// takes for its own, is thereby limited to what the mode allows (the mode's group bits are its
-// mask), and what the umask would have allowed is no more. The file is created, never opened
-// through a link, and locked for as long as the save lives.
-int CreateSibling(int folder, const QByteArray& base, QByteArray& name, mode_t mode)
+// there and then renamed over the file. It is made the user's alone (0600: a default access list
+// of the folder, which the new file takes for its own, then has an empty mask and gives nobody
+// anything) and is given its readers on its descriptor afterwards, before anything is written. The
+// file is created, never opened through a link, and locked for as long as the save lives.
+int CreateSibling(int folder, const QByteArray& base, QByteArray& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TempPrefix(base) + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
@@ -216,13 +218,6 @@ int CreateSibling(int folder, const QByteArray& base, QByteArray& name, mode_t m
             fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
-            if (::fchmod(fd, mode & 07777) != 0) {
-                const int error = errno;
-                ::close(fd);
-                ::unlinkat(folder, name.constData(), 0);
-                errno = error;
-                return -1;
-            }
             ::flock(fd, LOCK_EX | LOCK_NB);
             return fd;
         }
@@ -236,21 +231,38 @@ int CreateSibling(int folder, const QByteArray& base, QByteArray& name, mode_t m
 // entries of a 16-bit tag, 16-bit permissions and a 32-bit id, all little-endian.
 constexpr const char kAccessListAttribute[] = "system.posix_acl_access";
 constexpr quint32 kAccessListVersion = 2;
+constexpr quint16 kUserTag = 0x02;
 constexpr quint16 kGroupOwnerTag = 0x04;
+constexpr quint16 kGroupTag = 0x08;
+constexpr quint16 kMaskTag = 0x10;
+constexpr quint16 kOtherTag = 0x20;
 
 // The file system keeps no access lists at all.
 bool KeepsNoAccessLists(int error)
 {
-    return error == ENOTSUP || error == EOPNOTSUPP;
+    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-// Who may use a file besides its owner: its mode, its group and its access list (empty: none,
-// the mode says it all).
+quint16 HalfAt(const QByteArray& bytes, qsizetype at)
+{
+    return quint16(quint8(bytes[at])) | quint16(quint8(bytes[at + 1])) << 8;
+}
+
+quint32 WordAt(const QByteArray& bytes, qsizetype at)
+{
+    return quint32(HalfAt(bytes, at)) | quint32(HalfAt(bytes, at + 2)) << 16;
+}
+
+// Who may use a file: its owner, its mode, its group and its access list (empty: none, the mode
+// says it all).
 struct TReaders
 {
+    uid_t Owner = 0;
     mode_t Mode = 0;
     gid_t Group = 0;
     QByteArray AccessList;
+
+    bool operator==(const TReaders&) const = default;
 };
 
 // The readers of the file open at fd. False with errno set when they cannot be told, or the
@@ -260,6 +272,7 @@ bool ReadReaders(int fd, TReaders& readers)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return false;
+    readers.Owner = st.st_uid;
     readers.Mode = st.st_mode & 07777;
     readers.Group = st.st_gid;
     readers.AccessList.clear();
@@ -274,11 +287,7 @@ bool ReadReaders(int fd, TReaders& readers)
         if (got < 0)
             return false;
         list.resize(got);
-        const auto word = [&list](qsizetype at) {
-            return quint32(quint8(list[at])) | quint32(quint8(list[at + 1])) << 8 |
-                   quint32(quint8(list[at + 2])) << 16 | quint32(quint8(list[at + 3])) << 24;
-        };
-        if (list.size() < 4 || (list.size() - 4) % 8 != 0 || word(0) != kAccessListVersion) {
+        if (list.size() < 4 || (list.size() - 4) % 8 != 0 || WordAt(list, 0) != kAccessListVersion) {
             errno = EINVAL;
             return false;
         }
@@ -287,48 +296,253 @@ bool ReadReaders(int fd, TReaders& readers)
     }
 }
 
-// The list with the entry of the file's own group emptied.
-QByteArray WithoutGroupOwnerEntry(QByteArray list)
+// One entry of an access list: its tag, its permissions (4 read, 2 write, 1 search) and, for a
+// named user or group, the id.
+struct TListEntry
 {
+    quint16 Tag = 0;
+    quint16 Perm = 0;
+    quint32 Id = 0;
+};
+
+// The entries that decide for everyone but the owner; a file without a list has the two its
+// mode stands for.
+std::vector<TListEntry> EntriesOf(const TReaders& readers)
+{
+    if (readers.AccessList.isEmpty())
+        return {{kGroupOwnerTag, quint16(readers.Mode >> 3 & 7), 0}, {kOtherTag, quint16(readers.Mode & 7), 0}};
+    std::vector<TListEntry> entries;
+    const QByteArray& list = readers.AccessList;
+    for (qsizetype at = 4; at + 8 <= list.size(); at += 8)
+        entries.push_back({HalfAt(list, at), HalfAt(list, at + 2), WordAt(list, at + 4)});
+    return entries;
+}
+
+// The requests that permissions grant, one bit for each combination of read, write and search
+// asked at once.
+unsigned Requests(unsigned perm)
+{
+    unsigned granted = 0;
+    for (unsigned request = 0; request < 8; ++request)
+        if ((request & ~perm) == 0)
+            granted |= 1u << request;
+    return granted;
+}
+
+// What an account other than the file's owner may do with it, decided as the kernel decides it:
+// its entry as a named user, else every entry of a group it is in (any one of them may grant a
+// request), else the entry of all others; the mask bounds all but the owner's and the others'.
+// `user` is the account's id, none when no entry names it.
+unsigned GrantedRequests(const std::vector<TListEntry>& entries, gid_t fileGroup, std::optional<quint32> user,
+                         const std::vector<quint32>& groups)
+{
+    const auto member = [&groups](quint32 group) { return std::find(groups.begin(), groups.end(), group) != groups.end(); };
+    unsigned mask = 7;
+    for (const TListEntry& e : entries)
+        if (e.Tag == kMaskTag)
+            mask = e.Perm;
+    for (const TListEntry& e : entries)
+        if (e.Tag == kUserTag && user && e.Id == *user)
+            return Requests(e.Perm & mask);
+    bool matched = false;
+    unsigned granted = 0;
+    for (const TListEntry& e : entries) {
+        if ((e.Tag == kGroupOwnerTag && member(fileGroup)) || (e.Tag == kGroupTag && member(e.Id))) {
+            matched = true;
+            granted |= Requests(e.Perm & mask);
+        }
+    }
+    if (matched)
+        return granted;
+    for (const TListEntry& e : entries)
+        if (e.Tag == kOtherTag)
+            return Requests(e.Perm);
+    return Requests(0);
+}
+
+// Whether nobody may do more with a file of the readers `now` than with one of `before`: the
+// same owner, no set-id bit more, and every account that either list names, or neither, in
+// every combination of the groups either file names, granted nothing more by the one than by
+// the other. False too when there are too many groups to weigh.
+bool NobodyGetsMore(const TReaders& now, const TReaders& before)
+{
+    if (now == before)
+        return true;
+    if (now.Owner != before.Owner || (now.Mode & ~before.Mode & (S_ISUID | S_ISGID)) != 0)
+        return false;
+    const std::vector<TListEntry> nowEntries = EntriesOf(now), beforeEntries = EntriesOf(before);
+    std::vector<std::optional<quint32>> users = {std::nullopt};
+    std::vector<quint32> groups = {now.Group, before.Group};
+    for (const std::vector<TListEntry>* entries : {&nowEntries, &beforeEntries}) {
+        for (const TListEntry& e : *entries) {
+            if (e.Tag == kUserTag && e.Id != now.Owner)
+                users.push_back(e.Id);
+            else if (e.Tag == kGroupTag)
+                groups.push_back(e.Id);
+        }
+    }
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    if (groups.size() > 12)
+        return false;
+    for (const std::optional<quint32>& user : users) {
+        for (unsigned combination = 0; combination < 1u << groups.size(); ++combination) {
+            std::vector<quint32> in;
+            for (size_t i = 0; i < groups.size(); ++i)
+                if (combination >> i & 1)
+                    in.push_back(groups[i]);
+            if ((GrantedRequests(nowEntries, now.Group, user, in) &
+                 ~GrantedRequests(beforeEntries, before.Group, user, in)) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The old file's readers for a new file of another group, one the user could not give it the
+// old one's (a group the user is not in): the members of that group, who were not in the old
+// one, read the old file as all others did, and get what both the old group and all others had
+// (the less of the two), or with `nothing` no more than nothing. The set-group bit goes: the
+// group is none the user chose.
+TReaders WithGroup(const TReaders& old, gid_t group, bool nothing)
+{
+    TReaders readers = old;
+    readers.Group = group;
+    readers.Mode &= ~static_cast<mode_t>(S_ISGID);
+    if (readers.AccessList.isEmpty()) {
+        const mode_t kept = nothing ? 0 : (old.Mode >> 3) & old.Mode & 7;
+        readers.Mode = (readers.Mode & ~static_cast<mode_t>(S_IRWXG)) | kept << 3;
+        return readers;
+    }
+    // In a list the group's entry says it; the mode's group bits are the mask, which stays.
+    quint16 others = 0;
+    for (const TListEntry& e : EntriesOf(old))
+        if (e.Tag == kOtherTag)
+            others = e.Perm;
+    QByteArray& list = readers.AccessList;
     for (qsizetype at = 4; at + 8 <= list.size(); at += 8) {
-        if ((quint16(quint8(list[at])) | quint16(quint8(list[at + 1])) << 8) == kGroupOwnerTag) {
-            list[at + 2] = 0;
+        if (HalfAt(list, at) == kGroupOwnerTag) {
+            const quint16 kept = nothing ? 0 : HalfAt(list, at + 2) & others;
+            list[at + 2] = char(kept & 0xFF);
             list[at + 3] = 0;
         }
     }
-    return list;
+    return readers;
+}
+
+// The first step that the file system refused, for the reason of a save that cannot go on.
+void NoteRefusal(bool done, int& refused)
+{
+    if (!done && refused == 0)
+        refused = errno != 0 ? errno : EPERM;
+}
+
+// Gives the file at fd the access list and mode of `want`, the list first: its mode grants
+// nobody anything until the list is what it will be, so that no entry a default list of the
+// folder gave it is ever live (the mask that the mode's group bits are opens only with the
+// final list). A step the file system refuses (it keeps no modes or lists, or only the one its
+// mount gives every file) is noted in `refused` and the rest still done: what the file is in
+// the end is judged afterwards.
+void SetListAndMode(int fd, const TReaders& want, int& refused)
+{
+    if (want.AccessList.isEmpty()) {
+        const bool removed = ::fremovexattr(fd, kAccessListAttribute) == 0 || errno == ENODATA ||
+                             KeepsNoAccessLists(errno);
+        NoteRefusal(removed, refused);
+    } else {
+        // The list sets the mode's permission bits too (the group's bits show its mask).
+        NoteRefusal(::fsetxattr(fd, kAccessListAttribute, want.AccessList.constData(),
+                                static_cast<size_t>(want.AccessList.size()), 0) == 0,
+                    refused);
+    }
+    NoteRefusal(::fchmod(fd, want.Mode) == 0, refused);
 }
 
 // Gives the file at fd, not yet in the old file's place, the old file's readers: its group, its
 // mode and its access list whole (named users and groups, mask, group entry), or no list where
 // the old file had none, whatever the folder's default list gave the new one when it was made.
-// Where the user may not give the file the old group (a group the user is not in), the new file
-// keeps the group it was made with, which read nothing of the old file: that group gets nothing
-// (its mode bits, or its entry in the list), so that nobody can use the new file who could not
-// use the old. False with errno set when the system refuses a step: the new file then never
-// takes the old one's place.
-bool HandOnReaders(int fd, const TReaders& readers)
+// The file is first closed to all but its owner, and its list is set or removed before its mode
+// grants anything (SetListAndMode). Where the user may not give the file the old group (a group
+// the user is not in), the group it has gets what its members had of the old file (WithGroup),
+// and *groupChanged says so. Where the file system refuses a step, the file as it made it is
+// judged: it goes on when it gives nobody more than the old one gave. False with the reason
+// otherwise: the new file then never takes the old one's place.
+bool HandOnReaders(int fd, const TReaders& old, bool* groupChanged, QString* why)
+{
+    int refused = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *why = SystemReason(errno);
+        return false;
+    }
+    if ((st.st_mode & 077) != 0)
+        NoteRefusal(::fchmod(fd, st.st_mode & 0700) == 0, refused);
+    const bool groupGiven = st.st_gid == old.Group || ::fchown(fd, static_cast<uid_t>(-1), old.Group) == 0;
+    // The mode after the change of group, which would drop its set-id bits. Where the group is
+    // another and its share of the old readers would still give someone more (an entry of a
+    // named group that gave its members less than all others had), that group gets nothing.
+    for (const bool nothing : {false, true}) {
+        const TReaders want = groupGiven ? old : WithGroup(old, st.st_gid, nothing);
+        SetListAndMode(fd, want, refused);
+        TReaders made;
+        if (!ReadReaders(fd, made)) {
+            *why = QStringLiteral("Who may read the new file cannot be told: ") + SystemReason(errno);
+            return false;
+        }
+        if (NobodyGetsMore(made, old)) {
+            *groupChanged = made.Group != old.Group;
+            return true;
+        }
+        if (groupGiven)
+            break;
+    }
+    *why = refused != 0 ? QStringLiteral("The new file cannot be given who may read the old one (%1), and as the "
+                                         "file system made it, others could do more with it than with the old one.")
+                              .arg(SystemReason(refused))
+                        : QStringLiteral("The new file cannot be given who may read the old one.");
+    return false;
+}
+
+// The name of a group as the user knows it, else its number.
+QString GroupName(gid_t group)
+{
+    std::vector<char> buffer(16384);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(group);
+}
+
+std::mutex saveNoticeLock;
+std::function<void(const QString&)> saveNoticeSink;
+
+// Tells the user of what a save did that they did not ask for.
+void TellSaveNotice(const QString& text)
+{
+    std::function<void(const QString&)> sink;
+    {
+        const std::lock_guard<std::mutex> hold(saveNoticeLock);
+        sink = saveNoticeSink;
+    }
+    if (sink) {
+        sink(text);
+    } else {
+        std::fprintf(stderr, "Kurvex: %s\n", qPrintable(text));
+        std::fflush(stderr);
+    }
+}
+
+// Says that the file now at the name has another group than `oldGroup`, the old file's, which
+// the user could not give it: its members may do with it what all others could.
+void TellGroupChanged(const QString& fileName, int folder, const QByteArray& name, gid_t oldGroup)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return false;
-    const bool groupKept = st.st_gid == readers.Group || ::fchown(fd, static_cast<uid_t>(-1), readers.Group) == 0;
-    mode_t mode = readers.Mode;
-    QByteArray list = readers.AccessList;
-    if (!groupKept) {
-        mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
-        if (!list.isEmpty())
-            list = WithoutGroupOwnerEntry(list);
-    }
-    // After the change of group, which would drop the set-id bits.
-    if (::fchmod(fd, mode) != 0)
-        return false;
-    if (list.isEmpty()) {
-        // The mode set above is then the whole of it; a file system without lists has none.
-        return ::fremovexattr(fd, kAccessListAttribute) == 0 || errno == ENODATA || KeepsNoAccessLists(errno);
-    }
-    // The list sets the mode's permission bits too (the group's bits show its mask).
-    return ::fsetxattr(fd, kAccessListAttribute, list.constData(), static_cast<size_t>(list.size()), 0) == 0;
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_gid == oldGroup)
+        return;
+    TellSaveNotice(QStringLiteral("\"%1\" now belongs to the group %2, not %3 (a group you are not in): %2 may do "
+                                  "with it what both %3 and all others could.")
+                       .arg(fileName, GroupName(st.st_gid), GroupName(oldGroup)));
 }
 
 // The readers of the regular file of the name in the folder, opened to read them: for reading,
@@ -514,13 +728,20 @@ bool ReplaceFile(const QString& source, const QString& target)
         if (fd < 0)
             return false;
         struct stat st {};
-        const bool given = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HandOnReaders(fd, readers);
-        const int error = errno;
+        bool groupChanged = false;
+        QString unfit;
+        const bool given =
+            ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && HandOnReaders(fd, readers, &groupChanged, &unfit);
         ::close(fd);
         if (!given) {
-            errno = S_ISREG(st.st_mode) ? error : EINVAL;
+            errno = S_ISREG(st.st_mode) ? EPERM : EINVAL;
             return false;
         }
+        if (::renameat(from.Folder(), from.Name().constData(), to.Folder(), to.Name().constData()) != 0)
+            return false;
+        if (groupChanged)
+            TellGroupChanged(target, to.Folder(), to.Name(), readers.Group);
+        return true;
     }
     return ::renameat(from.Folder(), from.Name().constData(), to.Folder(), to.Name().constData()) == 0;
 }
@@ -709,6 +930,36 @@ bool JudgeSaveTarget(const QString& fileName, TPathTrust trust, TJudgedPath& at,
 
 } // namespace
 
+bool GiveNewFileMode(int fd, mode_t mode, QString* why)
+{
+    if (::fchmod(fd, mode & 07777) == 0)
+        return true;
+    const int refused = errno;
+    // The file system keeps no modes of its own, or only the one its mount gives every file:
+    // the file as it made it is what counts.
+    TReaders made;
+    if (!ReadReaders(fd, made)) {
+        if (why)
+            *why = QStringLiteral("Who may read the new file cannot be told: ") + SystemReason(errno);
+        return false;
+    }
+    const TReaders asked{::geteuid(), mode & 07777, made.Group, {}};
+    if (NobodyGetsMore(made, asked))
+        return true;
+    if (why)
+        *why = QStringLiteral("Its mode cannot be set to %1 (%2), and as the file system made it (%3), others could "
+                              "do more with it.")
+                   .arg(QString::number(mode & 07777, 8).rightJustified(4, u'0'), SystemReason(refused),
+                        QString::number(made.Mode, 8).rightJustified(4, u'0'));
+    return false;
+}
+
+void SetSaveNoticeSink(std::function<void(const QString&)> sink)
+{
+    const std::lock_guard<std::mutex> hold(saveNoticeLock);
+    saveNoticeSink = std::move(sink);
+}
+
 mode_t NewFileMode(TPathTrust trust, mode_t mode)
 {
     if (mode != kModeByTrust)
@@ -757,15 +1008,15 @@ bool WriteJudged(const QString& fileName, const TJudgedPath& at, mode_t newMode,
     RemoveStaleTemps(folder, name);
     QByteArray temp;
     // A file that replaces another is the user's alone until it has the old one's readers.
-    const int fd = CreateSibling(folder, name, temp, exists ? 0600 : newMode);
+    const int fd = CreateSibling(folder, name, temp);
     if (fd < 0)
         return fail(QStringLiteral("Cannot create file"), SystemReason(errno));
-    if (exists && !HandOnReaders(fd, readers)) {
-        const int reason = errno;
+    bool groupChanged = false;
+    QString unfit;
+    if (exists ? !HandOnReaders(fd, readers, &groupChanged, &unfit) : !GiveNewFileMode(fd, newMode, &unfit)) {
         ::close(fd);
         ::unlinkat(folder, temp.constData(), 0);
-        return fail(QStringLiteral("Cannot write file"),
-                    QStringLiteral("The new file cannot be given who may read the old one: ") + SystemReason(reason));
+        return fail(QStringLiteral("Cannot write file"), unfit);
     }
     // Every step is checked before the rename: a buffered write that seemed to succeed could
     // still fail when flushed, and the empty file would then replace the old one.
@@ -791,6 +1042,8 @@ bool WriteJudged(const QString& fileName, const TJudgedPath& at, mode_t newMode,
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    if (groupChanged)
+        TellGroupChanged(fileName, folder, name, readers.Group);
     return true;
 }
 

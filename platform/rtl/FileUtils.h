@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 #include <sys/types.h>
 
 class QFile;
@@ -57,6 +59,16 @@ bool ForceTrustedDirectories(const QString& path, QString* problem = nullptr);
 inline constexpr mode_t kModeByTrust = static_cast<mode_t>(-1);
 mode_t NewFileMode(TPathTrust trust, mode_t mode = kModeByTrust);
 
+// Gives a file the program has just made (0600, nobody's but the user's) its mode `mode` on its
+// descriptor. A file system that refuses the change (FAT keeps no modes, or gives every file the
+// one of its mount) leaves the file as it made it, which is fine when it gives nobody but the user
+// more than `mode` would; otherwise false with the reason in *why.
+bool GiveNewFileMode(int fd, mode_t mode, QString* why = nullptr);
+// Where a save tells the user of what it did that they did not ask for (the group of a replaced
+// file changed, see SaveFileBytes): the main window shows it on its status bar. Without a sink,
+// or with an empty one, it goes to the error output.
+void SetSaveNoticeSink(std::function<void(const QString&)> sink);
+
 // Every save of the program ends here. The bytes replace the whole content of the file, or
 // nothing changes: they go to a fresh file beside it, written without buffering, each write
 // checked, flushed to the disk and closed, and only then renamed over the old file. A full
@@ -68,13 +80,20 @@ mode_t NewFileMode(TPathTrust trust, mode_t mode = kModeByTrust);
 // cleaned up through the descriptor of the folder the walk judged. Only a file of the user's
 // own is replaced, and the new one gets its readers before it takes the name: its mode, its
 // group and its access list whole (named users and groups, mask, the group's entry), or no
-// list where it had none, whatever default list the folder hands to what is made in it. Where
-// the user may not give the new file the old one's group (a group the user is not in), the
-// group the new file has instead gets nothing, so that nobody may read the new file who could
-// not read the old one. A file system without access lists keeps mode and group alone. A file
-// of another user at the name is refused ("<path> belongs to another user."), whatever its mode and the folder
-// would allow. A new file gets `newMode` (NewFileMode), given on its descriptor before a byte
-// is written, so that no default access list of the folder opens it further.
+// list where it had none, whatever default list the folder hands to what is made in it; the
+// list is set or removed before the mode grants anyone anything, so that no entry of the
+// folder's default list is ever live on the new file. Where the user may not give the new file
+// the old one's group (a group the user is not in), the group the new file has instead gets what
+// its members had of the old file, who read it as all others did (the old group's bits and the
+// others' bits, whichever is less), and the save tells so (SetSaveNoticeSink). A file system
+// without access lists keeps mode and group alone. Where the file system refuses a change of
+// mode, owner or list (FAT keeps none; its kernel driver allows only its mount's mode), the new
+// file as the file system made it is judged instead: the save goes on when it gives nobody more
+// than the old file gave (or, for a new file, than `newMode` would), and is refused with the
+// reason otherwise. A file of another user at the name is refused ("<path> belongs to another
+// user."), whatever its mode and the folder would allow. A new file gets `newMode`
+// (NewFileMode), given on its descriptor before a byte is written (GiveNewFileMode), so that no
+// default access list of the folder opens it further.
 // A path holding something else than a regular file (a folder, a named pipe, a device) is
 // refused. Temporary files that killed saves of the same file left behind are removed.
 bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr,

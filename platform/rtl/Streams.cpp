@@ -89,11 +89,12 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode) : m_fileName(fi
         // that a default access list of the folder does not open it further; a file that is
         // there keeps its own.
         m_fd = OpenJudgedFile(fileName, TPathTrust::Named, (flags & ~O_TRUNC) | O_EXCL, 0600, &refusal, &refused);
-        if (m_fd >= 0 && ::fchmod(m_fd, NewFileMode(TPathTrust::Named)) != 0) {
-            const int error = errno;
+        if (m_fd >= 0 && !GiveNewFileMode(m_fd, NewFileMode(TPathTrust::Named), &refusal)) {
             ::close(m_fd);
+            RemoveJudgedFile(fileName, TPathTrust::Named);
             m_fd = -1;
-            errno = error;
+            refused = true;
+            errno = EPERM;
         } else if (m_fd < 0 && errno == EEXIST && !refused) {
             // Emptied and written in place only when it is the user's own: another user's file
             // would keep its owner, who could then read and change what the user wrote.

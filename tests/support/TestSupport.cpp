@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <grp.h>
@@ -275,6 +277,59 @@ TinyFileSystem::~TinyFileSystem()
 {
     if (m_mounted)
         ::umount2(QFile::encodeName(m_dir.Path()).constData(), MNT_DETACH);
+}
+
+TFatDisk::TFatDisk(uid_t owner, gid_t group, int umask)
+{
+    if (::geteuid() != 0) {
+        m_reason = QStringLiteral("mounting a FAT disk through FUSE needs the superuser");
+        return;
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        m_reason = QStringLiteral("this machine has no /dev/fuse to mount a FAT disk with");
+        return;
+    }
+    const QString image = m_dir.File(QStringLiteral("stick.img"));
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(32 * 1024 * 1024)) {
+        m_reason = QStringLiteral("cannot make the disk's image");
+        return;
+    }
+    file.close();
+    const auto run = [](const QString& program, const QStringList& args, QString& output) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, args);
+        // fusefat returns once the disk is mounted, leaving its server behind.
+        const bool ended = process.waitForFinished(CeilingMs);
+        output = QString::fromLocal8Bit(process.readAll());
+        return process.error() != QProcess::FailedToStart && ended && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    };
+    QString output;
+    if (!run(QStringLiteral("/usr/sbin/mkfs.vfat"), {image}, output)) {
+        m_reason = QStringLiteral("mkfs.vfat (dosfstools) cannot make a FAT disk: ") + output;
+        return;
+    }
+    ::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755);
+    if (!QDir().mkdir(Root())) {
+        m_reason = QStringLiteral("cannot make the folder to mount the disk on");
+        return;
+    }
+    QString options = QStringLiteral("rw+,allow_other,uid=%1,gid=%2").arg(owner).arg(group);
+    if (umask >= 0)
+        options += QStringLiteral(",umask=%1").arg(umask, 4, 8, QLatin1Char('0'));
+    if (!run(QStringLiteral("/usr/bin/fusefat"), {QStringLiteral("-o"), options, image, Root()}, output)) {
+        m_reason = QStringLiteral("fusefat cannot mount a FAT disk: ") + output;
+        return;
+    }
+    m_mounted = true;
+}
+
+TFatDisk::~TFatDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(Root()).constData(), MNT_DETACH);
 }
 
 void TinyFileSystem::FillUp() const

@@ -159,6 +159,33 @@ private:
     QString m_reason;
 };
 
+// A FAT file system (a stick) on an image of its own, mounted through FUSE with fusefat, for
+// reading and writing, on a folder `Root()` and unmounted with it. Its files and folders are
+// `owner`'s with `group`, as a desktop mounts a stick for its user, and all have one mode: 0700
+// (fusefat's own), or 0777 less `umask` where one is given. It keeps no modes, owners or access
+// lists: a change of mode or owner is answered "Function not implemented". Mounting needs the
+// superuser, /dev/fuse and the packages fusefat and dosfstools; where one is missing,
+// Mounted() is false and Reason() says which, for the test to skip with.
+class TFatDisk
+{
+public:
+    TFatDisk(uid_t owner, gid_t group, int umask = -1);
+    ~TFatDisk();
+    TFatDisk(const TFatDisk&) = delete;
+    TFatDisk& operator=(const TFatDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const QString& Reason() const { return m_reason; }
+    // The folder the disk is mounted on; the folder above it is open to all to enter.
+    QString Root() const { return m_dir.File(QStringLiteral("stick")); }
+    QString File(const QString& name) const { return Root() + u'/' + name; }
+
+private:
+    TempDir m_dir;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
 // Another local user, for tests of what such a user can do to this user's files: the
 // unprivileged account "nobody" (uid and gid 65534).
 inline constexpr uid_t kOtherUser = 65534;
