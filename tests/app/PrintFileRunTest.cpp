@@ -289,3 +289,43 @@ TEST_F(AtTheWindow, AnExportSaysItsFailureUntilOneSucceeds)
 }
 
 } // namespace
+
+// At the window the user prints the page to a PDF file on their FAT stick, which keeps no modes
+// of its own and answers every change of one "not implemented": first as a new file, then over
+// the user's old file there (asked about, yes). Both are written as PDF; nothing says the file
+// could not be written.
+TEST_F(AtTheWindow, PrintingToAFileOnAFatStickWritesIt)
+{
+    kvtest::TFatDisk stick(::geteuid(), ::getegid());
+    if (!stick.Mounted())
+        GTEST_SKIP() << stick.Reason().toStdString();
+    kvtest::TempDir dir;
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    Start(sample);
+    if (HasFatalFailure())
+        return;
+    const QString printedFile = stick.File(QStringLiteral("page.pdf"));
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over ? "over the user's old file" : "a new file");
+        if (over) {
+            QFile old(printedFile);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            old.write("the old page");
+        }
+        const QByteArray before = Bytes(printedFile);
+        ASSERT_TRUE(PressWhenThere(QString(), QStringLiteral("menu item"), QStringLiteral("Print...")));
+        ASSERT_TRUE(PressWhenThere(QStringLiteral("Printer Setting Dialog"), QStringLiteral("push button"),
+                                   QStringLiteral("Print")));
+        NameInFileDialog(PdfPrinterName, printedFile);
+        const auto printed = [&] {
+            const QByteArray bytes = Bytes(printedFile);
+            return bytes != before && bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF");
+        };
+        const auto refused = [&] { return Program.Stderr().contains(QStringLiteral("Cannot write")); };
+        AnswerBoxesUntil([&] { return printed() || refused(); });
+        CloseBoxes();
+        EXPECT_TRUE(printed()) << Program.Stderr().toStdString();
+        EXPECT_FALSE(refused()) << Program.Stderr().toStdString();
+    }
+}

@@ -56,7 +56,9 @@ std::vector<TAccessEntry> ListOf(std::vector<TAccessEntry> named, unsigned short
 // over itself. Every file is replaced (a new file under the name), and each of the accounts
 // below may read the new file exactly when it could read the old one; where the old file's group
 // cannot be given to the new one (a group the user is not in), nobody reads the new file who
-// could not read the old. A replaced file's access list is the old one, or none where it had none.
+// could not read the old, those who read it as all others still read it (its new group gets what
+// they had), and the program says that the group changed. A replaced file's access list is the
+// old one, or none where it had none.
 TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
 {
     if (kvtest::AsAnotherUser([] { return 0; }) < 0)
@@ -94,6 +96,8 @@ TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
         mode_t folderMode;                       // with the set-group bit: new files take its group
         std::vector<TAccessEntry> folderDefault; // what the folder hands to new files; empty: nothing
         bool groupKept;                          // the user may give the new file the old one's group
+        mode_t fileMode = 0640;                  // the old files'
+        bool sameReaders = false;                // where the group is not kept, the same accounts read
     };
     const std::vector<Case> cases = {
         {"an access list with a named user", usersGroup,
@@ -114,6 +118,10 @@ TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
          ListOf({{TAccessEntry::User, 4, colleague}}, 4, 4), folderGroup, 02755, {}, false},
         {"the user's own group, in a folder handing on another group", usersGroup, {}, folderGroup, 02755, {}, true},
         {"no list and the user's own group", usersGroup, {}, usersGroup, 0755, {}, true},
+        // The members of the user's group read it as all others; its new group is theirs.
+        {"a file all may read of a group the user is not in", foreign, {}, usersGroup, 0755, {}, false, 0664, true},
+        {"a file all may read of a group the user is not in, in a folder handing on its own group", foreign, {},
+         folderGroup, 02755, {}, false, 0664, true},
     };
     const QStringList pictures = {QStringLiteral("page.png"), QStringLiteral("page.jpg"), QStringLiteral("page.bmp"),
                                   QStringLiteral("page.emf"), QStringLiteral("page.wmf")};
@@ -152,7 +160,7 @@ TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
             replaced << dir.Write(QStringLiteral("work/") + name, "the old picture");
         for (const QString& path : replaced) {
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, c.fileGroup), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.fileMode), 0);
             // What the folder's default list gave the file when it was made goes, as "setfacl -b".
             ::removexattr(QFile::encodeName(path).constData(), "system.posix_acl_access");
             if (!c.list.empty() && !kvtest::SetAccessList(path, c.list))
@@ -205,7 +213,7 @@ TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
             EXPECT_EQ(now.st_uid, user);
             for (size_t i = 0; i < std::size(readers); ++i) {
                 const bool reads = kvtest::MayRead(b.path, readers[i].account);
-                if (c.groupKept)
+                if (c.groupKept || c.sameReaders)
                     EXPECT_EQ(reads, bool(b.reads[i])) << readers[i].who << (reads ? " reads" : " cannot read");
                 else
                     EXPECT_TRUE(!reads || b.reads[i]) << readers[i].who << " reads what they could not read";
@@ -216,6 +224,9 @@ TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
                 EXPECT_EQ(kvtest::AccessListBytes(b.path).toHex().toStdString(), b.list.toHex().toStdString());
             } else {
                 EXPECT_EQ(kvtest::AccessListBytes(b.path).isEmpty(), b.list.isEmpty());
+                // Said on the status bar and the error output, naming the file.
+                EXPECT_TRUE(program.Stderr().contains(QStringLiteral("\"%1\" now belongs to the group").arg(b.path)))
+                    << program.Stderr().toStdString();
             }
         }
     }
