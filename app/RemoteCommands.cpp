@@ -64,9 +64,23 @@ bool CursorIsFree()
            cursor->shape() == Qt::PointingHandCursor;
 }
 
+// The types a tab's picture is written in, as a refusal names them.
+const QString ExportPictureTypes = QStringLiteral(".png, .jpg, .jpeg, .bmp, .emf or .wmf");
+
 QString RemoteExportFailure(const QString& path)
 {
     return QStringLiteral("Remote export failed: ") + path;
+}
+
+// Why the picture at `file` cannot be shown (appended to its name), or empty.
+QString PictureOpenFailure(const QString& file)
+{
+    QString why = NotAFileReason(file);
+    if (why.isEmpty())
+        why = ReadFailureReason(file);
+    if (why.isEmpty() && !TPicture().LoadFromFile(file))
+        why = QStringLiteral(" holds no picture that can be read.");
+    return why;
 }
 
 } // namespace
@@ -132,6 +146,8 @@ bool TRemoteCommands::StartRemoteServer(const QString& path, QString* error)
     // A command that arrives while data is read waits until the read has ended, then runs on
     // what it read (an export draws the new data); it never runs in the middle of it.
     server->HoldCommands = [] { return ReadUnderWay(); };
+    // A command answered 0 unheard says why on the status bar as well as the error output.
+    server->Refused = [this](const QString& reason) { m_status.SetStatusText(reason); };
     if (!server->Listen(where, error)) {
         if (error != nullptr && !passedOver.isEmpty())
             *error += QStringLiteral(" (not in the runtime folder: ") + passedOver + QStringLiteral(")");
@@ -157,7 +173,21 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         std::fflush(stderr);
     };
     const TMessageRedirect said(remoteFailure);
-    if (command == CmdOpen) {
+    const bool known = command == CmdOpen || command == CmdSaveThen || command == CmdDiscardThen ||
+                       command == CmdReadText || command == CmdSaveWithoutListThen ||
+                       (command >= CmdExportFirst && command <= CmdExportLast);
+    // A name the program cannot use is no name of the file the sender meant: under a UTF-8
+    // locale Latin-1 bytes would decode to another name, and the open would say the file it
+    // never looked for "is not exist".
+    const QString nameFault = known && command != CmdReadText ? RemotePayloadTextFault(dwData, payload) : QString();
+    if (!known) {
+        remoteFailure(QStringLiteral("Remote command %1 refused: command %2 is not known (the commands are 1 to 5 "
+                                     "and 100 to 199, with 1000 added for a UTF-16 text).")
+                          .arg(dwData)
+                          .arg(command));
+    } else if (!nameFault.isEmpty()) {
+        remoteFailure(QStringLiteral("Remote command %1 refused: %2.").arg(dwData).arg(nameFault));
+    } else if (command == CmdOpen) {
         if (!RemoteBusy) {
             const QScopedValueRollback busy(RemoteBusy, true);
             // Nobody can answer a save question while the window is hidden: a modified project
@@ -182,10 +212,12 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         const QString next = RemotePayloadText(dwData, payload);
         bool saved = true;
         if (m_project.IsOpen()) {
+            // Either save clears the modified mark only once the file is written: a save that
+            // is refused (a read-only folder, another user's file) keeps the changes marked,
+            // so the next close still asks about them.
             if (command == CmdSaveThen) {
                 saved = m_files.ActionSaveKVXExecute(true);
             } else if (command == CmdSaveWithoutListThen) {
-                m_project.DiscardChanges();
                 saved = m_files.ActionSaveKVXExecute(false);
             } else {
                 // Unsaved work is dropped unasked only while nobody sees the window; a user at
@@ -219,11 +251,25 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         const int tab = int(command - CmdExportFirst);
         // A tab that does not exist is no picture to write: the tab shown is not written in
         // its place.
-        if (!IsExportPictureName(path) || tab >= m_project.Tabs.Count()) {
-            // Refused before the view is touched; the sender learns it from the answer, a user
-            // at the window from the status bar and whoever started the program from its error
-            // output.
-            m_output.SayWriteFailed(RemoteExportFailure(path));
+        // Refused before the view is touched; the sender learns it from the answer, a user at
+        // the window from the status bar and whoever started the program from its error output,
+        // each with what was wrong: the type asked for or the tab.
+        QString refusal;
+        if (!IsExportPictureName(path))
+            refusal = ExtractFileExt(path).isEmpty()
+                          ? QStringLiteral("the name has no type (%1)").arg(ExportPictureTypes)
+                          : QStringLiteral("\"%1\" is no type a picture is written in (%2)")
+                                .arg(ExtractFileExt(path), ExportPictureTypes);
+        else if (!m_project.IsOpen())
+            refusal = QStringLiteral("no project is open, so there is no tab %1").arg(tab);
+        else if (tab >= m_project.Tabs.Count())
+            refusal = m_project.Tabs.Count() == 0
+                          ? QStringLiteral("the project has no tab %1: it has no tab at all").arg(tab)
+                          : QStringLiteral("the project has no tab %1: its tabs are 0 to %2")
+                                .arg(tab)
+                                .arg(m_project.Tabs.Count() - 1);
+        if (!refusal.isEmpty()) {
+            m_output.SayWriteFailed(RemoteExportFailure(path) + QStringLiteral(": ") + refusal + u'.');
             m_commands.EnableDataUI();
             return false;
         }
@@ -367,6 +413,15 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
                 reload && SamePath(ExtractFileName(path), m_project.File.Format.ProjectName);
             result = m_project.Open(path, quiet, false, mode);
         } else if (IsImageFileName(path)) {
+            // A picture that is not there to show (missing, a folder, unreadable, no picture) is a
+            // failed open like any other: said at once, with no editor opened on a row that
+            // would show nothing and a sender waiting behind it.
+            if (const QString why = PictureOpenFailure(ResolveStoredPath(path, m_project.File.Format.DataDir));
+                !why.isEmpty()) {
+                ShowMessageDlg(QStringLiteral("Open file failed.\n") + path + why, mtError, mbOKOnly, &m_window);
+                m_commands.EnableDataUI();
+                return false;
+            }
             const QPoint at = m_picture.ViewImage().mapFromGlobal(QCursor::pos());
             const int x = static_cast<int>(at.x() / (m_viewState.Zoom > 0 ? m_viewState.Zoom : 1.0) +
                                            m_viewState.ViewOrigin.x());

@@ -28,6 +28,14 @@ bool SenderLeft(int fd)
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
+// A size in bytes as a person reads it: whole mebibytes as such.
+QString SizeText(quint32 bytes)
+{
+    constexpr quint32 MiB = 1u << 20;
+    return bytes % MiB == 0 && bytes > 0 ? QStringLiteral("%1 MiB").arg(bytes / MiB)
+                                         : QStringLiteral("%1 bytes").arg(bytes);
+}
+
 } // namespace
 
 struct TRemoteCommandServer::TConnection
@@ -226,7 +234,11 @@ void TRemoteCommandServer::Receive(TConnection* c)
         frame = DecodeRemoteMessage(c->Bytes, PayloadLimit, message);
     }
     if (frame == TRemoteFrame::TooLong)
-        return Finish(c, false, true);
+        return Refuse(c, QStringLiteral("Remote command %1 refused: its payload of %2 bytes is over the limit of %3; "
+                                        "nothing of it was read.")
+                             .arg(message.DwData)
+                             .arg(message.Declared)
+                             .arg(SizeText(PayloadLimit)));
     // The message is whole in `message`: its received bytes go before the command runs, which
     // may be a read of text as long as the payload limit.
     c->Bytes = QByteArray();
@@ -239,7 +251,10 @@ void TRemoteCommandServer::Receive(TConnection* c)
     // A command never runs inside another one's box: the sender learns at once that nothing
     // was done, rather than a second box opening over the first.
     if (m_serving && !reading)
-        return Finish(c, false, true);
+        return Refuse(c, QStringLiteral("Remote command %1 refused: command %2 is still running (it waits for "
+                                        "an answer at the window); send it again once that one is answered.")
+                             .arg(message.DwData)
+                             .arg(m_servingCommand));
     // Nor under a window the user has open (the option dialog, a message box): it would change
     // what the window shows and edits. It waits until the window closes, behind any command
     // that waits already.
@@ -258,6 +273,7 @@ void TRemoteCommandServer::Serve(TConnection* c, const TRemoteMessage& message)
     bool done = false;
     {
         const QScopedValueRollback serving(m_serving, true);
+        const QScopedValueRollback command(m_servingCommand, message.DwData);
         done = m_handler(message.DwData, message.Payload);
     }
     Finish(c, done, true);
@@ -297,6 +313,17 @@ void TRemoteCommandServer::Drop(TConnection* c, const char* why)
                  static_cast<long long>(c->Counted));
     std::fflush(stderr);
     Finish(c, false, false);
+}
+
+void TRemoteCommandServer::Refuse(TConnection* c, const QString& why)
+{
+    // The sender learns only the 0; whoever started the program, and a user at its window,
+    // learn why.
+    std::fprintf(stderr, "Kurvex: %s\n", qPrintable(why));
+    std::fflush(stderr);
+    if (Refused)
+        Refused(why);
+    Finish(c, false, true);
 }
 
 void TRemoteCommandServer::Finish(TConnection* c, bool reply, bool answer)

@@ -77,6 +77,9 @@ public:
     // command too), and the window only takes in what arrives meanwhile. They run in order,
     // once the read has ended.
     std::function<bool()> HoldCommands;
+    // Told why a command was answered 0 unheard (its payload over the limit, another command
+    // still running), after the reason went to the error output: the window shows it too.
+    std::function<void(const QString& reason)> Refused;
 
 private:
     struct TConnection;
@@ -92,6 +95,8 @@ private:
     void Finish(TConnection* connection, bool reply, bool done);
     // Closes a connection without an answer, saying why on the error output.
     void Drop(TConnection* connection, const char* why);
+    // Answers 0 to a command that is not run, saying why on the error output and to Refused.
+    void Refuse(TConnection* connection, const QString& why);
     void Serve(TConnection* connection, const TRemoteMessage& message);
     // Serves the commands that waited for a modal window, oldest first, once none is shown.
     void ServeHeld();
@@ -107,6 +112,8 @@ private:
     bool m_paused = false;
     // A command is running (it may wait in a box for the user): later ones are refused.
     bool m_serving = false;
+    // The running command's dwData, for the refusal of those that come meanwhile.
+    quint32 m_servingCommand = 0;
     std::vector<std::unique_ptr<TConnection>> m_connections;
     // Commands that arrived while a modal window was shown, oldest first.
     std::vector<TConnection*> m_held;

@@ -551,6 +551,27 @@ QString DecodeBytes(const QByteArray& bytes, int codePage)
     return DecodeBytes(bytes.constData(), bytes.size(), codePage);
 }
 
+namespace {
+
+// Whether the locale's character set is taken as UTF-8: it is, or it names none but plain
+// ASCII (C, POSIX), whose names are the file system's, and those are UTF-8.
+bool LocaleTextIsUtf8(const char* codeset)
+{
+    const QByteArray name = QByteArray(codeset != nullptr ? codeset : "").toUpper();
+    return name.isEmpty() || name == "UTF-8" || name == "UTF8" || name == "ANSI_X3.4-1968" || name == "ASCII" ||
+           name == "US-ASCII";
+}
+
+} // namespace
+
+QString LocaleTextCharset()
+{
+    if (const int forced = g_ansiOverride.load(std::memory_order_relaxed))
+        return QStringLiteral("code page %1").arg(forced);
+    const char* codeset = nl_langinfo(CODESET);
+    return LocaleTextIsUtf8(codeset) ? QStringLiteral("UTF-8") : QString::fromLatin1(codeset);
+}
+
 QString DecodeLocaleText(const QByteArray& bytes)
 {
     if (const int forced = g_ansiOverride.load(std::memory_order_relaxed))
@@ -558,11 +579,7 @@ QString DecodeLocaleText(const QByteArray& bytes)
     // The character set in force for this thread's locale; the program's start sets the
     // locale from the environment.
     const char* codeset = nl_langinfo(CODESET);
-    const QByteArray name = QByteArray(codeset != nullptr ? codeset : "").toUpper();
-    // Plain ASCII is what a locale without a character set (C, POSIX) names: the names it
-    // passes are the file system's, and those are UTF-8.
-    if (name.isEmpty() || name == "UTF-8" || name == "UTF8" || name == "ANSI_X3.4-1968" || name == "ASCII" ||
-        name == "US-ASCII")
+    if (LocaleTextIsUtf8(codeset))
         return DecodeBytes(bytes, CodePages::Utf8);
     // Any other set the system converts (EUC-JP, ISO-8859-15, ...); the name is the one the
     // locale gave, kept alive in a table for the conversion cache.

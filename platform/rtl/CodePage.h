@@ -33,6 +33,8 @@ void SetAnsiCodePageOverride(int codePage);
 // the character set of the user's locale: UTF-8 under a UTF-8 locale, and under a locale that
 // names none (C, POSIX). An override of the ANSI code page (tests) decides instead.
 QString DecodeLocaleText(const QByteArray& bytes);
+// The name of the character set DecodeLocaleText decodes with ("UTF-8", "ISO-8859-15" ...).
+QString LocaleTextCharset();
 
 // Code pages this build can convert (those listed in CodePages).
 bool IsCodePageSupported(int codePage);

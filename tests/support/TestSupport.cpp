@@ -347,6 +347,17 @@ void TinyFileSystem::FillUp() const
     ::close(fd);
 }
 
+bool TinyFileSystem::MakeReadOnly()
+{
+    if (m_mounted && ::mount("tmpfs", QFile::encodeName(m_dir.Path()).constData(), "tmpfs",
+                             MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0)
+        return true;
+    m_reason = m_mounted ? QStringLiteral("cannot mount the tmpfs read-only: ") +
+                               QString::fromLocal8Bit(std::strerror(errno))
+                         : m_reason;
+    return false;
+}
+
 void TinyFileSystem::Free() const
 {
     ::unlink(QFile::encodeName(File(QStringLiteral("filler"))).constData());

@@ -152,6 +152,9 @@ public:
     // Writes a filler file until the file system is full; removing it frees the space.
     void FillUp() const;
     void Free() const;
+    // Mounts it again read-only: nothing on it can be written any more, by the superuser
+    // neither; false, with Reason() saying why, when it could not be.
+    bool MakeReadOnly();
 
 private:
     TempDir m_dir;
