@@ -208,7 +208,9 @@ TEST_F(ProgramRun, DialogsRefuseATextTheSaveWouldRefuseAtOK)
             c.Item->trigger();
             EXPECT_TRUE(stayed);
             const QStringList shown = DialogSeam::ShownTexts().filter(QStringLiteral("project file"));
-            ASSERT_EQ(shown.size(), 1) << DialogSeam::ShownTexts().join(u'\n').toStdString();
+            EXPECT_EQ(shown.size(), 1) << DialogSeam::ShownTexts().join(u'\n').toStdString();
+            if (shown.size() != 1)
+                continue;
             EXPECT_TRUE(shown.front().startsWith(c.Said)) << shown.front().toStdString();
             EXPECT_TRUE(shown.front().contains(refusal)) << shown.front().toStdString();
             EXPECT_EQ(c.Held(), held);
