@@ -2,7 +2,10 @@
 
 #include "common/MessageDlg.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QGuiApplication>
 
 #include <deque>
@@ -26,6 +29,43 @@ QString DescriptionWithoutMasks(const QString& description)
         return description;
     return trimmed.left(open).trimmed();
 }
+
+// The toolkit's own file dialog reads a name typed with double quotes as quoting several names
+// ('q"uo.kvx' would be 'uo.kvx'). A save names one file: what was typed is that file's name,
+// quotes and all, taken as it stands in the folder shown (or as the path it is).
+class TFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    // The path typed, when the dialog was closed on a name the toolkit would have read otherwise.
+    const QString& TypedPath() const { return m_typed; }
+
+    void accept() override
+    {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = edit != nullptr ? edit->text() : QString();
+        if (acceptMode() != AcceptSave || !typed.contains(u'"')) {
+            QFileDialog::accept();
+            return;
+        }
+        QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            setDirectory(info.absoluteFilePath());
+            edit->clear();
+            return;
+        }
+        // A name without an extension takes the type's, as the dialog gives any other.
+        if (!defaultSuffix().isEmpty() && !info.fileName().contains(u'.'))
+            path += u'.' + defaultSuffix();
+        m_typed = path;
+        QDialog::accept();
+    }
+
+private:
+    QString m_typed;
+};
 
 } // namespace
 
@@ -55,7 +95,7 @@ QStringList ChooseFiles(QWidget* owner, TFileChoice& choice)
     if (!forReal && QGuiApplication::platformName() == QLatin1String("offscreen"))
         return {};
 
-    QFileDialog dialog(owner, choice.Title, choice.Folder);
+    TFileDialog dialog(owner, choice.Title, choice.Folder);
     if (forReal && QGuiApplication::platformName() == QLatin1String("offscreen"))
         dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QString filters = QtFileFilter(choice.Filter);
@@ -85,6 +125,8 @@ QStringList ChooseFiles(QWidget* owner, TFileChoice& choice)
     if (dialog.exec() != QDialog::Accepted)
         return {};
     choice.FilterIndex = static_cast<int>(names.indexOf(dialog.selectedNameFilter())) + 1;
+    if (!dialog.TypedPath().isEmpty())
+        return {dialog.TypedPath()};
     return dialog.selectedFiles();
 }
 

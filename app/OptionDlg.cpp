@@ -455,13 +455,25 @@ void TOptionDlg::showEvent(QShowEvent* event)
 
 bool TOptionDlg::ValuesConvert()
 {
+    const auto showPageOf = [this](QWidget* field) {
+        for (int i = 0; i < PageControl1->count(); ++i) {
+            if (PageControl1->widget(i)->isAncestorOf(field))
+                PageControl1->setCurrentIndex(i);
+        }
+    };
+    // A title is judged by the widest line it goes into, its option's or a tab's.
+    for (const bool upper : {true, false}) {
+        QLineEdit* title = m_titleEdits[upper ? 0 : 1]->Edit;
+        if (!TypedTextFits(
+                title, upper ? QStringLiteral("The upper title") : QStringLiteral("The lower title"),
+                [upper](const QString& text) { return TProject::PageTitleLine(upper, text); },
+                [&] { showPageOf(title); }))
+            return false;
+    }
     QLineEdit* limit = Control<QLineEdit>("EditInvaliCheck");
     if (limit == nullptr || !std::isnan(PlainNumber(limit->text())))
         return true;
-    for (int i = 0; i < PageControl1->count(); ++i) {
-        if (PageControl1->widget(i)->isAncestorOf(limit))
-            PageControl1->setCurrentIndex(i);
-    }
+    showPageOf(limit);
     const QString typed = limit->text();
     const QString why = IsPlainNumberText(typed.trimmed())
                             ? QStringLiteral("\"%1\" is beyond the largest number, %2.")

@@ -2,6 +2,7 @@
 
 #include "common/IniLists.h"
 #include "common/ProjectBounds.h"
+#include "common/ProjectLines.h"
 #include "common/PathReferences.h"
 #include "common/TextHelpers.h"
 #include "data/Archive.h"
@@ -143,11 +144,20 @@ bool TProject::MoveCurrentTab(int to)
     return true;
 }
 
+QString TProject::PageTitleLine(bool upper, const QString& title)
+{
+    QString option = DrawOptionTitleLine(upper, title);
+    QString tab = SettingHisTitleLine(upper, TProjectTabs::Limit - 1, title);
+    return option.size() >= tab.size() ? option : tab;
+}
+
 bool TProject::RenameTab(int index, const QString& name)
 {
     if (index < 0 || index >= Tabs.Count())
         return false;
-    Tabs.Rename(index, name);
+    const QString note = FittedTextNote(QStringLiteral("The tab name"), Tabs.Rename(index, name));
+    if (!note.isEmpty())
+        SetStatusText(note);
     return true;
 }
 
@@ -183,21 +193,34 @@ bool TProject::Edit(const TDocumentEdit& edit)
         SetStatusText(edit.Name + QStringLiteral(" not written: ") + refusal);
         return false;
     }
+    // A text goes into a row only as the line the save writes that row can hold it: judged
+    // here, where every road into a table meets, and said at once.
+    QStringList notes;
+    TDocumentEdit fitted;
+    if (edit.Table != nullptr) {
+        TSavedRows rows = m_model.SavedRows(*edit.Table);
+        if (!rows)
+            rows = m_annotations.SavedRows(*edit.Table);
+        fitted = FittedDocumentEdit(edit, rows, notes);
+    }
+    const TDocumentEdit& taken = edit.Table != nullptr ? fitted : edit;
     bool changed = false;
     {
         const QScopedValueRollback depth(m_editDepth, m_editDepth + 1);
-        changed = ApplyDocumentEdit(edit);
-        if (changed && edit.Table != nullptr)
-            m_model.CellsWritten(*edit.Table, DocumentEditBounds(edit));
+        changed = ApplyDocumentEdit(taken);
+        if (changed && taken.Table != nullptr)
+            m_model.CellsWritten(*taken.Table, DocumentEditBounds(taken));
     }
     m_editChanged = m_editChanged || changed;
-    if (m_editDepth > 0 || !m_editChanged)
-        return changed;
-    m_editChanged = false;
-    // The one place the mark is set: whatever changed the document came through here.
-    SetModified(true);
-    if (m_host != nullptr)
-        m_host->DocumentEdited(edit.Name);
+    if (m_editDepth == 0 && m_editChanged) {
+        m_editChanged = false;
+        // The one place the mark is set: whatever changed the document came through here.
+        SetModified(true);
+        if (m_host != nullptr)
+            m_host->DocumentEdited(edit.Name);
+    }
+    if (!notes.isEmpty())
+        SetStatusText(notes.join(u' '));
     return changed;
 }
 

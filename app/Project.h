@@ -147,6 +147,9 @@ public:
     TProjectFile File;
     // The document the project draws and keeps: the graph model (axis, block and page-layout
     // tables, axis set, equations) and the annotation rows. The windows show and edit these.
+    // The widest line of the project file a page title goes into: its option's, or a tab's
+    // under the widest key a tab's record may have.
+    static QString PageTitleLine(bool upper, const QString& title);
     TGraphModel& Model() { return m_model; }
     const TGraphModel& Model() const { return m_model; }
     // Where the equation evaluator the project's tables, reads and drawings compute with is

@@ -2,6 +2,7 @@
 
 #include "common/IniLists.h"
 #include "common/PathReferences.h"
+#include "common/ProjectLines.h"
 #include "common/SysFacts.h"
 #include "common/TempPaths.h"
 #include "common/TextHelpers.h"
@@ -68,19 +69,6 @@ bool HoldsNonAscii(const TMemIniFile& ini)
     return false;
 }
 
-// A character of code 0 ends a list's comma text where it stands, and one early in the file
-// makes it no project; half of a surrogate pair has no form in any encoding. Neither comes back
-// from a project file as it was held.
-bool HoldsUnwritable(const QString& text)
-{
-    for (qsizetype i = 0; i < text.size();) {
-        const char32_t c = NextCharacter(text, i);
-        if (c == 0 || QChar::isSurrogate(c))
-            return true;
-    }
-    return false;
-}
-
 // Why the document as it stands would make a file the open refuses or reads otherwise: a line
 // holding a character no project line keeps, a line longer or more sections than a project may
 // hold, or a list, tab count or format record past its bound.
@@ -99,12 +87,13 @@ QString ProjectWriteFault(const TMemIniFile& ini)
                     .arg(sections)
                     .arg(MaxProjectSections);
         }
-        if (HoldsUnwritable(line))
+        const TLineFault fault = ProjectLineFault(line);
+        if (fault == TLineFault::Unwritable)
             return QStringLiteral("the key \"%1\" of section [%2] holds a character of code 0 or half a "
                                   "surrogate pair, which no line of a project keeps.")
                 .arg(LeftCharacters(line.section(u'=', 0, 0), 40).replace(QChar(0), QStringLiteral("\\0")),
                      LeftCharacters(section, 40));
-        if (line.size() > MaxProjectLineChars)
+        if (fault == TLineFault::TooLong)
             return QStringLiteral("the key \"%1\" of section [%2] would be a line of %3 characters, more "
                                   "than the %4 a line of a project may hold.")
                 .arg(LeftCharacters(line.section(u'=', 0, 0), 40), LeftCharacters(section, 40))

@@ -124,11 +124,18 @@ void TProjectTabs::Move(int from, int to)
     });
 }
 
-void TProjectTabs::Rename(int index, const QString& name)
+TFittedText TProjectTabs::Rename(int index, const QString& name)
 {
-    if (index < 0 || index >= Count() || m_tabs[static_cast<size_t>(index)].Name == name)
-        return;
-    Run(QStringLiteral("tab renamed"), [&] { m_tabs[static_cast<size_t>(index)].Name = name; });
+    if (index < 0 || index >= Count())
+        return TFittedText{};
+    // Judged under the widest key the record may come to stand under: a tab moved further on
+    // keeps a name that fits.
+    const TSettingHis& setting = *m_tabs[static_cast<size_t>(index)].Setting;
+    const TFittedText fit = FitTypedText(
+        name, [&](const QString& text) { return SettingHisHistoryLine(setting, Limit - 1, text); });
+    if (m_tabs[static_cast<size_t>(index)].Name != fit.Text)
+        Run(QStringLiteral("tab renamed"), [&] { m_tabs[static_cast<size_t>(index)].Name = fit.Text; });
+    return fit;
 }
 
 void TProjectTabs::SetCurrent(int index)

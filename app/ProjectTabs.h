@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ProjectLines.h"
 #include "select/DocumentEdit.h"
 #include "select/SettingHis.h"
 
@@ -43,7 +44,10 @@ public:
     void Remove(int index);
     // The tab goes to position `to`; the others close up. The current tab stays the same tab.
     void Move(int from, int to);
-    void Rename(int index, const QString& name);
+    // The name is taken as the line of the tab's record that holds it can hold it (cut where
+    // it would make that line longer than a project's line may be): the answer says what was
+    // done to it.
+    TFittedText Rename(int index, const QString& name);
     // Indexes outside the tabs are ignored.
     void SetCurrent(int index);
     void Clear();

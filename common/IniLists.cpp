@@ -402,10 +402,28 @@ void SaveGridCells(TMemIniFile& ini, const TStringGridModel& grid, const QString
         const int n = std::min(grid.ColCount(), columnLimit);
         for (int c = 0; c < n; ++c) {
             const bool trimmed = trim && c >= grid.FixedCols() && r >= grid.FixedRows();
-            cells.Add(EscapeCellLineBreaks(trimmed ? Trim(grid.Cells(c, r)) : grid.Cells(c, r)));
+            cells.Add(trimmed ? Trim(grid.Cells(c, r)) : grid.Cells(c, r));
         }
-        ini.WriteString(sec, QString::number(r), cells.CommaText());
+        ini.WriteString(sec, QString::number(r), StoredRowText(cells));
     }
+}
+
+QString StoredRowText(const TStringList& cells)
+{
+    TStringList stored;
+    for (int c = 0; c < cells.Count(); ++c)
+        stored.Add(EscapeCellLineBreaks(cells[c]));
+    return stored.CommaText();
+}
+
+QString StoredRowLine(int row, const TStringList& cells)
+{
+    return QString::number(row) + u'=' + StoredRowText(cells);
+}
+
+QString ValueKeyLine(const QString& key, const QString& value)
+{
+    return key + u'=' + StoredValue(value);
 }
 
 void ShowGridRow(TStringGrid& grid, int row)

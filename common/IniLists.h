@@ -38,6 +38,8 @@ QString ReadValueKey(const TMemIniFile& ini, const QString& section, const QStri
                      const QString& defaultValue);
 // Writes the value through StoredValue.
 void WriteValueKey(TMemIniFile& ini, const QString& section, const QString& key, const QString& value);
+// The line WriteValueKey writes.
+QString ValueKeyLine(const QString& key, const QString& value);
 
 // Empties the list and fills it from the section, each value read by ReadListEntry. Without a
 // usable `Count` the entries are counted from key `0` up to the first missing or empty value.
@@ -81,6 +83,10 @@ int LoadGridCells(const TMemIniFile& ini, TStringGridModel& table, const QString
                   bool fitColumns, const std::vector<int>& storedColumns = {});
 void SaveGridCells(TMemIniFile& ini, const TStringGridModel& table, const QString& section, int firstRow,
                    int columnLimit, bool trim, int currentRow);
+// A row's cells as a saved table stores them, one line under the row's number: the value
+// (each cell's line breaks as "\n", the cells as comma text) and the whole line.
+QString StoredRowText(const TStringList& cells);
+QString StoredRowLine(int row, const TStringList& cells);
 // The same on a view without a window (not disabled).
 void ShowGridRow(TStringGridView& grid, int row);
 

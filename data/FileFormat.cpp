@@ -29,6 +29,11 @@
 namespace {
 
 const QString Section = QLatin1String(ProjectSection::FormFile);
+// The keys of the texts a user types in the format dialog.
+const QString KeyWildCard = QStringLiteral("WildCard");
+const QString KeyBlockName = QStringLiteral("iniBlockName");
+const QString KeySkipChar = QStringLiteral("SkipChar");
+const QString KeyBlockCols = QStringLiteral("csvBlockCol");
 const QString FileTemplate = QStringLiteral("%FILE%");
 const QString SheetSuffix = QStringLiteral("[%SHEET%]");
 // The characters that usually start a comment line in measurement files.
@@ -160,17 +165,34 @@ TDataFileFormat::~TDataFileFormat() = default;
 TDataFileFormat::TDataFileFormat(TDataFileFormat&&) noexcept = default;
 TDataFileFormat& TDataFileFormat::operator=(TDataFileFormat&&) noexcept = default;
 
+QString FormatTextLine(TFormatText field, const QString& text)
+{
+    switch (field) {
+    case TFormatText::WildCard:
+        return ValueKeyLine(KeyWildCard, text);
+    case TFormatText::BlockName:
+        return ValueKeyLine(KeyBlockName, text);
+    case TFormatText::SkipChar:
+        return ValueKeyLine(KeySkipChar, text);
+    case TFormatText::BlockCols:
+        break;
+    }
+    TStringList cols;
+    cols.SetCommaText(text);
+    return KeyBlockCols + u'=' + cols.CommaText();
+}
+
 void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blocks)
 {
     ini.WriteInteger(Section, QStringLiteral("Type"), f.Type);
     // Both come from file names or what the user typed: blanks at their ends are kept.
-    WriteValueKey(ini, Section, QStringLiteral("WildCard"), f.WildCard);
-    WriteValueKey(ini, Section, QStringLiteral("iniBlockName"), f.iniBlockName);
+    WriteValueKey(ini, Section, KeyWildCard, f.WildCard);
+    WriteValueKey(ini, Section, KeyBlockName, f.iniBlockName);
     ini.WriteInteger(Section, QStringLiteral("DummyLine"), f.DummyLine);
     ini.WriteInteger(Section, QStringLiteral("LineStep"), f.LineStep);
     if (f.Type == DataFileTypes::FixedColumns) {
         // A blank or a tab among the comment characters marks the lines that start with one.
-        WriteValueKey(ini, Section, QStringLiteral("SkipChar"), f.SkipChar);
+        WriteValueKey(ini, Section, KeySkipChar, f.SkipChar);
         ini.WriteInteger(Section, QStringLiteral("BlockMin"), f.BlockMin);
         ini.WriteInteger(Section, QStringLiteral("BlockMax"), f.BlockMax);
     }
@@ -180,7 +202,7 @@ void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServic
     }
     if (HasTypeKeys(f.Type)) {
         ini.WriteString(Section, QStringLiteral("valueType"), f.valueType->CommaText());
-        ini.WriteString(Section, QStringLiteral("csvBlockCol"), f.csvBlockCol->CommaText());
+        ini.WriteString(Section, KeyBlockCols, f.csvBlockCol->CommaText());
         ini.WriteInteger(Section, QStringLiteral("LineMax"), f.LineMax);
     }
     if (blocks != nullptr)

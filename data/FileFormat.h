@@ -97,6 +97,17 @@ public:
     std::unique_ptr<TTextLines> Lines;
 };
 
+// The texts of the format a user types, and the line of section "FormFile" each goes into as
+// typed (the block columns as the comma text they are read as).
+enum class TFormatText
+{
+    WildCard,
+    BlockName,
+    SkipChar,
+    BlockCols,
+};
+QString FormatTextLine(TFormatText field, const QString& text);
+
 // Section "FormFile" of the project: the common keys always, the others by Type. Keys the
 // section holds from another type are left alone. Ends by storing the block template row of
 // `blocks`, the graph model the format reads into (none: no template).

@@ -468,6 +468,8 @@ bool TEditDlg::RowCanBeSaved()
         return true;
     if (!AxisLimitsConvert())
         return false;
+    if (!TypedTextFits(EditTimeFormat, QStringLiteral("The time format"), DrawOptionTimeFormatLine))
+        return false;
     if (!EditGrid)
         return true;
     // The row as OK would leave it, judged by the page before anything is written: a change

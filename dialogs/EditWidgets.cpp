@@ -1,6 +1,7 @@
 #include "dialogs/EditWidgets.h"
 
 #include "common/MessageDlg.h"
+#include "common/ProjectLines.h"
 #include "draw/DrawContext.h"
 #include "draw/StyleSample.h"
 #include "platform/gfx/Canvas.h"
@@ -241,4 +242,20 @@ void DrawMarkKindItem(TCanvas& canvas, int index, const TRect& rect, bool select
     const int middle = (rect.Top + rect.Bottom) / 2;
     TDrawPass pass;
     DrawMarkSample(pass, canvas, 1.0, QPoint((rect.Left + rect.Right) / 2, middle), index, 5, 1);
+}
+
+bool TypedTextFits(QLineEdit* field, const QString& what, const std::function<QString(const QString&)>& lineOf,
+                   const std::function<void()>& show)
+{
+    if (field == nullptr)
+        return true;
+    const QString refusal = FittedTextRefusal(what, FitTypedText(field->text(), lineOf));
+    if (refusal.isEmpty())
+        return true;
+    if (show)
+        show();
+    ShowMessageDlg(refusal, mtError, mbOKOnly, field->window());
+    field->setFocus();
+    field->selectAll();
+    return false;
 }

@@ -15,6 +15,15 @@ class TCanvas;
 // The small composite controls of the parameter editor.
 
 // A one-line edit with an ellipsis button beside it.
+class QLineEdit;
+
+// A text typed in `field`, judged at OK by the line of the project file it goes into (`lineOf`,
+// the writer's own making of that line): one the save would refuse is refused here with the
+// reason (`what` names it, "The upper title"), and the field is shown with its text selected
+// for mending (`show` brings it into view first, a page of the dialog say). True when it fits.
+bool TypedTextFits(QLineEdit* field, const QString& what, const std::function<QString(const QString&)>& lineOf,
+                   const std::function<void()>& show = {});
+
 class TComboEdit : public QWidget
 {
 public:

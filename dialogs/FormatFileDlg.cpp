@@ -5,6 +5,7 @@
 #include "common/MessageDlg.h"
 #include "controls/KvStrGrid.h"
 #include "data/BookSource.h"
+#include "dialogs/EditWidgets.h"
 #include "data/FileFormat.h"
 #include "data/FormatDetect.h"
 #include "data/FormatPreview.h"
@@ -648,6 +649,22 @@ bool TFormatFileDlg::WriteBack()
         EditName->setFocus(Qt::OtherFocusReason);
         EditName->selectAll();
         return false;
+    }
+    // The texts typed here as the lines of the format record they go into can hold them.
+    const struct
+    {
+        QLineEdit* Field;
+        TFormatText Text;
+        const char* What;
+    } typed[] = {{EditWildCard, TFormatText::WildCard, "The file name pattern"},
+                 {EditBlock, TFormatText::BlockName, "The block name"},
+                 {EditSkipChar, TFormatText::SkipChar, "The comment characters"},
+                 {EditBlockCol, TFormatText::BlockCols, "The block columns"},
+                 {EditBlockColBin, TFormatText::BlockCols, "The block columns"}};
+    for (const auto& t : typed) {
+        if (!TypedTextFits(t.Field, QString::fromLatin1(t.What),
+                           [text = t.Text](const QString& line) { return FormatTextLine(text, line); }))
+            return false;
     }
     // The columns and their names are taken from the sheet shown. One without data would give
     // a project without columns although the read finds rows in the other sheets: the first

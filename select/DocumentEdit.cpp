@@ -1,8 +1,12 @@
 #include "select/DocumentEdit.h"
 
+#include "common/ProjectBounds.h"
+#include "common/ProjectLines.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
 #include <algorithm>
+#include <map>
 
 QString DocumentEditRefusal(const TDocumentEdit& edit)
 {
@@ -64,4 +68,71 @@ TGridRect DocumentEditBounds(const TDocumentEdit& edit)
         r.Bottom = std::max(r.Bottom, c.Y);
     }
     return r;
+}
+
+TDocumentEdit FittedDocumentEdit(const TDocumentEdit& edit, const TSavedRows& rows, QStringList& notes)
+{
+    if (edit.Table == nullptr || !rows || !DocumentEditRefusal(edit).isEmpty())
+        return edit;
+    const TStringGridModel& g = *edit.Table;
+    // The edit's cells by row, in the order given.
+    std::map<int, std::vector<size_t>> byRow;
+    for (size_t i = 0; i < edit.Cells.size(); ++i)
+        byRow[edit.Cells[i].Y].push_back(i);
+    // Most rows are far inside the bound whatever their line's form (a value's quotes doubled,
+    // a key's characters written as escapes of up to ten): they are not written out to be
+    // measured, so an edit of a million rows costs little more than it did.
+    const auto surelyFits = [&](int row, const std::vector<size_t>& mine) {
+        qsizetype size = 0;
+        for (int c = 0; c < g.ColCount(); ++c)
+            size += g.Cells(c, row).size();
+        for (const size_t i : mine) {
+            const QString& text = edit.Texts[static_cast<qsizetype>(i)];
+            if (ProjectLineFault(text) == TLineFault::Unwritable)
+                return false;
+            size += text.size();
+        }
+        return 10 * size + 3 * qsizetype(g.ColCount()) + 64 <= MaxProjectLineChars;
+    };
+    TDocumentEdit fitted = edit;
+    for (auto& [row, mine] : byRow) {
+        if (surelyFits(row, mine))
+            continue;
+        TStringList cells = g.Rows(row);
+        for (const size_t i : mine)
+            cells.SetStrings(fitted.Cells[i].X, fitted.Texts[static_cast<qsizetype>(i)]);
+        const int r = row;
+        const auto fault = [&](const TStringList& c) { return ProjectLineFault(rows.Line(r, c)); };
+        if (fault(cells) == TLineFault::None)
+            continue;
+        // A row the save would refuse whatever the edit wrote is not the edit's doing.
+        TStringList blank = cells;
+        for (const size_t i : mine)
+            blank.SetStrings(fitted.Cells[i].X, QString());
+        if (fault(blank) != TLineFault::None)
+            continue;
+        std::stable_sort(mine.begin(), mine.end(), [&](size_t a, size_t b) {
+            return fitted.Texts[static_cast<qsizetype>(a)].size() > fitted.Texts[static_cast<qsizetype>(b)].size();
+        });
+        for (const size_t i : mine) {
+            const int col = fitted.Cells[i].X;
+            const TFittedText fit = FitTypedText(fitted.Texts[static_cast<qsizetype>(i)], [&](const QString& text) {
+                TStringList c = cells;
+                c.SetStrings(col, text);
+                return rows.Line(r, c);
+            });
+            if (fit.Whole())
+                continue;
+            fitted.Texts[static_cast<qsizetype>(i)] = fit.Text;
+            cells.SetStrings(col, fit.Text);
+            const QString heading =
+                rows.Column ? rows.Column(col) : g.FixedRows() > 0 ? g.Cells(col, 0) : QString();
+            const QString cell = heading.isEmpty() ? QStringLiteral("column %1").arg(col) : u'"' + heading + u'"';
+            notes.append(FittedTextNote(
+                QStringLiteral("The text of %1 in row %2 of the %3").arg(cell).arg(r).arg(rows.Table), fit));
+            if (fault(cells) == TLineFault::None)
+                break;
+        }
+    }
+    return fitted;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class TStringGridModel;
+class TStringList;
 
 // One change of the document, as it goes to the project's one command: texts for cells of a
 // document table (cell i of Cells takes Texts[i]), a named operation that makes its change
@@ -89,3 +90,20 @@ bool HandCellTexts(const TStringGridModel& table, const QString& name, const std
                    const QStringList& texts, const std::function<bool(const TDocumentEdit&)>& edit);
 // The cells an accepted cell edit covers, as one rectangle (for the repaint of what changed).
 TGridRect DocumentEditBounds(const TDocumentEdit& edit);
+
+// How the save writes a row of a document table: as one line of the project file, made from the
+// row's cells (as the row would hold them). Tables saved otherwise have none.
+struct TSavedRows
+{
+    // The table's name in a note ("axis table").
+    QString Table;
+    std::function<QString(int row, const TStringList& cells)> Line;
+    // A column's name in a note, for a table whose caption row does not name it.
+    std::function<QString(int col)> Column;
+    explicit operator bool() const { return static_cast<bool>(Line); }
+};
+// The edit with its texts judged by the line their row is saved as: where the row's line would
+// be one the save refuses, the texts of the edit in that row are fitted to it (FitTypedText,
+// the longest first), and what was done to each is added to `notes`. A row whose line the save
+// would refuse whatever the edit wrote is the edit's to write as it stands.
+TDocumentEdit FittedDocumentEdit(const TDocumentEdit& edit, const TSavedRows& rows, QStringList& notes);

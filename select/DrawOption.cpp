@@ -20,6 +20,10 @@ const QString SecAxis = QLatin1String(ProjectSection::OptionAxis);
 const QString SecTitle1 = QLatin1String(ProjectSection::OptionTitle1);
 const QString SecTitle2 = QLatin1String(ProjectSection::OptionTitle2);
 const QString SecOption = QLatin1String(ProjectSection::Option);
+// The keys of the option texts a user types.
+const QString KeyTitle1 = QStringLiteral("Title1");
+const QString KeyTitle2 = QStringLiteral("Title2");
+const QString KeyTimeFormat = QStringLiteral("TimeFormat");
 
 // Floats in the option sections always use "." so a file moves between locales.
 const TFormatSettings& DotFormat()
@@ -179,7 +183,7 @@ template <class Io, class Option> void WalkOptions(Io& io, Option& o, bool title
     io.Int(SecScale, QStringLiteral("ScaleR0dx"), o.ScaleR0dx, 100);
     io.Check(SecScale, QStringLiteral("ScaleEveryTab"), TMainCheck::ScaleEveryTab, false, true);
     io.FontKeys(SecScale, o.ScaleFont);
-    io.String(SecScale, QStringLiteral("TimeFormat"), o.TimeFormat);
+    io.String(SecScale, KeyTimeFormat, o.TimeFormat);
 
     io.Check(SecAxis, QStringLiteral("drawTitleX"), TMainCheck::ShowXAxis, false, true);
     io.Int(SecAxis, QStringLiteral("AxisXdx"), o.AxisXdx, 0);
@@ -194,14 +198,14 @@ template <class Io, class Option> void WalkOptions(Io& io, Option& o, bool title
     io.FontKeys(SecAxis, o.AxisFont);
 
     io.Bool(SecTitle1, QStringLiteral("Enabled"), o.Title1Enabled, true);
-    io.String(SecTitle1, QStringLiteral("Title1"), o.Title1);
+    io.String(SecTitle1, KeyTitle1, o.Title1);
     io.Int(SecTitle1, QStringLiteral("Title1dx"), o.Title1dx, 0);
     io.Int(SecTitle1, QStringLiteral("Title1dy"), o.Title1dy, 500);
     io.Bool(SecTitle1, QStringLiteral("Auto"), o.Title1Auto, title1AutoDefault);
     io.FontKeys(SecTitle1, o.Title1Font);
 
     io.Bool(SecTitle2, QStringLiteral("Enabled"), o.Title2Enabled, true);
-    io.String(SecTitle2, QStringLiteral("Title2"), o.Title2);
+    io.String(SecTitle2, KeyTitle2, o.Title2);
     io.Int(SecTitle2, QStringLiteral("Title2dx"), o.Title2dx, 0);
     io.Int(SecTitle2, QStringLiteral("Title2dy"), o.Title2dy, -2000);
     io.FontKeys(SecTitle2, o.Title2Font);
@@ -262,4 +266,14 @@ void TDrawOption::Write(TMemIniFile& ini, const ProjectServices* project) const
 TColor TDrawOption::BackgroundColor() const
 {
     return bBackClear ? 16777215 : BackColor;
+}
+
+QString DrawOptionTitleLine(bool upper, const QString& title)
+{
+    return ValueKeyLine(upper ? KeyTitle1 : KeyTitle2, title);
+}
+
+QString DrawOptionTimeFormatLine(const QString& format)
+{
+    return ValueKeyLine(KeyTimeFormat, format);
 }

@@ -127,3 +127,7 @@ struct TDrawOption
     // The constructor's fonts: the default face, bold, 18/18/14/10/18/14 points.
     void ResetFonts();
 };
+
+// The lines the options write for the upper or lower page title and for the time format.
+QString DrawOptionTitleLine(bool upper, const QString& title);
+QString DrawOptionTimeFormatLine(const QString& format);

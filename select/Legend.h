@@ -131,6 +131,8 @@ public:
     void SetNoShow(bool noShow);
     // A change of the annotations through the project's command (Hooks.Edit).
     bool Edit(const TDocumentEdit& edit);
+    // How the save writes the rows of `table`, one of the annotation tables; none for another.
+    TSavedRows SavedRows(const TStringGridModel& table) const;
     // Removes a row from the window: off the view, out of the table, the project modified.
     void KdeleteClick(TLegendKind kind, int row);
 

@@ -1,6 +1,7 @@
 #include "select/Legend.h"
 
 #include "common/GridHelpers.h"
+#include "common/IniLists.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
@@ -36,6 +37,17 @@ std::vector<int> StyleCols(TLegendKind kind)
 }
 
 } // namespace
+
+TSavedRows TAnnotations::SavedRows(const TStringGridModel& table) const
+{
+    if (&table == m_text.get())
+        return TSavedRows{QStringLiteral("annotation text table"), StoredRowLine};
+    if (&table == m_arrow.get())
+        return TSavedRows{QStringLiteral("annotation arrow table"), StoredRowLine};
+    if (&table == m_file.get())
+        return TSavedRows{QStringLiteral("annotation image table"), StoredRowLine};
+    return TSavedRows{};
+}
 
 bool TAnnotations::Edit(const TDocumentEdit& edit)
 {

@@ -2,6 +2,7 @@
 
 #include "common/GridHelpers.h"
 #include "common/IniLists.h"
+#include "common/ProjectLines.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/IniFile.h"
@@ -122,6 +123,30 @@ bool TGraphModel::Edit(const TDocumentEdit& edit)
     if (changed && edit.Table != nullptr)
         CellsWritten(*edit.Table, DocumentEditBounds(edit));
     return changed;
+}
+
+TSavedRows TGraphModel::SavedRows(const TStringGridModel& table) const
+{
+    if (&table == m_axis.get())
+        return TSavedRows{QStringLiteral("axis table"), StoredRowLine, [](int col) {
+                              return col == TAxisRow::Title ? QStringLiteral("Title") : QString();
+                          }};
+    if (&table == m_pos.get())
+        return TSavedRows{QStringLiteral("page layout table"), StoredRowLine};
+    if (&table != m_block.get())
+        return TSavedRows{};
+    // A block's row is its record, under its key (the template's under its own name): the
+    // longer of the two forms a key may take.
+    return TSavedRows{QStringLiteral("block table"), [](int row, const TStringList& cells) {
+                          const QString name = cells[TBlockRow::defaultName];
+                          QString key = name;
+                          if (row != TBlockRow::TemplateRow) {
+                              key = ExactBlockHistoryKey(name);
+                              if (const QString plain = BlockHistoryKey(name); plain.size() > key.size())
+                                  key = plain;
+                          }
+                          return key + u'=' + cells.CommaText();
+                      }};
 }
 
 bool TGraphModel::Run(const QString& what, const std::function<bool()>& apply)
@@ -391,10 +416,14 @@ QString TGraphModel::ExpandedEquation(int index) const
     return s;
 }
 
-void TGraphModel::CommitUserEquation(int index, const QString& text)
+void TGraphModel::CommitUserEquation(int index, const QString& typed)
 {
     if (index < 0 || index >= static_cast<int>(UserEqu.size()))
         return;
+    // Taken as its line in the project file can hold it.
+    const TFittedText fit =
+        FitTypedText(typed, [index](const QString& t) { return ValueKeyLine(UserEquKey(index), t); });
+    const QString& text = fit.Text;
     // The column is computed anew even for the text it holds already (the editor's text typed
     // back to what it was): only a new text is a change of the document.
     Run(QStringLiteral("commit user equation"), [&] {
@@ -440,8 +469,12 @@ void TGraphModel::CommitUserEquation(int index, const QString& text)
         }
         if (main != nullptr) {
             main->EndHourglass();
-            // An equation that gives no number says why, where the user looks after typing it.
-            main->SetStatusText(WhyEquationFails(index));
+            // An equation that gives no number says why, where the user looks after typing it,
+            // after what was done to its text.
+            QStringList said{FittedTextNote(QStringLiteral("The equation %1").arg(QChar(u'A' + index)), fit),
+                             WhyEquationFails(index)};
+            said.removeAll(QString());
+            main->SetStatusText(said.join(u' '));
         }
         return newText;
     });

@@ -332,6 +332,8 @@ public:
     // A change of the document goes to the project's command (without a project it is made
     // and nothing is marked); true when the document changed.
     bool Edit(const TDocumentEdit& edit);
+    // How the save writes the rows of `table`, one of the model's; none for another table.
+    TSavedRows SavedRows(const TStringGridModel& table) const;
     // What the Property command does to block row `row` after the parameter editor closed
     // with OK: missing names filled from the key, switched on, and with asDefault its switch
     // and style copied to the template row.
@@ -461,6 +463,8 @@ QString BlockHistoryKey(QString key);
 // format characters, a blank at the end) written as a backslash and its small letter (A to Z)
 // or as "\{hex}" with its code. Two blocks never share it, in any letter case.
 QString ExactBlockHistoryKey(const QString& blockKey);
+// The key of user equation `index` (0 for A) in the axis setting section.
+QString UserEquKey(int index);
 // Whether the document keeps block records apart by exact keys: one that older versions wrote
 // found a block's record in any letter case, and under its key with "=" left out.
 bool HoldsExactBlockKeys(const TMemIniFile& ini);

@@ -83,6 +83,11 @@ void UpgradeTimeAxisRow(TStringGridModel& g, int row)
     }
 }
 
+QString UserEquKey(int index)
+{
+    return AxisRowKey(QStringLiteral("UserEqu"), index);
+}
+
 void TGraphModel::WriteSelection(TMemIniFile& ini)
 {
     // Taken before the section that notes the form of the block records is emptied.
@@ -109,8 +114,7 @@ void TGraphModel::WriteSelection(TMemIniFile& ini)
                          RowR[static_cast<size_t>(i)]);
     // The equations as typed, blanks at their ends kept.
     for (size_t i = 0; i < UserEqu.size(); ++i)
-        WriteValueKey(ini, AxisSettingSection, AxisRowKey(QStringLiteral("UserEqu"), static_cast<int>(i)),
-                      UserEqu[i]);
+        WriteValueKey(ini, AxisSettingSection, UserEquKey(static_cast<int>(i)), UserEqu[i]);
     if (ini.ValueExists(AxisSettingSection, LegacyUserEquKey))
         ini.DeleteKey(AxisSettingSection, LegacyUserEquKey);
 

@@ -151,8 +151,10 @@ void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridMod
     }
 }
 
-void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& section, int n,
-                     const QString& caption)
+namespace {
+
+// The tab's History list: its caption, the rows it shows and the annotations it switches on.
+QString HistoryText(const TSettingHis& his, const QString& caption)
 {
     TStringList history;
     history.Add(caption);
@@ -170,13 +172,30 @@ void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& se
         history.Add(his.LegendOnFile);
     }
     history.Add(EndOfHistory);
+    return history.CommaText();
+}
 
+} // namespace
+
+QString SettingHisTitleLine(bool upper, int n, const QString& title)
+{
+    return ValueKeyLine(Key(upper ? "TitleU" : "TitleL", n), title);
+}
+
+QString SettingHisHistoryLine(const TSettingHis& his, int n, const QString& caption)
+{
+    return Key("History", n) + u'=' + HistoryText(his, caption);
+}
+
+void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& section, int n,
+                     const QString& caption)
+{
     TStringList scale;
     TSettingHis& rw = const_cast<TSettingHis&>(his);
     for (const TAxisScaleRec* rec : rw.FileOrder())
         AxisScaleToList(*rec, scale);
 
-    ini.WriteString(section, Key("History", n), history.CommaText());
+    ini.WriteString(section, Key("History", n), HistoryText(his, caption));
     ini.WriteString(section, Key("Scale", n), scale.CommaText());
     WriteValueKey(ini, section, Key("TitleU", n), his.TitleU);
     WriteValueKey(ini, section, Key("TitleL", n), his.TitleL);

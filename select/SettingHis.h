@@ -84,6 +84,10 @@ void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridMod
 // hidden-axis marker, as captured when the tab was last left.
 void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& section, int n,
                      const QString& caption);
+// The line WriteSettingHis writes under the History key of tab n, which holds the caption.
+QString SettingHisHistoryLine(const TSettingHis& his, int n, const QString& caption);
+// The line WriteSettingHis writes for tab n's upper or lower page title.
+QString SettingHisTitleLine(bool upper, int n, const QString& title);
 // What ReadSettingHis found besides the snapshot.
 struct TSettingHisRead
 {
