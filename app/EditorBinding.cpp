@@ -43,17 +43,7 @@ bool TProgramEditServices::ChooseFont(TFont& font)
 
 QString TProgramEditServices::AxisChangeRefusal(int row, const TStringList& cells)
 {
-    // Only a page that can be drawn now is kept so: a change to a page that cannot be drawn
-    // may be the user's mending of it.
-    if (!m_main.ZoomRefusal(TZoomRequest{}).isEmpty())
-        return QString();
-    TZoomRequest proposed;
-    proposed.ProposedRow = row;
-    proposed.ProposedCells = cells;
-    const QString why = m_main.ZoomRefusal(proposed);
-    if (why.isEmpty())
-        return QString();
-    return QStringLiteral("The axis is not changed: the page could not be drawn so.\n%1").arg(why);
+    return m_main.AxisChangeRefusal({{row, cells}});
 }
 
 void BindEditor(TFormMain& main)

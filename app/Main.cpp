@@ -1253,6 +1253,38 @@ void TFormMain::DropZoomNotShown()
     SayZoomRefused(why);
 }
 
+QString TFormMain::AxisChangeRefusal(const std::map<int, TStringList>& rows)
+{
+    // The page is ranged as it stands and as the change would leave it, without a zoom, which
+    // the change drops where the rows could not show it (DropZoomNotShown). Only what can be
+    // drawn now is kept so: a change to a page that cannot be drawn may be the user's mending of
+    // it, and a panel left out already may be mended too.
+    const auto range = [this](const std::map<int, TStringList>& proposed) {
+        const TGraphView view = CurrentGraphView();
+        TDrawPass pass = ViewPass(View, Project.DrawOption);
+        QImage none(1, 1, QImage::Format_RGB32);
+        TPainterDevice device(&none);
+        TCanvas canvas(&device);
+        TZoomRequest ranging;
+        ranging.RangeOnly = true;
+        ranging.Proposed = proposed;
+        return DrawGraph(pass, canvas, view, View.DrawingScale, QPoint(), ranging);
+    };
+    const TDrawResult before = range({});
+    if (!before.Drawn)
+        return QString();
+    const TDrawResult after = range(rows);
+    if (!after.Drawn)
+        return QStringLiteral("The axis is not changed: the page could not be drawn so.\n%1").arg(after.Message);
+    const int panels = std::min(before.Axes.DrawPanelCount, after.Axes.DrawPanelCount);
+    for (int k = 0; k < panels && k < PanelCount; ++k) {
+        const QString& why = after.Axes.PanelLeftOut[static_cast<size_t>(k)];
+        if (before.Axes.PanelLeftOut[static_cast<size_t>(k)].isEmpty() && !why.isEmpty())
+            return QStringLiteral("The axis is not changed: panel %1 could not be drawn so.\n%2").arg(k + 1).arg(why);
+    }
+    return QString();
+}
+
 void TFormMain::Image1MouseMove(QPoint point)
 {
     if (!View.GraphValid)

@@ -241,6 +241,10 @@ public:
     // After a change of the document: a zoom the view shows that the changed axes cannot show
     // any more is dropped, and the status bar says why.
     void DropZoomNotShown();
+    // Why axis rows may not take the cells `rows` (each the whole row as the change would leave
+    // it): the page, or a panel of it, that can be drawn now could not be drawn with them.
+    // Empty when they may.
+    QString AxisChangeRefusal(const std::map<int, TStringList>& rows);
 
     // ---- mouse editing of the view and placement of annotations (MainMouse.cpp) ---------
     std::unique_ptr<TMainMouse> MouseEditing;

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 #include "app/MainProjectHost.h"
 
+#include "data/ReadYield.h"
 #include "common/MessageDlg.h"
 #include "common/PathReferences.h"
 #include "controls/KvStrGrid.h"
@@ -96,6 +97,12 @@ void TMainProjectHost::ProjectChanged(TProjectChange change, TMainCheck item)
 void TMainProjectHost::DocumentEdited(const QString&)
 {
     m_main.DropZoomNotShown();
+}
+
+QString TMainProjectHost::AxisRowsRefusal(const std::map<int, TStringList>& rows)
+{
+    // While a read fills the tables there is no page to judge by yet.
+    return ReadUnderWay() ? QString() : m_main.AxisChangeRefusal(rows);
 }
 
 TMessageSink* TMainProjectHost::Messages()

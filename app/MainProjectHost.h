@@ -15,6 +15,7 @@ public:
 
     void ProjectChanged(TProjectChange change, TMainCheck item) override;
     void DocumentEdited(const QString& what) override;
+    QString AxisRowsRefusal(const std::map<int, TStringList>& rows) override;
     TMessageSink* Messages() override;
     void ShowError(const QString& text) override;
     void ShowWarning(const QString& text) override;

@@ -14,6 +14,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/ui/GridModel.h"
+#include "scale/rows/AxisRows.h"
 #include "select/Select.h"
 
 #include <QDir>
@@ -186,11 +187,44 @@ void TProject::SetModified(bool modified)
     Notify(TProjectChange::Modified);
 }
 
+QString TProject::AxisEditRefusal(const TDocumentEdit& edit)
+{
+    const TStringGridModel& axes = *m_model.StrGridAxis;
+    if (edit.Table != &axes || edit.Drawn.size() >= edit.Cells.size())
+        return QString();
+    // The rows as the edit would leave them, cells the drawing sets included.
+    std::map<int, TStringList> rows;
+    for (size_t i = 0; i < edit.Cells.size(); ++i) {
+        const TGridCoord& cell = edit.Cells[i];
+        TStringList& row = rows.try_emplace(cell.Y, axes.Rows(cell.Y)).first->second;
+        while (row.Count() <= cell.X)
+            row.Add(QString());
+        row.SetStrings(cell.X, edit.Texts[static_cast<qsizetype>(i)]);
+    }
+    if (m_host != nullptr)
+        if (const QString why = m_host->AxisRowsRefusal(rows); !why.isEmpty())
+            return why;
+    for (const auto& [row, cells] : rows) {
+        const QString why = AxisEndsRefusal(axes.Rows(row), cells, m_model.Evaluator());
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
 bool TProject::Edit(const TDocumentEdit& edit)
 {
     const QString refusal = DocumentEditRefusal(edit);
     if (!refusal.isEmpty()) {
         SetStatusText(edit.Name + QStringLiteral(" not written: ") + refusal);
+        return false;
+    }
+    // Axis cells the user gives (typed into the table, an editor's OK) take the axis editor's
+    // judgement: ends the range would replace, a page or panel they would leave undrawable.
+    if (const QString why = AxisEditRefusal(edit); !why.isEmpty()) {
+        SetStatusText(edit.Name + QStringLiteral(" not written: ") + QString(why).replace(u'\n', u' '));
+        if (m_host != nullptr)
+            m_host->ShowError(why);
         return false;
     }
     // A text goes into a row only as the line the save writes that row can hold it: judged

@@ -66,6 +66,13 @@ public:
     virtual void ProjectChanged(TProjectChange change, TMainCheck item) { (void)change, (void)item; }
     // One change of the document was made (its steps told as one), named in words.
     virtual void DocumentEdited(const QString& what) { (void)what; }
+    // Why axis rows may not take the cells `rows` (each row whole as a change would leave it),
+    // judged by the page they would make; empty when they may, and where there is no page.
+    virtual QString AxisRowsRefusal(const std::map<int, TStringList>& rows)
+    {
+        (void)rows;
+        return QString();
+    }
 
     // Messages and the save question. The window shows the messages through its one message
     // sink, which it also lends to the reads the project starts (Messages); none shows nothing.
@@ -300,6 +307,9 @@ public:
     // drawing options and the lists saved with the project. Edits made while another one runs
     // (the steps of an operation) are told once, when the outermost one ends.
     bool Edit(const TDocumentEdit& edit) override;
+    // Why an edit of axis cells the user gives cannot be written; empty when it can, and for
+    // every other edit.
+    QString AxisEditRefusal(const TDocumentEdit& edit);
     TMemIniFile* BoundProjectIni() override { return File.IsBound() ? &File.Ini : nullptr; }
     TMemIniFile* SavedAxisRowsIni() override;
     TMemIniFile* SettingsIniFile() override;

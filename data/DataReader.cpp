@@ -628,7 +628,7 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
         }
     }
     const QString limit =
-        QStringLiteral("the validity limit \u00b1%1 (Option \u203a Else)").arg(FloatToStr(s.Limit));
+        QStringLiteral("the validity limit \u00b1%1 (Option \u203a Else)").arg(FloatToStrExact(s.Limit));
     // "is beyond the validity limit ..." and "equals a no-number mark ...", as the numbers met.
     const auto leftOutAs = [&](bool beyond, bool mark) {
         QStringList why;

@@ -7,6 +7,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
 #include "select/Select.h"
 
@@ -487,7 +488,11 @@ bool TEditDlg::RowCanBeSaved()
             cells.Add(QString());
         cells.SetStrings(cell.X, edit.Texts[static_cast<qsizetype>(i)]);
     }
-    const QString refusal = Services().AxisChangeRefusal(row, cells);
+    // Ends the page could be drawn with but that the range would replace at the next drawing
+    // are refused as typed too.
+    QString refusal = Services().AxisChangeRefusal(row, cells);
+    if (refusal.isEmpty())
+        refusal = AxisEndsRefusal(EditGrid->Rows(row), cells, Services().Evaluator());
     if (refusal.isEmpty())
         return true;
     ShowMessageDlg(refusal, mtError, mbOKOnly, this);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -66,13 +67,15 @@ struct TDrawResult
     // Where the block list goes over the page and what of it shows (device pixels of the page
     // at the drawing's scale, without its origin); none when it is not shown.
     std::optional<TBlockListPlacement> BlockList;
+    // Axes whose data reach past the last decade a logarithmic axis can end on, said with the
+    // values left out.
+    QStringList OffDecades;
+
     // The coefficients of the least-squares curves drawn, line by line.
     QStringList FitText;
 
-    // The cells read in an axis row's place by this drawing's ranging (TZoomRequest's
-    // proposal; Row -1: none).
-    int ProposedRow = -1;
-    TStringList ProposedCells;
+    // The cells read in axis rows' place by this drawing's ranging (TZoomRequest's proposal).
+    std::map<int, TStringList> Proposed;
 
     // The choice made so far for an axis row, or null.
     const TAxisRowChoice* ChoiceFor(int row) const;

@@ -39,7 +39,8 @@ void SetMessage(QString* message, const QString& text)
 // An axis row of the model with what this drawing chose for it so far.
 TWorkingAxisRow WorkingRow(const TGraphModel& model, const TDrawResult& result, int row)
 {
-    TWorkingAxisRow work{row == result.ProposedRow ? result.ProposedCells : model.StrGridAxis->Rows(row), {},
+    const auto proposed = result.Proposed.find(row);
+    TWorkingAxisRow work{proposed != result.Proposed.end() ? proposed->second : model.StrGridAxis->Rows(row), {},
                          model.Evaluator()};
     if (const TAxisRowChoice* chosen = result.ChoiceFor(row))
         work.Chosen = *chosen;
@@ -91,6 +92,18 @@ bool RangeAndLoadRow(const TGraphModel& model, TWorkingAxisRow& work, const QStr
     if (!ReadAxisRow(axis, work, yAxis)) {
         why = WhyNotLoaded(work, which);
         return false;
+    }
+    if (keep && (work.Chosen.AboveDecades || work.Chosen.BelowDecades)) {
+        QStringList beyond;
+        if (work.Chosen.AboveDecades)
+            beyond.append(QStringLiteral("above ") + FloatToStr(1e308));
+        if (work.Chosen.BelowDecades)
+            beyond.append(QStringLiteral("below ") + FloatToStr(1e-307));
+        keep->OffDecades.append(
+            QStringLiteral("%1 axis \"%2\" (column %3): values %4 lie beyond the last decade a logarithmic axis "
+                           "can end on and are not drawn.")
+                .arg(which, OneLineTitle(WorkingCellText(work, TAxisRow::Title)),
+                     WorkingCellText(work, TAxisRow::Tag).trimmed(), beyond.join(QStringLiteral(" and "))));
     }
     return true;
 }
@@ -277,7 +290,7 @@ QString BeyondLimitNote(const TGraphModel& model, double limit, const std::vecto
     QStringList notes;
     if (const QString beyond = list(&TValuesBeyondLimit::Count); !beyond.isEmpty())
         notes.append(QStringLiteral("Not drawn, beyond the validity limit \u00b1%1 (Option \u203a Else): %2.")
-                         .arg(FloatToStr(limit), beyond));
+                         .arg(FloatToStrExact(limit), beyond));
     if (const QString marks = list(&TValuesBeyondLimit::Marks); !marks.isEmpty())
         notes.append(QStringLiteral("Not drawn, equal to a no-number mark (%1), which stands for a cell without a "
                                     "number: %2.")
@@ -470,6 +483,8 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
     pass.ProgressSteps = std::int64_t(std::max(model.StrGridBlock->RowCount() - 1, 0)) *
                         (2 + 2 * std::count(ranged.begin(), ranged.end(), true));
     result.LeftOut = BeyondLimitOnPage(pass, view, panels);
+    for (const QString& off : result.OffDecades)
+        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) + off;
     if (!offLogPanel.isEmpty())
         result.LeftOut +=
             (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) + offLogPanel.join(u' ');
@@ -543,8 +558,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
                       const TZoomRequest& zoom)
 {
     TDrawResult result;
-    result.ProposedRow = zoom.ProposedRow;
-    result.ProposedCells = zoom.ProposedCells;
+    result.Proposed = zoom.Proposed;
     // A drawing that stops before the layout leaves the geometry it started from.
     result.Axes = pass;
     if (!view.Model)

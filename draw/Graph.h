@@ -49,11 +49,10 @@ struct TZoomRequest
     // Only the axes are ranged, nothing is drawn: whether the zoom can be drawn
     // (TDrawResult::ZoomRefused says why not).
     bool RangeOnly = false;
-    // The cells an axis row would hold after a change not yet made (ProposedRow -1: none). The
-    // ranging reads them in the row's place, so that a change can be judged before it is
+    // The cells axis rows would hold after a change not yet made, by row (none: the table's).
+    // The ranging reads them in the rows' place, so that a change can be judged before it is
     // written; the table is not touched.
-    int ProposedRow = -1;
-    TStringList ProposedCells;
+    std::map<int, TStringList> Proposed;
 };
 // The drawing runs in a pass the caller makes for it (DrawContext.h; PassFollowing the last
 // drawing's axes for a zoom or a relative scale), on whichever thread calls it. Scale, origin and

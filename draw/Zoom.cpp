@@ -47,7 +47,8 @@ bool GivenEnd(double value, double invalidValueCheck)
 TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TGraphModel& model, const TZoomRequest& zoom,
                                double invalidValueCheck)
 {
-    TWorkingAxisRow work{zoom.Row == zoom.ProposedRow ? zoom.ProposedCells : model.StrGridAxis->Rows(zoom.Row), {},
+    const auto proposed = zoom.Proposed.find(zoom.Row);
+    TWorkingAxisRow work{proposed != zoom.Proposed.end() ? proposed->second : model.StrGridAxis->Rows(zoom.Row), {},
                          model.Evaluator()};
     TStringList& cells = work.Cells;
     while (cells.Count() < TAxisRow::ColCount)

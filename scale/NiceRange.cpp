@@ -96,6 +96,11 @@ bool OnPitchGrid(double end, double pitch)
     return !(std::fabs(r - std::floor(r + X(0.5))) > X(0.1));
 }
 
+// The decades a logarithmic axis can end on: 1e308 and 1e-307, the powers of ten a double holds
+// at full precision.
+constexpr int LargestDecade = std::numeric_limits<double>::max_exponent10;
+constexpr int SmallestDecade = std::numeric_limits<double>::min_exponent10;
+
 // The decades of a logarithmic range from lo to hi. dataLo and dataHi are the values the
 // decades must hold (none, NaN, where lo and hi are a single value widened).
 TNiceRangeStatus LogRange(const TNiceRangeCells& cells, int flags, double lo, double hi,
@@ -119,7 +124,16 @@ TNiceRangeStatus LogRange(const TNiceRangeCells& cells, int flags, double lo, do
     for (int i = 0; i < 2 && dataLo > 0 && DecimalPower(1, lowExp) > dataLo; ++i) {
         --lowExp;
     }
+    // A decade past what a double holds is no end: 1e309 is infinite and 1e-324 is 0, and an
+    // axis between them maps every value to one place. The decades stop at the largest and the
+    // smallest a double holds whole; data beyond them is said to lie off the axis.
+    const bool above = highExp > LargestDecade;
+    const bool below = lowExp < SmallestDecade;
+    highExp = std::clamp(highExp, SmallestDecade + 1, LargestDecade);
+    lowExp = std::clamp(lowExp, SmallestDecade, highExp - 1);
     result = TNiceRangeResult();
+    result.AboveDecades = above && (flags & TAxisAuto::Max);
+    result.BelowDecades = below && (flags & TAxisAuto::Min);
     result.Min = cells.Min;
     result.Max = cells.Max;
     result.SubCount = cells.SubCount;

@@ -63,6 +63,10 @@ struct TNiceRangeResult
     bool WriteMax = false;
     bool WritePitch = false;
     bool WriteSubCount = false;
+    // A logarithmic axis whose automatic end stops at the last decade a double holds (1e308,
+    // 1e-307): the data reach beyond it, above or below, and those values lie off the axis.
+    bool AboveDecades = false;
+    bool BelowDecades = false;
 };
 
 enum class TNiceRangeStatus

@@ -183,7 +183,7 @@ QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, doub
     if (autoEnd && !(lo <= hi) && beyondLimit) {
         return axis + QStringLiteral(": every number %1 this column lies beyond the validity limit \u00b1%2 "
                                      "(Option \u203a Else)%3.")
-                          .arg(log ? QStringLiteral("above 0 in") : QStringLiteral("of"), FloatToStr(limit),
+                          .arg(log ? QStringLiteral("above 0 in") : QStringLiteral("of"), FloatToStrExact(limit),
                                marks ? QStringLiteral(" or ") + asMark : QString());
     }
     if (autoEnd && !(lo <= hi) && marks) {
@@ -201,7 +201,7 @@ QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, doub
                           .arg(beyond,
                                beyond.contains(QLatin1String(" and ")) ? QStringLiteral("lie")
                                                                        : QStringLiteral("lies"),
-                               FloatToStr(limit));
+                               FloatToStrExact(limit));
     }
     if (log) {
         return axis + QStringLiteral(": a logarithmic axis needs a maximum above 0.");

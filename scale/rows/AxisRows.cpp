@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -40,7 +41,49 @@ bool IntegerCell(const TStringList& row, int col, const char* name, int& value, 
     return false;
 }
 
+// The axis as the user knows it: its title and the column it shows.
+QString AxisName(const TStringList& row)
+{
+    const QString title = OneLineTitle(Cell(row, TAxisRow::Title));
+    const QString column = QStringLiteral("column ") + Cell(row, TAxisRow::Tag).trimmed();
+    return title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
+}
+
 } // namespace
+
+QString AxisEndsRefusal(const TStringList& before, const TStringList& after, TEvaluateEquation evaluate)
+{
+    bool changed = false;
+    for (const int col : {TAxisRow::AutoFlags, TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch, TAxisRow::Kind})
+        changed = changed || Cell(before, col) != Cell(after, col);
+    int kind = 0;
+    int flags = 0;
+    if (!changed || !TryStrToInt(Cell(after, TAxisRow::Kind), kind) ||
+        !TryStrToInt(Cell(after, TAxisRow::AutoFlags), flags))
+        return QString();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const auto value = [&](int col) { return StrToValue(Cell(after, col), none, evaluate); };
+    const auto text = [&](int col) { return Cell(after, col).trimmed(); };
+    const QString axis = QStringLiteral("Axis ") + AxisName(after);
+    const bool fixedMin = !(flags & TAxisAuto::Min);
+    const bool fixedMax = !(flags & TAxisAuto::Max);
+    if (fixedMin && fixedMax && value(TAxisRow::Min) == value(TAxisRow::Max))
+        return axis + QStringLiteral(": Min and Max are both %1; an axis needs two ends apart.").arg(text(TAxisRow::Min));
+    if (kind != akLog)
+        return QString();
+    const double pitch = value(TAxisRow::Pitch);
+    if (!(flags & TAxisAuto::Pitch) && !std::isnan(pitch) && pitch != 1)
+        return axis + QStringLiteral(": a logarithmic axis steps by whole decades, so its Pitch is 1 (or Auto), "
+                                     "not %1.")
+                          .arg(text(TAxisRow::Pitch));
+    for (const auto& [fixed, col, name] : {std::tuple{fixedMin, int(TAxisRow::Min), "Min"},
+                                           std::tuple{fixedMax, int(TAxisRow::Max), "Max"}}) {
+        if (fixed && value(col) <= 0)
+            return axis + QStringLiteral(": a logarithmic axis shows only values above 0, so its %1 cannot be %2.")
+                              .arg(QLatin1String(name), text(col));
+    }
+    return QString();
+}
 
 QString RangeEndText(double value, double pitch)
 {
@@ -191,5 +234,7 @@ bool NiceAxisRange(TWorkingAxisRow& work, int intervals, bool linked, int linked
     if (result.WriteSubCount) {
         chosen.SubCount = result.SubCount;
     }
+    chosen.AboveDecades = result.AboveDecades;
+    chosen.BelowDecades = result.BelowDecades;
     return true;
 }

@@ -27,6 +27,13 @@ bool NamesMoment(const QString& text);
 // stands, and so is a moment on any other axis.
 double AxisEndValue(const QString& text, bool timeAxis, double fallback, TEvaluateEquation evaluate);
 
+// Why an axis row changed from `before` to `after` would not keep the ends it was given as
+// given (empty when it would, and when none of its kind, automatic flags, ends and pitch
+// changed). The range would replace them at the next drawing without a word: fixed ends of one
+// value (moved a unit apart), a fixed pitch of a logarithmic axis other than 1 (decades are its
+// only step), a fixed end of a logarithmic axis not above 0 (drawn from 1).
+QString AxisEndsRefusal(const TStringList& before, const TStringList& after, TEvaluateEquation evaluate);
+
 // Loads an axis record from a row (title cell 2; factor 3, fallback 1; offset 4, fallback 0;
 // maximum 6, minimum 7, pitch 8, each with fallback MissingValue; sub-divisions 9, fallback 5;
 // kind 10, fallback 0; mean count 13, fallback 0), then as ReadAxisRow of AxisRecord.h.
@@ -58,6 +65,10 @@ struct TAxisRowChoice
     std::optional<int> SubCount;
     double MinTextPitch = 0;
     double MaxTextPitch = 0;
+    // A logarithmic range stopped at the last decade a double holds while the data reach
+    // further (TNiceRangeResult): no cell's news, the page's.
+    bool AboveDecades = false;
+    bool BelowDecades = false;
 };
 
 // An axis row as a drawing works on it: the cells as the table holds them, with the numbers

@@ -1644,13 +1644,10 @@ TEST_F(ChangesKept, TimeAxisEndsShownWholeAndOnlyTheChangedEndStored)
     });
 }
 
-// A new project on a file whose X runs from -2000 to 2000, drawn, its window the active one as
-// the user's is; then a band dragged along X over its negative values, Shift held or not.
-void NewSpreadProjectZoomedBelowZero(kvtest::TempDir& dir, TFormMain& main, const QString& name, bool shift)
+// A new project on the comma file `text` (first line the titles), drawn, its window the active
+// one as the user's is.
+void NewProjectOn(kvtest::TempDir& dir, TFormMain& main, const QString& name, const QByteArray& text)
 {
-    QByteArray text = "x,y\r\n";
-    for (int i = -20; i <= 20; ++i)
-        text += QByteArray::number(i * 100) + "," + QByteArray::number(i % 5 + 10) + "\r\n";
     FileChooserSeam::PushAnswer({dir.Write(name + QStringLiteral(".csv"), text)});
     DialogSeam::Reset();
     DialogSeam::PushAnswers({mrNo, mrOk}); // the sample is not saved; the format as found
@@ -1660,14 +1657,30 @@ void NewSpreadProjectZoomedBelowZero(kvtest::TempDir& dir, TFormMain& main, cons
     ASSERT_EQ(main.Project.File.Path(), dir.File(name + QStringLiteral(".kvx")));
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    const auto at = [&](double share) {
+}
+
+// X from -2000 to 2000, Y between 6 and 14, or between -14 and -6 where `ySign` is -1.
+QByteArray SpreadText(int ySign = 1)
+{
+    QByteArray text = "x,y\r\n";
+    for (int i = -20; i <= 20; ++i)
+        text += QByteArray::number(i * 100) + "," + QByteArray::number(ySign * (i % 5 + 10)) + "\r\n";
+    return text;
+}
+
+// A band dragged over panel 1 of the view, Shift held or not: along X from a tenth to two
+// fifths of its length, or along Y (alongY) down its middle.
+void DragBand(TFormMain& main, bool alongY, bool shift)
+{
+    const auto at = [&](double xShare, double yShare) {
         const TViewAxes& a = main.View.Axes;
         const double scale = a.DrawScale;
         const TDrawAxis& y = a.AxisY[0];
-        return QPoint(int(std::lround(scale * (a.AxisX.PixelOrigin + share * a.AxisX.PixelLength) - a.DrawOrigin.x())),
-                      int(std::lround(scale * (y.PixelOrigin + 0.5 * y.PixelLength) - a.DrawOrigin.y())));
+        return QPoint(int(std::lround(scale * (a.AxisX.PixelOrigin + xShare * a.AxisX.PixelLength) - a.DrawOrigin.x())),
+                      int(std::lround(scale * (y.PixelOrigin + yShare * y.PixelLength) - a.DrawOrigin.y())));
     };
-    const QPoint from = at(0.1), to = at(0.4);
+    const QPoint from = alongY ? at(0.5, 0.3) : at(0.1, 0.5);
+    const QPoint to = alongY ? at(0.5, 0.6) : at(0.4, 0.5);
     const Qt::KeyboardModifiers keys = shift ? Qt::ShiftModifier : Qt::NoModifier;
     QTest::mousePress(main.Image1, Qt::LeftButton, keys, from);
     for (int i = 1; i <= 4; ++i) {
@@ -1678,6 +1691,14 @@ void NewSpreadProjectZoomedBelowZero(kvtest::TempDir& dir, TFormMain& main, cons
     QTest::mouseRelease(main.Image1, Qt::LeftButton, keys, to);
     QApplication::processEvents();
     ASSERT_TRUE(main.View.GraphValid);
+}
+
+// A new project on a file whose X runs from -2000 to 2000, drawn, its window the active one as
+// the user's is; then a band dragged along X over its negative values, Shift held or not.
+void NewSpreadProjectZoomedBelowZero(kvtest::TempDir& dir, TFormMain& main, const QString& name, bool shift)
+{
+    ASSERT_NO_FATAL_FAILURE(NewProjectOn(dir, main, name, SpreadText()));
+    ASSERT_NO_FATAL_FAILURE(DragBand(main, false, shift));
     ASSERT_LT(main.View.Axes.AxisX.Max, 0) << "the page shows values below 0 only";
 }
 
@@ -1690,12 +1711,12 @@ void PressInMainWindow(TFormMain& main, Qt::Key key)
     QApplication::processEvents();
 }
 
-// The X axis editor opened from the menu, Log chosen (and with allAuto "Check All"), OK
-// pressed; every box the editor shows is answered OK. Whether the editor closed.
-bool SetXAxisToLog(TFormMain& main, bool allAuto)
+// The editor of the axis `caption` ("&X Axis", "Y&1 Axis") opened from the menu, `type` done in
+// it, OK pressed; every box the editor shows is answered OK. Whether the editor closed.
+bool EditAxisThroughTheMenu(TFormMain& main, const QString& caption, const std::function<void(TEditDlg&)>& type)
 {
-    QAction* axisItem = kvtest::MenuItem(
-        main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("&X Axis")});
+    QAction* axisItem =
+        kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), caption});
     EXPECT_NE(axisItem, nullptr);
     if (axisItem == nullptr)
         return false;
@@ -1708,9 +1729,7 @@ bool SetXAxisToLog(TFormMain& main, bool allAuto)
         if (dialog == nullptr)
             return;
         driven = true;
-        dialog->RadioTypeItems->button(akLog)->click();
-        if (allAuto)
-            dialog->ButtonAllAuto->click();
+        type(*dialog);
         dialog->OKBtn->click();
         closed = !dialog->isVisible();
         if (!closed)
@@ -1720,6 +1739,17 @@ bool SetXAxisToLog(TFormMain& main, bool allAuto)
     QApplication::processEvents();
     EXPECT_TRUE(driven);
     return closed;
+}
+
+// The X axis editor opened from the menu, Log chosen (and with allAuto "Check All"), OK
+// pressed. Whether the editor closed.
+bool SetXAxisToLog(TFormMain& main, bool allAuto)
+{
+    return EditAxisThroughTheMenu(main, QStringLiteral("&X Axis"), [&](TEditDlg& dialog) {
+        dialog.RadioTypeItems->button(akLog)->click();
+        if (allAuto)
+            dialog.ButtonAllAuto->click();
+    });
 }
 
 // The X axis made logarithmic in the axis editor while the page shows a zoom onto values below
@@ -1825,14 +1855,38 @@ TEST_F(ChangesKept, ASaveWritesAPageThatCannotBeDrawnWithoutDrawingIt)
         select.PageControl1->setCurrentIndex(0);
         select.FormActivate();
         QApplication::processEvents();
+        // The axis table refuses the change, as the axis editor does.
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrOk);
         ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*select.StrGridAxis, TAxisRow::Kind, x, QString::number(akLog)));
+        const QString why = QStringLiteral("X axis \"x\" (column 1): a logarithmic axis needs a maximum above 0.");
+        EXPECT_EQ(DialogSeam::ShownTexts(),
+                  QStringList{QStringLiteral("The axis is not changed: the page could not be drawn so.\n") + why});
+        ASSERT_EQ(model.StrGridAxis->Cells(TAxisRow::Kind, x), QString::number(akNormalAuto));
+        ASSERT_FALSE(main.Project.Modified());
+
+        // Such a page comes from a project file written so.
+        QList<QByteArray> lines = FileBytes(path).split('\n');
+        const QByteArray key = QByteArray::number(x) + "=1,";
+        for (QByteArray& line : lines) {
+            if (!line.startsWith(key))
+                continue;
+            QList<QByteArray> cells = line.split(',');
+            cells[TAxisRow::Kind] = QByteArray::number(akLog);
+            line = cells.join(',');
+        }
+        Dir.Write(QStringLiteral("fixed.kvx"), lines.join('\n'));
+        ASSERT_NO_FATAL_FAILURE(ReopenThroughTheMenu(main, path, 2));
         ASSERT_EQ(model.StrGridAxis->Cells(TAxisRow::Kind, x), QString::number(akLog));
+        // A change to a page that cannot be drawn is taken: it may be its mending.
+        DialogSeam::Reset();
+        ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*select.StrGridAxis, TAxisRow::MeanCount, x, QStringLiteral("1")));
+        EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
         ASSERT_TRUE(main.Project.Modified());
 
         DialogSeam::Reset();
         DialogSeam::PushAnswer(mrOk);
         PressInMainWindow(main, Qt::Key_D);
-        const QString why = QStringLiteral("X axis \"x\" (column 1): a logarithmic axis needs a maximum above 0.");
         EXPECT_FALSE(main.View.GraphValid);
         EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{why});
         EXPECT_EQ(main.statusBar()->currentMessage(), why);
@@ -1849,6 +1903,196 @@ TEST_F(ChangesKept, ASaveWritesAPageThatCannotBeDrawnWithoutDrawingIt)
         DialogSeam::Reset();
         EXPECT_TRUE(main.Project.Save());
         EXPECT_EQ(WithoutViewState(FileBytes(path)), WithoutViewState(after));
+    });
+}
+
+// The page exported as another process asks for it: whether it was written (the answer), and
+// the file is there exactly then.
+bool ExportAnswers(TFormMain& main, const QString& path)
+{
+    QFile::remove(path);
+    DialogSeam::Reset();
+    const bool written = main.Remote.ExportViewPicture(path);
+    EXPECT_EQ(QFileInfo::exists(path), written);
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    return written;
+}
+
+// Ends typed into the X axis editor that the page could not be drawn with, or that the range
+// would replace at the next drawing (moved a unit apart, a pitch of 1, an end drawn from 1),
+// are refused at OK with the reason: the editor stays open, nothing is written or marked, and
+// the page exported then is the page as it was.
+TEST_F(ChangesKept, TypedAxisEndsAreRefusedAtOkWithTheReason)
+{
+    const struct
+    {
+        const char* Name;
+        int Kind;
+        const char* Min;
+        const char* Max;
+        const char* Pitch;
+        const char* Reason;
+    } cases[] = {
+        {"Min = Max, linear", akNormalAuto, "300", "300", nullptr,
+         "Axis \"x\" (column 1): Min and Max are both 300; an axis needs two ends apart."},
+        {"Min = Max, time", akTimeAuto, "45000", "45000", nullptr,
+         "Axis \"x\" (column 1): Min and Max are both 45000; an axis needs two ends apart."},
+        {"a pitch on a log axis", akLog, nullptr, nullptr, "2",
+         "Axis \"x\" (column 1): a logarithmic axis steps by whole decades, so its Pitch is 1 (or Auto), not 2."},
+        {"Log over a Min below 0", akLog, "-20", "100", nullptr,
+         "Axis \"x\" (column 1): a logarithmic axis shows only values above 0, so its Min cannot be -20."},
+        {"Log over ends below 0, no zoom", akLog, "-20", "-1", nullptr,
+         "The axis is not changed: the page could not be drawn so.\n"
+         "X axis \"x\" (column 1): a logarithmic axis needs a maximum above 0."},
+    };
+    Run([&](TFormMain& main) {
+        ASSERT_NO_FATAL_FAILURE(NewProjectOn(Dir, main, QStringLiteral("typed"), SpreadText()));
+        const TGraphModel& model = main.Project.Model();
+        const int x = model.RowX;
+        PressInMainWindow(main, Qt::Key_S);
+        ASSERT_FALSE(main.Project.Modified());
+        const QString row = model.StrGridAxis->Rows(x).CommaText();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const bool closed = EditAxisThroughTheMenu(main, QStringLiteral("&X Axis"), [&](TEditDlg& dialog) {
+                dialog.RadioTypeItems->button(c.Kind)->click();
+                if (c.Min)
+                    dialog.MaskEditMin->setText(QString::fromLatin1(c.Min));
+                if (c.Max)
+                    dialog.MaskEditMax->setText(QString::fromLatin1(c.Max));
+                if (c.Pitch)
+                    dialog.MaskEditPitch->setText(QString::fromLatin1(c.Pitch));
+            });
+            EXPECT_FALSE(closed) << "the editor stays open to mend the ends";
+            const QStringList said = DialogSeam::ShownTexts();
+            ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+            EXPECT_EQ(said[1], QString::fromUtf8(c.Reason));
+            EXPECT_FALSE(main.Project.Modified()) << "nothing was changed";
+            EXPECT_EQ(model.StrGridAxis->Rows(x).CommaText(), row);
+            EXPECT_TRUE(ExportAnswers(main, Dir.File(QStringLiteral("typed.png"))));
+            EXPECT_EQ(model.StrGridAxis->Rows(x).CommaText(), row);
+        }
+    });
+}
+
+// Y1 made logarithmic over values that all lie below 0 leaves panel 1 nothing to show: refused
+// at OK with the panel's reason, with no zoom on the view and after a band zoom along Y, and
+// typed into the axis table likewise (a box, and the status bar). The project stays as it was,
+// and the page exported then is drawn whole (answered 1, Y1 still linear).
+TEST_F(ChangesKept, AnAxisChangeThatLeavesAPanelUndrawableIsRefused)
+{
+    const struct
+    {
+        const char* Name;
+        bool Zoom;
+        bool Typed;
+    } cases[] = {{"no zoom, the editor", false, false},
+                 {"a band zoom along Y, the editor", true, false},
+                 {"no zoom, the kind typed into the axis table", false, true}};
+    const QString reason = QStringLiteral("The axis is not changed: panel 1 could not be drawn so.\n"
+                                          "Y1 axis \"y\" (column 2): no switched-on block has a number above 0 in "
+                                          "this column (a logarithmic axis shows only those).");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Run([&](TFormMain& main) {
+            ASSERT_NO_FATAL_FAILURE(NewProjectOn(Dir, main, QStringLiteral("below%1%2").arg(int(c.Zoom)).arg(int(c.Typed)),
+                                                 SpreadText(-1)));
+            const TGraphModel& model = main.Project.Model();
+            const int y = model.RowY[0];
+            PressInMainWindow(main, Qt::Key_S);
+            ASSERT_FALSE(main.Project.Modified());
+            if (c.Zoom) {
+                ASSERT_NO_FATAL_FAILURE(DragBand(main, true, false));
+                ASSERT_EQ(main.View.AxisRowForZoom, y);
+                ASSERT_LT(main.View.Axes.AxisY[0].Max, 0);
+            }
+            const QString row = model.StrGridAxis->Rows(y).CommaText();
+            QStringList said;
+            if (c.Typed) {
+                TSelectWindow& select = *SelectWindow;
+                select.show();
+                select.PageControl1->setCurrentIndex(0);
+                select.FormActivate();
+                QApplication::processEvents();
+                DialogSeam::Reset();
+                DialogSeam::PushAnswer(mrOk);
+                ASSERT_NO_FATAL_FAILURE(TypeIntoCell(*select.StrGridAxis, TAxisRow::Kind, y, QString::number(akLog)));
+                said = DialogSeam::ShownTexts();
+                ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+                EXPECT_EQ(said[0], reason);
+                EXPECT_TRUE(main.StatusText().endsWith(QString(reason).replace(u'\n', u' ')))
+                    << main.StatusText().toStdString();
+                EXPECT_EQ(select.StrGridAxis->Cells(TAxisRow::Kind, y), QString::number(akNormalAuto));
+            } else {
+                EXPECT_FALSE(EditAxisThroughTheMenu(main, QStringLiteral("Y&1 Axis"), [](TEditDlg& dialog) {
+                    dialog.RadioTypeItems->button(akLog)->click();
+                }));
+                said = DialogSeam::ShownTexts();
+                ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
+                EXPECT_EQ(said[1], reason);
+            }
+            EXPECT_FALSE(main.Project.Modified()) << "nothing was changed";
+            EXPECT_EQ(model.StrGridAxis->Rows(y).CommaText(), row);
+            EXPECT_EQ(main.View.AxisRowForZoom, c.Zoom ? y : -1) << "a zoom the change would not show stays";
+            EXPECT_TRUE(ExportAnswers(main, Dir.File(QStringLiteral("below.png"))));
+            DialogSeam::Reset();
+            PressInMainWindow(main, Qt::Key_D);
+            EXPECT_TRUE(main.View.GraphValid);
+            EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Kind, y), QString::number(akNormalAuto));
+        });
+    }
+}
+
+// Data that reach past the decades a double holds (1.5e308 and 5e-324, read under the validity
+// limit at the largest double, which the status bar names as the project keeps it) on X and Y1
+// made logarithmic: the ends stored are the last decades, 1E308 and 1E-307, never INF or 0; the
+// points between are drawn where their values lie, the status bar says which values lie beyond,
+// and the export answers 1.
+TEST_F(ChangesKept, LogarithmicAxesOverDataBeyondTheLastDecades)
+{
+    Run([&](TFormMain& main) {
+        const QByteArray text = "x,y\r\n5e-324,1\r\n1e-100,1e-100\r\n1,1\r\n1e100,1e100\r\n1.5e308,1.5e308\r\n"
+                                "1e10,1.7976931348623157e308\r\n";
+        ASSERT_NO_FATAL_FAILURE(NewProjectOn(Dir, main, QStringLiteral("huge"), text));
+        PressInMainWindow(main, Qt::Key_S);
+        const QString path = main.Project.File.Path();
+        QByteArray saved = FileBytes(path);
+        ASSERT_TRUE(saved.contains("InvalidValueCheck=1E20\r\n"));
+        Dir.Write(QStringLiteral("huge.kvx"),
+                  saved.replace("InvalidValueCheck=1E20\r\n", "InvalidValueCheck=1.7976931348623157E308\r\n"));
+        ASSERT_NO_FATAL_FAILURE(ReopenThroughTheMenu(main, path, 2));
+        main.ActionDrawExecute(true);
+        const TGraphModel& model = main.Project.Model();
+        const int x = model.RowX;
+        const int y = model.RowY[0];
+        EXPECT_TRUE(main.statusBar()->currentMessage().contains(
+            QStringLiteral("beyond the validity limit \u00b11.7976931348623157E308 (Option \u203a Else)")))
+            << main.statusBar()->currentMessage().toStdString();
+
+        ASSERT_TRUE(SetXAxisToLog(main, true));
+        ASSERT_TRUE(EditAxisThroughTheMenu(main, QStringLiteral("Y&1 Axis"), [](TEditDlg& dialog) {
+            dialog.RadioTypeItems->button(akLog)->click();
+            dialog.ButtonAllAuto->click();
+        }));
+        DialogSeam::Reset();
+        PressInMainWindow(main, Qt::Key_D);
+        ASSERT_TRUE(main.View.GraphValid) << main.statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Max, x), QStringLiteral("1E308"));
+        EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Min, x), QStringLiteral("1E-307"));
+        EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Max, y), QStringLiteral("1E308"));
+        const TViewAxes& axes = main.View.Axes;
+        EXPECT_EQ(axes.AxisX.Max, 308);
+        EXPECT_EQ(axes.AxisX.Min, -307);
+        EXPECT_EQ(axes.AxisY[0].Max, 308);
+        const QString status = main.statusBar()->currentMessage();
+        EXPECT_TRUE(status.contains(QStringLiteral("X axis \"x\" (column 1): values above 1E308 and below 1E-307 lie "
+                                                   "beyond the last decade a logarithmic axis can end on and are not "
+                                                   "drawn.")))
+            << status.toStdString();
+        EXPECT_TRUE(status.contains(QStringLiteral("Y1 axis \"y\" (column 2): values above 1E308 lie beyond")))
+            << status.toStdString();
+        EXPECT_TRUE(ExportAnswers(main, Dir.File(QStringLiteral("huge.png"))));
     });
 }
 

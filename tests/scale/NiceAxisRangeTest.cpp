@@ -227,6 +227,92 @@ TEST(NiceAxisRange, LogarithmicAxesGetWholeDecades)
     }
 }
 
+// Data past the powers of ten a double holds (read under a validity limit at the largest
+// double): the decades stop at 1e308 and 1e-307, never at infinity or 0, and the result says
+// which end the data pass.
+TEST(NiceRange, LogarithmicDecadesStopWhereADoubleEnds)
+{
+    const double largest = std::numeric_limits<double>::max();
+    const struct
+    {
+        const char* Name;
+        double DataMin, DataMax;
+        int Flags;
+        double Min, Max;
+        bool Above, Below;
+    } cases[] = {
+        {"up to 1.5e308", 1, 1.5e308, 15, 1, 1e308, true, false},
+        {"up to 9e307, in the last decade", 1, 9e307, 15, 1, 1e308, false, false},
+        {"up to the largest double below the limit", 1e300, std::nextafter(largest, 0.0), 15, 1e299, 1e308, true, false},
+        {"from 5e-324", 5e-324, 10, 15, 1e-307, 10, false, true},
+        {"from 1e-307, on the first decade", 1e-307, 10, 15, 1e-307, 10, false, false},
+        {"both", 5e-324, 1.5e308, 15, 1e-307, 1e308, true, true},
+        {"all below the first decade", 5e-324, 1e-320, 15, 1e-307, 1e-306, false, true},
+        // A given end stands as given: only the automatic one is moved and said.
+        {"a given minimum", 5e-324, 1.5e308, 14, 7, 1e308, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNiceRangeCells cells;
+        cells.Kind = akLog;
+        cells.AutoFlags = c.Flags;
+        cells.SubCount = 5;
+        cells.Min = 7;
+        TNiceRangeRequest request;
+        request.Intervals = 5;
+        request.DataMin = c.DataMin;
+        request.DataMax = c.DataMax;
+        request.InvalidValueCheck = largest;
+        TNiceRangeResult result;
+        ASSERT_EQ(NiceRange(cells, request, result), TNiceRangeStatus::Ok);
+        EXPECT_EQ(result.Min, c.Min);
+        EXPECT_EQ(result.Max, c.Max);
+        EXPECT_TRUE(std::isfinite(result.Max) && result.Min > 0);
+        EXPECT_EQ(result.AboveDecades, c.Above);
+        EXPECT_EQ(result.BelowDecades, c.Below);
+    }
+}
+
+// The ends a change gives an axis row that the range would replace are named; a row whose
+// ends, pitch, kind and flags did not change is not judged.
+TEST(AxisEndsRefusal, NamesEndsTheRangeWouldReplace)
+{
+    const int fixed = TAxisAuto::SubCount;
+    const int autoPitch = TAxisAuto::Pitch | TAxisAuto::SubCount;
+    const TStringList before = AxisRow(akNormalAuto, 15, "10", "0", "2", "5");
+    const struct
+    {
+        const char* Name;
+        TStringList After;
+        const char* Refusal;
+    } cases[] = {
+        {"Min = Max", AxisRow(akNormalAuto, fixed, "300", "300", "2", "5"),
+         "Axis \"t\" (column ): Min and Max are both 300; an axis needs two ends apart."},
+        {"Min = Max on a time axis", AxisRow(akTimeUser, fixed, "45000.5", "45000.5", "2", "5"),
+         "Axis \"t\" (column ): Min and Max are both 45000.5; an axis needs two ends apart."},
+        {"Min = Max, one automatic", AxisRow(akNormalAuto, TAxisAuto::Min, "300", "300", "2", "5"), ""},
+        {"a log pitch", AxisRow(akLog, TAxisAuto::Min | TAxisAuto::Max, "10", "0", "2", "5"),
+         "Axis \"t\" (column ): a logarithmic axis steps by whole decades, so its Pitch is 1 (or Auto), not 2."},
+        {"a log pitch of 1", AxisRow(akLog, TAxisAuto::Min | TAxisAuto::Max, "10", "0", "1", "5"), ""},
+        {"a log pitch automatic", AxisRow(akLog, 15, "10", "0", "2", "5"), ""},
+        {"a log Min of 0", AxisRow(akLog, autoPitch, "100", "0", "1", "5"),
+         "Axis \"t\" (column ): a logarithmic axis shows only values above 0, so its Min cannot be 0."},
+        {"a log Max below 0", AxisRow(akLog, autoPitch | TAxisAuto::Min, "-1", "0", "1", "5"),
+         "Axis \"t\" (column ): a logarithmic axis shows only values above 0, so its Max cannot be -1."},
+        {"log ends above 0", AxisRow(akLog, autoPitch, "100", "0.5", "1", "5"), ""},
+        {"the row unchanged", before, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(AxisEndsRefusal(before, c.After, nullptr).toStdString(), c.Refusal);
+    }
+    // A row that held such ends already is not judged for a change elsewhere (its title).
+    const TStringList stored = AxisRow(akNormalAuto, fixed, "300", "300", "2", "5");
+    TStringList retitled = stored;
+    retitled.SetStrings(TAxisRow::Title, QStringLiteral("u"));
+    EXPECT_TRUE(AxisEndsRefusal(stored, retitled, nullptr).isEmpty());
+}
+
 TEST(NiceAxisRange, LogarithmicWithoutAutomaticMinimumWritesMaximumAndPitchOnly)
 {
     TStringList row =
