@@ -123,6 +123,17 @@ int MeasureRichText(TDrawPass& pass, const QString& line, const TFont& font, int
     return MeasureRichTextAt(pass, line, font, FontCellHeight(font, scale), supShift, subShift);
 }
 
+namespace {
+
+// A scaled page point on the device, less the origin; computed in doubles and clamped, since a
+// text raised by a project's extreme ratio stands at the end of the int range.
+QPoint OnDevice(const TDrawPass& pass, QPoint p)
+{
+    return QPoint(TruncToInt(double(p.x()) - pass.DrawOrigin.x()), TruncToInt(double(p.y()) - pass.DrawOrigin.y()));
+}
+
+} // namespace
+
 void DrawRotatedText(TDrawPass& pass, QPoint p, int angle, const QString& text)
 {
     if (!pass.DrawCanvas)
@@ -132,7 +143,8 @@ void DrawRotatedText(TDrawPass& pass, QPoint p, int angle, const QString& text)
     TLogFont logFont;
     FontToLogFont(logFont, saved, angle);
     canvas.Font.AssignLogFont(logFont);
-    canvas.TextOut(p.x() - pass.DrawOrigin.x(), p.y() - pass.DrawOrigin.y(), text);
+    const QPoint at = OnDevice(pass, p);
+    canvas.TextOut(at.x(), at.y(), text);
     canvas.Font = saved;
 }
 
@@ -150,8 +162,9 @@ void DrawTextRun(TDrawPass& pass, QPoint& pen, int angle, const QString& text, i
         shift = TruncToInt(h * (1 / option.SmallRatio + option.ShiftRatio - 1));
     const QPoint start = pen;
     if (angle == 0) {
-        canvas.TextOut(pen.x() - pass.DrawOrigin.x(), pen.y() + shift - pass.DrawOrigin.y(), text);
-        pen = QPoint(canvas.PenPos().x() + pass.DrawOrigin.x(), start.y());
+        const QPoint at = OnDevice(pass, QPoint(pen.x(), TruncToInt(double(pen.y()) + shift)));
+        canvas.TextOut(at.x(), at.y(), text);
+        pen = QPoint(TruncToInt(double(canvas.PenPos().x()) + pass.DrawOrigin.x()), start.y());
         return;
     }
     const double a = angle * Pi / 180;
@@ -160,7 +173,7 @@ void DrawTextRun(TDrawPass& pass, QPoint& pen, int angle, const QString& text, i
     if (level != rlNormal)
         pen = QPoint(TruncToInt(shift * s + pen.x()), TruncToInt(shift * c + pen.y()));
     DrawRotatedText(pass, pen, angle, text);
-    const int d = canvas.PenPos().x() + pass.DrawOrigin.x() - pen.x();
+    const double d = double(canvas.PenPos().x()) + pass.DrawOrigin.x() - pen.x();
     pen = QPoint(TruncToInt(start.x() + d * c), TruncToInt(start.y() - d * s));
 }
 
@@ -265,20 +278,21 @@ TRichTextLayout LayOutRichText(TDrawPass& pass, QPoint anchor, int origin, int a
     layout.Corners[2] = p2;
     layout.Corners[3] = p3;
 
-    TRect result;
-    if (angle > 0 && angle <= 90)
-        result = TRect(p0.x(), p1.y(), p2.x(), p3.y());
-    else if (angle > 90 && angle <= 180)
-        result = TRect(p1.x(), p2.y(), p3.x(), p0.y());
-    else if (angle >= -90 && angle < 0)
-        result = TRect(p3.x(), p0.y(), p1.x(), p2.y());
-    else if (angle >= -180 && angle < -90)
-        result = TRect(p2.x(), p3.y(), p0.x(), p1.y());
-    else
-        result = TRect(p0.x(), p0.y(), p2.x(), p2.y());
-    // One pixel larger on every side, in device pixels.
-    layout.Result = TRect(result.Left - 1 - pass.DrawOrigin.x(), result.Top - 1 - pass.DrawOrigin.y(),
-                          result.Right + 1 - pass.DrawOrigin.x(), result.Bottom + 1 - pass.DrawOrigin.y());
+    // The block's bounding box is the least and most of its corners; one pixel larger on every
+    // side, in device pixels. A corner may stand at the end of the int range (a raise of a
+    // project's extreme ratio), so the box is widened in doubles and clamped where it becomes a
+    // device rectangle again, never wrapped to the other end.
+    int left = p0.x(), top = p0.y(), right = p0.x(), bottom = p0.y();
+    for (const QPoint& p : layout.Corners) {
+        left = std::min(left, p.x());
+        top = std::min(top, p.y());
+        right = std::max(right, p.x());
+        bottom = std::max(bottom, p.y());
+    }
+    const double ox = pass.DrawOrigin.x();
+    const double oy = pass.DrawOrigin.y();
+    layout.Result = TRect(TruncToInt(double(left) - 1 - ox), TruncToInt(double(top) - 1 - oy),
+                          TruncToInt(double(right) + 1 - ox), TruncToInt(double(bottom) + 1 - oy));
     return layout;
 }
 
@@ -289,8 +303,8 @@ QPoint ScaledAnchor(TDrawPass& pass, QPoint point)
 
 TRect EmptyAt(TDrawPass& pass, QPoint anchor)
 {
-    return TRect(anchor.x() - pass.DrawOrigin.x(), anchor.y() - pass.DrawOrigin.y(),
-                 anchor.x() - pass.DrawOrigin.x(), anchor.y() - pass.DrawOrigin.y());
+    const QPoint at = OnDevice(pass, anchor);
+    return TRect(at.x(), at.y(), at.x(), at.y());
 }
 
 } // namespace
@@ -336,7 +350,7 @@ TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const Q
     const TBrushStyle cellStyle = clearBack ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
     const auto corners = [&] {
         for (int i = 0; i < 4; ++i)
-            pass.PointBuffer[i] = layout.Corners[i] - pass.DrawOrigin;
+            pass.PointBuffer[i] = OnDevice(pass, layout.Corners[i]);
         return std::span<const QPoint>(pass.PointBuffer.data(), 4);
     };
     bool backLaid = false;

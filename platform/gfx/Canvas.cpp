@@ -1,6 +1,7 @@
 #include "platform/gfx/Canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -206,7 +207,10 @@ void TCanvas::TextOut(int x, int y, const QString& text)
     const TShapedText shaped = ShapeText(Font.Data(), text);
     if (m_device && !text.isEmpty())
         m_device->TextOut(State(), QPoint(x, y), text, shaped, nullptr);
-    m_penPos = QPoint(x + shaped.Width, y);
+    // A text written at the far end of the device's range leaves the pen at that end, not
+    // wrapped round to the other.
+    const long long after = static_cast<long long>(x) + shaped.Width;
+    m_penPos = QPoint(int(std::clamp<long long>(after, INT_MIN, INT_MAX)), y);
     if (m_device)
         m_device->MoveTo(m_penPos);
 }

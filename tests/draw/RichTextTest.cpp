@@ -4,6 +4,10 @@
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/support/GoldenFile.h"
 
+#include "select/DrawOption.h"
+
+#include <limits>
+
 namespace {
 
 TFont Font(int points, TFontStyles style = 0)
@@ -201,6 +205,52 @@ TEST_F(RichTextTest, EmptyTextDrawsNothingAndReturnsTheAnchor)
                            true, 10, 0, -1),
               TRect(40, 30, 40, 30));
     EXPECT_TRUE(Device.Lines().isEmpty());
+}
+
+// A project may keep its raise and size ratios at the extremes of a double: a decade label's
+// exponent is then raised or lowered beyond any device coordinate, and the block's rectangle,
+// one pixel larger on every side, was computed from a corner already at the smallest int. The
+// rectangle keeps its sides in order (a wrapped side turns the box inside out) at every angle
+// and origin, and drawing the text there goes through.
+TEST_F(RichTextTest, RatiosAtTheExtremesOfADoubleGiveABoxInOrder)
+{
+    const double largest = std::numeric_limits<double>::max();
+    const double denormal = std::numeric_limits<double>::denorm_min();
+    const struct
+    {
+        const char* What;
+        double Small;
+        double Shift;
+    } cases[] = {
+        {"raised by the largest double", 0.58, largest},
+        {"raised by the largest negative double", 0.58, -largest},
+        {"small by the smallest denormal", denormal, 0.5},
+        {"small by the largest double", largest, largest},
+        {"both negative", -largest, -largest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TDrawOption option;
+        option.SmallRatio = c.Small;
+        option.ShiftRatio = c.Shift;
+        for (const double scale : {0.2835, 1e6}) {
+            for (const int angle : {0, 45, 90, -90, 180}) {
+                for (const int origin : {0, 4, 5, 8}) {
+                    Use(scale, QPoint(-7, 9));
+                    SetCurrentDrawOption(Pass, &option);
+                    const QString text = QStringLiteral("10^0@\\n10_1@");
+                    const TRect bounds =
+                        RichTextBounds(Pass, QPoint(0, 0), origin, angle, text, Font(10), true, 5, -1);
+                    EXPECT_LE(bounds.Left, bounds.Right) << "angle " << angle << " origin " << origin;
+                    EXPECT_LE(bounds.Top, bounds.Bottom) << "angle " << angle << " origin " << origin;
+                    const TRect drawn = DrawRichText(Pass, QPoint(0, 0), origin, angle, text, Font(10), true,
+                                                     clWhite, true, 10, 5, -1);
+                    EXPECT_EQ(drawn, bounds);
+                    SetCurrentDrawOption(Pass, nullptr);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RichTextTest, GoldenNineOriginsAtThreeAngles)

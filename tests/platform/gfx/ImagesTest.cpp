@@ -355,6 +355,11 @@ long long HeldKiB()
 // large export gives all of its memory back at once.
 TEST_F(Images, GivenUpPagePicturesHoldNoMoreThanTheLastTwoPages)
 {
+#ifdef KURVEX_SANITIZE
+    // The sanitizer keeps a shadow of every page's memory and a quarantine of what is freed:
+    // what the process holds there says nothing of what the program gives back.
+    GTEST_SKIP() << "judged in the normal build: the sanitizer's allocator keeps its own books";
+#endif
     std::vector<QSize> resized;
     for (int k = 1; k <= 10; ++k)
         resized.push_back(QSize(1024, 512 * k)); // 2 MiB, 4 MiB, ... 20 MiB
