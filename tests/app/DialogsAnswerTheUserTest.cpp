@@ -6,6 +6,7 @@
 #include "app/Main.h"
 #include "controls/KvStrGrid.h"
 #include "dialogs/FormatFileDlg.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
 #include <QApplication>
@@ -100,6 +101,9 @@ TEST_F(ProgramRun, TheFormatDialogsColumnFlagTogglesByKeyboard)
                     QCoreApplication::processEvents();
                     return grid.viewport()->grab(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top)).toImage();
                 };
+                // The dialog has the keyboard once it is the active window.
+                QApplication::setActiveWindow(&window);
+                ASSERT_TRUE(kvtest::WaitUntil([&] { return QApplication::activeWindow() == &window; }));
                 // Tab walks the controls until the grid has the keyboard, as a user reaches it.
                 for (int i = 0; i < 40 && !grid.hasFocus(); ++i) {
                     QWidget* focused = QApplication::focusWidget();
@@ -132,10 +136,15 @@ TEST_F(ProgramRun, TheFormatDialogsColumnFlagTogglesByKeyboard)
             EXPECT_EQ(flagsSeen, (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")}));
             EXPECT_TRUE(framedWithFocus) << "the current column's flag shows no focus";
             EXPECT_FALSE(framedWithout) << "a frame stays after the grid lost the keyboard";
-            // OK keeps what the keys chose: the second and third data columns not used.
+            // OK keeps what the keys chose: the second and third data columns not used (a blank
+            // flag, as the file gave none, is a used column).
             const TDataFileFormat& format = main.Project.File.Format;
             ASSERT_NE(format.valueType, nullptr);
-            EXPECT_EQ(format.valueType->CommaText(), QStringLiteral("0,1,1,0"));
+            ASSERT_EQ(format.valueType->Count(), 4);
+            EXPECT_EQ(StrToIntDef(format.valueType->Strings(0), 0), 0);
+            EXPECT_EQ(format.valueType->Strings(1), QStringLiteral("1"));
+            EXPECT_EQ(format.valueType->Strings(2), QStringLiteral("1"));
+            EXPECT_EQ(StrToIntDef(format.valueType->Strings(3), 0), 0);
         },
         false);
 }
