@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y)
@@ -20,6 +23,41 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y)
     return label;
 }
 
+} // namespace
+
+double RelativeLuminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor TitleInk(const QColor& window)
+{
+    // Navy is the titles' colour. On a dark window (a dark desktop palette) navy would vanish,
+    // so there they take the lightest needed blue of navy's hue that reads as well as body text.
+    const QColor navy(0, 0, 128);
+    constexpr double Readable = 4.5;
+    if (ContrastRatio(navy, window) >= Readable)
+        return navy;
+    const QColor hsl = navy.toHsl();
+    for (double lightness = 0.6; lightness < 1.0; lightness += 0.05) {
+        const QColor light = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), lightness).toRgb();
+        if (ContrastRatio(light, window) >= Readable)
+            return light;
+    }
+    return QColor(Qt::white);
+}
+
+namespace {
+
 void SetTitleFont(QLabel* label, int pixels, bool bold)
 {
     QFont font = label->font();
@@ -27,7 +65,7 @@ void SetTitleFont(QLabel* label, int pixels, bool bold)
     font.setBold(bold);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    palette.setColor(QPalette::WindowText, TitleInk(palette.color(QPalette::Window)));
     label->setPalette(palette);
 }
 

@@ -1,5 +1,6 @@
 #include "app/FileChooser.h"
 
+#include "common/IniPlacement.h"
 #include "common/MessageDlg.h"
 
 #include <QDir>
@@ -122,6 +123,7 @@ QStringList ChooseFiles(QWidget* owner, TFileChoice& choice)
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(choice.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
+    KeepDialogOnScreen(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     choice.FilterIndex = static_cast<int>(names.indexOf(dialog.selectedNameFilter())) + 1;

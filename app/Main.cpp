@@ -1220,7 +1220,7 @@ QString TFormMain::ZoomRefusal(const TZoomRequest& zoom)
     const TGraphView view = CurrentGraphView();
     TDrawPass pass = ViewPass(View, Project.DrawOption);
     QImage none(1, 1, QImage::Format_RGB32);
-    TPainterDevice device(&none);
+    TPainterDevice device(&none, TColorScheme::Page);
     TCanvas canvas(&device);
     TZoomRequest ranging = zoom;
     ranging.RangeOnly = true;
@@ -1378,7 +1378,7 @@ bool TFormMain::DrawViewPage()
             StatusPanels[0]->setText(status);
         });
         {
-            TPainterDevice device(&picture);
+            TPainterDevice device(&picture, TColorScheme::Page);
             TCanvas canvas(&device);
             drawn = DrawViewGraph(canvas);
         }

@@ -23,7 +23,7 @@ void JoinLegendModel(TFormMain& main)
             return;
         const TStringGridModel& grid = legend.Grid(kind);
         const QStringList cells = grid.RowCells(row);
-        TPainterDevice device(&main.Image1->Picture);
+        TPainterDevice device(&main.Image1->Picture, TColorScheme::Page);
         TCanvas canvas(&device);
         // On the view's picture as its last drawing placed the page.
         TDrawPass pass = ViewPass(main.View, main.Project.DrawOption);
@@ -56,7 +56,7 @@ void JoinLegendModel(TFormMain& main)
     hooks.EraseRow = [&main](TLegendKind kind, const QStringList& cells) {
         if (main.Image1->Picture.isNull())
             return;
-        TPainterDevice device(&main.Image1->Picture);
+        TPainterDevice device(&main.Image1->Picture, TColorScheme::Page);
         TCanvas canvas(&device);
         if (kind == TLegendKind::Arrow) {
             TDrawPass pass = ViewPass(main.View, main.Project.DrawOption);

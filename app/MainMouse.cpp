@@ -169,7 +169,7 @@ TPickCode TMainMouse::PickAt(QPoint point, TRect& rect)
     if (m_main.Image1->Picture.isNull())
         return HitTest(pass, PickSources(m_main.Project, m_main.View), point, rect);
     // Tags are picked on the view's own canvas.
-    TPainterDevice device(&m_main.Image1->Picture);
+    TPainterDevice device(&m_main.Image1->Picture, TColorScheme::Page);
     TCanvas canvas(&device);
     pass.ScreenCanvas = pass.DrawCanvas = &canvas;
     return HitTest(pass, PickSources(m_main.Project, m_main.View), point, rect);
@@ -439,7 +439,7 @@ void TMainMouse::ZoomToRect(int x0, int y0, int x1, int y1)
     v->setValue(0);
     m_main.Image1->ClearPicture();
     {
-        TPainterDevice device(&m_main.Image1->Picture);
+        TPainterDevice device(&m_main.Image1->Picture, TColorScheme::Page);
         TCanvas canvas(&device);
         m_main.DrawViewGraph(canvas, -zoom.Factor, zoom.Shift);
     }

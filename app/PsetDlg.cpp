@@ -106,7 +106,7 @@ TPrnSetDlg::TPrnSetDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(printerRow);
 
     auto* copiesRow = new QHBoxLayout;
-    auto* copiesLabel = new QLabel(QStringLiteral("&Copies"), this);
+    auto* copiesLabel = new QLabel(QStringLiteral("C&opies"), this);
     JvSpinEditCopies = new QSpinBox(this);
     JvSpinEditCopies->setObjectName(QStringLiteral("JvSpinEditCopies"));
     JvSpinEditCopies->setRange(1, 100);
@@ -121,7 +121,9 @@ TPrnSetDlg::TPrnSetDlg(QWidget* parent) : QDialog(parent)
     RadioGroupTabs->setObjectName(QStringLiteral("RadioGroupTabs"));
     auto* tabsLayout = new QVBoxLayout(RadioGroupTabs);
     m_tabsGroup = new QButtonGroup(this);
-    const char* captions[] = {"&Current Tab", "&Selected Tabs", "&All Tabs"};
+    // Alt+C belongs to the Copy button: the copies' field and the current tab take another letter
+    // of their words, so that no two controls share a key.
+    const char* captions[] = {"C&urrent Tab", "&Selected Tabs", "&All Tabs"};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QRadioButton(QString::fromLatin1(captions[i]), RadioGroupTabs);
         m_tabsGroup->addButton(button, i);

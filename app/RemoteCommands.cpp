@@ -325,7 +325,7 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
     QString leftOut;
     bool drawn = false;
     {
-        TPainterDevice device(&picture);
+        TPainterDevice device(&picture, TColorScheme::Page);
         TCanvas canvas(&device);
         const TGraphView view = m_picture.CurrentGraphView();
         // The page with its block list on it.

@@ -94,7 +94,7 @@ void EnableControlTree(QWidget* control, bool enabled, bool colourCaptions)
     }
     if (colourCaptions && ShowsCaption(control)) {
         const TColor textColour = enabled ? clWindowText : clGrayText;
-        const QColor colour = ColorToQColor(textColour);
+        const QColor colour = ColorToQColor(textColour, TColorScheme::Desktop);
         QPalette palette = control->palette();
         palette.setColor(QPalette::WindowText, colour);
         palette.setColor(QPalette::Text, colour);

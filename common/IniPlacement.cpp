@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QEvent>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
@@ -263,6 +264,71 @@ void FitAgainWhenFramed(QWidget& form)
         }
     });
     timer->start();
+}
+
+namespace {
+
+class TScreenKeeper : public QObject
+{
+public:
+    explicit TScreenKeeper(QWidget& dialog) : QObject(&dialog), m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("kvScreenKeeper"));
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_dialog && event->type() == QEvent::Show)
+            Fit();
+        return false;
+    }
+
+private:
+    void Fit()
+    {
+        QWidget& w = m_dialog;
+        const std::vector<TMonitorInfo> monitors = Monitors();
+        const QRect client = w.geometry();
+        int index = MonitorIndexAt(client.center().x(), client.center().y());
+        if (index < 0 && w.parentWidget() != nullptr) {
+            const QPoint c = w.parentWidget()->window()->geometry().center();
+            index = MonitorIndexAt(c.x(), c.y());
+        }
+        if (index < 0 && monitors.empty())
+            return;
+        const QRect area = monitors[std::size_t(std::max(index, 0))].WorkArea;
+        // Before the window manager has framed the dialog its frame is not known: the frame of
+        // the window it opens over stands for it.
+        QMargins margins = FrameMargins(w);
+        if (margins.isNull() && w.parentWidget() != nullptr)
+            margins = FrameMargins(*w.parentWidget()->window());
+        const QSize room(area.width() - margins.left() - margins.right(),
+                         area.height() - margins.top() - margins.bottom());
+        if (client.width() > room.width() || client.height() > room.height())
+            w.resize(client.size().boundedTo(room).expandedTo(w.minimumSize()));
+        FitFormToMonitor(w, w.geometry().left(), w.geometry().top());
+        FitAgainWhenFramed(w);
+    }
+
+    static QMargins FrameMargins(const QWidget& w)
+    {
+        const QRect client = w.geometry();
+        const QRect frame = w.frameGeometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    }
+
+    QWidget& m_dialog;
+};
+
+} // namespace
+
+void KeepDialogOnScreen(QWidget& dialog)
+{
+    if (dialog.findChild<TScreenKeeper*>(QStringLiteral("kvScreenKeeper"), Qt::FindDirectChildrenOnly) == nullptr)
+        new TScreenKeeper(dialog);
 }
 
 TDockSiteServices* HostDockSite(const QDockWidget& form)

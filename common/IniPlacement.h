@@ -95,6 +95,11 @@ void FitFormToMonitor(QWidget& form, int left = -1, int top = -1);
 void FitAgainWhenFramed(QWidget& form);
 // Where a window of the rectangle's size, placed at its top-left, lands under the same rule.
 QPoint FitRectToMonitor(const QRect& r);
+// Keeps a dialog on the screen it opens on: every time it is shown, a dialog larger than the
+// work area of that monitor is made smaller, as far as its layout lets it (a dialog whose pages
+// scroll lets it), and then moved into the work area, again once the window manager has framed
+// it. Every modal window the program opens through its dialog seam gets this.
+void KeepDialogOnScreen(QWidget& dialog);
 
 // What the layout helpers need of a dock site. The main window's dock sites implement it.
 class TDockSiteServices

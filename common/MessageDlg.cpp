@@ -1,6 +1,7 @@
 #include "common/MessageDlg.h"
 
 #include "common/IniPlacement.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/sys/SysInfo.h"
 
 #include <QAbstractButton>
@@ -149,6 +150,57 @@ QMessageBox::Icon KindIcon(TMsgDlgType kind)
     return QMessageBox::NoIcon;
 }
 
+// Marks where a long word may wrap. A box grows to some width and then wraps its text at
+// spaces; a word longer than a line (a path, a file name) would run past the box's edge and lose
+// its end, which is what tells one file from another. In a long word a line may end after a
+// folder separator or other punctuation and, where a piece is still long, between any two
+// characters (never inside a pair, never before a combining mark).
+constexpr QChar WrapHere(0x200B); // zero width space: lets a line end, shows nothing
+
+QString WrappableWord(QStringView word)
+{
+    constexpr int Piece = 16;
+    QString out;
+    out.reserve(word.size() + word.size() / 8);
+    int run = 0;
+    for (qsizetype i = 0; i < word.size();) {
+        const qsizetype start = i;
+        const char32_t c = NextCharacter(word, i);
+        if (run >= Piece && !QChar::isMark(c)) {
+            out.append(WrapHere);
+            run = 0;
+        }
+        out.append(word.mid(start, i - start));
+        ++run;
+        const bool separator = c == u'/' || c == u'\\' || c == u'_' || c == u'-' || c == u'.' || c == u',';
+        if (separator && i < word.size()) {
+            out.append(WrapHere);
+            run = 0;
+        }
+    }
+    return out;
+}
+
+QString WrappableText(const QString& text)
+{
+    constexpr qsizetype LongWord = 24;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QStringView word = QStringView(text).mid(i, end - i);
+        if (word.size() >= LongWord)
+            out.append(WrappableWord(word));
+        else
+            out.append(word);
+        for (i = end; i < text.size() && text[i].isSpace(); ++i)
+            out.append(text[i]);
+    }
+    return out;
+}
+
 // The message box with the program's button codes, results, placement and countdown.
 class TMessageForm : public QMessageBox
 {
@@ -159,7 +211,7 @@ public:
     {
         setIcon(KindIcon(kind));
         setWindowTitle(KindCaption(kind));
-        setText(text);
+        setText(WrappableText(text));
         setTextFormat(Qt::PlainText);
         QAbstractButton* byCode[kButtonCount] = {};
         for (int code = 0; code < kButtonCount; ++code) {
@@ -435,6 +487,7 @@ int ExecModalDialog(QDialog& dialog)
 {
     TShownDialog record;
     record.Caption = dialog.windowTitle();
+    KeepDialogOnScreen(dialog);
     return AnswerOrRun(record, [&dialog] { return dialog.exec(); });
 }
 

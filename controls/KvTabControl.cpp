@@ -557,7 +557,7 @@ void TKvTabControl::paintEvent(QPaintEvent* event)
         bar = QRect(x - half, r.top(), kDividerThickness, r.height());
     }
     QPainter p(this);
-    p.fillRect(bar, ColorToQColor(m_moveDividerColor));
+    p.fillRect(bar, ColorToQColor(m_moveDividerColor, TColorScheme::Desktop));
 }
 
 void TKvTabControl::dragEnterEvent(QDragEnterEvent* event)

@@ -414,7 +414,7 @@ void TEditDlg::SampleReDraw(bool withSender)
         return;
     const TDrawOption& option = Services().DrawOption();
     QImage image(Image1->size(), QImage::Format_RGB32);
-    image.fill(ColorToQColor(option.BackgroundColor()));
+    image.fill(ColorToQColor(option.BackgroundColor(), TColorScheme::Page));
     const bool onY = TabControlYR->currentIndex() == 0;
     int flags = JvCheckBoxR->isChecked() ? TBlockFlags::bfRightStyle : 0;
     const bool shownMark = JvGroupBoxMarkY->isChecked();
@@ -439,7 +439,7 @@ void TEditDlg::SampleReDraw(bool withSender)
     }
     const TColor rightColour = onY ? Parked.Color : JvColorComboBoxY->Color();
     {
-        TPainterDevice device(&image);
+        TPainterDevice device(&image, TColorScheme::Page);
         TCanvas canvas(&device);
         TDrawPass pass;
         DrawStyleSample(pass, canvas, Services().DrawingScale(), 0, 0, image.width(), image.height(),

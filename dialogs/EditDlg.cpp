@@ -1,6 +1,7 @@
 #include "dialogs/EditDlg.h"
 
 #include "common/MessageDlg.h"
+#include "controls/ScrollPage.h"
 #include "data/FileFormat.h"
 #include "platform/gfx/TextShaper.h"
 #include "platform/rtl/NumberText.h"
@@ -227,8 +228,9 @@ TEditDlg::TEditDlg(QWidget* parent) : QDialog(parent)
     BuildFrame();
     TabSheets = {BuildAxisPage(), BuildBlockPage(), BuildPositionPage(),
                  BuildTextPage(), BuildArrowPage(), BuildImagePage()};
+    // Each page scrolls where the screen is too small for it, so the buttons below stay on it.
     for (QWidget* page : TabSheets)
-        PageControl1->addWidget(page);
+        PageControl1->addWidget(new TScrollPage(page));
     // Captions with an accelerator lead to the control they name.
     const std::pair<const char*, QWidget*> buddies[] = {
         {"&Title", JvComboEditTitle->Edit},

@@ -28,7 +28,7 @@ void PaintOn(QPainter* painter, const TDrawItem& draw, int index, const QRect& r
              bool disabled)
 {
     painter->save();
-    TPainterDevice device(painter);
+    TPainterDevice device(painter, TColorScheme::Desktop);
     TCanvas canvas(&device);
     canvas.Brush.Color = selected ? clHighlight : clWindow;
     draw(canvas, index, TRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1), selected, disabled);
@@ -89,7 +89,7 @@ TColorCombo::TColorCombo(QWidget* parent) : QComboBox(parent)
 {
     for (const TNamedColor& c : StandardColors()) {
         QPixmap swatch(16, 12);
-        swatch.fill(ColorToQColor(c.Color));
+        swatch.fill(ColorToQColor(c.Color, TColorScheme::Page));
         addItem(QIcon(swatch), ColorBoxName(c), QVariant::fromValue<qint64>(c.Color));
     }
     addItem(QStringLiteral("Custom..."), QVariant::fromValue<qint64>(ChooserEntry));
@@ -115,7 +115,7 @@ void TColorCombo::SetColor(TColor color)
     if (index < 0) {
         // Any other colour, system colours included, keeps its value as a custom entry.
         QPixmap swatch(16, 12);
-        swatch.fill(ColorToQColor(color));
+        swatch.fill(ColorToQColor(color, TColorScheme::Page));
         index = count() - 1;
         insertItem(index, QIcon(swatch), QStringLiteral("Custom"), QVariant::fromValue<qint64>(color));
     }
@@ -129,7 +129,7 @@ void TColorCombo::Picked(int index)
         m_last = index;
         return;
     }
-    QColorDialog dialog(ColorToQColor(static_cast<TColor>(itemData(m_last).toLongLong())), this);
+    QColorDialog dialog(ColorToQColor(static_cast<TColor>(itemData(m_last).toLongLong()), TColorScheme::Page), this);
     if (ExecModalDialog(dialog) == QDialog::Accepted) {
         const QColor c = dialog.selectedColor();
         SetColor(RGBColor(c.red(), c.green(), c.blue()));

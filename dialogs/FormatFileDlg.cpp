@@ -281,6 +281,9 @@ void TFormatFileDlg::BuildControls()
         if (row == 0 && col != 0)
             text = disabled ? QStringLiteral("Disable") : QStringLiteral("Enable");
         DrawCellText(*StrGrid1, rect, text, (state & gdFixed) ? 0 : 2, false);
+        // While the grid has the keyboard, the flag that Space toggles is framed.
+        if (row == 0 && col == StrGrid1->Col() && StrGrid1->hasFocus() && ConfirmMode())
+            StrGrid1->Canvas.DrawFocusRect(TRect(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1));
     };
     StrGrid2->OnDrawCell = [this](TStringGrid*, int col, int row, const TRect& rect, TGridDrawState state) {
         StrGrid2->SetCanvasColor(col, row, state);
@@ -291,6 +294,15 @@ void TFormatFileDlg::BuildControls()
             StrGrid2->Canvas.Font.SetColor(clGrayText);
         DrawCellText(*StrGrid2, rect, text, (state & gdFixed) ? 0 : 2, false);
     };
+    // Space toggles the flag of the current cell's column, as a click on the flag does.
+    StrGrid1->OnKeyDown = [this](TStringGrid*, int& key, TShiftState shift) {
+        if (key == Qt::Key_Space && !(shift & (ssCtrl | ssAlt)) && ConfirmMode()) {
+            StrGrid1ToggleFlag(StrGrid1->Col());
+            key = 0;
+        }
+    };
+    StrGrid1->OnCurrentCellChosen = [this](TStringGrid*) { ShowFlagFocus(); };
+    StrGrid1->installEventFilter(this);
     StrGrid1->OnMouseUp = [this](TStringGrid*, TMouseButton, TShiftState, int x, int y) {
         int col = -1, row = -1;
         StrGrid1->MouseToCell(x, y, col, row);
@@ -550,6 +562,21 @@ void TFormatFileDlg::StrGrid1ToggleFlag(int col)
     StrGrid1->SetCells(col, 0,
                        IntOrZero(StrGrid1->Cells(col, 0)) != 0 ? QStringLiteral("0") : QStringLiteral("1"));
     StrGrid1->InvalidateGrid();
+}
+
+void TFormatFileDlg::ShowFlagFocus()
+{
+    if (m_flagFocusCol >= 0)
+        StrGrid1->InvalidateCell(m_flagFocusCol, 0);
+    m_flagFocusCol = StrGrid1->Col();
+    StrGrid1->InvalidateCell(m_flagFocusCol, 0);
+}
+
+bool TFormatFileDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == StrGrid1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        ShowFlagFocus();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormatFileDlg::StrGrid1CtrlClick(int col, int row)

@@ -55,6 +55,8 @@ public:
     void CheckBoxVisibleOnlyClick();
     void StrGrid1ToggleFlag(int col);
     void StrGrid1CtrlClick(int col, int row);
+    // Frames the flag of the current column while the grid has the keyboard.
+    void ShowFlagFocus();
     void JvSpinEditCountChange();
     void RadioGroup1Click();
     void StrGrid2Click();
@@ -103,6 +105,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -122,6 +125,8 @@ private:
     // The name is to take the keys, selected, once the window is active.
     bool m_nameOnActive = false;
     std::uint8_t m_clickShift = 0;
+    // The column whose flag cell shows the keyboard focus.
+    int m_flagFocusCol = -1;
 };
 
 // Opens the dialog modally through the program's dialog seam for the record; true when it closed

@@ -1808,12 +1808,12 @@ void TSelectWindow::PaintNodeColumn(QPainter& painter, const QRect& rect, int co
         break;
     case 3:
         if (flags & TBlockFlags::bfLine)
-            write(CurveName(g, row), ColorToQColor(IntCell(g, TBlockRow::color, row, 0)));
+            write(CurveName(g, row), ColorToQColor(IntCell(g, TBlockRow::color, row, 0), TColorScheme::Page));
         break;
     case 4: {
         const QRect sample = rect.adjusted(2, 0, -2, 0);
-        painter.fillRect(sample, ColorToQColor(BackgroundColor ? BackgroundColor() : clWhite));
-        TPainterDevice device(&painter);
+        painter.fillRect(sample, ColorToQColor(BackgroundColor ? BackgroundColor() : clWhite, TColorScheme::Page));
+        TPainterDevice device(&painter, TColorScheme::Page);
         TCanvas canvas(&device);
         TDrawPass pass;
         DrawStyleSample(pass, canvas, DrawingScale ? DrawingScale() : 0.0, sample.left(), sample.top(),

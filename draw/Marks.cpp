@@ -294,7 +294,7 @@ void DrawMarks(TDrawPass& pass, std::span<const QPoint> points, int kind, int si
     QImage stamp(side, side, QImage::Format_ARGB32_Premultiplied);
     stamp.fill(0);
     {
-        TPainterDevice stampDevice(&stamp);
+        TPainterDevice stampDevice(&stamp, static_cast<TPainterDevice*>(canvas->Device())->ColorScheme());
         TCanvas stampCanvas(&stampDevice);
         stampCanvas.Pen = canvas->Pen;
         stampCanvas.Brush = canvas->Brush;

@@ -52,7 +52,7 @@ QImage BlockListPicture(TDrawPass& pass, double scale, const TBlockListPlacement
     const QSize size(placed.Layout.TotalWidth, placed.Layout.TotalHeight);
     QImage page = NewPagePicture(QSize(placed.At.x(), placed.At.y()).expandedTo(QSize(0, 0)) + size);
     {
-        TPainterDevice device(&page);
+        TPainterDevice device(&page, TColorScheme::Page);
         TCanvas canvas(&device);
         DrawPlacedBlockList(pass, canvas, scale, placed);
         device.End();
@@ -70,7 +70,7 @@ QImage PageWithBlockList(QImage picture, QSize size, TDrawPass& pass, double sca
         // Drawn on these very pixels: a picture handed over is not copied at all, and one
         // still shared (the view's) is copied once by the painter.
         {
-            TPainterDevice device(&picture);
+            TPainterDevice device(&picture, TColorScheme::Page);
             TCanvas canvas(&device);
             DrawPlacedBlockList(pass, canvas, scale, *placed);
         }

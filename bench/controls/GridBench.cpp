@@ -87,7 +87,7 @@ void BM_RepaintFullView(benchmark::State& state)
     grid.SetClientSize(ViewWidth, ViewHeight);
     grid.SetTopRow(Rows / 2);
     QImage image(ViewWidth, ViewHeight, QImage::Format_RGB32);
-    TPainterDevice device(&image);
+    TPainterDevice device(&image, TColorScheme::Desktop);
     TCanvas canvas(&device);
     int cells = 0;
     grid.OnDrawCell = [&](TStringGrid*, int, int, const TRect&, TGridDrawState) { ++cells; };

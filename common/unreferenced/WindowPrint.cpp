@@ -150,7 +150,7 @@ bool PrintBitmap(QWidget* control, bool center, int topMargin, int bottomMargin,
     }
     bool drawn = false;
     try {
-        TPainterDevice device(&painter);
+        TPainterDevice device(&painter, TColorScheme::Page);
         TCanvas canvas(&device);
         drawn = StretchDrawDIB(canvas, target, bitmap);
         device.End();

@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -69,8 +70,45 @@ constexpr TNamedColor ColorTable[] = {
 
 constexpr std::size_t StandardColorCount = 20;
 
+// The system colours of a page: a light desktop's, fixed, so that no page takes its ink from
+// the desktop it happens to be drawn on. They are what the desktop palette below gives on the
+// toolkit's own light palette, so a page looks as it always did on a light desktop.
+constexpr TColor PageSystemColors[31] = {
+    RGBColor(239, 239, 239), // scroll bar
+    RGBColor(159, 159, 159), // background
+    RGBColor(48, 140, 198),  // active caption
+    RGBColor(239, 239, 239), // inactive caption
+    RGBColor(239, 239, 239), // menu
+    RGBColor(255, 255, 255), // window
+    RGBColor(118, 118, 118), // window frame
+    RGBColor(0, 0, 0),       // menu text
+    RGBColor(0, 0, 0),       // window text
+    RGBColor(255, 255, 255), // caption text
+    RGBColor(239, 239, 239), // active border
+    RGBColor(239, 239, 239), // inactive border
+    RGBColor(159, 159, 159), // application work space
+    RGBColor(48, 140, 198),  // highlight
+    RGBColor(255, 255, 255), // highlight text
+    RGBColor(239, 239, 239), // button face
+    RGBColor(184, 184, 184), // button shadow
+    RGBColor(190, 190, 190), // grey text
+    RGBColor(0, 0, 0),       // button text
+    RGBColor(0, 0, 0),       // inactive caption text
+    RGBColor(255, 255, 255), // button highlight
+    RGBColor(118, 118, 118), // 3D dark shadow
+    RGBColor(202, 202, 202), // 3D light
+    RGBColor(0, 0, 0),       // info text
+    RGBColor(255, 255, 220), // info background
+    RGBColor(0, 0, 0),       // (no colour has index 25)
+    RGBColor(0, 0, 255),     // hot light
+    RGBColor(48, 140, 198),  // gradient active caption
+    RGBColor(239, 239, 239), // gradient inactive caption
+    RGBColor(48, 140, 198),  // menu highlight
+    RGBColor(239, 239, 239), // menu bar
+};
+
 // Each system colour index stands for the palette entry that plays the same part in a Qt style.
-QColor SystemQColor(int index)
+QColor DesktopSystemColor(int index)
 {
     const QPalette palette = qGuiApp ? QGuiApplication::palette() : QPalette();
     auto role = [&](QPalette::ColorRole r) { return palette.color(QPalette::Active, r); };
@@ -219,20 +257,24 @@ bool ParseColorInteger(const QString& text, TColor& value)
 
 } // namespace
 
-TColor ColorToRGB(TColor color)
+TColor ColorToRGB(TColor color, TColorScheme scheme)
 {
     if (color == clNone)
         return clWhite;
     if (color == clDefault)
         return clBlack;
-    if (IsSystemColor(color))
-        return QColorToColor(SystemQColor(color & 0xFF));
+    if (IsSystemColor(color)) {
+        const int index = color & 0xFF;
+        if (scheme == TColorScheme::Desktop)
+            return QColorToColor(DesktopSystemColor(index));
+        return index < int(std::size(PageSystemColors)) ? PageSystemColors[index] : clBlack;
+    }
     return color & 0x00FFFFFF;
 }
 
-QColor ColorToQColor(TColor color)
+QColor ColorToQColor(TColor color, TColorScheme scheme)
 {
-    const TColor rgb = ColorToRGB(color);
+    const TColor rgb = ColorToRGB(color, scheme);
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 

@@ -94,12 +94,23 @@ inline constexpr bool IsSystemColor(TColor c)
     return (std::uint32_t(c) & 0xFF000000u) == 0xFF000000u;
 }
 
-// The plain 0x00BBGGRR value of a colour; system colours are looked up in the application's
-// palette, clNone gives white and clDefault black (what they stand for when something is drawn).
-TColor ColorToRGB(TColor color);
+// Where a system colour takes its value. A window and its controls follow the desktop's
+// palette, dark or light. A page (the graph view, an export, a print, a copy) is the user's
+// document: it shows the same on every desktop, so its system colours are those of a light
+// desktop (window text black on white), whatever palette the desktop runs. Every conversion
+// names the one it means; a canvas device is made for one of them.
+enum class TColorScheme
+{
+    Desktop,
+    Page,
+};
+
+// The plain 0x00BBGGRR value of a colour; system colours are looked up in the scheme's palette,
+// clNone gives white and clDefault black (what they stand for when something is drawn).
+TColor ColorToRGB(TColor color, TColorScheme scheme);
 
 // The colour as Qt draws it (always opaque).
-QColor ColorToQColor(TColor color);
+QColor ColorToQColor(TColor color, TColorScheme scheme);
 TColor QColorToColor(const QColor& color);
 
 // The colour's name when it has one ("clRed"), else "0x" and eight upper-case hex digits.

@@ -620,7 +620,7 @@ QImage NewPagePicture(QSize size)
     return picture;
 }
 
-TBitmap::TBitmap() : m_device(std::make_unique<TPainterDevice>(&m_image)), m_canvas(m_device.get()) {}
+TBitmap::TBitmap() : m_device(std::make_unique<TPainterDevice>(&m_image, TColorScheme::Page)), m_canvas(m_device.get()) {}
 
 TBitmap::TBitmap(int width, int height, TPixelFormat format) : TBitmap()
 {
@@ -816,7 +816,7 @@ bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
     if (transparentColor) {
         // A colour key: the pixels of exactly this colour are transparent.
         QByteArray key;
-        const TColor rgbKey = ColorToRGB(*transparentColor);
+        const TColor rgbKey = ColorToRGB(*transparentColor, TColorScheme::Page);
         for (int channel : {GetRValue(rgbKey), GetGValue(rgbKey), GetBValue(rgbKey)}) {
             key.append(char(0));
             key.append(char(channel));

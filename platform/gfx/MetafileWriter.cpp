@@ -14,9 +14,10 @@ using namespace mf;
 
 namespace {
 
+// A metafile holds a page: its system colours are the page's, not the writer's desktop's.
 std::uint32_t ColorRef(TColor color)
 {
-    return std::uint32_t(ColorToRGB(color)) & 0xFFFFFFu;
+    return std::uint32_t(ColorToRGB(color, TColorScheme::Page)) & 0xFFFFFFu;
 }
 
 bool SameFont(const TLogFont& a, const TLogFont& b)

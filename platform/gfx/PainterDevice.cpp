@@ -64,7 +64,7 @@ double EllipseAngle16(const QRectF& box, QPoint p)
 
 } // namespace
 
-TPainterDevice::TPainterDevice(QPainter* painter) : m_painter(painter)
+TPainterDevice::TPainterDevice(QPainter* painter, TColorScheme scheme) : m_painter(painter), m_scheme(scheme)
 {
     if (m_painter) {
         m_painter->setRenderHint(QPainter::Antialiasing, false);
@@ -73,7 +73,12 @@ TPainterDevice::TPainterDevice(QPainter* painter) : m_painter(painter)
     }
 }
 
-TPainterDevice::TPainterDevice(QImage* image) : m_image(image) {}
+TPainterDevice::TPainterDevice(QImage* image, TColorScheme scheme) : m_image(image), m_scheme(scheme) {}
+
+QColor TPainterDevice::Ink(TColor color) const
+{
+    return ColorToQColor(color, m_scheme);
+}
 
 TPainterDevice::~TPainterDevice()
 {
@@ -173,7 +178,7 @@ void TPainterDevice::SelectPen(const TPen& pen, Qt::PenJoinStyle join)
         return;
     }
     const int w = PenWidth(pen);
-    QPen qpen(ColorToQColor(pen.Color));
+    QPen qpen(Ink(pen.Color));
     qpen.setWidth(w);
     if (w == 1) {
         // A flat one-pixel stroke leaves out the end pixel of every line, so consecutive lines
@@ -215,7 +220,7 @@ void TPainterDevice::SelectBrush(const TBrush& brush)
     if (brush.Style == TBrushStyle::bsClear)
         m_painter->setBrush(Qt::NoBrush);
     else
-        m_painter->setBrush(ColorToQColor(brush.Color));
+        m_painter->setBrush(Ink(brush.Color));
 }
 
 namespace {
@@ -406,7 +411,7 @@ void TPainterDevice::Rectangle(const TDrawState& state, const TRect& bounds)
     if (std::int64_t(w) * 2 >=
         std::min<std::int64_t>(Extent(bounds.Left, bounds.Right), Extent(bounds.Top, bounds.Bottom))) {
         // The outline covers the whole shape.
-        p->fillRect(ToQRect(bounds), ColorToQColor(state.Pen.Color));
+        p->fillRect(ToQRect(bounds), Ink(state.Pen.Color));
         return;
     }
     SelectPen(state.Pen, Qt::MiterJoin);
@@ -449,11 +454,11 @@ void TPainterDevice::Ellipse(const TDrawState& state, const TRect& bounds)
         QPainterPath inside;
         inside.addEllipse(inner);
         if (state.Brush.Style == TBrushStyle::bsSolid) {
-            p->fillPath(ring, ColorToQColor(state.Pen.Color));
-            p->fillPath(inside, ColorToQColor(state.Brush.Color));
+            p->fillPath(ring, Ink(state.Pen.Color));
+            p->fillPath(inside, Ink(state.Brush.Color));
         } else {
             ring.addPath(inside);
-            p->fillPath(ring, ColorToQColor(state.Pen.Color));
+            p->fillPath(ring, Ink(state.Pen.Color));
         }
         return;
     }
@@ -491,7 +496,7 @@ void TPainterDevice::FillRect(const TBrush& brush, const TRect& rect)
     if (!p || rect.IsEmpty() || brush.Style == TBrushStyle::bsClear)
         return;
     SelectPlain();
-    p->fillRect(ToQRect(rect), ColorToQColor(brush.Color));
+    p->fillRect(ToQRect(rect), Ink(brush.Color));
 }
 
 void TPainterDevice::FrameRect(const TBrush& brush, const TRect& rect)
@@ -500,7 +505,7 @@ void TPainterDevice::FrameRect(const TBrush& brush, const TRect& rect)
     if (!p || rect.IsEmpty() || brush.Style == TBrushStyle::bsClear)
         return;
     SelectPlain();
-    const QColor color = ColorToQColor(brush.Color);
+    const QColor color = Ink(brush.Color);
     const QRect q = ToQRect(rect);
     const int w = q.width();
     const int h = q.height();
@@ -528,8 +533,8 @@ void TPainterDevice::TextOut(const TDrawState& state, QPoint cellLeftTop, const 
     if (state.Font.Orientation % 3600 != 0)
         p->rotate(-state.Font.Orientation / 10.0);
     if (state.Brush.Style == TBrushStyle::bsSolid && shaped.Width > 0)
-        p->fillRect(QRect(0, 0, shaped.Width, shaped.Height), ColorToQColor(state.Brush.Color));
-    p->setPen(ColorToQColor(state.Font.Color));
+        p->fillRect(QRect(0, 0, shaped.Width, shaped.Height), Ink(state.Brush.Color));
+    p->setPen(Ink(state.Font.Color));
     for (const QGlyphRun& run : shaped.Runs)
         p->drawGlyphRun(QPointF(0, 0), run);
     p->restore();

@@ -9,21 +9,24 @@
 #include <vector>
 
 // Draws through a QPainter: on a widget inside its paint event, on a printer page, or on an
-// image. All three share this code, so a drawing looks the same on each of them.
+// image. All three share this code, so a drawing looks the same on each of them. Each device is
+// made for one colour scheme: a page's device draws system colours as a light desktop shows them,
+// a window's as the desktop does.
 class TPainterDevice : public TCanvasDevice
 {
 public:
     // Draws through a painter the caller has begun and will end; the resolution of its device
     // sets the font sizes.
-    explicit TPainterDevice(QPainter* painter);
+    TPainterDevice(QPainter* painter, TColorScheme scheme);
     // Draws on an image; a painter is begun on first use and ended by End (before the image is
     // read, resized or saved).
-    explicit TPainterDevice(QImage* image);
+    TPainterDevice(QImage* image, TColorScheme scheme);
     ~TPainterDevice() override;
     TPainterDevice(const TPainterDevice&) = delete;
     TPainterDevice& operator=(const TPainterDevice&) = delete;
 
     void End();
+    TColorScheme ColorScheme() const { return m_scheme; }
     // The image this device draws on when it puts its pixels down one to one (a raster image
     // without antialiasing, transformation or another composition than plain copying), for
     // a caller that puts pixels down itself; null otherwise. What was drawn before is on it.
@@ -50,6 +53,8 @@ public:
 
 private:
     QPainter* Painter();
+    // A colour of the drawing as this device's scheme shows it.
+    QColor Ink(TColor color) const;
     void SelectPen(const TPen& pen, Qt::PenJoinStyle join);
     void SelectBrush(const TBrush& brush);
     void SelectMode(TPenMode mode);
@@ -57,6 +62,7 @@ private:
 
     QPainter* m_painter = nullptr;
     QImage* m_image = nullptr;
+    TColorScheme m_scheme;
     std::unique_ptr<QPainter> m_ownPainter;
     std::optional<TRect> m_clip;
     std::vector<QLineF> m_lineBuffer;

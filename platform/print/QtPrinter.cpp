@@ -183,7 +183,7 @@ bool TQtPrinter::BeginDoc(const QString& title)
         m_fileJob.reset();
         return false;
     }
-    m_device = std::make_unique<TPainterDevice>(m_painter.get());
+    m_device = std::make_unique<TPainterDevice>(m_painter.get(), TColorScheme::Page);
     m_canvas.SetDevice(m_device.get());
     return true;
 }

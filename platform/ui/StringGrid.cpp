@@ -561,7 +561,7 @@ void TStringGrid::PaintCells(TCanvas& canvas, const TRect& clip)
 void TStringGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    TPainterDevice device(&painter);
+    TPainterDevice device(&painter, TColorScheme::Desktop);
     TCanvas canvas(&device);
     PaintCells(canvas, TRect::FromQRect(event->rect()));
 }

@@ -13,11 +13,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QTabBar>
 #include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -56,44 +61,97 @@ void ExpectFits(QWidget& window, const char* name)
     window.hide();
 }
 
-TEST_F(DialogsFit, EveryDialogKeepsItsButtonsOnA1366x768Screen)
+// Every dialog the program has, in each state a user meets it in (each page of a paged dialog,
+// the print dialog with its preview), handed to `look` with a name.
+void ForEachDialog(TFormMain& form, const std::function<void(QWidget&, const char*)>& look)
 {
-    OpenCsv();
     {
-        TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
+        TOptionDlg dialog(form, form.Project, form.Actions, form, form, form.Graph);
         dialog.FormActivate();
-        ExpectFits(dialog, "option dialog");
+        look(dialog, "option dialog");
         // Every page, as each option command opens it.
         for (int page = 0; page < dialog.PageControl1->count(); ++page) {
             dialog.PageControl1->setCurrentIndex(page);
-            ExpectFits(dialog, qPrintable(dialog.PageControl1->tabText(page)));
+            look(dialog, qPrintable(dialog.PageControl1->tabText(page)));
         }
     }
     {
-        TPrnSetDlg& dialog = *Form->Output.PrnSetDlg;
-        ExpectFits(dialog, "print dialog");
+        TPrnSetDlg& dialog = *form.Output.PrnSetDlg;
+        look(dialog, "print dialog");
         dialog.show();
         dialog.ButtonPreviewClick();
-        ExpectFits(dialog, "print dialog with its preview");
+        look(dialog, "print dialog with its preview");
         dialog.PanelPreviewClick();
+        dialog.hide();
     }
     {
-        TEditDlg dialog(Form.get());
+        TEditDlg dialog(&form);
         for (int page = 0; page < EditPageCount; ++page) {
             dialog.SetActivePage(page);
-            ExpectFits(dialog, qPrintable(QStringLiteral("parameter editor page %1").arg(page)));
+            look(dialog, qPrintable(QStringLiteral("parameter editor page %1").arg(page)));
         }
     }
     const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> others = {
-        {"data-file format dialog", [this] { return std::make_unique<TFormatFileDlg>(Form.get()); }},
-        {"line-list editor", [this] { return std::make_unique<TStListEditDlg>(Form.get()); }},
-        {"about box", [this] { return std::make_unique<TAboutBox>(Form.get()); }},
-        {"archive dialog", [this] { return std::make_unique<TArcOpenDlg>(Form.get()); }},
+        {"data-file format dialog", [&] { return std::make_unique<TFormatFileDlg>(&form); }},
+        {"line-list editor", [&] { return std::make_unique<TStListEditDlg>(&form); }},
+        {"about box", [&] { return std::make_unique<TAboutBox>(&form); }},
+        {"archive dialog", [&] { return std::make_unique<TArcOpenDlg>(&form); }},
     };
     for (const auto& [name, make] : others) {
         std::unique_ptr<QWidget> dialog = make();
-        ExpectFits(*dialog, name);
+        look(*dialog, name);
     }
+}
+
+TEST_F(DialogsFit, EveryDialogKeepsItsButtonsOnA1366x768Screen)
+{
+    OpenCsv();
+    ForEachDialog(*Form, ExpectFits);
+}
+
+// The accelerator keys a window offers as it is shown: each control's caption with its letter
+// (buttons, boxes, group titles, labels that lead to a control, the tabs of its tab bars).
+std::vector<std::pair<QString, QString>> Accelerators(QWidget& window)
+{
+    std::vector<std::pair<QString, QString>> keys;
+    const auto add = [&](const QString& caption) {
+        const QKeySequence key = QKeySequence::mnemonic(caption);
+        if (!key.isEmpty())
+            keys.emplace_back(key.toString(), caption);
+    };
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window) || w->window() != &window)
+            continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            add(button->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            add(group->title());
+        else if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->buddy() != nullptr)
+            add(label->text());
+        else if (auto* tabs = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i))
+                    add(tabs->tabText(i));
+    }
+    return keys;
+}
+
+// Alt and a letter reaches one control of a dialog: two captions with the same letter would leave
+// the second (the print dialog's Copy behind Copies and Current Tab) out of the keyboard's reach.
+TEST_F(DialogsFit, NoTwoControlsOfADialogShareAnAcceleratorKey)
+{
+    OpenCsv();
+    ForEachDialog(*Form, [](QWidget& window, const char* name) {
+        SCOPED_TRACE(name);
+        window.show();
+        QCoreApplication::processEvents();
+        std::map<QString, QStringList> byKey;
+        for (const auto& [key, caption] : Accelerators(window))
+            byKey[key].append(caption);
+        for (const auto& [key, captions] : byKey)
+            EXPECT_EQ(captions.size(), 1) << key.toStdString() << " is shared by " << captions.join(u" | ").toStdString();
+        window.hide();
+    });
 }
 
 // The fit-result window shows its "Clear at every drawing" box at its first width, not behind

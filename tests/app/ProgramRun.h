@@ -81,6 +81,31 @@ inline QByteArray FileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs `look` on the next modal window the program opens for real, from its own event loop,
+// once the window is up; `look` closes it.
+class TModalWatch : public QObject
+{
+public:
+    explicit TModalWatch(std::function<void(QWidget&)> look) : m_look(std::move(look))
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible())
+                return;
+            m_timer.stop();
+            Seen = true;
+            m_look(*modal);
+        });
+        m_timer.start();
+    }
+    bool Seen = false;
+
+private:
+    std::function<void(QWidget&)> m_look;
+    QTimer m_timer;
+};
+
 // The program as its entry runs it, from the start-up sequence on, with its settings, the
 // desktop folders and the per-user run-time folder in a folder of the test's own; the sample
 // projects and their data are copied there and one (ProjectName) is opened from the command

@@ -124,7 +124,7 @@ TEST_F(ProgramRun, TheBlockTablesSwitchCellIsPaintedWhole)
         QApplication::processEvents();
         TKvStrGrid& grid = *SelectWindow->StrGridBlock;
         ASSERT_GE(grid.RowCount(), 3);
-        const QRgb fixed = ColorToQColor(grid.FixedColor).rgb();
+        const QRgb fixed = ColorToQColor(grid.FixedColor, TColorScheme::Desktop).rgb();
         for (int row = 1; row < grid.RowCount(); ++row) {
             SCOPED_TRACE(row);
             // The text under the box is what the cell held; an unfilled cell would show it.

@@ -104,8 +104,8 @@ TEST(EnableControlTree, DisablesTheWholeTreeAndGreysCaptions)
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(grid);
     layout->addWidget(button);
-    const QColor windowText = ColorToQColor(clWindowText);
-    const QColor grayText = ColorToQColor(clGrayText);
+    const QColor windowText = ColorToQColor(clWindowText, TColorScheme::Desktop);
+    const QColor grayText = ColorToQColor(clGrayText, TColorScheme::Desktop);
     ASSERT_NE(windowText, grayText);
 
     EnableControlTree(&panel, false, false);

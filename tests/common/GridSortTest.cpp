@@ -218,7 +218,7 @@ TEST_F(GridOnScreen, CheckBoxTickedOrNot)
     auto draw = [&](bool checked) {
         QImage image(40, 24, QImage::Format_RGB32);
         image.fill(Qt::red);
-        TPainterDevice device(&image);
+        TPainterDevice device(&image, TColorScheme::Desktop);
         grid->Canvas.SetDevice(&device);
         grid->Canvas.Brush.Color = clLime;
         DrawCheckBoxCell(*grid, TRect(0, 0, 40, 24), checked);

@@ -200,7 +200,7 @@ TEST_F(FillSortWidget, SortMarkPointsUpThenDown)
     QImage image(grid->ClientWidth(), grid->ClientHeight(), QImage::Format_RGB32);
     auto paint = [&] {
         image.fill(Qt::white);
-        TPainterDevice device(&image);
+        TPainterDevice device(&image, TColorScheme::Desktop);
         TCanvas canvas(&device);
         grid->PaintCells(canvas, TRect(0, 0, grid->ClientWidth(), grid->ClientHeight()));
         device.End();

@@ -795,7 +795,7 @@ protected:
         TKvStrGrid* g = W->StrGridBlock;
         Image = QImage(g->ClientWidth(), g->ClientHeight(), QImage::Format_RGB32);
         Image.fill(Qt::white);
-        TPainterDevice device(&Image);
+        TPainterDevice device(&Image, TColorScheme::Desktop);
         TCanvas canvas(&device);
         g->PaintCells(canvas, TRect(0, 0, g->ClientWidth(), g->ClientHeight()));
         device.End();
@@ -899,8 +899,8 @@ TEST_F(BlockTableDrawing, SelectedRowAndBlankColumns)
         kvtest::Writable(M, TGraphTable::Block).SetCells(TBlockRow::dSW, row, QStringLiteral("3"));
     M.SetCurrentRow(TGraphTable::Block, 2);
     Paint();
-    const QColor highlight = ColorToQColor(clHighlight);
-    const QColor fixed = ColorToQColor(W->StrGridBlock->FixedColor);
+    const QColor highlight = ColorToQColor(clHighlight, TColorScheme::Desktop);
+    const QColor fixed = ColorToQColor(W->StrGridBlock->FixedColor, TColorScheme::Desktop);
     const TRect last = W->StrGridBlock->CellRect(TBlockRow::ColCount - 1, 1);
     ASSERT_GT(last.Right, last.Left);
     ASSERT_LE(last.Right, Image.width()) << "every column is painted";
@@ -934,8 +934,8 @@ TEST_F(BlockTableDrawing, AnEmptyTableShowsItsColumnNamesAsARow)
 {
     ShowPage(1);
     ASSERT_EQ(W->StrGridBlock->FixedRows(), 0);
-    const QColor highlight = ColorToQColor(clHighlight);
-    const QColor fixed = ColorToQColor(W->StrGridBlock->FixedColor);
+    const QColor highlight = ColorToQColor(clHighlight, TColorScheme::Desktop);
+    const QColor fixed = ColorToQColor(W->StrGridBlock->FixedColor, TColorScheme::Desktop);
     // The distance from the cell's left edge to its first pixel of text.
     const auto indent = [&](int col, QColor fill) {
         const TRect r = W->StrGridBlock->CellRect(col, 0);

@@ -774,7 +774,7 @@ TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const 
         drawing.Bitmap.fill(Qt::white);
         TDrawPass bitmapPass;
         SetCurrentDrawOption(bitmapPass, &option);
-        TPainterDevice device(&drawing.Bitmap);
+        TPainterDevice device(&drawing.Bitmap, TColorScheme::Page);
         TCanvas canvas(&device);
         const TDrawResult drawn = DrawGraph(bitmapPass, canvas, model.View, Scale, QPoint(0, 0));
         DrawListOver(bitmapPass, canvas, model, drawn);

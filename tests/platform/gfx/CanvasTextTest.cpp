@@ -177,7 +177,7 @@ TEST_F(CanvasText, MeasuresTheSameOnEveryDevice)
     kvtest::TempDir dir;
     printer.setOutputFileName(dir.File(QStringLiteral("page.pdf")));
     QPainter painter(&printer);
-    TPainterDevice printerDevice(&painter);
+    TPainterDevice printerDevice(&painter, TColorScheme::Page);
     TCanvas onPrinter(&printerDevice);
     EXPECT_EQ(onPrinter.Font.PixelsPerInch(), printer.logicalDpiY());
 

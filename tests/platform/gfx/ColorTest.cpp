@@ -191,22 +191,43 @@ TEST(ColorText, EveryNamedColourReadsUnderBothSpellingsFromOneTable)
     EXPECT_THROW(StringToColor(QStringLiteral("Olive green")), EConvertError);
 }
 
-TEST(ColorValue, SystemColoursComeFromThePalette)
+TEST(ColorValue, WindowsTakeSystemColoursFromTheDesktopAndPagesFromALightOne)
 {
     kvtest::EnsureApp();
+    // A dark desktop: light text on dark windows.
     QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Active, QPalette::Base, QColor(10, 20, 30));
-    palette.setColor(QPalette::Active, QPalette::Text, QColor(40, 50, 60));
+    palette.setColor(QPalette::Active, QPalette::Text, QColor(239, 240, 241));
+    palette.setColor(QPalette::Active, QPalette::Button, QColor(49, 54, 59));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(70, 80, 90));
     const QPalette saved = QApplication::palette();
     QApplication::setPalette(palette);
-    EXPECT_EQ(ColorToRGB(clWindow), RGBColor(10, 20, 30));
-    EXPECT_EQ(ColorToRGB(clWindowText), RGBColor(40, 50, 60));
-    EXPECT_EQ(ColorToQColor(clGrayText), QColor(70, 80, 90));
+    struct TCase
+    {
+        TColor Color;
+        TColor Desktop;
+        TColor Page;
+    };
+    const TCase cases[] = {
+        {clWindow, RGBColor(10, 20, 30), clWhite},
+        {clWindowText, RGBColor(239, 240, 241), clBlack},
+        {clBtnFace, RGBColor(49, 54, 59), RGBColor(239, 239, 239)},
+        {clGrayText, RGBColor(70, 80, 90), RGBColor(190, 190, 190)},
+        {clInfoBk, QColorToColor(palette.color(QPalette::ToolTipBase)), RGBColor(255, 255, 220)},
+        {RGBColor(1, 2, 3), RGBColor(1, 2, 3), RGBColor(1, 2, 3)},
+        {clNone, clWhite, clWhite},
+        {clDefault, clBlack, clBlack},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(ColorToString(c.Color).toStdString());
+        EXPECT_EQ(ColorToRGB(c.Color, TColorScheme::Desktop), c.Desktop);
+        EXPECT_EQ(ColorToRGB(c.Color, TColorScheme::Page), c.Page);
+        EXPECT_EQ(ColorToQColor(c.Color, TColorScheme::Page),
+                  QColor(GetRValue(c.Page), GetGValue(c.Page), GetBValue(c.Page)));
+    }
     QApplication::setPalette(saved);
 
-    EXPECT_EQ(ColorToRGB(RGBColor(1, 2, 3)), RGBColor(1, 2, 3));
-    EXPECT_EQ(ColorToQColor(RGBColor(64, 128, 255)), QColor(64, 128, 255));
+    EXPECT_EQ(ColorToQColor(RGBColor(64, 128, 255), TColorScheme::Desktop), QColor(64, 128, 255));
     EXPECT_EQ(QColorToColor(QColor(64, 128, 255)), RGBColor(64, 128, 255));
 }
 

@@ -291,7 +291,7 @@ TEST_F(Images, PagePictureIsWhiteAndOutlivesItsCopies)
         EXPECT_EQ(picture, white);
         const uchar* pixels = picture.constBits();
         {
-            TPainterDevice device(&picture);
+            TPainterDevice device(&picture, TColorScheme::Page);
             TCanvas canvas(&device);
             canvas.Brush.Color = clRed;
             canvas.Pen.Color = clRed;

@@ -41,7 +41,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        TPainterDevice device(&painter);
+        TPainterDevice device(&painter, TColorScheme::Desktop);
         TCanvas canvas(&device);
         m_draw(canvas);
     }
