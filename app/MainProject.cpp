@@ -9,6 +9,7 @@
 #include "dialogs/FormatFileDlg.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -232,4 +233,27 @@ const TStringGridModel* TMainProjectHost::FormatPreviewGrid()
 bool TMainProjectHost::FormatNextLineChecked()
 {
     return m_main.FormatFileDlg->CheckBoxNextLine->isChecked();
+}
+
+std::vector<QStringList> TMainProjectHost::FormatPreviewRows()
+{
+    const TStringGridModel& grid = m_main.FormatFileDlg->StrGrid1->Table();
+    std::vector<QStringList> rows;
+    rows.reserve(static_cast<size_t>(grid.RowCount()));
+    for (int r = 0; r < grid.RowCount(); ++r)
+        rows.push_back(grid.RowCells(r));
+    return rows;
+}
+
+void TMainProjectHost::SetFormatPreviewRows(const std::vector<QStringList>& rows)
+{
+    TStringGridModel& grid = *m_main.FormatFileDlg->StrGrid1->WritableTable();
+    int cols = grid.FixedCols() + 1;
+    for (const QStringList& row : rows)
+        cols = std::max(cols, static_cast<int>(row.size()));
+    grid.SetRowCount(std::max(static_cast<int>(rows.size()), grid.FixedRows() + 1));
+    grid.SetColCount(cols);
+    for (int r = 0; r < grid.RowCount(); ++r)
+        for (int c = 0; c < grid.ColCount(); ++c)
+            grid.SetCells(c, r, r < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(r)].value(c) : QString());
 }

@@ -41,6 +41,8 @@ public:
     void ShowFormatDialog() override;
     const TStringGridModel* FormatPreviewGrid() override;
     bool FormatNextLineChecked() override;
+    std::vector<QStringList> FormatPreviewRows() override;
+    void SetFormatPreviewRows(const std::vector<QStringList>& rows) override;
 
 private:
     TFormMain& m_main;

@@ -662,6 +662,22 @@ bool TProject::OpenData(const QString& reference)
     TDataFileFormat openFormat = std::move(File.Format);
     File.Format = TDataFileFormat();
     const auto keepOpenProject = [&] { File.Format = std::move(openFormat); };
+    // The detection builds the new project's axis rows and fills the format dialog's preview
+    // with the file's cells. An open that fails leaves both as it found them: the selection
+    // window shows the axes it showed, and the next format dialog no cell of this file.
+    const TGraphModel::TAxisTableState axisBefore = m_model.AxisTableState();
+    FormatDialogServices* const dialog = m_host != nullptr ? m_host->FormatDialog() : nullptr;
+    const std::vector<QStringList> previewBefore =
+        dialog != nullptr ? dialog->FormatPreviewRows() : std::vector<QStringList>();
+    // Taking the axis rows from the project still open goes through its command, which marks it.
+    const bool modifiedBefore = Modified();
+    const auto leaveNothing = [&] {
+        m_model.RestoreAxisTable(axisBefore);
+        if (m_open && !modifiedBefore)
+            SetModified(false);
+        if (dialog != nullptr)
+            dialog->SetFormatPreviewRows(previewBefore);
+    };
     // The detection builds the new project's axis rows: their saved settings come from that
     // project's own file, not from the project still bound.
     const QString folder = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
@@ -686,6 +702,7 @@ bool TProject::OpenData(const QString& reference)
     // Without a name the user let it have (the question said so) there is no new project.
     if (!detected || name.isEmpty()) {
         keepOpenProject();
+        leaveNothing();
         if (m_host != nullptr)
             m_host->InvalidateGraph();
         return false;
@@ -715,6 +732,7 @@ bool TProject::OpenData(const QString& reference)
         // would write a project of no data). The read has said why; the status bar keeps it.
         if (!got.GaveRows()) {
             Close();
+            leaveNothing();
             if (m_host != nullptr)
                 m_host->InvalidateGraph();
             SetStatusText(

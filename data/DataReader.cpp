@@ -481,6 +481,10 @@ public:
     void BeginKeptRead(const QString& wholeFile) override { m_model.BeginKeptRead(wholeFile); }
     bool EndKeptRead(bool failed, bool noRowRestores) override { return m_model.EndKeptRead(failed, noRowRestores); }
     bool HasBlocksOfFile(const QString& fileName) const override { return m_model.HasBlocksOfFile(fileName); }
+    bool HasUnreadBlocksOfFile(const QString& fileName) const override
+    {
+        return m_model.HasUnreadBlocksOfFile(fileName);
+    }
     TEvaluateEquation Evaluator() const override { return m_model.Evaluator(); }
     int BlockRowCount() const override { return m_model.BlockRowCount(); }
     int AxisRowCount() const override { return m_model.AxisRowCount(); }
@@ -814,7 +818,8 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
                     rule = ReadRuleText(s, selection);
                     std::shared_ptr<TReadResume> taken = context.Files->TakeReadResume(reference);
                     if (watched && taken != nullptr && taken->Rule == rule &&
-                        taken->BlockRows == selection->BlockRowCount() && CanTakeUpRead(s, *taken))
+                        taken->BlockRows == selection->BlockRowCount() &&
+                        !selection->HasUnreadBlocksOfFile(s.BaseName) && CanTakeUpRead(s, *taken))
                         s.Resume = std::move(taken);
                 }
             }

@@ -60,6 +60,14 @@ public:
         (void)fileName;
         return true;
     }
+    // Whether a block row of the file (as RegisterBlock's fileName named it) has no table: a
+    // row that came back by a paste holds no data yet, and the file's next read, growing or
+    // not, reads it whole to fill it.
+    virtual bool HasUnreadBlocksOfFile(const QString& fileName) const
+    {
+        (void)fileName;
+        return false;
+    }
     // The evaluator the model's tables compute with; a read gives it the cells that hold an
     // expression. Null: such cells have no value.
     virtual TEvaluateEquation Evaluator() const { return nullptr; }

@@ -245,8 +245,9 @@ void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
 {
     f.DataDir = ExtractFilePath(path);
     const QString name = ExtractFileName(path);
-    // By the one rule that names a project after a file, the format dialog's for a typed name.
-    f.ProjectName = ProjectFileName(name);
+    // By the one rule that names a project after a file, the format dialog's for a typed name,
+    // in a form that dialog lets the project keep.
+    f.ProjectName = DataFileProjectName(name);
 
     // The last character before the first dot becomes "*", so files numbered like this one
     // (data1.csv, data2.csv) match the pattern; a name without a dot gets "*" appended. The

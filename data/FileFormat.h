@@ -132,7 +132,7 @@ constexpr qint64 MaxFormatCount = 1000000000;
 // that is missing or holds no number is none: it reads as its default.
 QString FileFormatRecordFault(const TMemIniFile& ini);
 
-// Prepares the record for a new data file: folder, project name (the file's with ".kvx"),
+// Prepares the record for a new data file: folder, project name (DataFileProjectName),
 // a wild card made from the file name, the reading defaults of a new file and the usual
 // comment characters. Type, the block settings and the book flags are the caller's.
 void InitFileFormatFromPath(TDataFileFormat& format, const QString& path);

@@ -38,6 +38,10 @@ public:
     // The dialog's preview grid and its "include next row" box, read after it closed.
     virtual const TStringGridModel* FormatPreviewGrid() = 0;
     virtual bool FormatNextLineChecked() = 0;
+    // The preview's rows as they stand, and a way to put them back: a new project that fails
+    // leaves the next dialog's preview as it found it.
+    virtual std::vector<QStringList> FormatPreviewRows() { return {}; }
+    virtual void SetFormatPreviewRows(const std::vector<QStringList>& rows) { (void)rows; }
 };
 
 // Both at once, for a host that answers both.

@@ -161,6 +161,15 @@ QString CaretPositionText(int line, int column)
            + QStringLiteral(" )");
 }
 
+namespace {
+
+bool IsControlCharacter(QChar c)
+{
+    return c.unicode() < 0x20 || c == QChar(0x7f);
+}
+
+} // namespace
+
 QString ProjectNameFault(const QString& name)
 {
     const QString trimmed = name.trimmed();
@@ -171,8 +180,7 @@ QString ProjectNameFault(const QString& name)
         why = QStringLiteral("it names a folder");
     else if (trimmed.contains(u'/'))
         why = QStringLiteral("a file name holds no \"/\"");
-    else if (std::any_of(trimmed.begin(), trimmed.end(),
-                         [](QChar c) { return c.unicode() < 0x20 || c == QChar(0x7f); }))
+    else if (std::any_of(trimmed.begin(), trimmed.end(), IsControlCharacter))
         why = QStringLiteral("a file name holds no control characters");
     else if (QFile::encodeName(ProjectFileName(name)).size() > 255)
         why = QStringLiteral("it is longer than a file name can be");
@@ -185,4 +193,15 @@ QString ProjectNameFault(const QString& name)
 QString ProjectFileName(const QString& name)
 {
     return ChangeFileExt(name, QStringLiteral(".kvx"));
+}
+
+QString DataFileProjectName(const QString& fileName)
+{
+    // A data file's name may hold what a project's may not (a tab, say, which the system allows
+    // in a name): each such character stands as "_" in the name of the project made for it, so
+    // that the project is saved under the name offered, as the file itself is read and kept
+    // among a project's data files under its own.
+    QString name = fileName;
+    std::replace_if(name.begin(), name.end(), IsControlCharacter, QChar(u'_'));
+    return ProjectFileName(name);
 }

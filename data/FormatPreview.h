@@ -46,6 +46,9 @@ QString CaretPositionText(int line, int column);
 // The project file name of a data file's name or of a name typed for the project: the name with
 // its extension replaced by ".kvx", blanks at its ends kept.
 QString ProjectFileName(const QString& name);
+// The project file name offered for a new project of a data file's name: its project file name,
+// with "_" for each character a project's name may not hold (a control character).
+QString DataFileProjectName(const QString& fileName);
 // Why the name typed for a project cannot name its file (empty or blanks only, a folder's name,
 // a "/", control characters, too long); empty when it can.
 QString ProjectNameFault(const QString& name);

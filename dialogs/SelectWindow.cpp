@@ -1144,7 +1144,8 @@ void TSelectWindow::DeleteCommand(int tag)
 void TSelectWindow::CopyGridClick()
 {
     if (m_currentGrid != nullptr)
-        CopyGridToClipboard(*m_currentGrid, false, false, false, false);
+        // The block table's switch, in its fixed column, goes with the rows (PasteTable).
+        CopyGridToClipboard(*m_currentGrid, false, m_currentGrid == StrGridBlock, false, false);
 }
 
 void TSelectWindow::PasteGridClick()

@@ -286,6 +286,24 @@ void TGraphModel::SetAxisRows(const std::vector<QStringList>& rows)
     }
 }
 
+TGraphModel::TAxisTableState TGraphModel::AxisTableState() const
+{
+    TAxisTableState state;
+    state.Rows = AxisRows();
+    for (int i = 0; i < AxisIdCount; ++i)
+        state.Fields[static_cast<size_t>(i)] = AxisField(static_cast<TAxisId>(i));
+    return state;
+}
+
+void TGraphModel::RestoreAxisTable(const TAxisTableState& state)
+{
+    SetAxisRows(state.Rows);
+    for (int i = 0; i < AxisIdCount; ++i)
+        AxisField(static_cast<TAxisId>(i)) = state.Fields[static_cast<size_t>(i)];
+    if (Hooks.EquationsRead)
+        Hooks.EquationsRead();
+}
+
 void TGraphModel::ClearAxisAssignment(int& field)
 {
     if (field < 0 || field >= m_axis->RowCount())

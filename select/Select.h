@@ -191,6 +191,16 @@ public:
     // The table's rows as they stand, and a way to put them back.
     std::vector<QStringList> AxisRows() const;
     void SetAxisRows(const std::vector<QStringList>& rows);
+    // The table and the rows the axes are assigned to, taken before a setup that may fail (a
+    // new project's format found for a file), and put back when it did: the window shows the
+    // table as it was, with the equation box as it was.
+    struct TAxisTableState
+    {
+        std::vector<QStringList> Rows;
+        std::array<int, AxisIdCount> Fields{};
+    };
+    TAxisTableState AxisTableState() const;
+    void RestoreAxisTable(const TAxisTableState& state);
     // The saved axis rows of section "Axis" of the document the main window names for them
     // (the bound project's); empty without one.
     void ReadAxisSection(TStringList& list) const;
@@ -243,6 +253,7 @@ public:
     bool EndKeptRead(bool failed, bool noRowRestores = true) override;
     int BlockRowCount() const override;
     bool HasBlocksOfFile(const QString& fileName) const override;
+    bool HasUnreadBlocksOfFile(const QString& fileName) const override;
     int AxisRowCount() const override;
     QString AxisCell(int col, int row) const override;
     void ResetBlockTemplate(TMemIniFile& ini) override;

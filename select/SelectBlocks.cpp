@@ -612,6 +612,16 @@ bool TGraphModel::HasBlocksOfFile(const QString& fileName) const
     return false;
 }
 
+bool TGraphModel::HasUnreadBlocksOfFile(const QString& fileName) const
+{
+    const TStringGridModel& g = *m_block;
+    const QString held = HeldNameText(fileName);
+    for (int r = 1; r < g.RowCount(); ++r)
+        if (BlockTable(r) == nullptr && g.Cells(TBlockRow::FileName, r) == held)
+            return true;
+    return false;
+}
+
 void TGraphModel::EmptyBlocks(int firstRow)
 {
     TStringGridModel& g = *m_block;

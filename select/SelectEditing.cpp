@@ -330,19 +330,43 @@ void TGraphModel::PasteTable(TGraphTable table, const QString& text)
         if (table == TGraphTable::Axis)
             count = std::max(count, TAxisRow::EquationRows);
 
-        if (blocks && count < n) {
-            // Rows that go take their data tables and tree nodes with them.
-            for (int r = n - 1; r >= count; --r) {
-                if (Hooks.BlockRowRemoving)
-                    Hooks.BlockRowRemoving(r);
-                TakeBlockTable(r);
-                g.ClearRowCells(r);
+        // A block's data belongs to its key, not to the place its row stood: every table comes
+        // off its row here and goes back below to the row that holds its key after the paste. A
+        // row whose key no table had (a block deleted and pasted back) is left without one until
+        // its file's next read, which reads the file whole to fill it; a table whose key no row
+        // holds any more goes.
+        std::vector<std::pair<QString, std::unique_ptr<TRowObject>>> tables;
+        if (blocks) {
+            for (int r = n - 1; r >= 1; --r) {
+                tables.emplace_back(g.Cells(TBlockRow::defaultName, r), g.TakeRowObject(r));
+                if (r >= count)
+                    g.ClearRowCells(r);
             }
+            std::reverse(tables.begin(), tables.end());
         }
         g.SetRowCount(count);
-        LinesToGrid(g, lines, false, false, false, false, false, false);
-        if (blocks)
+        // The block table's switch stands in its fixed column, for the check box, but it is as
+        // much the block's as its style: Copy Grid copies it with the row and the paste puts it
+        // back as it was copied.
+        LinesToGrid(g, lines, false, blocks, false, false, false, false);
+        if (blocks) {
+            for (int r = 1; r < g.RowCount(); ++r) {
+                const QString& key = g.Cells(TBlockRow::defaultName, r);
+                for (auto& [owner, object] : tables) {
+                    if (object != nullptr && owner == key) {
+                        g.SetRowObject(r, std::move(object));
+                        break;
+                    }
+                }
+            }
+            tables.clear();
+            // The tree shows the rows as they now stand.
+            if (Hooks.BlocksCleared)
+                Hooks.BlocksCleared();
+            if (Hooks.BlocksAdded && g.RowCount() > 1)
+                Hooks.BlocksAdded(1);
             TellBlockRowsRenumbered();
+        }
         if (table == TGraphTable::Axis) {
             // An axis that fed a row that is gone would address a column beyond every table.
             for (int i = 0; i < AxisIdCount; ++i) {

@@ -6,6 +6,8 @@
 // gives rows makes its project, drawn and saved.
 
 #include "data/InPlaceReader.h"
+#include "dialogs/FormatFileDlg.h"
+#include "select/Select.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
@@ -18,6 +20,7 @@
 #include <QScopeGuard>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -174,4 +177,86 @@ TEST_F(ProgramRun, NoProjectIsMadeAtTheWindowOfAFileThatGivesNoRow)
             }
         },
         false);
+}
+
+// A new project that fails leaves nothing of its file behind: the selection window shows the
+// axis rows it showed before (a sample's, or none with no project open), with the axes where they
+// were, and the format dialog's preview holds the cells it held, none of the file's. A file that
+// gives no row, opened by another process with no project open and from File > New Project over
+// the open sample (which it closes); and binary records laid out with one value, which a graph
+// cannot take, over the sample, which stays open as it was.
+TEST_F(ProgramRun, ANewProjectThatFailsLeavesNoAxisRowsAndNoPreviewCells)
+{
+    const QString semicolons = Dir.Write(QStringLiteral("semicolons.csv"),
+                                         "Time; Volts; Amps\r\n0.0; 1.5; 0.2\r\n0.1; 1.6; 0.3\r\n");
+    const QString records = Dir.Write(QStringLiteral("records.bin"), QByteArray(64, '\x01'));
+    const struct
+    {
+        const char* What;
+        const QString& Data;
+        bool Sent; // else through the menu, over the sample
+        bool StaysOpen;
+    } cases[] = {
+        {"no row, sent with no project open", semicolons, true, false},
+        {"no row, File > New Project over the sample", semicolons, false, false},
+        {"one value a record, File > New Project over the sample", records, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Run(
+            [&](TFormMain& main) {
+                TGraphModel& model = main.Project.Model();
+                if (!c.Sent) {
+                    // The format dialog shown for the sample fills its preview.
+                    DialogSeam::PushAnswer(mrCancel);
+                    main.Actions.ActionEditKVX->trigger();
+                    DialogSeam::Reset();
+                }
+                const auto previewRows = [&main] {
+                    const TStringGridModel& grid = main.FormatFileDlg->StrGrid1->Table();
+                    std::vector<QStringList> rows;
+                    for (int r = 0; r < grid.RowCount(); ++r)
+                        rows.push_back(grid.RowCells(r));
+                    return rows;
+                };
+                const auto fields = [&model] {
+                    return std::vector<int>{model.RowX, model.RowY[0], model.RowY[1], model.RowR[0], model.RowZ};
+                };
+                const std::vector<QStringList> axisBefore = model.AxisRows();
+                const std::vector<int> fieldsBefore = fields();
+                const std::vector<QStringList> previewBefore = previewRows();
+                ASSERT_EQ(axisBefore.size(), c.Sent ? 5u : 10u);
+                if (!c.Sent)
+                    ASSERT_GE(fieldsBefore[0], 5);
+
+                // The format dialog takes the file's columns (its preview shows them); the read
+                // finds no row, or the records are refused.
+                DialogSeam::Reset();
+                DialogSeam::PushAnswers({mrOk, mrOk});
+                if (c.Sent) {
+                    // The command as the window's socket hands it over.
+                    EXPECT_FALSE(main.Remote.HandleCopyData(1001, kvtest::Utf16(c.Data)));
+                } else {
+                    FileChooserSeam::PushAnswer({c.Data});
+                    kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&New Project(KVX)...")})
+                        ->trigger();
+                }
+                ASSERT_TRUE(std::any_of(DialogSeam::Shown().begin(), DialogSeam::Shown().end(),
+                                        [](const TShownDialog& d) {
+                                            return d.Caption.startsWith(QStringLiteral("Project File Edit"));
+                                        }))
+                    << "the format dialog was not shown";
+                ASSERT_EQ(main.Project.IsOpen(), c.StaysOpen);
+                if (c.StaysOpen) {
+                    EXPECT_EQ(main.Project.File.Format.ProjectName, QStringLiteral("sample.kvx"));
+                    EXPECT_FALSE(main.Project.Modified());
+                }
+                EXPECT_EQ(model.AxisRows(), axisBefore);
+                EXPECT_EQ(fields(), fieldsBefore);
+                EXPECT_EQ(previewRows(), previewBefore);
+                // The table shown is the model's.
+                EXPECT_EQ(SelectWindow->StrGridAxis->RowCount(), static_cast<int>(axisBefore.size()));
+            },
+            !c.Sent);
+    }
 }

@@ -674,9 +674,11 @@ TEST_F(SelectWindowTest, PasteGridFreesRowsAndKeepsEquations)
     ShowPage(1);
     ASSERT_EQ(W->TreeModel->Root(0)->ChildCount(), 3);
     S.Main.ModifiedMarks = 0;
-    QGuiApplication::clipboard()->setText(QStringLiteral("x\ty\n"));
+    // The block table's text starts with the switch, as Copy Grid gives it.
+    QGuiApplication::clipboard()->setText(QStringLiteral("off\tx\n"));
     W->PasteGridClick();
     EXPECT_EQ(M.StrGridBlock->RowCount(), 2);
+    EXPECT_EQ(Block(TBlockRow::sw, 1), "off");
     EXPECT_EQ(Block(TBlockRow::BlockName, 1), "x");
     EXPECT_NE(M.BlockTable(1), nullptr) << "the kept row keeps its data";
     EXPECT_GT(S.Main.ModifiedMarks, 0);
