@@ -41,6 +41,8 @@
 #include "select/Select.h"
 #include "update/OrgNetwork.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -617,8 +619,9 @@ namespace {
 
 // Panel 0 of the status bar: messages and hints within its own width, shortened in the middle
 // (the start names the matter, the end says why) with the whole text in its tooltip. A message
-// of the bar itself is shown here too, over the panel's own text while it lasts, so that it
-// never runs under the readouts beside it.
+// of the bar itself is shown here too, so that it never runs under the readouts beside it:
+// first, as it tells how the page stands now, and then the panel's own text, which tells what
+// befell the last read or command (a title cut, say) and is not lost under it.
 class TStatusPanel final : public QLabel
 {
 public:
@@ -627,9 +630,10 @@ public:
     void SetMessage(const QString& message)
     {
         m_message = message;
-        // What a screen reader or any other program reads from the panel is what it shows: the
-        // message while there is one, the panel's own text otherwise.
-        setAccessibleName(message.isEmpty() ? QString() : Shown());
+        if (QAccessible::isActive()) {
+            QAccessibleEvent changed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
         update();
     }
     // The whole text as the tooltip, when the panel shows less of it.
@@ -641,10 +645,14 @@ public:
         if (tip != toolTip())
             setToolTip(tip);
     }
-    // What the panel shows now, on one line.
+    // What the panel shows now, on one line: the bar's message, then the panel's own text
+    // unless it says the same.
     QString Shown() const
     {
-        QString shown = m_message.isEmpty() ? text() : m_message;
+        QString shown = m_message;
+        const QString own = text();
+        if (!own.isEmpty() && own != m_message)
+            shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + own;
         shown.replace(u'\n', u' ');
         return shown;
     }
@@ -671,6 +679,28 @@ private:
     QString m_message;
 };
 
+// What a screen reader or any other program reads from panel 0 is what the panel shows, both
+// of its texts, whichever of them changed last.
+class TStatusPanelAccessible final : public QAccessibleWidget
+{
+public:
+    explicit TStatusPanelAccessible(TStatusPanel* panel) : QAccessibleWidget(panel, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const TStatusPanel*>(widget())->Shown();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* StatusPanelAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QLabel"))
+        return nullptr;
+    auto* panel = dynamic_cast<TStatusPanel*>(object);
+    return panel != nullptr ? new TStatusPanelAccessible(panel) : nullptr;
+}
+
 } // namespace
 
 void TFormMain::BuildStatusBar()
@@ -678,6 +708,11 @@ void TFormMain::BuildStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBarMain"));
     bar->setSizeGripEnabled(false);
+    static const bool accessible = [] {
+        QAccessible::installFactory(StatusPanelAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     auto* panel0 = new TStatusPanel(bar);
     // Every panel stands for good: the bar's own messages then cover none of them, and go to
     // panel 0.

@@ -130,6 +130,8 @@ QString FileFormatRecordFault(const TMemIniFile& ini)
         fault = RangeFault(ini, QStringLiteral("BlockMin"), INT_MIN, INT_MAX);
         if (fault.isEmpty())
             fault = RangeFault(ini, QStringLiteral("BlockMax"), INT_MIN, INT_MAX);
+        if (fault.isEmpty())
+            fault = RangeFault(ini, QStringLiteral("NameRow"), INT_MIN, INT_MAX);
         return fault;
     }
     if (!HasTypeKeys(type))
@@ -195,6 +197,10 @@ void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServic
         WriteValueKey(ini, Section, KeySkipChar, f.SkipChar);
         ini.WriteInteger(Section, QStringLiteral("BlockMin"), f.BlockMin);
         ini.WriteInteger(Section, QStringLiteral("BlockMax"), f.BlockMax);
+        // Whether the first line of a file is its title: a project reopened without it would
+        // read that line (and, under it, the units line) otherwise than the format it was made
+        // with, and its page would change.
+        ini.WriteInteger(Section, QStringLiteral("NameRow"), f.NameRow);
     }
     if (f.Type == DataFileTypes::Book) {
         ini.WriteBool(Section, QStringLiteral("VisibleOnly"), f.VisibleOnly);
@@ -226,6 +232,8 @@ void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blo
         f.SkipChar = ReadValueKey(ini, Section, QStringLiteral("SkipChar"), QString());
         f.BlockMin = ini.ReadInteger(Section, QStringLiteral("BlockMin"), 0);
         f.BlockMax = ini.ReadInteger(Section, QStringLiteral("BlockMax"), 0);
+        // Projects written before the key was stored read with the name row the record holds.
+        f.NameRow = ini.ReadInteger(Section, QStringLiteral("NameRow"), f.NameRow);
     }
     if (f.Type == DataFileTypes::Book) {
         f.VisibleOnly = ini.ReadBool(Section, QStringLiteral("VisibleOnly"), true);

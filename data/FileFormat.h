@@ -81,9 +81,9 @@ public:
     // Delimited text, books, binary records: 1-based columns that form the block name.
     std::unique_ptr<TStringList> csvBlockCol;
     // The preview row holding the column names (1-based, 0 or less for none). For fixed
-    // columns any value but 1 takes a source's first line as its title. Not stored in the
-    // project; a new record starts at 1 so the first line of a fixed-column file is data
-    // until a detection or the format dialog says otherwise.
+    // columns any value but 1 takes a source's first line as its title; a fixed-column project
+    // stores it. A new record starts at 1 so the first line of a fixed-column file is data
+    // until a detection, the format dialog or a project says otherwise.
     int NameRow = 1;
     bool VisibleOnly = true;
     bool ReverseCell = false;
@@ -115,8 +115,10 @@ void WriteFileFormat(const TDataFileFormat& format, TMemIniFile& ini, SelectionS
 
 // Reads section "FormFile". Every stored field starts from its default, so nothing of a
 // project read before leaks into this one; DataDir and ProjectName come from the ini
-// document's file name. NameRow, DataFileName, Lines, LinesSource and Workbook are not
-// touched. Ends by restoring the block template row of `blocks` (none: no template).
+// document's file name. NameRow is read for fixed columns, and kept as it is when the project
+// does not hold it (one written before it was stored) or is of another type; DataFileName,
+// Lines, LinesSource and Workbook are not touched. Ends by restoring the block template row of
+// `blocks` (none: no template).
 void ReadFileFormat(TDataFileFormat& format, TMemIniFile& ini, SelectionServices* blocks);
 
 // Bounds of a stored format record that no real project comes near: the header, step and

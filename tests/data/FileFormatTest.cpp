@@ -144,6 +144,9 @@ TEST(ReadFileFormat, KeysAndDefaults)
         const char* What;
         QStringList Ini;
         TStored Expected;
+        // The name row the record holds afterwards: it had 5, which stays unless a fixed-column
+        // project gives its own.
+        int NameRow = 5;
     } cases[] = {
         // Nothing of the project read before survives: the type-specific fields too start
         // from their defaults.
@@ -177,6 +180,11 @@ TEST(ReadFileFormat, KeysAndDefaults)
              s.BlockMin = 1;
              s.BlockMax = 4;
          })},
+        {"a fixed-column project gives its name row", {"[FormFile]", "Type=0", "NameRow=2"}, {}, 2},
+        {"a name row of 1 reads no title line", {"[FormFile]", "Type=0", "NameRow=1"}, {}, 1},
+        {"a name row that is no integer is left as it was", {"[FormFile]", "Type=0", "NameRow=two"}, {}},
+        {"other types leave the name row alone", {"[FormFile]", "Type=1", "NameRow=2"},
+         with([](TStored& s) { s.Type = 1; })},
         {"a book reads the flags and the column keys",
          {"[FormFile]", "Type=2", "VisibleOnly=0", "ReverseCell=5", "valueType=0,1", "csvBlockCol=2",
           "LineMax=10", "SkipChar=#", "iniBlockName="},
@@ -224,8 +232,8 @@ TEST(ReadFileFormat, KeysAndDefaults)
         EXPECT_EQ(StoredOf(f), c.Expected);
         EXPECT_EQ(f.DataDir, QStringLiteral("/nowhere/projects/"));
         EXPECT_EQ(f.ProjectName, QStringLiteral("run.kvx"));
+        EXPECT_EQ(f.NameRow, c.NameRow);
         // What the project file does not hold stays as it was.
-        EXPECT_EQ(f.NameRow, 5);
         EXPECT_EQ(f.DataFileName, QStringLiteral("/d/a.csv"));
         EXPECT_EQ(f.LinesSource, QStringLiteral("/d/a.csv"));
         EXPECT_NE(f.Lines, nullptr);
@@ -244,7 +252,7 @@ TEST(WriteFileFormat, KeysInOrderByType)
         int Type;
         QStringList Extra;
     } cases[] = {
-        {0, {"SkipChar=#", "BlockMin=1", "BlockMax=4"}},
+        {0, {"SkipChar=#", "BlockMin=1", "BlockMax=4", "NameRow=2"}},
         {1, {"valueType=0,,1", "csvBlockCol=2", "LineMax=-5000"}},
         {2, {"VisibleOnly=1", "ReverseCell=0", "valueType=0,,1", "csvBlockCol=2", "LineMax=-5000"}},
         {3, {"valueType=0,,1", "csvBlockCol=2", "LineMax=-5000"}},
@@ -270,6 +278,7 @@ TEST(WriteFileFormat, KeysInOrderByType)
                    false,
                    {QStringLiteral("2")},
                    {QStringLiteral("0"), QString(), QStringLiteral("1")}});
+        f.NameRow = 2;
         TMemIniFile ini(ProjectPath);
         WriteFileFormat(f, ini, &services.Selection);
         QStringList expected = common;
@@ -311,12 +320,16 @@ TEST(FileFormat, RoundTripForEveryType)
         written.valueType = {QString(), QStringLiteral("a b"), QStringLiteral("-4")};
         TDataFileFormat f;
         Assign(f, written);
+        f.NameRow = 3;
         TMemIniFile ini(ProjectPath);
         WriteFileFormat(f, ini, nullptr);
 
         TDataFileFormat g;
         Assign(g, Earlier());
+        g.NameRow = 0;
         ReadFileFormat(g, ini, nullptr);
+        // A fixed-column file's first line is its title or not, as when it was written.
+        EXPECT_EQ(g.NameRow, type == 0 ? 3 : 0);
 
         // Only the keys of the type travel; the rest comes back at its default.
         TStored expected;
@@ -829,6 +842,8 @@ TEST(FileFormatRecordFault, NamesTheKeyOfAHeaderStepCountOrListOutOfBounds)
         // Keys of other types are not read, so they cannot be at fault.
         {"binary layout of a text type", u"Type=1\nvalueType=1,x"_qs, QString()},
         {"LineMax of fixed columns", u"Type=0\nLineMax=2147483647"_qs, QString()},
+        {"name row beyond a number", u"Type=0\nNameRow=4294967296"_qs, u"NameRow"_qs},
+        {"name row of a text type", u"Type=1\nNameRow=4294967296"_qs, QString()},
     };
     for (const auto& c : cases) {
         TMemIniFile ini;
