@@ -33,6 +33,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Images.h"
 #include "platform/gfx/PainterDevice.h"
+#include "platform/gfx/TextFit.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SafePath.h"
@@ -641,7 +642,7 @@ public:
     {
         const QString shown = Shown();
         const int room = contentsRect().width() - 2 * margin();
-        const QString tip = fontMetrics().horizontalAdvance(shown) > room ? shown : QString();
+        const QString tip = FitsRoom(shown, room, MeasureOf(fontMetrics())) ? QString() : shown;
         if (tip != toolTip())
             setToolTip(tip);
     }
@@ -669,7 +670,7 @@ protected:
     {
         const QRect room = contentsRect().adjusted(margin(), 0, -margin(), 0);
         const QString shown = Shown();
-        const QString fits = fontMetrics().elidedText(shown, Qt::ElideMiddle, room.width());
+        const QString fits = ElideMiddle(shown, room.width(), MeasureOf(fontMetrics()));
         QPainter painter(this);
         painter.setPen(palette().color(foregroundRole()));
         painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fits);

@@ -2,6 +2,7 @@
 
 #include "common/Quoting.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/TextFit.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/StringGrid.h"
 
@@ -375,7 +376,8 @@ void DrawTextInRectCore(TCanvas& canvas, int h, const TRect& rect, const QString
     TRect textRect(rect.Left + m, rect.Top + v - 1, rect.Right - m, rect.Bottom);
 
     canvas.FillRect(rect);
-    if (!multiLine && (alignment == 0 || alignment == 1) && canvas.TextWidth(text) > textRect.Width())
+    if (!multiLine && (alignment == 0 || alignment == 1) &&
+        !FitsRoom(text, textRect.Width(), MeasureOf(canvas.Font.Data())))
         alignment = -1;
     TTextFormat format = tfNoPrefix;
     if (alignment == 1)

@@ -2,6 +2,7 @@
 
 #include "common/TextHelpers.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/TextFit.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/StringGrid.h"
 
@@ -146,9 +147,10 @@ bool SetClippedCellHint(TStringGrid& grid, int col, int row, const QString& text
         margin = static_cast<int>(-grid.Canvas.Font.Height() * 2 / 12.0 + 0.5);
     grid.CancelHint();
     const TRect cell = grid.CellRect(col, row);
+    const int room = cell.Width() - grid.GridLineWidth() - 2 * margin;
     if (textWidth < 0)
-        textWidth = grid.Canvas.TextWidth(shown);
-    if (textWidth >= cell.Width() - grid.GridLineWidth() - 2 * margin) {
+        textWidth = MeasureUpTo(shown, room, MeasureOf(grid.Canvas.Font.Data()));
+    if (textWidth >= room) {
         grid.SetHint(longHint.isEmpty() ? shown : shown + QLatin1Char('|') + longHint);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "common/TextHelpers.h"
 
+#include "platform/gfx/TextFit.h"
 #include "platform/rtl/PathNames.h"
 #include "common/TempPaths.h"
 #include "platform/rtl/CodePage.h"
@@ -66,19 +67,6 @@ QString ShortenPath(const QString& path, int maxWidth, const TTextWidth& width)
     return text;
 }
 
-QString CutAtEnd(const QString& path, int maxWidth, const TTextWidth& width)
-{
-    QString text = path;
-    // One character a step, a surrogate pair at once: half of one would draw as a box.
-    for (qsizetype k = CharacterStartBefore(path, path.size()); !path.isEmpty() && width(text) > maxWidth;
-         k = CharacterStartBefore(path, k)) {
-        text = path.left(k) + QStringLiteral("...");
-        if (k == 0)
-            break;
-    }
-    return text;
-}
-
 } // namespace
 
 void SetPathCaption(QAction* action, const QString& path, int number, int maxWidth, const TTextWidth& width,
@@ -103,7 +91,7 @@ void SetPathCaption(QAction* action, const QString& path, int number, int maxWid
             trimmed.chop(1);
         shown = ShortenPath(trimmed, maxWidth, measure);
     } else {
-        shown = CutAtEnd(path, maxWidth, measure);
+        shown = ElideEnd(path, maxWidth, measure);
     }
     action->setText(QLatin1Char('&') + QString::number(static_cast<uint>(number), 16).toUpper() +
                     QLatin1Char(' ') + EscapeAmpersands(shown));

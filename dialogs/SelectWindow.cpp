@@ -10,6 +10,7 @@
 #include "draw/StyleSample.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/PainterDevice.h"
+#include "platform/gfx/TextFit.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Hints.h"
@@ -1650,7 +1651,7 @@ bool TSelectWindow::TreeMouseMove(QMouseEvent* event)
     if (section > 0) {
         const QString name = BlockNameAsRead(
             StrGridBlock->Cells(section == 1 ? TBlockRow::BlockName : TBlockRow::TagName, row));
-        if (TreeView1->fontMetrics().horizontalAdvance(name) > HeaderControl1->sectionSize(section) - 4)
+        if (!FitsRoom(name, HeaderControl1->sectionSize(section) - 4, MeasureOf(TreeView1->fontMetrics())))
             hint = name;
     }
     if (hint != m_treeHint) {
@@ -1795,7 +1796,9 @@ void TSelectWindow::PaintNodeColumn(QPainter& painter, const QRect& rect, int co
     const QRect inner = rect.adjusted(2, 1, -2, 0);
     const auto write = [&](const QString& text, const QColor& colour) {
         painter.setPen(colour);
-        painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        // Only the start the node shows is laid out: a name may run to megabytes.
+        painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         ShownPart(text, inner.width(), TShownSide::Start));
     };
     const QColor grey = pal.color(QPalette::Disabled, QPalette::Text);
     switch (column) {

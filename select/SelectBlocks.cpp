@@ -231,14 +231,26 @@ QString EscapeBlockName(const QString& text)
 
 QString BlockNameAsRead(const QString& stored)
 {
+    // A name without an escape is shared as it stands: the windows ask for it at every paint,
+    // and it may run to megabytes.
+    qsizetype at = stored.indexOf(u'\\');
+    if (at < 0)
+        return stored;
+    const QStringView view(stored);
     QString s;
     s.reserve(stored.size());
-    for (qsizetype i = 0; i < stored.size(); ++i) {
-        if (stored[i] == u'\\' && i + 1 < stored.size() &&
-            (stored[i + 1] == u'^' || stored[i + 1] == u'_' || stored[i + 1] == u'@'))
-            ++i;
-        s += stored[i];
+    qsizetype from = 0;
+    while (at >= 0) {
+        if (at + 1 < view.size() && (view[at + 1] == u'^' || view[at + 1] == u'_' || view[at + 1] == u'@')) {
+            // The backslash goes; the character it escapes starts the next run.
+            s.append(view.mid(from, at - from));
+            from = at + 1;
+            at = stored.indexOf(u'\\', at + 2);
+        } else {
+            at = stored.indexOf(u'\\', at + 1);
+        }
     }
+    s.append(view.mid(from));
     return s;
 }
 

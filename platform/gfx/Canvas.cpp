@@ -1,12 +1,13 @@
 #include "platform/gfx/Canvas.h"
 
+#include "platform/gfx/TextFit.h"
+
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <vector>
 
 namespace {
-
-const QString Ellipsis = QStringLiteral("...");
 
 // "&&" stands for one ampersand; a single one only marks the next character.
 QString StripPrefixes(const QString& text)
@@ -26,66 +27,54 @@ QString StripPrefixes(const QString& text)
     return out;
 }
 
-QStringList SplitParagraphs(const QString& text)
+// The end of the paragraph that starts at `from`, and where the next one starts (past a line
+// feed, a carriage return, or the pair of them).
+qsizetype ParagraphEnd(QStringView text, qsizetype from, qsizetype& next)
 {
-    QStringList lines;
-    QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            lines.append(current);
-            current.clear();
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            current += c;
-        }
-    }
-    lines.append(current);
-    return lines;
+    qsizetype end = from;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        ++end;
+    next = end + 1;
+    if (end < text.size() && text[end] == u'\r' && next < text.size() && text[next] == u'\n')
+        ++next;
+    return end;
 }
 
-// Breaks a paragraph at blanks so that each line fits; a word wider than the line stays whole.
-QStringList WrapParagraph(const TFontData& font, const QString& paragraph, int width)
+// Breaks a paragraph at blanks so that each line fits; a word wider than the line stays whole
+// (and is only ever seen up to the line's width). At most `maxLines` lines are made: the rest
+// of a long paragraph is never laid out.
+QStringList WrapParagraph(const TFontData& font, QStringView paragraph, int width, qsizetype maxLines)
 {
+    const TTextMeasure measure = MeasureOf(font);
     QStringList lines;
     QString line;
     qsizetype i = 0;
     const qsizetype n = paragraph.size();
-    while (i < n) {
+    while (i < n && lines.size() < maxLines) {
         qsizetype start = i;
         while (i < n && paragraph[i] != u' ')
             ++i;
+        const qsizetype wordEnd = i;
         while (i < n && paragraph[i] == u' ')
             ++i;
-        const QString word = paragraph.mid(start, i - start);
+        // What lies past the width of one line is never shown, of the word or of its blanks.
+        QString word = ShownPart(paragraph.mid(start, wordEnd - start), width, TShownSide::Start);
+        word += QString(std::min<qsizetype>(i - wordEnd, ShownUnits(width)), u' ');
         const QString candidate = line + word;
-        if (!line.isEmpty() && ShapeText(font, candidate.trimmed()).Width > width) {
+        if (!line.isEmpty() && !FitsRoom(QStringView(candidate).trimmed(), width, measure)) {
             lines.append(line);
             line = word;
         } else {
             line = candidate;
         }
     }
-    lines.append(line);
+    if (lines.size() < maxLines)
+        lines.append(line);
     for (QString& l : lines) {
         while (l.endsWith(u' '))
             l.chop(1);
     }
     return lines;
-}
-
-QString ElideEnd(const TFontData& font, const QString& line, int width)
-{
-    if (ShapeText(font, line).Width <= width)
-        return line;
-    QString head = line;
-    while (!head.isEmpty()) {
-        head.chop(1);
-        if (ShapeText(font, head + Ellipsis).Width <= width)
-            return head + Ellipsis;
-    }
-    return Ellipsis;
 }
 
 TRect Intersect(const TRect& a, const TRect& b)
@@ -202,11 +191,22 @@ void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
     Covers(TRect(x1, y1, x2, y2), Pen.Width);
 }
 
+QString TCanvas::Shown(const QString& text) const
+{
+    // A device of no known size (a painter on a picture) or a small one still lays out lines
+    // of thousands of characters whole.
+    constexpr int LeastRoom = 8192;
+    const QSize size = m_device ? m_device->Size() : QSize();
+    return ShownPart(text, std::max(LeastRoom, std::max(0, size.width()) + std::max(0, size.height())),
+                     TShownSide::Start);
+}
+
 void TCanvas::TextOut(int x, int y, const QString& text)
 {
-    const TShapedText shaped = ShapeText(Font.Data(), text);
-    if (m_device && !text.isEmpty())
-        m_device->TextOut(State(), QPoint(x, y), text, shaped, nullptr);
+    const QString shown = Shown(text);
+    const TShapedText shaped = ShapeText(Font.Data(), shown);
+    if (m_device && !shown.isEmpty())
+        m_device->TextOut(State(), QPoint(x, y), shown, shaped, nullptr);
     // A text written at the far end of the device's range leaves the pen at that end, not
     // wrapped round to the other.
     const long long after = static_cast<long long>(x) + shaped.Width;
@@ -217,17 +217,17 @@ void TCanvas::TextOut(int x, int y, const QString& text)
 
 int TCanvas::TextWidth(const QString& text) const
 {
-    return ShapeText(Font.Data(), text).Width;
+    return ShapeText(Font.Data(), Shown(text)).Width;
 }
 
 int TCanvas::TextHeight(const QString& text) const
 {
-    return ShapeText(Font.Data(), text).Height;
+    return ShapeText(Font.Data(), Shown(text)).Height;
 }
 
 QSize TCanvas::TextExtent(const QString& text) const
 {
-    const TShapedText shaped = ShapeText(Font.Data(), text);
+    const TShapedText shaped = ShapeText(Font.Data(), Shown(text));
     return QSize(shaped.Width, shaped.Height);
 }
 
@@ -236,21 +236,38 @@ int TCanvas::TextRect(TRect& rect, const QString& text, TTextFormat format)
     const TFontData& font = Font.Data();
     const QString body = (format & tfNoPrefix) ? text : StripPrefixes(text);
     const int width = rect.Width();
-    QStringList lines;
-    for (const QString& paragraph : SplitParagraphs(body)) {
-        if (format & tfWordBreak)
-            lines.append(WrapParagraph(font, paragraph, width));
-        else
-            lines.append(paragraph);
-    }
-    if (format & (tfEndEllipsis | tfWordEllipsis)) {
-        for (QString& line : lines)
-            line = ElideEnd(font, line, width);
-    }
     const int lineHeight = RealizeFont(font).CellHeight;
+    const bool calc = (format & tfCalcRect) != 0;
+    TRect clip = rect;
+    if (m_clip)
+        clip = Intersect(clip, *m_clip);
+    // A drawing lays out only the lines that reach into the clip, and of each line what its
+    // width shows: a cell of megabytes costs what the cell shows.
+    const qsizetype maxLines =
+        calc ? std::numeric_limits<qsizetype>::max()
+             : std::max<qsizetype>(0, (qsizetype(clip.Bottom) - rect.Top + lineHeight - 1) / std::max(lineHeight, 1));
+    const TShownSide side = (format & tfRight)    ? TShownSide::End
+                            : (format & tfCenter) ? TShownSide::Middle
+                                                  : TShownSide::Start;
+    const bool elide = (format & (tfEndEllipsis | tfWordEllipsis)) != 0;
+    QStringList lines;
+    for (qsizetype from = 0, next = 0; from <= body.size() && lines.size() < maxLines; from = next) {
+        const QStringView paragraph = QStringView(body).mid(from, ParagraphEnd(body, from, next) - from);
+        if (format & tfWordBreak)
+            lines.append(WrapParagraph(font, paragraph, width, maxLines - lines.size()));
+        else if (calc && !elide)
+            lines.append(paragraph.toString());
+        else
+            lines.append(elide ? QString() : ShownPart(paragraph, width, side));
+        if (elide) {
+            // An unwrapped line is cut from the whole paragraph; a wrapped one from itself.
+            QString& last = lines.back();
+            last = ElideEnd((format & tfWordBreak) ? QStringView(last) : paragraph, width, MeasureOf(font));
+        }
+    }
     const int height = lineHeight * int(lines.size());
 
-    if (format & tfCalcRect) {
+    if (calc) {
         int widest = 0;
         for (const QString& line : lines)
             widest = std::max(widest, ShapeText(font, line).Width);
@@ -261,9 +278,6 @@ int TCanvas::TextRect(TRect& rect, const QString& text, TTextFormat format)
     if (!m_device)
         return height;
 
-    TRect clip = rect;
-    if (m_clip)
-        clip = Intersect(clip, *m_clip);
     const TDrawState state = State();
     int y = rect.Top;
     for (const QString& line : lines) {

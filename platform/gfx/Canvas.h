@@ -57,6 +57,9 @@ public:
 
     // Draws one line of text with the left top of its cell at (x, y) and leaves the pen at
     // (x + its width, y), whatever the font's orientation.
+    // A line longer than the device could show whole in any direction (its width and height
+    // together, at least 8192 pixels) is taken, here and by the measures below, as its start
+    // that the device can show: a name of megabytes costs what a page shows of it.
     void TextOut(int x, int y, const QString& text);
     int TextWidth(const QString& text) const;
     // The cell height of the font.
@@ -92,6 +95,8 @@ private:
     void Covers(const TRect& box, int penWidth);
 
     TDrawState State() const;
+    // The part of a line that is laid out: all of it but on a device it could never fit.
+    QString Shown(const QString& text) const;
 
     TCanvasDevice* m_device = nullptr;
     QPoint m_penPos;

@@ -17,6 +17,15 @@ namespace {
 // without bound.
 constexpr int MaxPixelSize = 8000;
 
+// The shaping cache holds texts of about this many characters in all (a shaped character with
+// its key takes some 30 bytes), whatever their number.
+constexpr qsizetype ShapeCacheUnits = qsizetype(1) << 18;
+// An entry costs its characters and a little for itself, so many short texts count too.
+constexpr qsizetype ShapeCacheCost(qsizetype keyUnits)
+{
+    return keyUnits + 16;
+}
+
 QString FontKey(const TFontData& font)
 {
     return font.Name + QLatin1Char('\x1f') + QString::number(font.Height) + QLatin1Char('\x1f') +
@@ -96,7 +105,9 @@ const TRealizedFont& RealizeFont(const TFontData& font)
 
 TShapedText ShapeText(const TFontData& font, const QString& text)
 {
-    thread_local QCache<QString, TShapedText> cache(4096);
+    // Each entry costs its length: a few long texts cannot crowd the cache past a bound, and a
+    // text longer than the whole cache is laid out and not kept.
+    thread_local QCache<QString, TShapedText> cache(ShapeCacheUnits);
     const QString key = FontKey(font) + QLatin1Char('\x1e') + text;
     if (const TShapedText* hit = cache.object(key))
         return *hit;
@@ -169,6 +180,7 @@ TShapedText ShapeText(const TFontData& font, const QString& text)
             shaped.Runs.append(run);
         }
     }
-    cache.insert(key, new TShapedText(shaped));
+    if (ShapeCacheCost(key.size()) <= ShapeCacheUnits)
+        cache.insert(key, new TShapedText(shaped), ShapeCacheCost(key.size()));
     return shaped;
 }

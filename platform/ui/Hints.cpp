@@ -26,7 +26,15 @@ QString ShortHint(const QString& hint)
     return bar < 0 ? hint : hint.left(bar);
 }
 
+#include "platform/gfx/TextFit.h"
+
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+
+#include <algorithm>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -37,6 +45,29 @@ QPointer<QLabel>& HintLabel()
 {
     static QPointer<QLabel> label;
     return label;
+}
+
+// What of a hint the screen can show: the lines that fit its height, each cut at the screen's
+// width. A cell's hint is its whole text, which may run to megabytes; the label lays out only
+// this.
+QString HintShown(const QString& text, const QFont& font, const QPoint& screenPos)
+{
+    const QScreen* screen = QGuiApplication::screenAt(screenPos);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const QFontMetrics metrics(font);
+    const TTextMeasure measure = MeasureOf(metrics);
+    const qsizetype maxLines = std::max(1, area.height() / std::max(1, metrics.lineSpacing()));
+    QStringList lines;
+    for (qsizetype from = 0; from <= text.size() && lines.size() < maxLines;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = text.size();
+        lines.append(ElideEnd(QStringView(text).mid(from, end - from), area.width(), measure));
+        from = end + 1;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -56,7 +87,7 @@ void ActivateHintWindow(const QPoint& screenPos, const QString& text, const QFon
             QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #767676; }"));
     }
     label->setFont(font);
-    label->setText(text);
+    label->setText(HintShown(text, font, screenPos));
     label->adjustSize();
     label->move(screenPos);
     label->show();

@@ -718,3 +718,32 @@ TEST(BlockRegistration, ARowHoldsLittleBesideItsOwnTexts)
 }
 
 } // namespace
+
+namespace {
+
+// The name a list shows loses only the backslashes that escape markup; a name without one is
+// the very text stored, shared rather than copied, however long.
+TEST(BlockNameAsRead, DropsOnlyTheBackslashesThatEscapeMarkup)
+{
+    const struct
+    {
+        const char* Stored;
+        const char* Shown;
+    } cases[] = {
+        {"", ""},
+        {"North", "North"},
+        {"x\\^2", "x^2"},
+        {"a\\_b\\@c", "a_b@c"},
+        {"\\^\\_\\@", "^_@"},
+        {"C:\\data\\run", "C:\\data\\run"},
+        {"\\\\^", "\\^"},
+        {"end\\", "end\\"},
+        {"\\", "\\"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BlockNameAsRead(QString::fromLatin1(c.Stored)), QString::fromLatin1(c.Shown)) << c.Stored;
+    const QString longName(1 << 20, u'N');
+    EXPECT_TRUE(BlockNameAsRead(longName).isSharedWith(longName));
+}
+
+} // namespace
