@@ -1299,7 +1299,7 @@ QString TFormMain::AxisChangeRefusal(const std::map<int, TStringList>& rows)
         const TGraphView view = CurrentGraphView();
         TDrawPass pass = ViewPass(View, Project.DrawOption);
         QImage none(1, 1, QImage::Format_RGB32);
-        TPainterDevice device(&none);
+        TPainterDevice device(&none, TColorScheme::Page);
         TCanvas canvas(&device);
         TZoomRequest ranging;
         ranging.RangeOnly = true;
