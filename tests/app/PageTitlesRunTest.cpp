@@ -6,6 +6,7 @@
 // axis left without labels, and a right-hand end that has no place beside a log panel, read also
 // as another program on the desktop reads it.
 #include "app/Main.h"
+#include "common/ProjectBounds.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/MetafilePlayer.h"
 #include "platform/gfx/RecordingDevice.h"
@@ -1020,6 +1021,55 @@ TEST(StatusReadFromOutside, WhatAPageLeavesOutIsReadByAnotherProgram)
             EXPECT_EQ(panels[5], QStringLiteral("R="));
         }
     }
+}
+
+// A fixed-column file whose title line is longer than a project keeps, made a new project at the
+// window on a display (the program started on the file, the format dialog answered OK as the
+// user answers it): the title is cut and the status bar says so, and the page drawn then (ReDraw
+// from the Graph menu) says in the same bar that the sheet has no room for the title. Read from
+// outside, the panel that shows messages holds both; the drawing's message does not put the cut
+// out of sight.
+TEST(StatusReadFromOutside, ACutTitleIsStillSaidOnceThePageLeavesItOut)
+{
+    kvtest::TDesktopSession desktop;
+    if (!kvtest::StartOrSkip(desktop))
+        return;
+    kvtest::TempDir dir;
+    const QString data = dir.Write(QStringLiteral("long.txt"), QByteArray("Run of the cell ").repeated(400) +
+                                                                   "\r\n[ Time ][ Volt ]\r\n   s       V\r\n"
+                                                                   "     1     2.5\r\n     2    2.75\r\n"
+                                                                   "     3     3.0\r\n");
+    QStringList env = desktop.Environment();
+    env << QStringLiteral("QT_LOGGING_RULES=*.warning=false");
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({data}, "xcb", nullptr, env)) << program.Failure().toStdString();
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        return desktop.Press(program.Pid(), QStringLiteral("Project File Edit - Kurvex Type File"),
+                             QStringLiteral("push button"), QStringLiteral("OK"));
+    })) << "no format dialog: "
+        << desktop.WindowNames(program.Pid()).join(u'|').toStdString() << "\n"
+        << program.Stderr().toStdString();
+
+    const QString cut =
+        QStringLiteral("The page title of long.txt was cut to the %1 characters a project keeps.").arg(MaxColumnTitleChars);
+    const QString noRoom = QStringLiteral("No room on the sheet, left out: the upper title");
+    QStringList panels;
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        panels = desktop.StatusBarTexts(program.Pid());
+        return !panels.isEmpty() && panels.first().contains(cut);
+    })) << panels.join(u'|').toStdString();
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        return desktop.Press(program.Pid(), QString(), QStringLiteral("menu item"), QStringLiteral("ReDraw"));
+    })) << "no ReDraw";
+    const bool said = kvtest::WaitUntil([&] {
+        panels = desktop.StatusBarTexts(program.Pid());
+        return !panels.isEmpty() && panels.first().contains(noRoom);
+    });
+    EXPECT_TRUE(said) << "the status bar read from outside: \"" << panels.join(QStringLiteral("\" \"")).toStdString()
+                      << "\"\n"
+                      << program.Stderr().toStdString();
+    ASSERT_FALSE(panels.isEmpty());
+    EXPECT_TRUE(panels.first().contains(cut)) << panels.first().toStdString();
 }
 
 } // namespace
