@@ -1,7 +1,7 @@
 #include "common/MessageDlg.h"
 
 #include "common/IniPlacement.h"
-#include "platform/rtl/StrUtils.h"
+#include "platform/gfx/TextFit.h"
 #include "platform/sys/SysInfo.h"
 
 #include <QAbstractButton>
@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -150,40 +151,14 @@ QMessageBox::Icon KindIcon(TMsgDlgType kind)
     return QMessageBox::NoIcon;
 }
 
-// Marks where a long word may wrap. A box grows to some width and then wraps its text at
-// spaces; a word longer than a line (a path, a file name) would run past the box's edge and lose
-// its end, which is what tells one file from another. In a long word a line may end after a
-// folder separator or other punctuation and, where a piece is still long, between any two
-// characters (never inside a pair, never before a combining mark).
-constexpr QChar WrapHere(0x200B); // zero width space: lets a line end, shows nothing
-
-QString WrappableWord(QStringView word)
+// A box grows to some width and then wraps its text at spaces; a word wider than that (a path,
+// a file name) would run past the box's edge and lose its end, which is what tells one file
+// from another. Such a word is shortened in its middle, between whole characters, so both of
+// its ends show; the text holds no invisible marks, so what a screen reader reads or a copy
+// takes is what the box shows.
+QString FittedWords(const QString& text, const QFontMetrics& metrics, int room)
 {
-    constexpr int Piece = 16;
-    QString out;
-    out.reserve(word.size() + word.size() / 8);
-    int run = 0;
-    for (qsizetype i = 0; i < word.size();) {
-        const qsizetype start = i;
-        const char32_t c = NextCharacter(word, i);
-        if (run >= Piece && !QChar::isMark(c)) {
-            out.append(WrapHere);
-            run = 0;
-        }
-        out.append(word.mid(start, i - start));
-        ++run;
-        const bool separator = c == u'/' || c == u'\\' || c == u'_' || c == u'-' || c == u'.' || c == u',';
-        if (separator && i < word.size()) {
-            out.append(WrapHere);
-            run = 0;
-        }
-    }
-    return out;
-}
-
-QString WrappableText(const QString& text)
-{
-    constexpr qsizetype LongWord = 24;
+    const TTextMeasure width = MeasureOf(metrics);
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
@@ -191,14 +166,21 @@ QString WrappableText(const QString& text)
         while (end < text.size() && !text[end].isSpace())
             ++end;
         const QStringView word = QStringView(text).mid(i, end - i);
-        if (word.size() >= LongWord)
-            out.append(WrappableWord(word));
-        else
-            out.append(word);
+        out.append(FitsRoom(word, room, width) ? word.toString() : ElideMiddle(word, room, width));
         for (i = end; i < text.size() && text[i].isSpace(); ++i)
             out.append(text[i]);
     }
     return out;
+}
+
+// The widest line a message box's text takes on the screen it opens on: well inside the
+// screen, so the box with its icon and frame fits beside the window it answers.
+int MessageTextRoom(const QWidget* owner)
+{
+    const QScreen* screen = owner != nullptr && owner->screen() != nullptr ? owner->screen()
+                                                                           : QGuiApplication::primaryScreen();
+    const int across = screen != nullptr ? screen->availableGeometry().width() : 1024;
+    return std::clamp(across * 2 / 5, 240, 800);
 }
 
 // The message box with the program's button codes, results, placement and countdown.
@@ -211,7 +193,7 @@ public:
     {
         setIcon(KindIcon(kind));
         setWindowTitle(KindCaption(kind));
-        setText(WrappableText(text));
+        setText(FittedWords(text, fontMetrics(), MessageTextRoom(owner)));
         setTextFormat(Qt::PlainText);
         QAbstractButton* byCode[kButtonCount] = {};
         for (int code = 0; code < kButtonCount; ++code) {

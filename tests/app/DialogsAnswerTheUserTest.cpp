@@ -1,5 +1,5 @@
 // Boxes and dialogs as a user without a mouse, or with long file names, meets them in the running
-// program: the save question shows the whole of a long project name, the format dialog's column
+// program: the save question shows both ends of a long project name, the format dialog's column
 // flags answer the keyboard and show where it is.
 #include "tests/app/ProgramRun.h"
 
@@ -30,8 +30,9 @@ void SendKey(QWidget& to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModif
     QCoreApplication::sendEvent(&to, &release);
 }
 
-// The question before a modified project is left names it whole: a name of 161 characters, a
-// path in no box's width, is wrapped inside the box with its first and last characters shown.
+// The question before a modified project is left shows both ends of its name: a name of 161
+// characters, a path in no box's width, is shortened in its middle inside the box, so its start
+// and its end (which tells one file from another) show, and the text holds no invisible marks.
 TEST_F(ProgramRun, TheSaveQuestionShowsBothEndsOfALongProjectName)
 {
     QString name = QStringLiteral("measurements_of_the_north_station_");
@@ -73,10 +74,17 @@ TEST_F(ProgramRun, TheSaveQuestionShowsBothEndsOfALongProjectName)
         // Cancel keeps the window and the project.
         EXPECT_TRUE(main.isVisible());
         EXPECT_TRUE(main.Project.Modified());
-        // Nothing of the name is left out: only places to wrap are added.
-        QString words = shown;
-        words.remove(QChar(0x200B));
-        EXPECT_TRUE(words.contains(name)) << words.toStdString();
+        const QString path = Dir.File(name);
+        const qsizetype cut = shown.indexOf(QChar(0x2026));
+        ASSERT_GT(cut, 0) << shown.toStdString();
+        const qsizetype after = shown.indexOf(u' ', cut);
+        const QString start = shown.left(cut).section(u' ', -1);
+        const QString end = shown.mid(cut + 1, after < 0 ? -1 : after - cut - 1);
+        EXPECT_GE(start.size(), 12) << shown.toStdString();
+        EXPECT_GE(end.size(), 12) << shown.toStdString();
+        EXPECT_TRUE(path.startsWith(start) || name.startsWith(start)) << shown.toStdString();
+        EXPECT_TRUE(end.endsWith(QStringLiteral("_final_B.kvx")) && path.endsWith(end)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QChar(0x200B))) << shown.toStdString();
         EXPECT_TRUE(wholeInside);
     });
 }
