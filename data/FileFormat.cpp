@@ -317,18 +317,23 @@ qsizetype WalkQuotedFields(QStringView line, QChar delimiter, qsizetype maxField
         while (p < n && (line[p] == u' ' || line[p] == u'\t') && line[p] != delimiter)
             ++p;
         if (p < n && line[p] == u'"') {
-            // Quoted: up to the closing quote, a doubled quote standing for one.
-            for (++p; p < n; ++p) {
-                if (line[p] == u'"') {
-                    if (p + 1 < n && line[p + 1] == u'"') {
-                        text += u'"';
-                        ++p;
-                        continue;
-                    }
-                    ++p;
+            // Quoted: up to the closing quote, a doubled quote standing for one. The text goes
+            // over a stretch between quotes at a time: a cell may be megabytes long.
+            for (++p;;) {
+                const qsizetype quote = line.indexOf(u'"', p);
+                if (quote < 0) {
+                    text += line.sliced(p);
+                    p = n;
                     break;
                 }
-                text += line[p];
+                text += line.sliced(p, quote - p);
+                p = quote + 1;
+                if (p < n && line[p] == u'"') {
+                    text += u'"';
+                    ++p;
+                    continue;
+                }
+                break;
             }
         } else {
             p = pos;

@@ -706,6 +706,20 @@ void TTextLines::Clear()
     m_window = QString();
     m_windowStarts = {};
     m_windowFirst = 0;
+    m_keptIndex = -1;
+    m_keptLine = QString();
+}
+
+QString TTextLines::Strings(int index) const
+{
+    if (index >= 0 && index == m_keptIndex)
+        return m_keptLine;
+    QString text = Line(index).toString();
+    if (text.size() >= KeptLineUnits) {
+        m_keptIndex = index;
+        m_keptLine = text;
+    }
+    return text;
 }
 
 void TTextLines::SetText(QString text)
@@ -799,6 +813,8 @@ void TTextLines::MakeUtf16()
 
 void TTextLines::Add(QStringView line)
 {
+    m_keptIndex = -1;
+    m_keptLine = QString();
     MakeUtf16();
     m_starts.push_back(m_buffer.size());
     m_buffer.append(line);

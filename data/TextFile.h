@@ -33,8 +33,10 @@ public:
     // Line `index` (0-based) without its line break; an index outside the list gives "".
     QAnyStringView Line(int index) const;
     QAnyStringView operator[](int index) const { return Line(index); }
-    // A copy of line `index`, for callers that keep it.
-    QString Strings(int index) const { return Line(index).toString(); }
+    // A copy of line `index`, for callers that keep it. The last long line asked for is kept
+    // as a text: the format's detection and its preview ask for a line of megabytes again and
+    // again, and each would make it anew.
+    QString Strings(int index) const;
 
     void Clear();
     // Replaces the lines by those of the text, cut at CR LF, a lone CR or a lone LF; the
@@ -100,6 +102,10 @@ private:
     mutable TIso2022JpState m_state;
     // The state the text's first line starts in.
     TIso2022JpState m_startState;
+    // The last line of at least KeptLineUnits units that Strings made, and its index (-1: none).
+    static constexpr qsizetype KeptLineUnits = 4096;
+    mutable int m_keptIndex = -1;
+    mutable QString m_keptLine;
 };
 
 // The working record of one load of a text file.

@@ -64,6 +64,10 @@ bool StandsInExactKey(char32_t c, bool last)
         return false;
     if (last && QChar::isSpace(c))
         return false;
+    // Letters and signs of ASCII are judged without building a text for each: a name may be
+    // megabytes long. Only controls and the capitals change under the rules below.
+    if (c < 0x80)
+        return c >= 0x20 && c != 0x7f && !(c >= u'A' && c <= u'Z');
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Other_Format:
@@ -119,17 +123,22 @@ QString ExactBlockHistoryKey(const QString& blockKey)
 {
     QString key = ExactKeyLead;
     key.reserve(key.size() + blockKey.size());
-    const qsizetype n = blockKey.size();
+    const QStringView name(blockKey);
+    const qsizetype n = name.size();
+    // Characters standing for themselves go into the key a run at a time, not one by one.
+    qsizetype run = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const qsizetype at = i;
-        char32_t c = blockKey[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && blockKey[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(blockKey[i].unicode(), blockKey[i + 1].unicode());
+        char32_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
             ++i;
         }
-        if (StandsInExactKey(c, i + 1 == n)) {
-            key.append(QStringView(blockKey).mid(at, i + 1 - at));
-        } else if (c >= u'A' && c <= u'Z') {
+        if (StandsInExactKey(c, i + 1 == n))
+            continue;
+        key.append(name.sliced(run, at - run));
+        run = i + 1;
+        if (c >= u'A' && c <= u'Z') {
             key.append(u'\\');
             key.append(QChar(c - u'A' + u'a'));
         } else {
@@ -138,6 +147,7 @@ QString ExactBlockHistoryKey(const QString& blockKey)
             key.append(u'}');
         }
     }
+    key.append(name.sliced(run));
     return key;
 }
 

@@ -223,10 +223,22 @@ TTextPool::TPieces TTextPool::PiecesOf(const TJoinedText& text)
 QString TTextPool::JoinedText(TId id) const
 {
     const TPieces p = PiecesOf(id);
+    const qsizetype size = p.Size();
+    const bool keep = size >= KeptJoinedSize;
+    if (keep) {
+        const QMutexLocker lock(&m_keptMutex);
+        if (m_keptId == id)
+            return m_kept;
+    }
     QString s;
-    s.reserve(p.Size());
+    s.reserve(size);
     for (int i = 0; i < p.Count; ++i)
         s += p.Piece[i];
+    if (keep) {
+        const QMutexLocker lock(&m_keptMutex);
+        m_keptId = id;
+        m_kept = s;
+    }
     return s;
 }
 
@@ -392,7 +404,15 @@ void TTextPool::Release(TId id)
         entry.Text = QString();
         return;
     }
-    // The entry goes back to an empty plain text before its parts are let go.
+    // The entry goes back to an empty plain text before its parts are let go; its number may
+    // come back for another text.
+    {
+        const QMutexLocker lock(&m_keptMutex);
+        if (m_keptId == id) {
+            m_keptId = NoId;
+            m_kept = QString();
+        }
+    }
     const TJoin join = entry.Join;
     new (&entry.Text) QString();
     chunk.Joined &= ~(std::uint64_t(1) << (id & ChunkMask));

@@ -5,6 +5,7 @@
 #include "platform/ui/RowObject.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -173,6 +174,13 @@ private:
     std::vector<std::uint8_t> m_tags;
     std::size_t m_used = 0;
     std::size_t m_gone = 0;
+    // The last long joined text made whole, kept for the next reader: a block name of megabytes
+    // is read at every paint of its cell and every page, and each would copy it again. Readers
+    // may be several at once; the lock is taken for long texts only.
+    static constexpr qsizetype KeptJoinedSize = 4096;
+    mutable QMutex m_keptMutex;
+    mutable TId m_keptId = NoId;
+    mutable QString m_kept;
     TId m_next = 1;
 };
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -710,6 +711,39 @@ TEST(TextLines, ViewsAndAppends)
     EXPECT_EQ(lines.Text(), QStringLiteral("1\r\n22\r\na\nb\r\n"));
     lines.Clear();
     EXPECT_TRUE(lines.IsEmpty());
+}
+
+// A line of megabytes, asked for again by each step of the format's detection and its preview,
+// is made a text once and then shared; lines given anew read as given, in every way of holding.
+TEST(TextLines, LongLineIsMadeATextOnce)
+{
+    const QByteArray longLine(1 << 20, 'N');
+    TTextLines lines;
+    ASSERT_TRUE(lines.SetAsciiText(QByteArray(longLine + ",volts\r\n1,2\r\n")));
+    const QString first = lines.Strings(0);
+    EXPECT_EQ(first, QString::fromLatin1(longLine + ",volts"));
+    EXPECT_EQ(lines.Strings(0).constData(), first.constData()) << "made anew";
+    EXPECT_EQ(lines.Strings(1), QStringLiteral("1,2"));
+
+    const QString other = QString(1 << 20, u'W') + QStringLiteral(",amps");
+    struct Case
+    {
+        const char* Name;
+        std::function<void(TTextLines&)> Give;
+    };
+    const Case cases[] = {
+        {"text", [&](TTextLines& l) { l.SetText(other + QStringLiteral("\n1,2")); }},
+        {"ascii", [&](TTextLines& l) { ASSERT_TRUE(l.SetAsciiText(QByteArray(other.toLatin1() + "\n1,2"))); }},
+        {"encoded", [&](TTextLines& l) { ASSERT_TRUE(l.SetEncodedText(QByteArray(other.toUtf8() + "\n1,2"), 0, CodePages::Utf8)); }},
+        {"cleared and added", [&](TTextLines& l) { l.Clear(); l.Add(other); l.Add(u"1,2"); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lines.Strings(0), QString::fromLatin1(longLine + ",volts")) << c.Name;
+        c.Give(lines);
+        EXPECT_EQ(lines.Strings(0), other) << c.Name;
+        EXPECT_EQ(lines.Strings(1), QStringLiteral("1,2")) << c.Name;
+        lines.SetText(QString::fromLatin1(longLine + ",volts"));
+    }
 }
 
 TEST(TextLines, AsciiBytesAreKeptAsTheyAre)

@@ -2,6 +2,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "select/Select.h"
 #include "select/SettingHis.h"
 #include "tests/select/SelectFakes.h"
 #include "tests/support/ModelFixture.h"
@@ -372,3 +373,23 @@ TEST(SettingHis, ScalesGoIntoTheAxisTableOnlyWhenAsked)
 }
 
 } // namespace
+
+// Every ASCII character, amid a block name and at its end, goes into the block's exact key as
+// the rule for any character has it: as itself where a key line's reading keeps it, a capital
+// as a backslash and its small letter, any other as "\{" and its code.
+TEST(ExactBlockKey, EveryAsciiCharacterAmidAndAtTheEnd)
+{
+    for (char16_t c = 0; c < 0x80; ++c) {
+        const QString ch(QChar{c});
+        const bool control = QChar::category(char32_t(c)) == QChar::Other_Control;
+        const auto expected = [&](bool last) -> QString {
+            if (c >= u'A' && c <= u'Z')
+                return u"\\"_qs + ch.toLower();
+            if (c == u'\\' || c == u'=' || control || (last && QChar::isSpace(char32_t(c))) || ch.toCaseFolded() != ch)
+                return u"\\{"_qs + QString::number(uint(c), 16) + u'}';
+            return ch;
+        };
+        EXPECT_EQ(ExactBlockHistoryKey(u"a"_qs + ch + u"b"_qs), u"\\~a"_qs + expected(false) + u"b"_qs) << int(c);
+        EXPECT_EQ(ExactBlockHistoryKey(u"a"_qs + ch), u"\\~a"_qs + expected(true)) << int(c);
+    }
+}

@@ -611,6 +611,27 @@ TEST(GridModel, TextsStayWhileACellHoldsThemAndGoWithTheLast)
     EXPECT_EQ(g.DistinctTexts(), 2u);
 }
 
+// A joined text of megabytes (a block name) is made whole once and then shared by its readers,
+// each paint of its cell and each page; a number it gave up reads the text now given it.
+TEST(GridModel, LongJoinedTextIsMadeWholeOnceForItsReaders)
+{
+    const QString lead(1 << 20, u'N');
+    TStringGridModel g;
+    g.SetColCount(2);
+    g.SetRowCount(2);
+    g.SetCells(1, 1, TJoinedText{lead, u'(', u"S1"_qs, u')'});
+    const QString read = g.Cells(1, 1);
+    EXPECT_EQ(read, lead + u"(S1)"_qs);
+    EXPECT_EQ(g.Cells(1, 1).constData(), read.constData()) << "made whole again";
+    g.SetCells(1, 1, QString());
+    g.SetCells(1, 1, TJoinedText{lead, u'(', u"S2"_qs, u')'});
+    g.SetCells(0, 1, TJoinedText{lead, u'[', u"S3"_qs, u']'});
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(g.Cells(1, 1), lead + u"(S2)"_qs) << "round " << round;
+        EXPECT_EQ(g.Cells(0, 1), lead + u"[S3]"_qs) << "round " << round;
+    }
+}
+
 // A text written as a lead and a part is the same text as the plain one of its characters:
 // it reads whole, is found by its whole text, meets a plain cell of the same characters as one
 // text, and goes, with its lead and part, with its last holder, whichever form that holder
