@@ -52,7 +52,7 @@ struct TZoomRequest
     // The cells axis rows would hold after a change not yet made, by row (none: the table's).
     // The ranging reads them in the rows' place, so that a change can be judged before it is
     // written; the table is not touched.
-    std::map<int, TStringList> Proposed;
+    std::map<int, TStringList> Proposed = {};
 };
 // The drawing runs in a pass the caller makes for it (DrawContext.h; PassFollowing the last
 // drawing's axes for a zoom or a relative scale), on whichever thread calls it. Scale, origin and

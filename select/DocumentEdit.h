@@ -99,7 +99,7 @@ struct TSavedRows
     QString Table;
     std::function<QString(int row, const TStringList& cells)> Line;
     // A column's name in a note, for a table whose caption row does not name it.
-    std::function<QString(int col)> Column;
+    std::function<QString(int col)> Column = {};
     explicit operator bool() const { return static_cast<bool>(Line); }
 };
 // The edit with its texts judged by the line their row is saved as: where the row's line would

@@ -1117,8 +1117,9 @@ TEST_F(ChangesKept, AMomentTypedIntoTheAxisTableLandsWhereTheTimeAxisNamesIt)
             TypeIntoCell(*select.StrGridAxis, c.Col, row, QString::fromLatin1(c.Typed));
             const QString stored = main.Project.Model().StrGridAxis->Cells(c.Col, row);
             EXPECT_EQ(stored.toStdString(), c.Stored);
-            if (c.Label)
+            if (c.Label) {
                 EXPECT_EQ(TimeLabelAt(stored), c.Label);
+            }
             EXPECT_TRUE(main.Project.Modified());
         }
     });
@@ -1398,8 +1399,9 @@ TEST_F(ChangesKept, AnOlderProjectSavedWithoutItsDataKeepsEveryBlocksRecord)
         older.WriteBool(QStringLiteral("LastOpen"), QStringLiteral("bool"), c.LastOpen);
         ASSERT_TRUE(older.UpdateFile());
         const QString away = Dir.File(QStringLiteral("away.csv"));
-        if (!c.DataThere)
+        if (!c.DataThere) {
             ASSERT_TRUE(QFile::rename(data, away));
+        }
         Run(
             [&](TFormMain& main) {
                 FileChooserSeam::PushAnswer({project});
@@ -1415,8 +1417,9 @@ TEST_F(ChangesKept, AnOlderProjectSavedWithoutItsDataKeepsEveryBlocksRecord)
                 ASSERT_FALSE(main.Actions.ActionSaveKVX->isEnabled()) << DialogSeam::ShownTexts().join(u'|').toStdString();
             },
             false);
-        if (!c.DataThere)
+        if (!c.DataThere) {
             ASSERT_TRUE(QFile::rename(away, data));
+        }
         Run(
             [&](TFormMain& main) {
                 FileChooserSeam::PushAnswer({project});

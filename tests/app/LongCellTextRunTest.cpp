@@ -85,8 +85,9 @@ TEST_F(LongTextAtTheWindow, ABlockNameOf20000LettersLeavesTheProgramAnswering)
         << Desktop.WindowNames(Program.Pid()).join(u'|').toStdString();
     ExportsAPage(dir);
     EXPECT_TRUE(Program.Running());
-    if (kvtest::MemoryMeasured)
+    if (kvtest::MemoryMeasured) {
         EXPECT_LE(Program.PeakMemory(), MemoryBound) << "peak " << (Program.PeakMemory() >> 20) << " MiB";
+    }
 }
 
 // A new project of a comma file whose header's first cell holds 16 MiB: the format dialog comes
@@ -109,9 +110,10 @@ TEST_F(LongTextAtTheWindow, AHeaderCellOf16MiBPassesTheFormatDialog)
     ASSERT_TRUE(pressed) << "no format dialog: " << Desktop.WindowNames(Program.Pid()).join(u'|').toStdString();
     ASSERT_EQ(opened, 1) << Program.Stderr().toStdString();
     ExportsAPage(dir);
-    if (kvtest::MemoryMeasured)
+    if (kvtest::MemoryMeasured) {
         EXPECT_LE(Program.PeakMemory(), MemoryBound + csv.size() * 2)
             << "peak " << (Program.PeakMemory() >> 20) << " MiB";
+    }
 }
 
 } // namespace

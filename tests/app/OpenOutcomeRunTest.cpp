@@ -226,8 +226,9 @@ TEST_F(ProgramRun, ANewProjectThatFailsLeavesNoAxisRowsAndNoPreviewCells)
                 const std::vector<int> fieldsBefore = fields();
                 const std::vector<QStringList> previewBefore = previewRows();
                 ASSERT_EQ(axisBefore.size(), c.Sent ? 5u : 10u);
-                if (!c.Sent)
+                if (!c.Sent) {
                     ASSERT_GE(fieldsBefore[0], 5);
+                }
 
                 // The format dialog takes the file's columns (its preview shows them); the read
                 // finds no row, or the records are refused.
