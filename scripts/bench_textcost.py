@@ -173,15 +173,20 @@ def main():
     display = Display()
     work = tempfile.mkdtemp(prefix="kv-bench-text-")
     sizes = [int(s) for s in args.sizes.split(",") if s]
+
+    def repeated(run, path):
+        # The figures of each run, as many as asked, or fewer when one run got no answer.
+        results = []
+        for _ in range(args.runs):
+            r = run(args.kurvex, path, work, args.limit)
+            if r is None:
+                break
+            results.append(r)
+        return results
+
     try:
         for size in sizes if args.only != "format" else []:
-            project = block_project(work, size)
-            results = []
-            for _ in range(args.runs):
-                r = run_grid(args.kurvex, project, work, args.limit)
-                if r is None:
-                    break
-                results.append(r)
+            results = repeated(run_grid, block_project(work, size))
             label = f"block grid, a block name of {size_label(size)}"
             if len(results) < args.runs:
                 print(f"{label:<48} no export answered within {args.limit} s (load {os.getloadavg()[0]:.1f})", flush=True)
@@ -189,13 +194,7 @@ def main():
             print(f"{label:<48} {median(results, 0):6.2f} s to the export with the form shown"
                   f" {median(results, 1):6.0f} MiB peak (load {os.getloadavg()[0]:.1f})", flush=True)
         for size in sizes if args.only != "grid" else []:
-            csv = format_file(work, size)
-            results = []
-            for _ in range(args.runs):
-                r = run_format(args.kurvex, csv, work, args.limit)
-                if r is None:
-                    break
-                results.append(r)
+            results = repeated(run_format, format_file(work, size))
             label = f"format dialog, a header cell of {size_label(size)}"
             if len(results) < args.runs:
                 print(f"{label:<48} not answered within {args.limit} s (load {os.getloadavg()[0]:.1f})", flush=True)
