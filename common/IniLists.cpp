@@ -225,26 +225,38 @@ QString EscapeCellLineBreaks(const QString& cell)
 namespace {
 
 // The title held as a project keeps it, with where (in UTF-16 units of the held text) the first
-// character that could not be kept was replaced; -1 when none was.
-QString HeldTitle(const QString& title, qsizetype& firstReplaced)
+// character that could not be kept was replaced; -1 when none was. The characters kept as they
+// are go over a run at a time, and a title that needs nothing changed is the text given (a
+// header cell may run to megabytes).
+QString HeldTitle(QStringView title, const QString* whole, qsizetype& firstReplaced)
 {
     QString out;
-    out.reserve(title.size());
     firstReplaced = -1;
-    for (qsizetype i = 0; i < title.size();) {
-        const char32_t c = NextCharacter(title, i);
+    const qsizetype n = title.size();
+    qsizetype run = 0; // where the characters not yet taken over begin
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = title[i].unicode();
+        if (c != u'\r' && c != u'\n' && c != 0 && !QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && title[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        out.append(title.sliced(run, i - run));
         if (c == u'\r' || c == u'\n') {
-            out += QStringLiteral("\\n");
-            if (c == u'\r' && i < title.size() && title[i] == u'\n')
+            out.append(QStringLiteral("\\n"));
+            if (c == u'\r' && i + 1 < n && title[i + 1] == u'\n')
                 ++i;
-        } else if (c == 0 || QChar::isSurrogate(c)) {
+        } else {
             if (firstReplaced < 0)
                 firstReplaced = out.size();
-            out += QChar(QChar::ReplacementCharacter);
-        } else {
-            out += QChar::fromUcs4(c);
+            out.append(QChar(QChar::ReplacementCharacter));
         }
+        run = i + 1;
     }
+    if (run == 0)
+        return whole != nullptr ? *whole : title.toString();
+    out.append(title.sliced(run));
     return out;
 }
 
@@ -253,7 +265,7 @@ QString HeldTitle(const QString& title, qsizetype& firstReplaced)
 QString HeldTitleText(const QString& title, bool* replaced)
 {
     qsizetype firstReplaced = -1;
-    QString out = HeldTitle(title, firstReplaced);
+    QString out = HeldTitle(title, &title, firstReplaced);
     if (replaced != nullptr)
         *replaced = firstReplaced >= 0;
     return out;
@@ -261,11 +273,16 @@ QString HeldTitleText(const QString& title, bool* replaced)
 
 QString KeptTitleText(const QString& title, bool* replaced, bool* cut)
 {
+    // Every character of a title is at least one character of the held one, so what lies past
+    // the first characters a project keeps (and one more, with the LF after a CR) changes
+    // nothing kept: only those are held.
+    const qsizetype head = FirstCharactersUnits(title, MaxColumnTitleChars + 2);
     qsizetype firstReplaced = -1;
-    QString held = HeldTitle(title, firstReplaced);
+    QString held = head == title.size() ? HeldTitle(title, &title, firstReplaced)
+                                        : HeldTitle(QStringView(title).first(head), nullptr, firstReplaced);
     // A title of a data file longer than a project's line would make a project that draws but
     // never saves; it is kept cut between characters.
-    const bool longer = CharacterCount(held) > MaxColumnTitleChars;
+    const bool longer = head < title.size() || CharacterCount(held) > MaxColumnTitleChars;
     if (longer) {
         QString left = LeftCharacters(held, MaxColumnTitleChars);
         // Not between the two characters that stand for a line break.

@@ -301,7 +301,8 @@ TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStrin
 namespace {
 
 // The fields of a delimited line as SplitQuotedFields cuts them, handed one at a time to `field`
-// until it returns false or maxFields were handed; how many were handed.
+// until it returns false or maxFields were handed; how many were handed. A field without quotes
+// is handed as the part of the line it is, not a copy: a cell may be megabytes long.
 template <typename Field>
 qsizetype WalkQuotedFields(QStringView line, QChar delimiter, qsizetype maxFields, Field&& field)
 {
@@ -312,13 +313,14 @@ qsizetype WalkQuotedFields(QStringView line, QChar delimiter, qsizetype maxField
     qsizetype count = 0;
     qsizetype pos = 0;
     for (;;) {
-        text.resize(0);
         qsizetype p = pos;
         while (p < n && (line[p] == u' ' || line[p] == u'\t') && line[p] != delimiter)
             ++p;
-        if (p < n && line[p] == u'"') {
+        const bool quoted = p < n && line[p] == u'"';
+        if (quoted) {
+            text.resize(0);
             // Quoted: up to the closing quote, a doubled quote standing for one. The text goes
-            // over a stretch between quotes at a time: a cell may be megabytes long.
+            // over a stretch between quotes at a time.
             for (++p;;) {
                 const qsizetype quote = line.indexOf(u'"', p);
                 if (quote < 0) {
@@ -339,9 +341,16 @@ qsizetype WalkQuotedFields(QStringView line, QChar delimiter, qsizetype maxField
             p = pos;
         }
         const qsizetype end = line.indexOf(delimiter, p);
-        text += line.mid(p, (end < 0 ? n : end) - p);
+        const QStringView rest = line.sliced(p, (end < 0 ? n : end) - p);
         ++count;
-        if (!field(text) || end < 0 || count >= maxFields)
+        bool more = false;
+        if (quoted) {
+            text += rest;
+            more = field(QStringView(text));
+        } else {
+            more = field(rest);
+        }
+        if (!more || end < 0 || count >= maxFields)
             return count;
         pos = end + 1;
     }
@@ -352,13 +361,13 @@ qsizetype WalkQuotedFields(QStringView line, QChar delimiter, qsizetype maxField
 void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int maxFields)
 {
     list.Clear();
-    WalkQuotedFields(line, delimiter, maxFields, [&list](const QString& field) {
-        list.Add(field);
+    WalkQuotedFields(line, delimiter, maxFields, [&list](QStringView field) {
+        list.Add(field.toString());
         return true;
     });
 }
 
-qsizetype ForEachQuotedField(QStringView line, QChar delimiter, const std::function<bool(const QString&)>& field)
+qsizetype ForEachQuotedField(QStringView line, QChar delimiter, const std::function<bool(QStringView)>& field)
 {
     return WalkQuotedFields(line, delimiter, std::numeric_limits<qsizetype>::max(), field);
 }

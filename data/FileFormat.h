@@ -154,7 +154,7 @@ TStringList& SplitDataLine(const TDataFileFormat& format, const QString& line, T
 void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int maxFields = INT_MAX);
 // The same fields handed one at a time to `field` (none is kept) until it returns false; how
 // many were handed. A line of millions of fields costs one.
-qsizetype ForEachQuotedField(QStringView line, QChar delimiter, const std::function<bool(const QString&)>& field);
+qsizetype ForEachQuotedField(QStringView line, QChar delimiter, const std::function<bool(QStringView)>& field);
 
 // The text types: fixed columns, comma, tab and space.
 bool IsTextFileType(TDataFileType type);

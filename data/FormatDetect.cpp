@@ -287,7 +287,7 @@ int CountColumns(const TDataFileFormat& f, const QString& delimiter)
         return 0;
     // The cells are counted, not kept: a line of a mebibyte or more holds hundreds of
     // thousands of them.
-    const auto any = [](const QString&) { return true; };
+    const auto any = [](const auto&) { return true; };
     qsizetype most = 0;
     TStringList cells;
     const int count = std::min(f.Lines->Count(), CountedLines);
@@ -511,22 +511,41 @@ bool IsTabTextWithCommas(const TDataFileFormat& f)
 // gaps): such a line is data, never the columns' names. A line without a number is not.
 bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, TEvaluateEquation evaluate)
 {
-    TStringList fields;
-    SplitDataLine(f, line, fields, CountedFieldsLimit);
+    // The fields are looked at one by one and the first that is no number ends the look: a
+    // header's cell may be megabytes long.
     int numbers = 0;
-    for (int k = 0; k < fields.Count(); ++k) {
-        const QString field = Trim(fields.Strings(k));
-        if (field.isEmpty())
-            continue;
-        double value = 0;
-        const bool number = TryStrToFloat(QStringView(field), value, FormatSettings.DecimalSeparator) ||
-                            ((field.contains(u':') || field.contains(u'/')) &&
-                             IsValidValue(StrToValue(field, MissingValue, evaluate), limit));
-        if (!number)
-            return false;
-        ++numbers;
+    bool allNumbers = true;
+    int fields = 0;
+    const auto look = [&](QStringView raw) {
+        const QStringView field = TrimView(raw);
+        if (!field.isEmpty()) {
+            double value = 0;
+            const bool number = TryStrToFloat(field, value, FormatSettings.DecimalSeparator) ||
+                                ((field.contains(u':') || field.contains(u'/')) &&
+                                 IsValidValue(StrToValue(field.toString(), MissingValue, evaluate), limit));
+            if (!number) {
+                allNumbers = false;
+                return false;
+            }
+            ++numbers;
+        }
+        return ++fields < CountedFieldsLimit;
+    };
+    switch (f.Type) {
+    case DataFileTypes::Comma:
+        ForEachQuotedField(line, u',', look);
+        break;
+    case DataFileTypes::Tab:
+        ForEachQuotedField(line, u'\t', look);
+        break;
+    case DataFileTypes::Book:
+    case DataFileTypes::Space:
+        TStringList::ForEachCommaTextEntry(line, [&look](const QString& cell) { return look(cell); });
+        break;
+    default:
+        break;
     }
-    return numbers > 0;
+    return allNumbers && numbers > 0;
 }
 
 } // namespace

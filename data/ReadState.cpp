@@ -6,6 +6,7 @@
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StrUtils.h"
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
 
@@ -23,21 +24,6 @@ const QString NullString = QStringLiteral("NULL_STRING");
 // Untouched room costs address space only, yet a system that does not overcommit would
 // refuse a huge mapping; past this much a block grows as it fills.
 constexpr qint64 MaxReservedBytes = qint64(1) << 30;
-
-bool IsTrimmed(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
-QStringView TrimView(QStringView s)
-{
-    qsizetype first = 0, last = s.size();
-    while (first < last && IsTrimmed(s[first]))
-        ++first;
-    while (last > first && IsTrimmed(s[last - 1]))
-        --last;
-    return s.mid(first, last - first);
-}
 
 qint64 g_readMemoryBound = 0;
 

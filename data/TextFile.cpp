@@ -1224,7 +1224,6 @@ THeadLoad LoadTextHead(TTextLines& destination, const QString& path, int lines, 
         return THeadLoad::Unreadable;
     try {
         constexpr qint64 ChunkBytes = qint64(1) << 20;
-        QByteArray chunk(static_cast<qsizetype>(ChunkBytes), Qt::Uninitialized);
         // Line breaks are counted on the bytes: CR LF, a lone CR or a lone LF, as the lines are
         // cut. In UTF-16 and UTF-32 the bytes of a break count twice (or a character's byte may
         // look like one), so the count may run ahead of the lines: they are counted again once
@@ -1232,7 +1231,11 @@ THeadLoad LoadTextHead(TTextLines& destination, const QString& path, int lines, 
         for (qint64 wanted = lines;; wanted *= 2) {
             if (!file.seek(0))
                 return THeadLoad::Unreadable;
+            // The bytes are read where they are kept, room made for the head of the file at
+            // once (up to a bound, since only the head may be wanted), so that a line of
+            // megabytes is neither copied from a buffer nor moved as the room grows.
             QByteArray bytes;
+            bytes.reserve(static_cast<qsizetype>(std::clamp<qint64>(file.size() + 1, ChunkBytes, 32 * ChunkBytes)));
             qint64 breaks = 0;
             bool afterCr = false;
             qint64 lineBytes = 0;  // bytes of the line under way
@@ -1241,15 +1244,27 @@ THeadLoad LoadTextHead(TTextLines& destination, const QString& path, int lines, 
             bool atEnd = false;
             // A CR at the end of what was read may be the first half of a CR LF.
             while (breaks < wanted || (breaks == wanted && afterCr)) {
-                const qint64 n = file.read(chunk.data(), ChunkBytes);
+                const qsizetype kept = bytes.size();
+                if (bytes.capacity() < kept + ChunkBytes)
+                    bytes.reserve(std::max<qsizetype>(2 * bytes.capacity(), kept + ChunkBytes));
+                bytes.resize(kept + ChunkBytes);
+                const qint64 n = file.read(bytes.data() + kept, ChunkBytes);
                 if (n < 0)
                     return THeadLoad::Unreadable;
                 if (n == 0) {
+                    bytes.resize(kept);
                     atEnd = true;
                     break;
                 }
-                const auto* p = reinterpret_cast<const unsigned char*>(chunk.constData());
+                char* const chunk = bytes.data() + kept;
+                const auto* p = reinterpret_cast<const unsigned char*>(chunk);
                 qint64 keepFrom = 0; // the chunk's bytes from here on are kept
+                qint64 keptTo = 0;   // and go here, behind those kept before
+                const auto keep = [&](qint64 end) {
+                    if (keptTo != keepFrom)
+                        std::memmove(chunk + keptTo, chunk + keepFrom, static_cast<std::size_t>(end - keepFrom));
+                    keptTo += end - keepFrom;
+                };
                 for (qint64 i = 0; i < n; ++i) {
                     const unsigned char c = p[i];
                     if (c == '\n' || c == '\r') {
@@ -1271,7 +1286,7 @@ THeadLoad LoadTextHead(TTextLines& destination, const QString& path, int lines, 
                         return THeadLoad::LineTooLong;
                     // A blank run past the bound (zeros laid out ahead of a logger's data, say)
                     // tells nothing the bytes before it do not: it is passed over, not kept.
-                    bytes.append(chunk.constData() + keepFrom, static_cast<qsizetype>(i - keepFrom));
+                    keep(i);
                     qint64 j = i;
                     while (j < n && p[j] <= 32 && p[j] != '\n' && p[j] != '\r')
                         ++j;
@@ -1280,7 +1295,8 @@ THeadLoad LoadTextHead(TTextLines& destination, const QString& path, int lines, 
                     keepFrom = j;
                     dropped = true;
                 }
-                bytes.append(chunk.constData() + keepFrom, static_cast<qsizetype>(n - keepFrom));
+                keep(n);
+                bytes.resize(kept + static_cast<qsizetype>(keptTo));
             }
             if (!atEnd && file.pos() >= file.size())
                 atEnd = true;

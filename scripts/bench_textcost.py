@@ -85,6 +85,13 @@ def end(proc, sock):
     wait_child(proc, 30)
 
 
+def end_unsaved(proc):
+    """Ends a process whose new project nobody will save: a quit through the socket would ask
+    at the window whether to save it."""
+    proc.terminate()
+    wait_child(proc, 30)
+
+
 def run_grid(kurvex, project, work, limit):
     """Seconds until the export is answered with the Select Form shown, and the peak MiB then."""
     home, env, sock = private_home(work)
@@ -142,7 +149,7 @@ def run_format(kurvex, csv, work, limit):
     peak = proc_peak_mib(proc.pid) if proc.poll() is None else float("nan")
     ok = window is not None and result.get("answer") == 1
     if ok:
-        end(proc, sock)
+        end_unsaved(proc)
     else:
         proc.kill()
         wait_child(proc, 30)

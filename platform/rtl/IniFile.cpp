@@ -34,21 +34,6 @@ size_t NameHash(const QString& name)
     return qHash(Folded(name));
 }
 
-bool IsBlank(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
-QStringView TrimView(QStringView s)
-{
-    qsizetype first = 0, last = s.size();
-    while (first < last && IsBlank(s[first]))
-        ++first;
-    while (last > first && IsBlank(s[last - 1]))
-        --last;
-    return s.mid(first, last - first);
-}
-
 bool HasNonAscii(const QByteArray& bytes)
 {
     for (char c : bytes) {

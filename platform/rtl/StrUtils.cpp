@@ -20,7 +20,7 @@ int Tiebreak(int collated, const QString& a, const QString& b, Qt::CaseSensitivi
 
 } // namespace
 
-QString Trim(const QString& s)
+QStringView TrimView(QStringView s)
 {
     qsizetype first = 0;
     qsizetype last = s.size();
@@ -28,7 +28,14 @@ QString Trim(const QString& s)
         ++first;
     while (last > first && IsBlank(s[last - 1]))
         --last;
-    return (first == 0 && last == s.size()) ? s : s.mid(first, last - first);
+    return s.sliced(first, last - first);
+}
+
+QString Trim(const QString& s)
+{
+    const QStringView kept = TrimView(s);
+    // A text with nothing to trim is shared, not copied.
+    return kept.size() == s.size() ? s : kept.toString();
 }
 
 QString TrimLeft(const QString& s)
@@ -57,12 +64,17 @@ qsizetype CharacterStartBefore(QStringView s, qsizetype end)
     return end - 1;
 }
 
-QString LeftCharacters(QStringView s, qsizetype count)
+qsizetype FirstCharactersUnits(QStringView s, qsizetype count)
 {
     qsizetype end = 0;
     for (qsizetype n = 0; n < count && end < s.size(); ++n)
         NextCharacter(s, end);
-    return s.left(end).toString();
+    return end;
+}
+
+QString LeftCharacters(QStringView s, qsizetype count)
+{
+    return s.left(FirstCharactersUnits(s, count)).toString();
 }
 
 qsizetype CharacterCount(QStringView s)

@@ -7,6 +7,8 @@
 
 // Removes blanks (codes 0..32) at both ends, at the start, or at the end.
 QString Trim(const QString& s);
+// The part of the text Trim keeps.
+QStringView TrimView(QStringView s);
 QString TrimLeft(const QString& s);
 QString TrimRight(const QString& s);
 
@@ -20,6 +22,8 @@ QString TrimRight(const QString& s);
 qsizetype CharacterStartBefore(QStringView s, qsizetype end);
 // The first `count` characters (the whole text when it has fewer).
 QString LeftCharacters(QStringView s, qsizetype count);
+// How many UTF-16 units those characters take.
+qsizetype FirstCharactersUnits(QStringView s, qsizetype count);
 // How many characters the text holds (a surrogate pair counts once).
 qsizetype CharacterCount(QStringView s);
 // The character that begins at index `i`, `i` moved past it: a surrogate pair as the code point

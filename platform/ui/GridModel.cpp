@@ -148,11 +148,33 @@ qsizetype TTextPool::TPieces::Size() const
 std::size_t TTextPool::HashOf(const TPieces& pieces)
 {
     // A hash over the characters, whatever pieces they come in, so that a joined text and a
-    // plain one of the same characters meet on the same line of probes.
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (int i = 0; i < pieces.Count; ++i)
-        for (const QChar c : pieces.Piece[i])
-            h = (h ^ c.unicode()) * 0x100000001b3ULL;
+    // plain one of the same characters meet on the same line of probes. Four chains take the
+    // characters in turn by their place in the whole text, so that a text of megabytes is
+    // hashed four characters at a time rather than waiting on one multiplication a character.
+    constexpr std::uint64_t Prime = 0x100000001b3ULL;
+    std::uint64_t lane[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9ce484222325cbf2ULL,
+                             0x2325cbf29ce48422ULL};
+    std::size_t at = 0; // the place of the next character in the whole text
+    for (int i = 0; i < pieces.Count; ++i) {
+        const char16_t* c = pieces.Piece[i].utf16();
+        const std::size_t n = static_cast<std::size_t>(pieces.Piece[i].size());
+        std::size_t k = 0;
+        for (; k < n && (at + k) % 4 != 0; ++k)
+            lane[(at + k) % 4] = (lane[(at + k) % 4] ^ c[k]) * Prime;
+        for (; k + 4 <= n; k += 4) {
+            lane[0] = (lane[0] ^ c[k]) * Prime;
+            lane[1] = (lane[1] ^ c[k + 1]) * Prime;
+            lane[2] = (lane[2] ^ c[k + 2]) * Prime;
+            lane[3] = (lane[3] ^ c[k + 3]) * Prime;
+        }
+        for (; k < n; ++k)
+            lane[(at + k) % 4] = (lane[(at + k) % 4] ^ c[k]) * Prime;
+        at += n;
+    }
+    std::uint64_t h = lane[0];
+    for (int l = 1; l < 4; ++l)
+        h = (h ^ (lane[l] + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2))) * Prime;
+    h ^= static_cast<std::uint64_t>(at);
     // The slot is picked by the low bits and the tag by those above: mixed, every character
     // counts in both.
     h ^= h >> 33;

@@ -62,6 +62,11 @@ inline std::vector<TKeptTitleCase> KeptTitleCases()
         {"a lone half kept, another past the bound", less2 + low + u'y' + high, less2 + mark + u'y', true,
          true},
         {"a lone half as the last character kept", less1 + low + u'y', less1 + mark, true, true},
+        {"a lone CR as the last character kept", less1 + QStringLiteral("\ry"), less1, false, true},
+        {"a CR LF right after the character past the bound", x + QStringLiteral("y\r\nz"), x, false, true},
+        {"a pair right after the character past the bound", x + u'y' + pair + u'z', x, false, true},
+        {"a megabyte past the bound, a lone half and a line break near its end",
+         x + QString(qsizetype(1) << 20, u'y') + high + QStringLiteral("\r\nz"), x, false, true},
     };
 }
 

@@ -694,6 +694,26 @@ TEST(GridModel, JoinedTextsReadFindAndGoAsTheirWholeText)
     EXPECT_EQ(g.RowCells(1), (QStringList{QString(), u"plain"_qs, u"weather(S1)"_qs}));
 }
 
+// Wherever a text is cut into a lead and a part, with or without marks, it is the one text held
+// plain: a long text included, whatever its characters' places fall on.
+TEST(GridModel, AJoinedTextCutAnywhereIsThePlainTextOfItsCharacters)
+{
+    const QString whole = u"weather(S1)"_qs + QString(1037, u'x') + u"\U0001F600(S2)"_qs;
+    TStringGridModel g;
+    g.SetColCount(1);
+    g.SetRowCount(2);
+    g.SetCells(0, 0, whole);
+    for (qsizetype at = 0; at <= whole.size(); ++at) {
+        g.SetCells(0, 1, TJoinedText{whole.left(at), 0, whole.mid(at), 0});
+        ASSERT_EQ(g.DistinctTexts(), 1u) << "cut at " << at;
+        ASSERT_EQ(g.Cells(0, 1), whole) << "cut at " << at;
+    }
+    // With its marks too.
+    const qsizetype open = whole.lastIndexOf(u'(');
+    g.SetCells(0, 1, TJoinedText{whole.left(open), u'(', whole.mid(open + 1, whole.size() - open - 2), u')'});
+    EXPECT_EQ(g.DistinctTexts(), 1u);
+}
+
 // Records what a table tells its listeners, one entry a report.
 class TReportLog : public TTableListener
 {
