@@ -580,6 +580,10 @@ double ConvertText(QLatin1StringView text, double fallback, TEvaluateEquation ev
         return file ? FileNumber(number) : number;
     if (const std::optional<double> iso = IsoDateTime(text, fallback))
         return *iso;
+    // What the widened text could still be is an equation, and a text longer than any the
+    // evaluation takes is none: a header's cell of megabytes is not widened to find that out.
+    if (text.size() > MaxEquationText)
+        return fallback;
     return WidenedValue(text, fallback, evaluate, evaluated, file);
 }
 

@@ -74,6 +74,8 @@ QString BlockBoundText(qint64 blocks, qint64 bound, qint64 sourceBytes)
 QStringView TNameSet::NameAt(std::uint32_t place) const
 {
     const std::uint32_t at = place - 1;
+    if (m_chunks[at >> ChunkBits] == nullptr)
+        return m_texts[at >> ChunkBits];
     const char16_t* name = m_chunks[at >> ChunkBits].get() + (at & (ChunkUnits - 1));
     const std::size_t length = std::size_t(name[0]) | std::size_t(name[1]) << 16;
     return QStringView(name + 2, static_cast<qsizetype>(length));
@@ -111,6 +113,16 @@ void TNameSet::Grow()
 
 void TNameSet::insert(QStringView name)
 {
+    Insert(name, nullptr);
+}
+
+void TNameSet::insert(const QString& name)
+{
+    Insert(name, &name);
+}
+
+void TNameSet::Insert(QStringView name, const QString* whole)
+{
     const std::size_t hash = qHash(name);
     if (m_count > 0 && m_places[Find(name, hash)] != 0)
         return;
@@ -119,6 +131,18 @@ void TNameSet::insert(QStringView name)
     // A name is a part of one line, far below the four billion characters its length holds.
     const auto length = static_cast<std::uint32_t>(name.size());
     const std::size_t units = 2 + static_cast<std::size_t>(length);
+    if (whole != nullptr && units > ChunkUnits) {
+        // A name of its own chunk that is a text already: the text is the chunk.
+        if (m_chunks.size() + 1 >= (std::size_t(1) << (32 - ChunkBits)))
+            throw std::length_error("block names");
+        m_chunks.push_back(nullptr);
+        m_texts.resize(m_chunks.size());
+        m_texts.back() = *whole;
+        m_used = ChunkUnits;
+        m_places[Find(name, hash)] = static_cast<std::uint32_t>((m_chunks.size() - 1) << ChunkBits) + 1;
+        ++m_count;
+        return;
+    }
     if (m_used + units > ChunkUnits || m_chunks.empty()) {
         // Places count chunks in the bits above ChunkBits; four billion characters of names
         // are far beyond what the block bound lets a read meet.
@@ -141,6 +165,7 @@ void TNameSet::insert(QStringView name)
 void TNameSet::clear()
 {
     std::vector<std::unique_ptr<char16_t[]>>().swap(m_chunks);
+    std::vector<QString>().swap(m_texts);
     m_used = ChunkUnits;
     std::vector<std::uint32_t>().swap(m_places);
     m_count = 0;
@@ -161,7 +186,10 @@ QString NullStringIfEmpty(QStringView name)
 
 QString NullStringIfEmpty(const QString& name)
 {
-    return NullStringIfEmpty(QStringView(name));
+    const QStringView trimmed = TrimView(name);
+    if (trimmed.isEmpty())
+        return NullString;
+    return trimmed.size() == name.size() ? name : trimmed.toString();
 }
 
 QString ReadErrorText(const QString& fileName, const QString& reason)
@@ -316,7 +344,11 @@ bool SwitchToMetBlock(TReadState& s, QLatin1StringView name)
     return SwitchToMet(s, name);
 }
 
-void SwitchBlock(TReadState& s, QStringView rawName)
+namespace {
+
+// The block of the name, the name held as `whole` where that is it (a name is shared, not
+// copied: it may run to megabytes).
+void SwitchBlockTo(TReadState& s, QStringView rawName, const QString* whole)
 {
     const QStringView trimmed = TrimView(rawName);
     if (trimmed.isEmpty() ? s.PreviousName == NullString : trimmed == s.PreviousName)
@@ -324,7 +356,7 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     if (SwitchToMetBlock(s, trimmed.isEmpty() ? QStringView(NullString) : trimmed))
         return;
     const qint64 finishedRows = s.Table != nullptr ? s.Table->GetRowCount() : 0;
-    const QString name = NullStringIfEmpty(trimmed);
+    const QString name = whole != nullptr ? NullStringIfEmpty(*whole) : NullStringIfEmpty(trimmed);
     LeaveTable(s);
     // A block new to the read may take the place of a table the read filled already (names
     // that differ only in what a block key drops): every table left is finished before, and
@@ -350,6 +382,18 @@ void SwitchBlock(TReadState& s, QStringView rawName)
         const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
         s.Table->ReserveRows(static_cast<int>(std::min(finishedRows, MaxReservedBytes / rowBytes)));
     }
+}
+
+} // namespace
+
+void SwitchBlock(TReadState& s, QStringView rawName)
+{
+    SwitchBlockTo(s, rawName, nullptr);
+}
+
+void SwitchBlock(TReadState& s, const QString& rawName)
+{
+    SwitchBlockTo(s, rawName, &rawName);
 }
 
 int FirstRowOfRead(const TReadState& s, const TDoubleTbl* table)

@@ -87,8 +87,10 @@ class TNameSet
 {
 public:
     bool contains(QStringView name) const;
-    // Adds the name unless the set holds it already.
+    // Adds the name unless the set holds it already. A name longer than a chunk given as a
+    // text is held as that text, shared.
     void insert(QStringView name);
+    void insert(const QString& name);
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
     void clear();
@@ -98,12 +100,15 @@ private:
     std::size_t Find(QStringView name, std::size_t hash) const;
     QStringView NameAt(std::uint32_t place) const;
     void Grow();
+    void Insert(QStringView name, const QString* whole);
 
     // Characters a chunk holds; a longer name has a chunk of its own.
     static constexpr int ChunkBits = 15;
     static constexpr std::size_t ChunkUnits = std::size_t(1) << ChunkBits;
     // Per name: its length in two units (low, high), then its characters.
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
+    // The names held as texts of their own, by chunk: where m_chunks has none.
+    std::vector<QString> m_texts;
     // Units taken in the last chunk.
     std::size_t m_used = ChunkUnits;
     // Per slot: 0 for none, else 1 + the name's chunk (above ChunkBits) and its start in it. A
@@ -328,6 +333,7 @@ TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString&
 // read is registered, which may replace a table), not at every switch: rows of blocks that
 // take turns line by line would otherwise recalculate their whole tables at every line.
 void SwitchBlock(TReadState& state, QStringView rawName);
+void SwitchBlock(TReadState& state, const QString& rawName);
 // The block switch to a name the read switched to lately (one of its MetBlocks), the name as
 // the switch takes it (trimmed, "NULL_STRING" for none): what SwitchBlock would do, without
 // the graph model. False, and nothing done, for any other name.

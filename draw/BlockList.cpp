@@ -87,9 +87,10 @@ bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, 
         TBlockListEntry entry;
         if (!GetBlockRow(pass, view, i, false, entry.Block) || !(entry.Block.Flags & TBlockFlags::bfListed))
             continue;
-        const QSize size =
-            MeasureTextBlock(pass, entry.Block.Cells.value(TBlockRow::BlockName), option.BlockFont, 0);
         // A name that would run past the sheet's right edge is left out, and counted.
+        const int lead = TruncToInt(s * (option.LineLen + 3 * option.Space));
+        const QSize size = MeasureTextBlockUpTo(pass, entry.Block.Cells.value(TBlockRow::BlockName), option.BlockFont,
+                                                0, across - shadow - lead);
         if (TruncToInt(s * (option.LineLen + 3 * option.Space) + size.width()) + shadow > across) {
             ++out.LeftOut;
             continue;

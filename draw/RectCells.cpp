@@ -2,6 +2,7 @@
 
 #include "draw/DrawContext.h"
 #include "draw/RichText.h"
+#include "platform/gfx/TextFit.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "select/DrawOption.h"
@@ -103,4 +104,23 @@ QSize MeasureTextBlock(TDrawPass& pass, const QString& text, const TFont& font, 
         width = std::max(width, MeasureRichText(pass, line, font, sup, sub, scale));
     }
     return QSize(width, height);
+}
+
+QSize MeasureTextBlockUpTo(TDrawPass& pass, const QString& text, const TFont& font, double scale, int room)
+{
+    // Longer and longer starts of the text are measured until one is wider than the room by
+    // more than a line's height, which nothing after it can take back (a following letter's
+    // kerning moves a pixel or two). Marks and characters without width only make the starts
+    // longer; the whole text is measured when no start is that wide.
+    const qsizetype first = std::max<qsizetype>(ShownUnits(std::max(room, 0)), 256);
+    for (qsizetype take = first; take < text.size(); take *= 2) {
+        // Cut between characters, never inside a surrogate pair.
+        const qsizetype cut = text[take].isLowSurrogate() ? take - 1 : take;
+        const QSize start = MeasureTextBlock(pass, text.left(cut), font, scale);
+        if (static_cast<qint64>(start.width()) > static_cast<qint64>(room) + start.height())
+            return start;
+        if (take > text.size() / 2)
+            break;
+    }
+    return MeasureTextBlock(pass, text, font, scale);
 }

@@ -25,3 +25,7 @@ void ReadRectCells(const QStringList& cells, TRect& rect, int base);
 // comment left out) in a font at a scale: a scale of 0 means DrawScale, a negative one keeps
 // the font's own height. Measured on the measuring canvas.
 QSize MeasureTextBlock(TDrawPass& pass, const QString& text, const TFont& font, double scale);
+// The same size when its width is at most `room`; otherwise a size of some width above `room`.
+// Only about as much of the text as the room shows is laid out: a block name may run to
+// megabytes, and a name wider than its room is left out, not drawn.
+QSize MeasureTextBlockUpTo(TDrawPass& pass, const QString& text, const TFont& font, double scale, int room);

@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -68,20 +70,33 @@ bool StandsInExactKey(char32_t c, bool last)
     // megabytes long. Only controls and the capitals change under the rules below.
     if (c < 0x80)
         return c >= 0x20 && c != 0x7f && !(c >= u'A' && c <= u'Z');
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return false;
-    default:
-        break;
-    }
-    const QString alone = QString::fromUcs4(&c, 1);
-    return alone.toCaseFolded() == alone;
+    const auto judge = [](char32_t c) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+        }
+        const QString alone = QString::fromUcs4(&c, 1);
+        return alone.toCaseFolded() == alone;
+    };
+    if (c > 0xFFFF)
+        return judge(c);
+    // A character of the basic plane is judged once a thread, then looked up: a name of
+    // megabytes in another script repeats its few letters.
+    thread_local std::unique_ptr<std::uint8_t[]> judged;
+    if (!judged)
+        judged = std::make_unique<std::uint8_t[]>(0x10000); // 0: not yet, 1: stands, 2: does not
+    std::uint8_t& known = judged[c];
+    if (known == 0)
+        known = judge(c) ? 1 : 2;
+    return known == 1;
 }
 
 // The line the document holds under exactly this key, letter case included.
@@ -121,33 +136,55 @@ bool TakesPlainKey(const TMemIniFile& ini, const QString& blockKey)
 
 QString ExactBlockHistoryKey(const QString& blockKey)
 {
-    QString key = ExactKeyLead;
-    key.reserve(key.size() + blockKey.size());
+    // Made in two passes over the name, its length first, then written where it is kept: a
+    // name may be megabytes long with a capital every few letters.
     const QStringView name(blockKey);
     const qsizetype n = name.size();
-    // Characters standing for themselves go into the key a run at a time, not one by one.
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const qsizetype at = i;
-        char32_t c = name[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && name[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
-            ++i;
+    const auto each = [&](auto&& kept, auto&& other) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const qsizetype at = i;
+            char32_t c = name[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < n && name[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
+                ++i;
+            }
+            if (StandsInExactKey(c, i + 1 == n))
+                kept(at, i + 1 - at);
+            else
+                other(c);
         }
-        if (StandsInExactKey(c, i + 1 == n))
-            continue;
-        key.append(name.sliced(run, at - run));
-        run = i + 1;
-        if (c >= u'A' && c <= u'Z') {
-            key.append(u'\\');
-            key.append(QChar(c - u'A' + u'a'));
-        } else {
-            key.append(QStringLiteral("\\{"));
-            key.append(QString::number(static_cast<uint>(c), 16));
-            key.append(u'}');
-        }
-    }
-    key.append(name.sliced(run));
+    };
+    const auto hexDigits = [](char32_t c) {
+        qsizetype digits = 1;
+        for (; c >= 16; c >>= 4)
+            ++digits;
+        return digits;
+    };
+    qsizetype size = ExactKeyLead.size();
+    each([&size](qsizetype, qsizetype units) { size += units; },
+         [&](char32_t c) { size += c >= u'A' && c <= u'Z' ? 2 : 3 + hexDigits(c); });
+    QString key(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    out = std::copy_n(reinterpret_cast<const char16_t*>(ExactKeyLead.constData()), ExactKeyLead.size(), out);
+    const char16_t* in = reinterpret_cast<const char16_t*>(name.data());
+    each(
+        [&](qsizetype at, qsizetype units) {
+            *out++ = in[at];
+            if (units == 2)
+                *out++ = in[at + 1];
+        },
+         [&](char32_t c) {
+             *out++ = u'\\';
+             if (c >= u'A' && c <= u'Z') {
+                 *out++ = static_cast<char16_t>(c - u'A' + u'a');
+                 return;
+             }
+             *out++ = u'{';
+             const qsizetype digits = hexDigits(c);
+             for (qsizetype d = digits - 1; d >= 0; --d)
+                 *out++ = static_cast<char16_t>(u"0123456789abcdef"[(c >> (4 * d)) & 0xF]);
+             *out++ = u'}';
+         });
     return key;
 }
 
@@ -231,11 +268,27 @@ void StoreBlockRecord(TMemIniFile& ini, const QString& blockKey, const QString* 
 
 QString EscapeBlockName(const QString& text)
 {
-    QString s = text;
-    s.replace(QStringLiteral("^"), QStringLiteral("\\^"));
-    s.replace(QStringLiteral("_"), QStringLiteral("\\_"));
-    s.replace(QStringLiteral("@"), QStringLiteral("\\@"));
-    s.remove(u'\n').remove(u'\r').remove(u'\t');
+    // One pass, a run of plain characters at a time; a name with nothing to escape is the
+    // name itself, shared (it may run to megabytes).
+    const QStringView name(text);
+    QString s;
+    qsizetype run = 0; // where the characters not yet taken over begin
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c != u'^' && c != u'_' && c != u'@' && c != u'\n' && c != u'\r' && c != u'\t')
+            continue;
+        if (s.isNull())
+            s.reserve(name.size() + 16);
+        s.append(name.sliced(run, i - run));
+        if (c == u'^' || c == u'_' || c == u'@') {
+            s.append(u'\\');
+            s.append(QChar(c));
+        }
+        run = i + 1;
+    }
+    if (run == 0)
+        return text;
+    s.append(name.sliced(run));
     return s;
 }
 

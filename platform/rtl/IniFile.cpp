@@ -510,7 +510,7 @@ int TMemIniFile::FindSectionIndex(const QString& name) const
 
 int TMemIniFile::AddSection(const QString& name)
 {
-    m_sections.push_back(TSection{name, {}, {}});
+    m_sections.push_back(TSection{name, {}, {}, 0});
     const int position = static_cast<int>(m_sections.size()) - 1;
     // At most half the slots are taken, so a search always meets an empty one soon.
     if (m_sections.size() * 2 > m_sectionSlots.size())
@@ -541,6 +541,10 @@ void TMemIniFile::RebuildSectionIndex()
 
 int TMemIniFile::FindKeyIndex(const TSection& section, const QString& ident)
 {
+    // Folding turns a character into at most three, none of them shorter than half of it in
+    // UTF-16 units, so a key matches only names of at most six times its units.
+    if (ident.size() > 6 * section.longestName)
+        return -1;
     if (!section.index.isEmpty()) {
         const auto found = section.index.constFind(Folded(ident));
         return found == section.index.constEnd() ? -1 : *found;
@@ -557,6 +561,7 @@ void TMemIniFile::AddKey(TSection& section, const QString& name, const QString& 
 {
     // A key line repeated in a file is kept as it stands, but lookups see its first line.
     section.keys.push_back(TKey{name, value});
+    section.longestName = std::max(section.longestName, name.size());
     if (section.keys.size() == IndexedKeys) {
         RebuildIndex(section);
     } else if (section.keys.size() > IndexedKeys) {

@@ -149,6 +149,9 @@ private:
         // many keys: most sections hold a few, which are found faster by looking at each,
         // and a hash per section would cost more than the section itself.
         QHash<QString, int> index;
+        // The most UTF-16 units of a key name the section has held: a name far longer is none
+        // of its keys, and is not folded to find that out (a block's name may run to megabytes).
+        qsizetype longestName = 0;
     };
 
     void LoadFromFile();

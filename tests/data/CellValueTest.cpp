@@ -385,6 +385,34 @@ TEST(StrToValue, ExpressionsGoToTheEvaluatorHandedIn)
         }
     }
 
+    // Texts as long as an equation may be, and longer: only the first goes to the evaluator, a
+    // long number still reads, and a cell of megabytes is no value.
+    const std::string equation = "1" + [] {
+        std::string more;
+        while (more.size() + 1 + 2 <= 4096)
+            more += "+1";
+        return more;
+    }();
+    const struct
+    {
+        std::string Text;
+        double Expected;
+        bool Asked;
+    } longCases[] = {
+        {equation, 42, true},
+        {equation + "+1", Fallback, false},
+        {std::string(5000, '0') + "1.5", 1.5, false},
+        {std::string(1 << 20, 'N'), Fallback, false},
+    };
+    for (const auto& c : longCases) {
+        SCOPED_TRACE(c.Text.size());
+        g_asked.clear();
+        const QLatin1StringView bytes(c.Text.data(), static_cast<qsizetype>(c.Text.size()));
+        EXPECT_EQ(StrToValue(QString(bytes), Fallback, AnswersFortyTwo), c.Expected);
+        EXPECT_EQ(StrToValue(bytes, Fallback, AnswersFortyTwo), c.Expected);
+        EXPECT_EQ(g_asked.size(), c.Asked ? 2u : 0u);
+    }
+
     const int picks[2] = {0, 1};
     double row[2] = {0, 0};
     TStringList cells;

@@ -331,6 +331,28 @@ TEST(NameSet, HoldsEveryNameItWasGivenAndNoOther)
     EXPECT_FALSE(set.contains(longName.left(69999)));
     EXPECT_FALSE(set.contains(QStringLiteral("S10000000")));
 
+    // A long name given as a text is held as that text, not copied; one given as a part of a
+    // line is copied. Both are met again, and the short names after them too.
+    {
+        const QString longA(70000, u'a');
+        const QString longB(qsizetype(1) << 20, u'b');
+        TNameSet mixed;
+        mixed.insert(QStringView(longA));
+#ifndef KURVEX_SANITIZE
+        const std::size_t held = kvtest::HeapBytesHeld();
+#endif
+        mixed.insert(longB);
+#ifndef KURVEX_SANITIZE
+        EXPECT_LT(kvtest::HeapBytesHeld() - held, std::size_t(64) << 10) << "the megabyte name copied";
+#endif
+        mixed.insert(QStringLiteral("short"));
+        EXPECT_EQ(mixed.size(), 3);
+        for (const QString& name : {longA, longB, QStringLiteral("short")})
+            EXPECT_TRUE(mixed.contains(name)) << name.left(8).toStdString();
+        EXPECT_FALSE(mixed.contains(QString(qsizetype(1) << 20, u'c')));
+        EXPECT_FALSE(mixed.contains(longB.left(longB.size() - 1)));
+    }
+
     // Many names, the set growing while they come; then none after clear.
     constexpr int Many = 200000;
     const auto nameOf = [](int i) { return QStringLiteral("S") + QString::number(1000000 + i); };

@@ -509,6 +509,39 @@ TEST_F(BlockListOnTheSheet, TheShadowStaysOnTheSheetWhereverTheListStarts)
     }
 }
 
+// A name is left out where it would run past the sheet's right edge and kept where it ends on
+// it, however long it is: the decision is the whole name's, though only about as much of a long
+// name as the sheet shows is laid out to make it.
+TEST_F(BlockListOnTheSheet, ANameIsKeptOrLeftOutByItsWholeWidthHoweverLong)
+{
+    Option.Frame = 1;
+    int kept = -1;
+    for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row) {
+        if (Page.Model.StrGridBlock->Cells(TBlockRow::BlockName, row) == Listed[0])
+            kept = row;
+        else
+            Page.SetBlock(row, TBlockRow::sw, QStringLiteral("off"));
+    }
+    ASSERT_GT(kept, 0);
+    const int lead = TruncToInt(S * (Option.LineLen + 3 * Option.Space));
+    const QString word = QStringLiteral("Northwest");
+    for (const qsizetype length : {qsizetype(9), qsizetype(300), qsizetype(5000), qsizetype(1) << 18}) {
+        const QString name = word.repeated(length / word.size() + 1).left(length);
+        Page.SetBlock(kept, TBlockRow::BlockName, name);
+        const int width = MeasureTextBlock(Pass, name, Option.BlockFont, S).width();
+        for (const int across : {lead + width, lead + width - 1, lead + width / 2, lead + 200}) {
+            SCOPED_TRACE(testing::Message() << length << " letters, " << across - lead << " of " << width);
+            TBlockListLayout layout;
+            const bool any = GetBlockListSize(Pass, Page.View, Canvas, S, INT_MAX, layout, across);
+            EXPECT_EQ(any, across == lead + width);
+            EXPECT_EQ(layout.LeftOut, any ? 0 : 1);
+            if (any) {
+                EXPECT_EQ(layout.BoxWidth, lead + width);
+            }
+        }
+    }
+}
+
 // The page drawing says how many entries of the list had no room, beside the other texts the
 // sheet had no room for; a list that fits says nothing.
 TEST_F(BlockListOnTheSheet, ThePageSaysHowManyEntriesHadNoRoom)

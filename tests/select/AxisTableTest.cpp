@@ -385,9 +385,10 @@ TEST(UserEquations, AnEquationWithoutANumberSaysWhy)
         QString message;
         const bool ranged = AutoRangeAxis(m, 2, 5, false, 0, &message);
         EXPECT_EQ(ranged, *c.says == '\0') << message.toStdString();
-        if (!ranged)
+        if (!ranged) {
             EXPECT_TRUE(message.endsWith(QStringLiteral(" in this column. ") + QString::fromUtf8(c.says)))
                 << message.toStdString();
+        }
     }
 }
 

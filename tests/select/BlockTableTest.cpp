@@ -746,4 +746,37 @@ TEST(BlockNameAsRead, DropsOnlyTheBackslashesThatEscapeMarkup)
     EXPECT_TRUE(BlockNameAsRead(longName).isSharedWith(longName));
 }
 
+// A name a file gives is shown with its markup characters escaped and its line breaks and tabs
+// left out, and reads back through BlockNameAsRead as the name without those; a name with
+// nothing to escape is the very text, shared however long.
+TEST(EscapeBlockName, EscapesMarkupDropsBreaksAndReadsBack)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Escaped;
+    } cases[] = {
+        {"", ""},
+        {"North", "North"},
+        {"x^2", "x\\^2"},
+        {"a_b@c", "a\\_b\\@c"},
+        {"^_@", "\\^\\_\\@"},
+        {"line\r\nbreak\tand tab", "linebreakand tab"},
+        {"\n^\t", "\\^"},
+        {"C:\\data\\run_1", "C:\\data\\run\\_1"},
+        {"end@", "end\\@"},
+    };
+    for (const auto& c : cases) {
+        const QString escaped = EscapeBlockName(QString::fromLatin1(c.Name));
+        EXPECT_EQ(escaped, QString::fromLatin1(c.Escaped)) << c.Name;
+        QString plain = QString::fromLatin1(c.Name);
+        plain.remove(u'\n').remove(u'\r').remove(u'\t');
+        if (!plain.contains(u'\\'))
+            EXPECT_EQ(BlockNameAsRead(escaped), plain) << c.Name;
+    }
+    const QString longName = QString(1 << 20, u'N') + u"\U0001F600"_qs;
+    EXPECT_TRUE(EscapeBlockName(longName).isSharedWith(longName));
+    EXPECT_EQ(EscapeBlockName(longName + u'_'), longName + u"\\_"_qs);
+}
+
 } // namespace

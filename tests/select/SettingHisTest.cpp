@@ -393,3 +393,26 @@ TEST(ExactBlockKey, EveryAsciiCharacterAmidAndAtTheEnd)
         EXPECT_EQ(ExactBlockHistoryKey(u"a"_qs + ch), u"\\~a"_qs + expected(true)) << int(c);
     }
 }
+
+// Characters beyond ASCII go into the exact key by the same rule, the same the first time a
+// character is met and every time after: a small letter as itself, a capital and what a key
+// line's reading would change as "\{" and its code, a pair as one character.
+TEST(ExactBlockKey, CharactersBeyondAsciiTheFirstTimeAndEveryTimeAfter)
+{
+    const struct
+    {
+        QString Name;
+        QString Key;
+    } cases[] = {
+        {u"\u00e9t\u00e9"_qs, u"\\~\u00e9t\u00e9"_qs},
+        {u"\u00c9t\u00c9"_qs, u"\\~\\{c9}t\\{c9}"_qs},
+        {u"\u03a9\u03c9"_qs, u"\\~\\{3a9}\u03c9"_qs},
+        {u"a\u2028b\u00ad"_qs, u"\\~a\\{2028}b\\{ad}"_qs},
+        {u"\U0001F600x\U00010400\U00010428\U0001D400"_qs, u"\\~\U0001F600x\\{10400}\U00010428\U0001D400"_qs},
+        {u"x"_qs + QChar(0xD800) + u"y"_qs, u"\\~x\\{d800}y"_qs},
+        {u"Gr\u00fc\u00dfe\u3000"_qs, u"\\~\\gr\u00fc\u00dfe\\{3000}"_qs},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases)
+            EXPECT_EQ(ExactBlockHistoryKey(c.Name), c.Key) << c.Name.toStdString() << " round " << round;
+}

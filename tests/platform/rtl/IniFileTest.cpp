@@ -633,6 +633,32 @@ TEST(MemIniFile, ManySectionsAndKeysAreFoundWhateverTheirCase)
     EXPECT_EQ(ini.ReadString(u"SEC0"_qs, u"K"_qs, u""_qs), u"back"_qs);
 }
 
+// A long key is found whatever its letter case, in a small section and in a large one, and a
+// name that differs from every key only in being longer is none of them. Letters whose other
+// case takes another number of UTF-16 units (a pair beside its small letter) count as the same.
+TEST(MemIniFile, LongKeysAreFoundWhateverTheirCaseAndLengthOnlyDecidesWhatIsNone)
+{
+    const QString upper = QString(3000, u'N') + u"\U00010400"_qs; // a capital of a pair's form
+    const QString lower = QString(3000, u'n') + u"\U00010428"_qs;
+    for (const int others : {0, 40}) {
+        SCOPED_TRACE(others);
+        TMemIniFile ini;
+        for (int k = 0; k < others; ++k)
+            ini.WriteString(u"Hist"_qs, u"k"_qs + QString::number(k), u"x"_qs);
+        ini.WriteString(u"Hist"_qs, upper, u"found"_qs);
+        EXPECT_EQ(ini.ReadString(u"hist"_qs, lower, u"none"_qs), u"found"_qs);
+        EXPECT_EQ(ini.StoredKeyName(u"Hist"_qs, lower), upper);
+        EXPECT_EQ(ini.ReadString(u"Hist"_qs, lower + u'n', u"none"_qs), u"none"_qs);
+        EXPECT_EQ(ini.ReadString(u"Hist"_qs, lower.repeated(7), u"none"_qs), u"none"_qs);
+        // A key that is gone leaves the others found.
+        ini.DeleteKey(u"Hist"_qs, upper);
+        EXPECT_EQ(ini.ReadString(u"Hist"_qs, lower, u"none"_qs), u"none"_qs);
+        if (others > 0) {
+            EXPECT_EQ(ini.ReadString(u"HIST"_qs, u"K39"_qs, u"none"_qs), u"x"_qs);
+        }
+    }
+}
+
 } // namespace
 
 namespace {
