@@ -1739,6 +1739,9 @@ void TSelectWindow::StrGridBlockDrawCell(TStringGrid* grid, int col, int row, co
     auto& g = *static_cast<TKvStrGrid*>(grid);
     g.SetCanvasColor(col, row, state);
     const int flags = IntCell(g, TBlockRow::dSW, row, 0);
+    // A name is made only as far as the cell can show it, and a little beyond so that its cut
+    // shows (an escape's backslash is a unit the cell does not show): it may run to megabytes.
+    const qsizetype shownUnits = 2 * (ShownUnits(std::max(rect.Width(), 0)) + 2);
     QString text;
     if (row == 0) {
         if (col < static_cast<int>(BlockColumnNames.size()))
@@ -1749,12 +1752,12 @@ void TSelectWindow::StrGridBlockDrawCell(TStringGrid* grid, int col, int row, co
             DrawCheckBoxCell(g, rect, IsBlockOn(g.Cells(col, row)));
             return;
         case TBlockRow::BlockName:
-            text = BlockNameAsRead(g.Cells(col, row));
+            text = BlockNameAsRead(g.Table().CellStart(col, row, shownUnits));
             if (!(flags & TBlockFlags::bfListed))
                 g.Canvas.Font.SetColor(clSilver);
             break;
         case TBlockRow::TagName:
-            text = BlockNameAsRead(g.Cells(col, row));
+            text = BlockNameAsRead(g.Table().CellStart(col, row, shownUnits));
             if (!(flags & TBlockFlags::bfTag))
                 g.Canvas.Font.SetColor(clSilver);
             break;

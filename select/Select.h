@@ -23,6 +23,7 @@ class TStringGridModel;
 class TTableRowCursor;
 class TTableRowMoves;
 class TStringList;
+struct TJoinedText;
 
 // The data selection model: the description of the graph that the renderer draws, held in
 // the three tables of model/ (axis, block and page-layout table), the axis set and the
@@ -269,6 +270,7 @@ public:
     std::unique_ptr<TDoubleTbl> TakeBlockTable(int row);
     // The block row whose key is `key`, -1 for none.
     int FindBlock(const QString& key) const;
+    int FindBlock(const TJoinedText& key) const;
     // Puts the loaded data files into the order of the given file names (names without folder
     // and extension, as the block tree shows them): for each name in turn the first entry from
     // its place on whose file name it is comes to that place. A name without an entry changes
@@ -484,6 +486,8 @@ void MarkExactBlockKeys(TMemIniFile& ini);
 // case included) when that key stands for its name alone; in a document of an older version,
 // else as that version found it. `otherwise` when there is none.
 QString StoredBlockRecord(const TMemIniFile& ini, const QString& blockKey, const QString& otherwise);
+// The same for a key given as its file's text and the block's name.
+QString StoredBlockRecord(const TMemIniFile& ini, const TJoinedText& blockKey, const QString& otherwise);
 // The key, as the document holds it, of the line StoredBlockRecord reads; null when none.
 QString StoredBlockRecordKey(const TMemIniFile& ini, const QString& blockKey);
 // Turns the records of `older`, the "Block History" of a document of an older version as it

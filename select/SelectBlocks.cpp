@@ -198,8 +198,23 @@ void MarkExactBlockKeys(TMemIniFile& ini)
     ini.WriteString(QLatin1String(ProjectSection::SelectForm), KeyFormKey, ExactKeyForm);
 }
 
+namespace {
+
+// The units of a name every key of its record keeps: all but those a plain key leaves out.
+qsizetype KeptKeyUnits(QStringView name)
+{
+    return name.size() - name.count(u'=') - name.count(u'\r') - name.count(u'\n');
+}
+
+} // namespace
+
 QString StoredBlockRecordKey(const TMemIniFile& ini, const QString& blockKey)
 {
+    // Every key below holds the name's characters but those a plain key leaves out: where no
+    // line of the section is that long, none is looked for, and no key is made to find that out
+    // (a name may run to megabytes).
+    if (!ini.MayHoldKeyOf(HistorySection, KeptKeyUnits(blockKey)))
+        return QString();
     const QString exact = ExactBlockHistoryKey(blockKey);
     if (HoldsKeyExactly(ini, exact))
         return exact;
@@ -212,6 +227,15 @@ QString StoredBlockRecordKey(const TMemIniFile& ini, const QString& blockKey)
     // letter case and with "=" left out of the name.
     const QString older = ini.StoredKeyName(HistorySection, plain);
     return !older.isNull() ? older : ini.StoredKeyName(HistorySection, QString(blockKey).remove(u'='));
+}
+
+QString StoredBlockRecord(const TMemIniFile& ini, const TJoinedText& blockKey, const QString& otherwise)
+{
+    // Made whole only where a line of the section could be its.
+    const qsizetype marks = (blockKey.Open != 0 ? 1 : 0) + (blockKey.Close != 0 ? 1 : 0);
+    if (!ini.MayHoldKeyOf(HistorySection, KeptKeyUnits(blockKey.Lead) + KeptKeyUnits(blockKey.Part) + marks))
+        return otherwise;
+    return StoredBlockRecord(ini, blockKey.ToString(), otherwise);
 }
 
 QString StoredBlockRecord(const TMemIniFile& ini, const QString& blockKey, const QString& otherwise)
@@ -430,6 +454,11 @@ int TGraphModel::FindBlock(const QString& key) const
     return m_block->FindInColumn(TBlockRow::defaultName, key, 1);
 }
 
+int TGraphModel::FindBlock(const TJoinedText& key) const
+{
+    return m_block->FindInColumn(TBlockRow::defaultName, key, 1);
+}
+
 void TGraphModel::OrderLoadedFiles(const QStringList& fileNames)
 {
     if (m_project == nullptr)
@@ -508,9 +537,8 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceText, const QString&
         display = display.Lead.isEmpty() ? TJoinedText{QString(), 0, EscapeBlockName(name), 0}
                                          : TJoinedText{display.Lead, u'(', EscapeBlockName(name), u')'};
     }
-    const QString keyText = key.ToString();
     TStringGridModel& g = *m_block;
-    const int found = FindBlock(keyText);
+    const int found = FindBlock(key);
     if (found > 0) {
         TDoubleTbl* table = BlockTable(found);
         if (fresh || table == nullptr) {
@@ -537,7 +565,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceText, const QString&
     // stored yet.
     QString text = TemplateCommaText();
     if (TMemIniFile* ini = BoundProjectIni())
-        text = StoredBlockRecord(*ini, keyText, text);
+        text = StoredBlockRecord(*ini, key, text);
     SetRowCommaText(g, row, text);
     if (g.Cells(TBlockRow::BlockName, row).trimmed().isEmpty())
         g.SetCells(TBlockRow::BlockName, row, display);

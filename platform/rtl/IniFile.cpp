@@ -539,11 +539,22 @@ void TMemIniFile::RebuildSectionIndex()
         IndexSection(static_cast<int>(i));
 }
 
-int TMemIniFile::FindKeyIndex(const TSection& section, const QString& ident)
+bool TMemIniFile::MayHoldKeyOf(const QString& section, qsizetype units) const
+{
+    const TSection* s = FindSection(section);
+    return s != nullptr && MayMatch(*s, units);
+}
+
+bool TMemIniFile::MayMatch(const TSection& section, qsizetype units)
 {
     // Folding turns a character into at most three, none of them shorter than half of it in
     // UTF-16 units, so a key matches only names of at most six times its units.
-    if (ident.size() > 6 * section.longestName)
+    return units <= 6 * section.longestName;
+}
+
+int TMemIniFile::FindKeyIndex(const TSection& section, const QString& ident)
+{
+    if (!MayMatch(section, ident.size()))
         return -1;
     if (!section.index.isEmpty()) {
         const auto found = section.index.constFind(Folded(ident));

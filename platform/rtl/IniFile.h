@@ -101,6 +101,9 @@ public:
     // The name of the key line `ident` finds as the document holds it, which may differ from
     // `ident` in letter case; a null string when there is none.
     QString StoredKeyName(const QString& section, const QString& ident) const;
+    // Whether some key of the section may be `units` UTF-16 units long; false only where no key
+    // line of that length can be found there.
+    bool MayHoldKeyOf(const QString& section, qsizetype units) const;
     void EraseSection(const QString& section);
     // Drops the section's keys and keeps its place: keys written again stand where the
     // section stood, as they do after a save of a file read in.
@@ -161,6 +164,7 @@ private:
     const TSection* FindSection(const QString& name) const;
     TSection* FindSection(const QString& name);
     int FindSectionIndex(const QString& name) const;
+    static bool MayMatch(const TSection& section, qsizetype units);
     int AddSection(const QString& name);
     void IndexSection(int position);
     static int FindKeyIndex(const TSection& section, const QString& ident);

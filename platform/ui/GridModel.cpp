@@ -249,8 +249,12 @@ QString TTextPool::JoinedText(TId id) const
     const bool keep = size >= KeptJoinedSize;
     if (keep) {
         const QMutexLocker lock(&m_keptMutex);
-        if (m_keptId == id)
-            return m_kept;
+        if (m_kept[0].Id == id)
+            return m_kept[0].Text;
+        if (m_kept[1].Id == id) {
+            std::swap(m_kept[0], m_kept[1]);
+            return m_kept[0].Text;
+        }
     }
     QString s;
     s.reserve(size);
@@ -258,9 +262,25 @@ QString TTextPool::JoinedText(TId id) const
         s += p.Piece[i];
     if (keep) {
         const QMutexLocker lock(&m_keptMutex);
-        m_keptId = id;
-        m_kept = s;
+        m_kept[1] = std::move(m_kept[0]);
+        m_kept[0] = TKeptJoined{id, s};
     }
+    return s;
+}
+
+QString TTextPool::TextStart(TId id, qsizetype units) const
+{
+    const TPieces p = PiecesOf(id);
+    if (p.Size() <= units)
+        return Text(id);
+    // Not in the middle of a pair: the start ends before its high half.
+    qsizetype end = std::max<qsizetype>(units, 0);
+    QString s;
+    s.reserve(end);
+    for (int i = 0; i < p.Count && s.size() < end; ++i)
+        s += p.Piece[i].first(std::min(p.Piece[i].size(), end - s.size()));
+    if (!s.isEmpty() && s.back().isHighSurrogate())
+        s.chop(1);
     return s;
 }
 
@@ -316,6 +336,17 @@ TTextPool::TId TTextPool::Find(const QString& text) const
         return NoId;
     TPieces p;
     p.Piece[p.Count++] = text;
+    const TId id = m_slots[SlotOf(p, HashOf(p))];
+    return id == FreeSlot ? NoId : id;
+}
+
+TTextPool::TId TTextPool::Find(const TJoinedText& text) const
+{
+    const TPieces p = PiecesOf(text);
+    if (p.Size() == 0)
+        return 0;
+    if (m_slots.empty())
+        return NoId;
     const TId id = m_slots[SlotOf(p, HashOf(p))];
     return id == FreeSlot ? NoId : id;
 }
@@ -430,10 +461,9 @@ void TTextPool::Release(TId id)
     // come back for another text.
     {
         const QMutexLocker lock(&m_keptMutex);
-        if (m_keptId == id) {
-            m_keptId = NoId;
-            m_kept = QString();
-        }
+        for (TKeptJoined& kept : m_kept)
+            if (kept.Id == id)
+                kept = TKeptJoined();
     }
     const TJoin join = entry.Join;
     new (&entry.Text) QString();
@@ -742,11 +772,18 @@ void TStringGridModel::ClearRowCells(int row)
 
 int TStringGridModel::FindInColumn(int col, const QString& text, int fromRow) const
 {
-    if (col < 0 || col >= m_colCount)
-        return -1;
+    return col < 0 || col >= m_colCount ? -1 : FindIdInColumn(col, m_pool.Find(text), fromRow);
+}
+
+int TStringGridModel::FindInColumn(int col, const TJoinedText& text, int fromRow) const
+{
+    return col < 0 || col >= m_colCount ? -1 : FindIdInColumn(col, m_pool.Find(text), fromRow);
+}
+
+int TStringGridModel::FindIdInColumn(int col, TTextPool::TId id, int fromRow) const
+{
     fromRow = std::max(fromRow, 0);
     // A text no cell holds is in no row.
-    const TTextPool::TId id = m_pool.Find(text);
     if (id == TTextPool::NoId)
         return -1;
     const auto scan = [&]() {

@@ -90,12 +90,16 @@ public:
     // The number of a text with one more holder; an entry is made for a text not held yet.
     TId Hold(const QString& text);
     TId Hold(const TJoinedText& text);
+    // The first `units` UTF-16 units of a text (the whole text when it is no longer), never
+    // half a surrogate pair; a joined text's start is made without making it whole.
+    QString TextStart(TId id, qsizetype units) const;
     // The lead and part of a text held as joined; false for a plain one.
     bool Joined(TId id, TJoinedText& out) const;
     // One holder fewer; the text goes with its last one.
     void Release(TId id);
     // The number of a text held now, NoId for one that no cell holds.
     TId Find(const QString& text) const;
+    TId Find(const TJoinedText& text) const;
     // One more than the highest number handed out so far.
     TId IdCount() const { return m_next; }
     // How many distinct texts are held (the leads and parts of joined ones among them), the
@@ -174,13 +178,18 @@ private:
     std::vector<std::uint8_t> m_tags;
     std::size_t m_used = 0;
     std::size_t m_gone = 0;
-    // The last long joined text made whole, kept for the next reader: a block name of megabytes
-    // is read at every paint of its cell and every page, and each would copy it again. Readers
-    // may be several at once; the lock is taken for long texts only.
+    // The last long joined texts made whole, kept for their next readers: a block name of
+    // megabytes is read at every paint of its cell and every page, as its shown name and its key
+    // (two texts), and each would copy it again. Readers may be several at once; the lock is
+    // taken for long texts only.
     static constexpr qsizetype KeptJoinedSize = 4096;
+    struct TKeptJoined
+    {
+        TId Id = NoId;
+        QString Text;
+    };
     mutable QMutex m_keptMutex;
-    mutable TId m_keptId = NoId;
-    mutable QString m_kept;
+    mutable TKeptJoined m_kept[2]; // the one read last first
     TId m_next = 1;
 };
 
@@ -257,6 +266,15 @@ public:
             return QString();
         return m_pool.Text(m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_colCount) + static_cast<size_t>(col)]);
     }
+    // The start of a cell's text, as TTextPool::TextStart: what a cell of a text of megabytes
+    // shows is made without the whole text.
+    QString CellStart(int col, int row, qsizetype units) const
+    {
+        if (row < 0 || row >= m_rowCount || col < 0 || col >= m_colCount)
+            return QString();
+        return m_pool.TextStart(
+            m_cells[static_cast<size_t>(row) * static_cast<size_t>(m_colCount) + static_cast<size_t>(col)], units);
+    }
     // How many distinct non-empty texts the table holds (the leads and parts of joined texts
     // among them).
     std::size_t DistinctTexts() const { return m_pool.Count(); }
@@ -295,6 +313,8 @@ public:
     // and rows, so a long table looked up row after row (a block per line of a data file) is
     // not scanned at every look-up. An empty text is looked for by a scan.
     int FindInColumn(int col, const QString& text, int fromRow = 0) const;
+    // The same for a text given as a lead and a part, found without making it whole.
+    int FindInColumn(int col, const TJoinedText& text, int fromRow = 0) const;
 
     // Moves a row (column) with its cells and object to another index.
     void MoveRow(int fromIndex, int toIndex);
@@ -355,6 +375,7 @@ private:
         int Count = 0;
     };
     void BuildKeyIndex() const;
+    int FindIdInColumn(int col, TTextPool::TId id, int fromRow) const;
     void DropKeyIndex();
     void KeyAdded(TTextPool::TId id, int row);
     void KeyRemoved(TTextPool::TId id, int row);

@@ -201,6 +201,41 @@ TEST(BlockRegistration, StoredRowsFromBlockHistory)
     EXPECT_EQ(Cell(m, TBlockRow::MkSz, 2), u"120"_qs);
 }
 
+// Long names find their records as short ones do: under the plain key, under an exact key, and
+// under the key an older version wrote without the name's "=" signs, however many those are; a
+// name longer than any record's is given the template. A block registered again is the same row.
+TEST(BlockRegistration, LongNamesFindTheirStoredRows)
+{
+    const QString longName = QString(5000, u'n');
+    const QString equals = QString(40000, u'='); // more than six times the longest record key
+    TModelScope s;
+    TGraphModel& m = s.Model;
+    s.Main.Project = kvtest::IniFromText(u"[Block History]\n"_qs + //
+                                         u"f("_qs + longName + u")=on,Plain,T,9\n"_qs +
+                                         ExactBlockHistoryKey(u"f(N"_qs + longName + u")"_qs) + u"=on,Exact,T,8\n"_qs +
+                                         u"F(AB)=on,Older,T,7\n"_qs);
+    const struct
+    {
+        QString Name;
+        const char* Stored;
+    } cases[] = {
+        {longName, "Plain"},
+        {u"N"_qs + longName, "Exact"},
+        {u"a"_qs + equals + u"b"_qs, "Older"},
+        {longName.repeated(7), nullptr},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        TDoubleTbl* table = Register(m, u"f"_qs, c.Name);
+        ASSERT_EQ(m.BlockRowCount(), i + 2);
+        EXPECT_EQ(Cell(m, TBlockRow::BlockName, i + 1), c.Stored != nullptr ? QString::fromLatin1(c.Stored)
+                                                                           : u"f("_qs + c.Name + u")"_qs);
+        EXPECT_EQ(Register(m, u"f"_qs, c.Name, false), table);
+        EXPECT_EQ(m.BlockRowCount(), i + 2);
+    }
+}
+
 TEST(BlockRegistration, UnboundProjectGivesTheTemplate)
 {
     TModelScope s;
@@ -771,8 +806,9 @@ TEST(EscapeBlockName, EscapesMarkupDropsBreaksAndReadsBack)
         EXPECT_EQ(escaped, QString::fromLatin1(c.Escaped)) << c.Name;
         QString plain = QString::fromLatin1(c.Name);
         plain.remove(u'\n').remove(u'\r').remove(u'\t');
-        if (!plain.contains(u'\\'))
+        if (!plain.contains(u'\\')) {
             EXPECT_EQ(BlockNameAsRead(escaped), plain) << c.Name;
+        }
     }
     const QString longName = QString(1 << 20, u'N') + u"\U0001F600"_qs;
     EXPECT_TRUE(EscapeBlockName(longName).isSharedWith(longName));

@@ -616,9 +616,10 @@ TEST(SelectionSections, RecordsOfAnOlderProjectSavedWithoutItsBlocksGoToTheirBlo
         EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::TagName, r).toStdString(), u"tag%1"_qs.arg(i).toStdString());
         EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::Mk, r).toStdString(), std::to_string(i + 1));
         // The older version found a record of a name without "=" in any letter case.
-        if (!cases[i].block.contains(u'='))
+        if (!cases[i].block.contains(u'=')) {
             EXPECT_TRUE(b.Main.Project->ReadString(u"Block History"_qs, cases[i].block.toUpper(), QString())
                             .startsWith(u"on,"_qs + cases[i].block));
+        }
     }
 }
 

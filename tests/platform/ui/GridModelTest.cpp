@@ -714,6 +714,30 @@ TEST(GridModel, AJoinedTextCutAnywhereIsThePlainTextOfItsCharacters)
     EXPECT_EQ(g.DistinctTexts(), 1u);
 }
 
+// The start of a cell is the start of its whole text, plain or joined, whatever the count of
+// units asked, and never ends on the first half of a pair.
+TEST(GridModel, ACellsStartIsTheStartOfItsWholeText)
+{
+    const QString lead = u"weather\U0001F600"_qs;
+    const TJoinedText joined{lead, u'(', u"Nor\U0001F600th"_qs, u')'};
+    const QString whole = joined.ToString();
+    TStringGridModel g;
+    g.SetColCount(2);
+    g.SetRowCount(1);
+    g.SetCells(0, 0, joined);
+    g.SetCells(1, 0, whole);
+    for (int col = 0; col < 2; ++col) {
+        for (qsizetype units = -1; units <= whole.size() + 2; ++units) {
+            const QString start = g.CellStart(col, 0, units);
+            QString expected = whole.left(std::max<qsizetype>(units, 0));
+            if (!expected.isEmpty() && expected.back().isHighSurrogate())
+                expected.chop(1);
+            EXPECT_EQ(start, expected) << col << ", " << units;
+        }
+    }
+    EXPECT_EQ(g.CellStart(0, 1, 5), QString());
+}
+
 // Records what a table tells its listeners, one entry a report.
 class TReportLog : public TTableListener
 {
