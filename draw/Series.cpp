@@ -957,8 +957,13 @@ void LoadBlockCells(const TGraphView& view, TBlockRowData& out)
     const TStringGridModel& grid = *view.Model->StrGridBlock;
     out.Cells.clear();
     out.Cells.reserve(grid.ColCount());
-    for (int c = 0; c < grid.ColCount(); ++c)
-        out.Cells.append(grid.Cells(c, out.Row));
+    // A drawing reads the block's names and style; the texts that only tell where the block
+    // came from (its key, file, sheet and name as read, which may run to megabytes) stay empty.
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        const bool origin = c == TBlockRow::defaultName || c == TBlockRow::FileName || c == TBlockRow::SheetName ||
+                            c == TBlockRow::SourceName;
+        out.Cells.append(origin ? QString() : grid.Cells(c, out.Row));
+    }
 }
 
 // GetBlockRow, with a bad flags cell noted only when note is set.

@@ -70,6 +70,7 @@ struct TBlockRowData
     int Row = 0;
     int Flags = 0;
     const TDoubleTbl* Table = nullptr;
+    // The row's cells but the key, file, sheet and name as read, which are empty.
     QStringList Cells;
 };
 

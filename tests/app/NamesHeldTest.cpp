@@ -78,7 +78,8 @@ TEST_F(ProgramRun, NamesNoProjectLineKeepsAreHeldSaidAndSaved)
             {"a lone half in a block column", Dir.File(QStringLiteral("sample.kvx")),
              {QStringLiteral("weather(North)"), QStringLiteral("weather(So") + mark + QStringLiteral("uth)")},
              QStringLiteral("1 block name of weather.csv held a line break or a tab, left out, or a character no "
-                            "project file can keep, shown as \uFFFD.")},
+                            "project file can keep, shown as \uFFFD."),
+             QString()},
             {"a line break in a sheet's name", Dir.File(QStringLiteral("book.kvx")), {QStringLiteral("book[Run1]")},
              QStringLiteral("1 block name of book.xlsx held a line break or a tab, left out, or a character no "
                             "project file can keep, shown as \uFFFD."),

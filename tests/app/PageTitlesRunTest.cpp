@@ -766,10 +766,12 @@ int DrawnTitleLetters(const std::vector<kvtest::TRecordedText>& texts, const QSt
         letters += int(piece.size());
         EXPECT_GE(std::abs(t.Height), floor) << '"' << t.Text.toStdString() << '"';
         EXPECT_TRUE(sheet.contains(t.Box)) << '"' << t.Text.toStdString() << "\" leaves the sheet";
-        for (const kvtest::TRecordedText& other : texts)
-            if (&other != &t && other.Group != t.Group && other.Text != QLatin1String("(background)"))
+        for (const kvtest::TRecordedText& other : texts) {
+            if (&other != &t && other.Group != t.Group && other.Text != QLatin1String("(background)")) {
                 EXPECT_FALSE(t.Box.adjusted(1, 1, -1, -1).intersects(other.Box.adjusted(1, 1, -1, -1)))
                     << '"' << t.Text.toStdString() << "\" over \"" << other.Text.toStdString() << '"';
+            }
+        }
     }
     return letters;
 }
