@@ -110,8 +110,11 @@ TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dat
     const int h = TruncToInt(picture.Height() * scale * 2540 / screenPpi * pass.DrawScale);
     if (w <= 0 || h <= 0)
         return {};
-    int top = ToDeviceY(pass, y);
-    int left = ToDeviceX(pass, x);
+    // The anchor and size may each stand at an end of the int range (a project's extreme
+    // position or scale): the corners are placed in a wider type and clamped where they become
+    // the device rectangle, so an image never wraps round to the other end of the range.
+    long long top = ToDeviceY(pass, y);
+    long long left = ToDeviceX(pass, x);
     switch (IntCellDef(cells, TLegendFileRow::Pos, 0)) {
     case 0:
         top -= h;
@@ -144,7 +147,8 @@ TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dat
     default:
         break;
     }
-    const TRect rect(left, top, left + w, top + h);
+    const TRect rect(TruncToInt(double(left)), TruncToInt(double(top)), TruncToInt(double(left + w)),
+                     TruncToInt(double(top + h)));
     if (!pass.DrawCanvas || !pass.DrawCanvas->StretchDraw(rect, *picture.Graphic()))
         return {};
     return rect;

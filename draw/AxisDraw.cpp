@@ -1221,7 +1221,8 @@ void MeasureLabelSpacing(TDrawPass& pass, TDrawAxis& axis)
     // A decade label with its raised exponent is the tallest a label of one line gets.
     const TRect box =
         RichTextBounds(pass, QPoint(0, 0), RightMiddle, 0, QStringLiteral("10^0"), font, false, 0, -1);
-    const int height = box.Bottom - box.Top + LabelGap(pass, font);
+    // In doubles: the box of a project's extreme raise ratio spans the whole int range.
+    const double height = double(box.Bottom) - box.Top + LabelGap(pass, font);
     axis.LabelSpacing = std::max(1, TruncToInt(std::ceil(height / pass.DrawScale)));
 }
 

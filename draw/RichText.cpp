@@ -97,7 +97,9 @@ int MeasureRichTextAt(TDrawPass& pass, const QString& line, const TFont& font, i
     const QString levels = ParseRichText(line, runs);
     bool sup = false;
     bool sub = false;
-    int w = 0;
+    // Summed in doubles: the runs of a project's extreme size ratio are each as wide as an int
+    // holds.
+    double w = 0;
     for (qsizetype i = 0; i < runs.size(); ++i) {
         const int level = levels[i].unicode() - u'0';
         canvas.Font.SetHeight(level == rlNormal ? h : hs);
@@ -107,12 +109,12 @@ int MeasureRichTextAt(TDrawPass& pass, const QString& line, const TFont& font, i
     }
     canvas.Font.SetHeight(h);
     if (font.Style() & fsItalic)
-        w = TruncToInt(h * ItalicSlant + w);
+        w += h * ItalicSlant;
     if (sup)
         supShift = TruncToInt(hs * option.ShiftRatio);
     if (sub)
         subShift = TruncToInt(hs * option.ShiftRatio);
-    return w;
+    return TruncToInt(w);
 }
 
 } // namespace
@@ -157,7 +159,7 @@ void DrawTextRun(TDrawPass& pass, QPoint& pen, int angle, const QString& text, i
     const int h = canvas.Font.Height();
     int shift = 0;
     if (level == rlSuperscript)
-        shift = TruncToInt(-h * option.ShiftRatio);
+        shift = TruncToInt(-double(h) * option.ShiftRatio); // h may be the smallest int
     else if (level == rlSubscript)
         shift = TruncToInt(h * (1 / option.SmallRatio + option.ShiftRatio - 1));
     const QPoint start = pen;
@@ -376,7 +378,7 @@ TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const Q
 
     const int small = TruncToInt(L * option.SmallRatio);
     for (int i = 0; i < n; ++i) {
-        const double down_i = double(L + layout.G) * i;
+        const double down_i = (double(L) + layout.G) * i;
         double indent = 0;
         if (origin >= 0 && origin <= 8 && origin % 3 == 1)
             indent = (layout.W - layout.Widths[i]) / 2;

@@ -30,6 +30,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -167,6 +168,33 @@ TEST_F(AnnotationRows, ImageThatCannotBeDrawnGivesNoRectangleAndDrawsNothing)
                      Cells({"on", "x", "6", "0", "0", "1"}).replaceInStrings(u"x"_qs, Dir.File(u"ok.bmp"_qs)),
                      u"/nonexistent/"_qs, 96)
             .IsEmpty());
+}
+
+// A project may place an image at either end of the page's int range and scale it past any
+// size: the image is drawn over a rectangle in order that holds its anchor, for every origin,
+// never one wrapped round to the other end of the range.
+TEST_F(AnnotationRows, AnImageAtTheEndsOfThePageRangeKeepsItsRectangleInOrder)
+{
+    WriteImage(Dir.File(u"p.png"_qs), 20, 10);
+    const QString max = QString::number(std::numeric_limits<int>::max());
+    const QString min = QString::number(std::numeric_limits<int>::min());
+    const QString anchors[][2] = {{max, max}, {min, min}, {max, min}, {u"3000"_qs, u"-3000"_qs}};
+    for (const auto& anchor : anchors)
+        for (const char* scale : {"1", "1e300", "1.7976931348623157e308"})
+            for (int pos = 0; pos <= 8; ++pos) {
+                const QStringList cells = {u"on"_qs, u"p.png"_qs, QString::number(pos), anchor[0], anchor[1],
+                                           QString::fromLatin1(scale), u"1"_qs};
+                SCOPED_TRACE(cells.join(u',').toStdString());
+                Device.Clear();
+                const TRect rect = DrawImageRow(Pass, cells, View.DataDir, 96);
+                const QPoint at(ToDeviceX(Pass, anchor[0].toInt()), ToDeviceY(Pass, anchor[1].toInt()));
+                ASSERT_FALSE(rect.IsEmpty()) << RectText(rect).toStdString();
+                EXPECT_TRUE(rect.Left <= at.x() && at.x() <= rect.Right && rect.Top <= at.y() &&
+                            at.y() <= rect.Bottom)
+                    << RectText(rect).toStdString() << " anchor " << at.x() << ',' << at.y();
+                ASSERT_EQ(Calls(u"DrawImage"_qs).size(), 1);
+                EXPECT_TRUE(Calls(u"DrawImage"_qs)[0].startsWith(u"DrawImage "_qs + RectText(rect)));
+            }
 }
 
 TEST_F(AnnotationRows, TextAndArrowRowsConvertTheirCellsStrictly)

@@ -207,11 +207,13 @@ TEST_F(RichTextTest, EmptyTextDrawsNothingAndReturnsTheAnchor)
     EXPECT_TRUE(Device.Lines().isEmpty());
 }
 
-// A project may keep its raise and size ratios at the extremes of a double: a decade label's
-// exponent is then raised or lowered beyond any device coordinate, and the block's rectangle,
-// one pixel larger on every side, was computed from a corner already at the smallest int. The
-// rectangle keeps its sides in order (a wrapped side turns the box inside out) at every angle
-// and origin, and drawing the text there goes through.
+// A project may keep its raise, size and line-gap ratios at the extremes of a double: a decade
+// label's exponent is then raised or lowered beyond any device coordinate, and the block's
+// rectangle, one pixel larger on every side, was computed from a corner already at the smallest
+// int; a small run's height stood at the smallest int and its raise negated it; a line's gap
+// stood at the largest int and the next line was placed past it. The rectangle keeps its sides
+// in order (a wrapped side turns the box inside out) at every angle and origin, and drawing the
+// text there goes through.
 TEST_F(RichTextTest, RatiosAtTheExtremesOfADoubleGiveABoxInOrder)
 {
     const double largest = std::numeric_limits<double>::max();
@@ -221,18 +223,22 @@ TEST_F(RichTextTest, RatiosAtTheExtremesOfADoubleGiveABoxInOrder)
         const char* What;
         double Small;
         double Shift;
+        double Gap;
     } cases[] = {
-        {"raised by the largest double", 0.58, largest},
-        {"raised by the largest negative double", 0.58, -largest},
-        {"small by the smallest denormal", denormal, 0.5},
-        {"small by the largest double", largest, largest},
-        {"both negative", -largest, -largest},
+        {"raised by the largest double", 0.58, largest, 0.12},
+        {"raised by the largest negative double", 0.58, -largest, 0.12},
+        {"small by the smallest denormal", denormal, 0.5, 0.12},
+        {"small by the largest double", largest, largest, 0.12},
+        {"both negative", -largest, -largest, 0.12},
+        {"lines apart by the largest double", 0.58, 0.5, largest},
+        {"lines apart by the largest negative double", 0.58, 0.5, -largest},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         TDrawOption option;
         option.SmallRatio = c.Small;
         option.ShiftRatio = c.Shift;
+        option.LFratio = c.Gap;
         for (const double scale : {0.2835, 1e6}) {
             for (const int angle : {0, 45, 90, -90, 180}) {
                 for (const int origin : {0, 4, 5, 8}) {

@@ -26,7 +26,14 @@ QApplication& EnsureApp();
 // How long a test waits for what is to happen before it calls it a hang. It guards against a
 // test that never ends; it is never a measure of speed: on a busy machine a dialog may take
 // many seconds to become active and a process a minute to end.
+// The instrumented build of scripts/sanitize runs several times slower still: reading hundreds
+// of megabytes there, with every core busy, takes longer than five minutes, and its tests wait
+// four times as long (below the test runner's own limit of 25 minutes).
+#ifdef KURVEX_SANITIZE
+inline constexpr int CeilingMs = 20 * 60 * 1000;
+#else
 inline constexpr int CeilingMs = 5 * 60 * 1000;
+#endif
 
 // Turns this thread's event loop until `done` holds, or the ceiling has passed; whether it holds.
 bool WaitUntil(const std::function<bool()>& done, int ceilingMs = CeilingMs);
