@@ -279,22 +279,31 @@ void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
     f.csvBlockCol->Clear();
 }
 
-TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStringList& list, int maxFields)
+qsizetype ForEachDataLineField(const TDataFileFormat& f, QStringView line,
+                               const std::function<bool(QStringView)>& field)
 {
     switch (f.Type) {
     case DataFileTypes::Comma:
-        SplitQuotedFields(line, u',', list, maxFields);
-        break;
+        return ForEachQuotedField(line, u',', field);
     case DataFileTypes::Tab:
-        SplitQuotedFields(line, u'\t', list, maxFields);
-        break;
+        return ForEachQuotedField(line, u'\t', field);
     case DataFileTypes::Book:
     case DataFileTypes::Space:
-        list.SetCommaText(line, maxFields);
-        break;
+        return TStringList::ForEachCommaTextEntry(line, [&field](const QString& cell) { return field(cell); });
     default:
-        break;
+        return 0;
     }
+}
+
+TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStringList& list, int maxFields)
+{
+    list.Clear();
+    if (maxFields <= 0)
+        return list;
+    ForEachDataLineField(f, line, [&list, maxFields](QStringView cell) {
+        list.Add(cell.toString());
+        return list.Count() < maxFields;
+    });
     return list;
 }
 

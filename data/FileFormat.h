@@ -139,9 +139,14 @@ QString FileFormatRecordFault(const TMemIniFile& ini);
 // comment characters. Type, the block settings and the book flags are the caller's.
 void InitFileFormatFromPath(TDataFileFormat& format, const QString& path);
 
-// Cuts one line into cells by the record's Type (comma or tab with quoted fields, or the
-// comma-text parse for books and space-separated text); other types leave the list as it was.
-// Returns the list. Only the first maxFields cells are kept, and the line is cut no further.
+// The cells of one line by the record's Type (comma or tab with quoted fields, or the
+// comma-text parse for books and space-separated text), handed one at a time to `field` until
+// it returns false; how many were handed. Other types are not cut into cells and hand none.
+qsizetype ForEachDataLineField(const TDataFileFormat& format, QStringView line,
+                               const std::function<bool(QStringView)>& field);
+// The same cells kept in the list, which holds nothing else afterwards (no cells for a type
+// that is not cut). Returns the list. Only the first maxFields cells are kept, and the line is
+// cut no further.
 TStringList& SplitDataLine(const TDataFileFormat& format, const QString& line, TStringList& list,
                            int maxFields = INT_MAX);
 

@@ -531,20 +531,7 @@ bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, 
         }
         return ++fields < CountedFieldsLimit;
     };
-    switch (f.Type) {
-    case DataFileTypes::Comma:
-        ForEachQuotedField(line, u',', look);
-        break;
-    case DataFileTypes::Tab:
-        ForEachQuotedField(line, u'\t', look);
-        break;
-    case DataFileTypes::Book:
-    case DataFileTypes::Space:
-        TStringList::ForEachCommaTextEntry(line, [&look](const QString& cell) { return look(cell); });
-        break;
-    default:
-        break;
-    }
+    ForEachDataLineField(f, line, look);
     return allNumbers && numbers > 0;
 }
 

@@ -163,8 +163,9 @@ TEST(RemoteRefusals, EveryRefusalSaysWhy)
         EXPECT_TRUE(program.WaitForStderr(c.Says)) << program.Failure().toStdString();
         const QString said = program.Stderr().mid(before);
         EXPECT_TRUE(said.contains(c.Says)) << said.toStdString();
-        if (!c.NotSaid.isEmpty())
+        if (!c.NotSaid.isEmpty()) {
             EXPECT_FALSE(said.contains(c.NotSaid)) << said.toStdString();
+        }
     }
     // The project is as it was: an export of its tab is written.
     kvtest::ExpectAnExport(program, dir, 1);
@@ -208,6 +209,7 @@ TEST(RemoteRefusals, ACommandWhileAnotherWaitsInABoxSaysWhy)
     }
     program.Signal(SIGKILL);
     first.join();
-    if (asked)
+    if (asked) {
         EXPECT_EQ(discarded, 0);
+    }
 }

@@ -34,11 +34,12 @@ int SendOpen(kvtest::TRunningKurvex& program, const QString& data, kvtest::TDesk
             return !dialog.isEmpty() || answer != -2;
         })) << "no format dialog: "
             << desktop->WindowNames(program.Pid()).join(u'|').toStdString();
-        if (!dialog.isEmpty())
+        if (!dialog.isEmpty()) {
             EXPECT_TRUE(kvtest::WaitUntil([&] {
                 return answer != -2 ||
                        desktop->Press(program.Pid(), dialog, QStringLiteral("push button"), QStringLiteral("OK"));
             }));
+        }
         // OK is pressed once; a refusal of the name would keep the dialog up with a box beside it.
         EXPECT_TRUE(kvtest::WaitUntil([&] { return answer != -2 || !desktop->BoxNames(program.Pid()).isEmpty(); }));
         EXPECT_TRUE(desktop->BoxNames(program.Pid()).isEmpty())
@@ -61,9 +62,10 @@ void OpenSaveReopen(const char* platform, kvtest::TDesktopSession* desktop)
         kvtest::TRunningKurvex program;
         ASSERT_TRUE(program.Start({}, platform, nullptr, env)) << program.Failure().toStdString();
         ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
-        if (desktop != nullptr)
+        if (desktop != nullptr) {
             ASSERT_TRUE(kvtest::WaitUntil([&] { return !desktop->WindowNames(program.Pid()).isEmpty(); }))
                 << "the program never showed itself on the accessibility bus";
+        }
         EXPECT_EQ(SendOpen(program, data, desktop), 1) << program.Stderr().toStdString();
         if (desktop != nullptr) {
             const QStringList panels = desktop->StatusBarTexts(program.Pid());

@@ -405,12 +405,14 @@ TEST_F(ZoomPages, EveryZoomDrawsTheValuesUnderThePointerOrKeepsThePageAndSaysWhy
         EXPECT_FALSE(said.contains(QLatin1String("no range could be formed"))) << said.toStdString();
         EXPECT_FALSE(said.contains(QLatin1String("fewer than two ticks"))) << said.toStdString();
         EXPECT_FALSE(said.contains(QLatin1String("no switched-on block"))) << said.toStdString();
-        if (!c.Said.isEmpty())
+        if (!c.Said.isEmpty()) {
             EXPECT_TRUE(said.contains(c.Said)) << said.toStdString();
+        }
         // A panel left out stays out with its reason.
         for (int k = 0; k < 5; ++k)
-            if (!leftOut[std::size_t(k)].isEmpty() && Form->View.Axes.DrawPanelCount > k)
+            if (!leftOut[std::size_t(k)].isEmpty() && Form->View.Axes.DrawPanelCount > k) {
                 EXPECT_EQ(Form->View.Axes.PanelLeftOut[std::size_t(k)], leftOut[std::size_t(k)]);
+            }
         if (d.Kind == TDragKind::YBand && !leftOut[std::size_t(d.Panel)].isEmpty()) {
             // Nothing drawn, nothing stored: the page stays.
             EXPECT_EQ(Form->View.AxisRowForZoom, -1);

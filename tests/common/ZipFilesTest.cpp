@@ -171,8 +171,9 @@ TEST(ZipFilesTest, ANamePicksTheExactAndLatestEntry)
 
         const QString out = dir.File(QStringLiteral("out"));
         EXPECT_EQ(ExtractZipEntries(archive, out, asked), c.Picked >= 0) << what;
-        if (c.Picked >= 0)
+        if (c.Picked >= 0) {
             EXPECT_EQ(ReadAll(out + u'/' + ZipMemberFileName(asked)), expected) << what;
+        }
         EXPECT_TRUE(DeleteFolderTree(out) || c.Picked < 0) << what;
     }
 }

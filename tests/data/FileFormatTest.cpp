@@ -562,7 +562,6 @@ TEST(InitFileFormatFromPath, NamesAndReadingDefaults)
 
 TEST(SplitDataLine, EveryType)
 {
-    const QStringList untouched{QStringLiteral("keep")};
     const struct
     {
         int Type;
@@ -587,9 +586,10 @@ TEST(SplitDataLine, EveryType)
         {4, "1\t2", {"1", "2"}},
         {4, "\"a b\" c", {"a b", "c"}},
         {2, "x,\"y z\"", {"x", "y z"}},
-        {0, "1 2", untouched},
-        {5, "1,2", untouched},
-        {9, "1,2", untouched},
+        // Types that are not cut into cells give none: no cells of an earlier line stay.
+        {0, "1 2", {}},
+        {5, "1,2", {}},
+        {9, "1,2", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Type) + ": " + c.Line);

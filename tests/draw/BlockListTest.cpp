@@ -542,6 +542,47 @@ TEST_F(BlockListOnTheSheet, ANameIsKeptOrLeftOutByItsWholeWidthHoweverLong)
     }
 }
 
+// A name that starts with a long run of marks without width (one letter, then thousands of
+// combining accents) and only then has words: the starts that the marks make are narrower than
+// the room however long, so nothing short of the whole name decides it. It is kept at exactly
+// its width and left out a pixel narrower, as a name of the words alone would be.
+TEST_F(BlockListOnTheSheet, ANameThatStartsWithoutWidthIsJudgedByTheWordsAfter)
+{
+    Option.Frame = 1;
+    int kept = -1;
+    for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row) {
+        if (Page.Model.StrGridBlock->Cells(TBlockRow::BlockName, row) == Listed[0])
+            kept = row;
+        else
+            Page.SetBlock(row, TBlockRow::sw, QStringLiteral("off"));
+    }
+    ASSERT_GT(kept, 0);
+    const int lead = TruncToInt(S * (Option.LineLen + 3 * Option.Space));
+    for (const int words : {1, 3}) {
+        const QString tail = QStringLiteral(" Northwest").repeated(words);
+        const int tailWidth = MeasureTextBlock(Pass, tail, Option.BlockFont, S).width();
+        ASSERT_GT(tailWidth, 0);
+        // More marks than the longest start measured before the whole: twice the room and more.
+        const QString start = QStringLiteral("N") + QString(4 * tailWidth + 512, QChar(0x0301));
+        const QString name = start + tail;
+        Page.SetBlock(kept, TBlockRow::BlockName, name);
+        const int startWidth = MeasureTextBlock(Pass, start, Option.BlockFont, S).width();
+        const int width = MeasureTextBlock(Pass, name, Option.BlockFont, S).width();
+        ASSERT_LT(2 * startWidth, tailWidth) << words;
+        ASSERT_GE(width, tailWidth) << words;
+        for (const int across : {lead + width, lead + width - 1, lead + width / 2}) {
+            SCOPED_TRACE(testing::Message() << words << " words, " << across - lead << " of " << width);
+            TBlockListLayout layout;
+            const bool any = GetBlockListSize(Pass, Page.View, Canvas, S, INT_MAX, layout, across);
+            EXPECT_EQ(any, across == lead + width);
+            EXPECT_EQ(layout.LeftOut, any ? 0 : 1);
+            if (any) {
+                EXPECT_EQ(layout.BoxWidth, lead + width);
+            }
+        }
+    }
+}
+
 // The page drawing says how many entries of the list had no room, beside the other texts the
 // sheet had no room for; a list that fits says nothing.
 TEST_F(BlockListOnTheSheet, ThePageSaysHowManyEntriesHadNoRoom)
