@@ -373,6 +373,38 @@ protected:
         return TruncToInt(S * 2 * Option.Space + h);
     }
 
+    // Switches every block off but the first listed one, in a plain frame; its row.
+    int ListOnlyTheFirst()
+    {
+        Option.Frame = 1;
+        int kept = -1;
+        for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row) {
+            if (Page.Model.StrGridBlock->Cells(TBlockRow::BlockName, row) == Listed[0])
+                kept = row;
+            else
+                Page.SetBlock(row, TBlockRow::sw, QStringLiteral("off"));
+        }
+        return kept;
+    }
+
+    // The one listed name, `width` wide, is kept with a box of exactly its width where the sheet
+    // is that wide, and left out where it is a pixel narrower, half as wide or 200 wide (every
+    // name here is wider).
+    void ExpectKeptOnlyAtItsWidth(int width)
+    {
+        const int lead = TruncToInt(S * (Option.LineLen + 3 * Option.Space));
+        for (const int across : {lead + width, lead + width - 1, lead + width / 2, lead + 200}) {
+            SCOPED_TRACE(testing::Message() << across - lead << " of " << width);
+            TBlockListLayout layout;
+            const bool any = GetBlockListSize(Pass, Page.View, Canvas, S, INT_MAX, layout, across);
+            EXPECT_EQ(any, across == lead + width);
+            EXPECT_EQ(layout.LeftOut, any ? 0 : 1);
+            if (any) {
+                EXPECT_EQ(layout.BoxWidth, lead + width);
+            }
+        }
+    }
+
     static constexpr double S = 0.1;
     static constexpr int Count = 600;
     TDrawOption Option;
@@ -514,31 +546,15 @@ TEST_F(BlockListOnTheSheet, TheShadowStaysOnTheSheetWhereverTheListStarts)
 // name as the sheet shows is laid out to make it.
 TEST_F(BlockListOnTheSheet, ANameIsKeptOrLeftOutByItsWholeWidthHoweverLong)
 {
-    Option.Frame = 1;
-    int kept = -1;
-    for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row) {
-        if (Page.Model.StrGridBlock->Cells(TBlockRow::BlockName, row) == Listed[0])
-            kept = row;
-        else
-            Page.SetBlock(row, TBlockRow::sw, QStringLiteral("off"));
-    }
+    const int kept = ListOnlyTheFirst();
     ASSERT_GT(kept, 0);
-    const int lead = TruncToInt(S * (Option.LineLen + 3 * Option.Space));
     const QString word = QStringLiteral("Northwest");
     for (const qsizetype length : {qsizetype(9), qsizetype(300), qsizetype(5000), qsizetype(1) << 18}) {
         const QString name = word.repeated(length / word.size() + 1).left(length);
         Page.SetBlock(kept, TBlockRow::BlockName, name);
         const int width = MeasureTextBlock(Pass, name, Option.BlockFont, S).width();
-        for (const int across : {lead + width, lead + width - 1, lead + width / 2, lead + 200}) {
-            SCOPED_TRACE(testing::Message() << length << " letters, " << across - lead << " of " << width);
-            TBlockListLayout layout;
-            const bool any = GetBlockListSize(Pass, Page.View, Canvas, S, INT_MAX, layout, across);
-            EXPECT_EQ(any, across == lead + width);
-            EXPECT_EQ(layout.LeftOut, any ? 0 : 1);
-            if (any) {
-                EXPECT_EQ(layout.BoxWidth, lead + width);
-            }
-        }
+        SCOPED_TRACE(testing::Message() << length << " letters");
+        ExpectKeptOnlyAtItsWidth(width);
     }
 }
 
@@ -548,16 +564,8 @@ TEST_F(BlockListOnTheSheet, ANameIsKeptOrLeftOutByItsWholeWidthHoweverLong)
 // its width and left out a pixel narrower, as a name of the words alone would be.
 TEST_F(BlockListOnTheSheet, ANameThatStartsWithoutWidthIsJudgedByTheWordsAfter)
 {
-    Option.Frame = 1;
-    int kept = -1;
-    for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row) {
-        if (Page.Model.StrGridBlock->Cells(TBlockRow::BlockName, row) == Listed[0])
-            kept = row;
-        else
-            Page.SetBlock(row, TBlockRow::sw, QStringLiteral("off"));
-    }
+    const int kept = ListOnlyTheFirst();
     ASSERT_GT(kept, 0);
-    const int lead = TruncToInt(S * (Option.LineLen + 3 * Option.Space));
     for (const int words : {1, 3}) {
         const QString tail = QStringLiteral(" Northwest").repeated(words);
         const int tailWidth = MeasureTextBlock(Pass, tail, Option.BlockFont, S).width();
@@ -570,16 +578,8 @@ TEST_F(BlockListOnTheSheet, ANameThatStartsWithoutWidthIsJudgedByTheWordsAfter)
         const int width = MeasureTextBlock(Pass, name, Option.BlockFont, S).width();
         ASSERT_LT(2 * startWidth, tailWidth) << words;
         ASSERT_GE(width, tailWidth) << words;
-        for (const int across : {lead + width, lead + width - 1, lead + width / 2}) {
-            SCOPED_TRACE(testing::Message() << words << " words, " << across - lead << " of " << width);
-            TBlockListLayout layout;
-            const bool any = GetBlockListSize(Pass, Page.View, Canvas, S, INT_MAX, layout, across);
-            EXPECT_EQ(any, across == lead + width);
-            EXPECT_EQ(layout.LeftOut, any ? 0 : 1);
-            if (any) {
-                EXPECT_EQ(layout.BoxWidth, lead + width);
-            }
-        }
+        SCOPED_TRACE(testing::Message() << words << " words");
+        ExpectKeptOnlyAtItsWidth(width);
     }
 }
 
