@@ -279,19 +279,21 @@ void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
     f.csvBlockCol->Clear();
 }
 
-qsizetype ForEachDataLineField(const TDataFileFormat& f, QStringView line,
-                               const std::function<bool(QStringView)>& field)
+void ForEachDataLineField(const TDataFileFormat& f, QStringView line, const std::function<bool(QStringView)>& field)
 {
     switch (f.Type) {
     case DataFileTypes::Comma:
-        return ForEachQuotedField(line, u',', field);
+        ForEachQuotedField(line, u',', field);
+        break;
     case DataFileTypes::Tab:
-        return ForEachQuotedField(line, u'\t', field);
+        ForEachQuotedField(line, u'\t', field);
+        break;
     case DataFileTypes::Book:
     case DataFileTypes::Space:
-        return TStringList::ForEachCommaTextEntry(line, [&field](const QString& cell) { return field(cell); });
+        TStringList::ForEachCommaTextEntry(line, [&field](const QString& cell) { return field(cell); });
+        break;
     default:
-        return 0;
+        break;
     }
 }
 

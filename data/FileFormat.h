@@ -141,9 +141,9 @@ void InitFileFormatFromPath(TDataFileFormat& format, const QString& path);
 
 // The cells of one line by the record's Type (comma or tab with quoted fields, or the
 // comma-text parse for books and space-separated text), handed one at a time to `field` until
-// it returns false; how many were handed. Other types are not cut into cells and hand none.
-qsizetype ForEachDataLineField(const TDataFileFormat& format, QStringView line,
-                               const std::function<bool(QStringView)>& field);
+// it returns false. Other types are not cut into cells and hand none.
+void ForEachDataLineField(const TDataFileFormat& format, QStringView line,
+                          const std::function<bool(QStringView)>& field);
 // The same cells kept in the list, which holds nothing else afterwards (no cells for a type
 // that is not cut). Returns the list. Only the first maxFields cells are kept, and the line is
 // cut no further.

@@ -178,6 +178,13 @@ TEST_F(OpenFromSample, FirstLineOfNumbersIsData)
         {"dated.csv", "2024/05/01 10:00,3.5\r\n2024/05/01 11:00,3.7\r\n", {QString(), QString()}, 2},
         {"named.csv", "time,volts\r\n0,1\r\n1,2\r\n", {QStringLiteral("time"), QStringLiteral("volts")}, 2},
         {"units.csv", "t,1\r\n0,1\r\n1,2\r\n", {QStringLiteral("t"), QStringLiteral("1")}, 2},
+        // A date of slashes alone or a time of colons alone is a number; a name after a number
+        // makes a name row; one number beside a gap does not (the gap keeps its row out of the
+        // table either way).
+        {"days.csv", "2024/05/01,3.5\r\n2024/05/02,3.7\r\n", {QString(), QString()}, 2},
+        {"clock.csv", "10:00,3.5\r\n11:00,3.7\r\n", {QString(), QString()}, 2},
+        {"late.csv", "0,volts\r\n0,1\r\n1,2\r\n", {QStringLiteral("0"), QStringLiteral("volts")}, 2},
+        {"one.csv", "5,\r\n0,1\r\n1,2\r\n", {QString(), QString()}, 2},
     };
     StartWithSample();
     for (const auto& c : cases) {
