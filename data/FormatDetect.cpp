@@ -41,8 +41,6 @@ constexpr qint64 EndZerosLooked = 4096;
 constexpr int CountedLines = 100;
 // The lines loaded for the detection are all the rules look at, each whole.
 static_assert(HeaderSearchLines + 1 <= FormatHeadLines && CountedLines <= FormatHeadLines);
-// Fields of a line looked at for a name row; a row of names is never longer.
-constexpr int CountedFieldsLimit = 10000;
 
 void InitAxisGrid(const TReadContext& context)
 {
@@ -512,10 +510,11 @@ bool IsTabTextWithCommas(const TDataFileFormat& f)
 bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, TEvaluateEquation evaluate)
 {
     // The fields are looked at one by one and the first that is no number ends the look: a
-    // header's cell may be megabytes long.
+    // header's cell may be megabytes long. Every field of a line of numbers is looked at: a
+    // name in the last makes the line a name row however many numbers stand before it. A file
+    // whose lines hold more fields than a file may have columns is refused before this look.
     int numbers = 0;
     bool allNumbers = true;
-    int fields = 0;
     const auto look = [&](QStringView raw) {
         const QStringView field = TrimView(raw);
         if (!field.isEmpty()) {
@@ -529,7 +528,7 @@ bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, 
             }
             ++numbers;
         }
-        return ++fields < CountedFieldsLimit;
+        return true;
     };
     ForEachDataLineField(f, line, look);
     return allNumbers && numbers > 0;

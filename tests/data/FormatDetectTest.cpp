@@ -377,6 +377,30 @@ TEST_F(FormatDetect, DelimiterIsTriedCommaThenTabThenSpace)
     }
 }
 
+// A first line is data when every one of its fields is a number, however many it holds: a name
+// in its last field, past ten thousand numbers, still makes it the name row. Up to the most
+// columns a file may have.
+TEST_F(FormatDetect, AFirstLineIsJudgedByEveryFieldHoweverMany)
+{
+    int nameRowShown = -1;
+    Host.OnDialog = [&] { nameRowShown = Format.NameRow; };
+    for (const int fields : {3, 10001, MaxFormatListEntries}) {
+        QByteArray numbers;
+        for (int i = 1; i < fields; ++i)
+            numbers += QByteArray::number(i) + ',';
+        const QByteArray data = numbers + QByteArray::number(fields) + "\r\n" + numbers + "0\r\n";
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(testing::Message() << fields << (named ? " fields, the last a name" : " numbers"));
+            const QByteArray first = named ? numbers + "volts\r\n" : QByteArray();
+            nameRowShown = -1;
+            Format = TDataFileFormat();
+            ASSERT_TRUE(OpenDataFileAuto(Context(), Format, Write(QStringLiteral("wide.txt"), first + data)));
+            EXPECT_EQ(Format.Type, DataFileTypes::Comma);
+            EXPECT_EQ(nameRowShown, named ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(FormatDetect, ColumnsAreCountedInTheFirstHundredLinesOnly)
 {
     Format.Lines = std::make_unique<TTextLines>();
