@@ -28,9 +28,13 @@ function(kv_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kv_testsupport GTest::gmock ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  set(environment "QT_QPA_PLATFORM=offscreen;KURVEX_BIN_DIR=${KURVEX_BIN_DIR};KURVEX_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;KURVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  add_dependencies(${name} kv_test_samples)
+  set(environment "QT_QPA_PLATFORM=offscreen;KURVEX_BIN_DIR=${KURVEX_BIN_DIR};KURVEX_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;KURVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KURVEX_SAMPLES=${KURVEX_TEST_SAMPLES}")
+  # The listing of a program's tests comes before any of them runs; on a busy machine it may
+  # take long, and how long is no verdict: it waits minutes, not the five seconds it would.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 600
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
     PROPERTIES ENVIRONMENT "${environment}")
   if(NOT ARG_NO_ONE_PROCESS)

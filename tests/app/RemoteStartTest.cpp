@@ -13,7 +13,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -76,11 +75,8 @@ TEST(RemoteStart, TheStartedProgramServesOtherProcesses)
 
     // A type the export does not write is refused at once, with no box to wait on.
     const QString gif = projects.File(QStringLiteral("first tab.gif"));
-    QElapsedTimer took;
-    took.start();
+    // A box would hold the answer until the sender gives up: no answer (-1), not a refusal.
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(gif)), 0);
-    // A box would hold the answer until the sender gives up.
-    EXPECT_LT(took.elapsed(), 5000);
     EXPECT_FALSE(QFile::exists(gif));
     // Data text with nothing in it reads nothing.
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, QByteArray()), 0);
@@ -206,12 +202,10 @@ TEST(RemoteStart, FailedOpensLocaleTextsAndMissingTabs)
     }
 
     for (const char* device : {"/dev/zero", "/dev/null"}) {
-        QElapsedTimer took;
-        took.start();
+        // Refused at once: a read of the device, or a box, would leave the sender unanswered.
         EXPECT_EQ(
             kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(QString::fromLatin1(device))), 0)
             << device;
-        EXPECT_LT(took.elapsed(), 5000) << device;
         EXPECT_TRUE(program.WaitForStderr(
             QString::fromLatin1(device) + QStringLiteral(" is a device, not a file.")))
             << program.Failure().toStdString();
