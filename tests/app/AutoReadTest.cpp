@@ -7,6 +7,7 @@
 #include "data/DoubleTbl.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ namespace {
 TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
 {
     const QString book = Dir.File(QStringLiteral("growth.xlsx"));
-    ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/growth.xlsx")), book));
+    ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + QStringLiteral("/growth.xlsx"), book));
     FileChooserSeam::PushAnswer({book});
     DialogSeam::PushAnswers({mrNo, mrOk}); // leave log.kvx unsaved; confirm the format
     Form->Actions.ActionNewKVX->trigger();

@@ -3,6 +3,7 @@
 // would now write other bytes than before the action. An action that leaves the saved bytes as
 // they were leaves the project unmarked.
 #include "tests/app/ProgramRun.h"
+#include "tests/support/Samples.h"
 #include "tests/support/RemoteClient.h"
 
 #include "app/Main.h"
@@ -741,7 +742,7 @@ TEST_F(ChangesKept, ARenameOntoAnotherProjectAsksFirst)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(QFile::remove(Dir.File(QStringLiteral("sample.kvx"))));
-        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"),
+        ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + QStringLiteral("/sample.kvx"),
                                 Dir.File(QStringLiteral("sample.kvx"))));
         const QByteArray other = FileBytes(Dir.File(QStringLiteral("sample.kvx")));
         Run([&](TFormMain& main) {

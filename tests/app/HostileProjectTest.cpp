@@ -3,6 +3,7 @@
 // the program holds on the sample), the program says why, and it still answers another process.
 
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ constexpr qint64 MiB = qint64(1) << 20;
 
 QByteArray SampleProject()
 {
-    QFile file((kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx")));
+    QFile file(kvtest::SamplesDir() + QStringLiteral("/sample.kvx"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"sample.kvx", "weather.csv"})
-            ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
+            ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
     }
 

@@ -4,6 +4,7 @@
 // saved where it is drawn. Each program runs in a process of its own whose environment names
 // its locale, as a user's program starts: the locale is the process's, read once at start.
 #include "tests/app/ProgramRun.h"
+#include "tests/support/Samples.h"
 #include "tests/support/RemoteClient.h"
 
 #include "app/Main.h"
@@ -218,7 +219,7 @@ TEST(LocaleSaves, AProjectSavedInOneLocaleIsSavedAlikeInAnother)
         SCOPED_TRACE(c.Name);
         kvtest::TempDir dir;
         for (const char* name : {"sample.kvx", "weather.csv"})
-            ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + QString::fromLatin1(name),
+            ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QString::fromLatin1(name),
                                     dir.File(QString::fromLatin1(name))));
         const QString path = dir.File(QStringLiteral("sample.kvx"));
         // The title of the Y1 axis.

@@ -1,5 +1,6 @@
 // Mouse editing on the real main window: placement mode, the block list's place, and mouse
 // events sent to the view image of a drawn graph.
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 #include "app/MainLegend.h"
 #include "app/MainMouse.h"
@@ -64,7 +65,7 @@ protected:
     // The sample project, copied with its data: it lists its two blocks.
     void OpenSampleProject()
     {
-        const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+        const QString samples = kvtest::SamplesDir();
         QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
         for (const char* name : {"sample.kvx", "weather.csv"})
             ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),

@@ -12,6 +12,7 @@
 #include "tests/app/NarrowSheet.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -245,7 +246,7 @@ TEST_F(MainRemote, ExportDrawsThePageApartFromTheView)
 // with and without its list, the list composed here on a bitmap of the bare page.
 TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
 {
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples/"));
+    const QString samples = kvtest::SamplesDir() + u'/';
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(QFile::copy(samples + QString::fromLatin1(name), Dir.File(QString::fromLatin1(name))));
     ASSERT_EQ(Send(Socket, 1, Dir.File(QStringLiteral("sample.kvx")).toLatin1()), 1);
@@ -343,7 +344,7 @@ class StartWithSenders : public kvtest::ProjectRuns
 TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
 {
     for (const char* name : {"sample.kvx", "weather.csv"})
-        ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
+        ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QString::fromLatin1(name),
                                 Dir.File(QString::fromLatin1(name))));
     // A first start of this version, which asks whether to register the project file type:
     // the question, too, comes after the waiting sender is answered.
@@ -396,7 +397,7 @@ TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
 TEST_F(StartWithSenders, AScriptIsServedWholeBeforeTheViewIsDrawn)
 {
     for (const char* name : {"sample.kvx", "weather.csv"})
-        ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
+        ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QString::fromLatin1(name),
                                 Dir.File(QString::fromLatin1(name))));
     Form = std::make_unique<TFormMain>(Program.Settings.get());
     Models = std::make_unique<kvtest::ProgramModels>(*Form);

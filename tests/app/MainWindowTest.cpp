@@ -28,6 +28,7 @@
 #include "tests/app/MainFixture.h"
 #include "tests/app/NarrowSheet.h"
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
 #include "tests/support/ZipWriter.h"
@@ -1031,7 +1032,7 @@ TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
 // station blocks and draws both, each in its own colour, on the two panels it chose.
 TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
 {
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+    const QString samples = kvtest::SamplesDir();
     QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
@@ -1120,7 +1121,7 @@ void WriteAutoRangedSample(const QString& samples, const kvtest::TempDir& dir)
 TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
 {
     // The sample project over a copy of its data whose times are written "1-May-24".
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+    const QString samples = kvtest::SamplesDir();
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
     QString data = QString::fromLatin1(weather.readAll());
@@ -1152,7 +1153,7 @@ TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
 // else said there meanwhile stays.
 TEST_F(MainWindow, TheStatusBarForgetsWhyAPanelWasLeftOutOnceItIsDrawn)
 {
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+    const QString samples = kvtest::SamplesDir();
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
     QString data = QString::fromLatin1(weather.readAll());
@@ -1192,7 +1193,7 @@ TEST_F(MainWindow, TheStatusBarForgetsWhyAPanelWasLeftOutOnceItIsDrawn)
 // leaves them out (a row needs two values), and their values are counted all the same.
 TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
 {
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+    const QString samples = kvtest::SamplesDir();
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromLatin1(weather.readAll()).split(u'\n');
@@ -1300,7 +1301,7 @@ TEST_F(MainWindow, ASmallSheetKeepsItsTextsOnItAndSaysWhatHadNoRoom)
 // status bar says how many entries had no room.
 TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
 {
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+    const QString samples = kvtest::SamplesDir();
     QStringList lines = {QStringLiteral("Station,Time,Temperature,Humidity,Pressure")};
     for (int i = 0; i < 400; ++i)
         lines.append(QStringLiteral("S%1,2024-05-%2 %3:00,%4,%5,1011.0")
@@ -1354,7 +1355,7 @@ TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
 // station's line running over the whole X range of both panels. Answers the project's path.
 QString WriteSampleWithStations(const kvtest::TempDir& dir)
 {
-    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
+    const QString samples = kvtest::SamplesDir();
     QFile weather(samples + QStringLiteral("/weather.csv"));
     QFile sample(samples + QStringLiteral("/sample.kvx"));
     if (!weather.open(QIODevice::ReadOnly) || !sample.open(QIODevice::ReadOnly))
@@ -1513,7 +1514,7 @@ TEST_F(MainWindow, SixtyThreeEntriesInTheExportOfTheRealProgramCrossNoFrame)
 // cannot be written.
 QStringList WritePagesWithBlockLists(const kvtest::TempDir& dir)
 {
-    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
+    const QString samples = kvtest::SamplesDir();
     WriteAutoRangedSample(samples, dir);
     QFile weather(samples + QStringLiteral("/weather.csv"));
     if (!weather.open(QIODevice::ReadOnly))
@@ -1663,7 +1664,7 @@ TEST_F(MainWindow, TheBlockListOfElevenFirmsCoversNoLabelOrTitle)
                              .arg(QString::number((40 + 60 * t + 37 * (t * firm % 7)) / (1.0 + firm), 'f', 1))
                              .arg(QString::number(180 + 90 * t + 41 * firm, 'f', 1)));
         }
-    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples");
+    const QString samples = kvtest::SamplesDir();
     QFile file(samples + QStringLiteral("/sample.kvx"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString sample = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -1778,7 +1779,7 @@ TEST_F(MainWindow, TheBlockListOfElevenFirmsCoversNoLabelOrTitle)
 // and no label at all.
 TEST_F(MainWindow, AMillisecondOfReadingsDrawsATimeAxisOfItsOwn)
 {
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+    const QString samples = kvtest::SamplesDir();
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromLatin1(weather.readAll()).split(QStringLiteral("\r\n"));

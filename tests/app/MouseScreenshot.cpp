@@ -9,6 +9,7 @@
 #include "select/Legend.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ModelFixture.h"
 
@@ -60,7 +61,7 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
         GTEST_SKIP() << "needs a display (QT_QPA_PLATFORM=xcb)";
     kvtest::TempDir dir;
     const kvtest::ProgramEnvironment program(dir);
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+    const QString samples = kvtest::SamplesDir();
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(
             QFile::copy(samples + u'/' + QString::fromLatin1(name), dir.File(QString::fromLatin1(name))));

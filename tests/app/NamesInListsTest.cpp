@@ -10,6 +10,7 @@
 #include "platform/ui/GridModel.h"
 #include "tests/app/ProjectPage.h"
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 #include "update/OrgNetwork.h"
 
@@ -189,7 +190,7 @@ TEST(NamesInLists, ADataFileNamedInQuotesIsTheFileReadNextTime)
     const QString team = dir.File(QStringLiteral("team"));
     ASSERT_TRUE(QDir().mkpath(team));
     ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 01777), 0);
-    const QString samples = kvtest::SourceDir() + QStringLiteral("/samples/");
+    const QString samples = kvtest::SamplesDir() + u'/';
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), team + u'/' + QLatin1String(name)));
     const QString project = team + QStringLiteral("/sample.kvx");

@@ -2,6 +2,7 @@
 // The sample project with a page layout of its own chosen: an 80 x 160 mm sheet, on which the
 // X axis's labels and title find no room.
 
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace kvtest {
 // Writes narrow.kvx and a copy of the sample's weather.csv into `dir`; the project's path.
 inline QString WriteSampleOnNarrowSheet(const TempDir& dir)
 {
-    const QString samples = SourceDir() + QStringLiteral("/samples/");
+    const QString samples = SamplesDir() + u'/';
     QFile file(samples + QStringLiteral("sample.kvx"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

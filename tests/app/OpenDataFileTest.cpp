@@ -12,6 +12,7 @@
 #include "select/Legend.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"sample.kvx", "weather.csv"})
-            ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
+            ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
         Program.RegistrationOffered();
         Program.LoadEquations();
@@ -301,7 +302,7 @@ TEST_F(OpenFromSample, WideTextWithALongNameRowIsReadAsText)
 TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
 {
     StartWithSample();
-    const QString book = (kvtest::SourceDir() + QStringLiteral("/samples/growth.xlsx"));
+    const QString book = kvtest::SamplesDir() + QStringLiteral("/growth.xlsx");
     const QStringList before = Form->Project.LoadedDataFiles();
     FileChooserSeam::PushAnswer({book});
     DialogSeam::PushAnswer(mrOk);

@@ -14,6 +14,7 @@
 #include "tests/app/HostileRun.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextLayoutCheck.h"
 
@@ -85,7 +86,7 @@ QString WriteUserPage(const kvtest::TempDir& dir, const TUserPage& page)
                          DataCell(row[0]), DataCell(row[1]), DataCell(row[2]))
                     .toLatin1();
     dir.Write(QStringLiteral("data.csv"), data);
-    QFile file(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"));
+    QFile file(kvtest::SamplesDir() + QStringLiteral("/sample.kvx"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll());
     const auto set = [&](const char* section, const char* key, const QString& value) {

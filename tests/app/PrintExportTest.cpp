@@ -17,6 +17,7 @@
 #include "tests/app/HostileRun.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/ModelFixture.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ protected:
     void SetUp() override
     {
         SetProgramPrinter(Printer);
-        const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+        const QString samples = kvtest::SamplesDir();
         QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
         for (const char* name : {"sample.kvx", "weather.csv"})
             QFile::copy(samples + u'/' + QString::fromLatin1(name),

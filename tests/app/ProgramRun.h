@@ -10,6 +10,7 @@
 #include "controls/KvStrGrid.h"
 #include "dialogs/SelectWindow.h"
 #include "platform/rtl/CodePage.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ protected:
         DialogSeam::Reset();
         FileChooserSeam::Reset();
         for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
-            ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
+            ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
         // A program that has offered the file-type registration already: the start asks nothing.
         Dir.Write(QStringLiteral("Kurvex.ini"),
@@ -245,7 +246,7 @@ protected:
         Dir.Write(QStringLiteral("Kurvex.ini"), settings);
         ASSERT_TRUE(QFile::remove(Dir.File(ProjectName)));
         ASSERT_TRUE(
-            QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + ProjectName, Dir.File(ProjectName)));
+            QFile::copy(kvtest::SamplesDir() + u'/' + ProjectName, Dir.File(ProjectName)));
     }
 
     // The sample project Run opens.

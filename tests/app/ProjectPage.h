@@ -5,6 +5,7 @@
 #include "platform/gfx/RecordingDevice.h"
 #include "tests/data/DataFakes.h"
 #include "tests/draw/DrawAndApply.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ protected:
     {
         kvtest::EnsureApp();
         Evaluate = kvtest::LoadEquationLibrary();
-        const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples/"));
+        const QString samples = kvtest::SamplesDir() + u'/';
         for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
             ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
     }

@@ -10,6 +10,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST_P(ProjectSectionList, EverySectionWrittenIsListedAndEveryListedSectionIsRea
 {
     const QString project = QString::fromLatin1(GetParam().first);
     const QString data = QString::fromLatin1(GetParam().second);
-    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
+    const QString samples = kvtest::SamplesDir();
     for (const QString& name : {project, data})
         ASSERT_TRUE(QFile::copy(samples + u'/' + name, Dir.File(name)));
     const std::set<QString> listed = ListedSections();

@@ -3,6 +3,7 @@
 // group and its mode, and give nobody else a read, whatever the folder hands to new files.
 
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -151,9 +152,9 @@ TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
         if (!c.folderDefault.empty() && !kvtest::SetDefaultAccessList(work, c.folderDefault))
             GTEST_SKIP() << "the file system of " << work.toStdString() << " keeps no access lists";
         const QString project = work + QStringLiteral("/plan.kvx");
-        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"), project));
+        ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + QStringLiteral("/sample.kvx"), project));
         const QString data = work + QStringLiteral("/weather.csv");
-        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/weather.csv"), data));
+        ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + QStringLiteral("/weather.csv"), data));
         ASSERT_EQ(::chown(QFile::encodeName(data).constData(), user, usersGroup), 0);
         QStringList replaced = {project};
         for (const QString& name : pictures)

@@ -5,6 +5,7 @@
 
 #include "tests/app/HostileRun.h"
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
 
@@ -68,7 +69,7 @@ TEST(RefusedSaves, AProjectTheUserMadeReadOnlyIsNotSavedOver)
                   "[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n");
         const QString project = home + QStringLiteral("/plan.kvx");
         for (const char* name : {"sample.kvx", "weather.csv"})
-            ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + QLatin1String(name),
+            ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QLatin1String(name),
                                     home + u'/' + QLatin1String(name)));
         ASSERT_TRUE(QFile::rename(home + QStringLiteral("/sample.kvx"), project));
         for (const QString& path :

@@ -6,6 +6,7 @@
 #include "app/RemoteServer.h"
 #include "tests/app/ArchiveChoice.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/support/Samples.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/ZipWriter.h"
 
@@ -159,7 +160,7 @@ TEST_F(RemoteUnderDialog, ACommandWaitsUntilThePopupMenuCloses)
 QString ArchiveOfTheSample(TempDir& dir)
 {
     TZipWriter zip;
-    const QByteArray weather = FileBytes(SourceDir() + QStringLiteral("/samples/weather.csv"));
+    const QByteArray weather = FileBytes(SamplesDir() + QStringLiteral("/weather.csv"));
     zip.Add(QStringLiteral("station.csv"), weather);
     zip.Add(QStringLiteral("other.csv"), weather);
     return dir.Write(QStringLiteral("pack.zip"), zip.Bytes());

@@ -7,6 +7,7 @@
 #include "tests/app/DesktopReader.h"
 #include "tests/app/HostileRun.h"
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST(RemoteRefusals, ASaveTheFileSystemRefusesKeepsTheChangesMarked)
         if (!disk.Mounted())
             GTEST_SKIP() << disk.Reason().toStdString();
         for (const char* name : {"sample.kvx", "weather.csv"})
-            ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + QLatin1String(name),
+            ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QLatin1String(name),
                                     disk.File(QLatin1String(name))));
         const QString project = disk.File(QStringLiteral("sample.kvx"));
         kvtest::TRunningKurvex program;

@@ -3,6 +3,7 @@
 // saying its own version, in the project it saves and in its settings at the end, never "???".
 #include "KvVersion.h"
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ TEST(ReplacedProgram, AProgramItsUserCannotReadSavesProjectsThatReopenAsSaved)
                  "[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n");
     const QString project = home + QStringLiteral("/plan.kvx");
     for (const char* name : {"sample.kvx", "weather.csv"})
-        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + QLatin1String(name),
+        ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QLatin1String(name),
                                 home + u'/' + QLatin1String(name)));
     ASSERT_TRUE(QFile::rename(home + QStringLiteral("/sample.kvx"), project));
     const QByteArray original = ReadFile(project);

@@ -6,6 +6,7 @@
 #include "scale/AxisRecord.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
     void WriteProject(const QByteArray& data)
     {
         Dir.Write(QStringLiteral("right.csv"), data);
-        QFile file((kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx")));
+        QFile file(kvtest::SamplesDir() + QStringLiteral("/sample.kvx"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(file.readAll());
         const struct

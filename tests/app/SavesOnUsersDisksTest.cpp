@@ -4,6 +4,7 @@
 // colleague never opens the file being made.
 
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,10 +70,10 @@ QString WriteUsersFile(const QString& path, const QByteArray& bytes, mode_t mode
 // drops marking the old file.
 QString WriteProject(const QString& folder)
 {
-    QByteArray project = BytesOf(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"));
+    QByteArray project = BytesOf(kvtest::SamplesDir() + QStringLiteral("/sample.kvx"));
     if (project.isEmpty() ||
         WriteUsersFile(folder + QStringLiteral("/weather.csv"),
-                       BytesOf(kvtest::SourceDir() + QStringLiteral("/samples/weather.csv")))
+                       BytesOf(kvtest::SamplesDir() + QStringLiteral("/weather.csv")))
             .isEmpty())
         return QString();
     return WriteUsersFile(folder + QStringLiteral("/plan.kvx"), "; the old file\r\n" + project);

@@ -12,6 +12,7 @@
 #include "select/Legend.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"sensors.kvx", "sensors.csv"})
-            ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
+            ASSERT_TRUE(QFile::copy(kvtest::SamplesDir() + u'/' + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
         Program.LoadEquations();
         Form = Program.NewForm();

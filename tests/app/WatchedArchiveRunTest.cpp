@@ -9,6 +9,7 @@
 #include "tests/app/DesktopReader.h"
 #include "tests/support/LzhWriter.h"
 #include "tests/support/RemoteClient.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST(WatchedArchive, AMemberFoundUnreadableIsSaidOnTheStatusBarAndHoldsNoCommand
     kvtest::TDesktopSession desktop;
     if (!kvtest::StartOrSkip(desktop))
         return;
-    const QByteArray weather = ReadAll(kvtest::SourceDir() + QStringLiteral("/samples/weather.csv"));
+    const QByteArray weather = ReadAll(kvtest::SamplesDir() + QStringLiteral("/weather.csv"));
     ASSERT_FALSE(weather.isEmpty());
     const TCase cases[] = {
         {"a zip member with a wrong checksum", "arc.zip", [] { return ZipFixture("weather.zip"); },

@@ -8,6 +8,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ protected:
     {
         Program.RegistrationOffered();
         Program.LoadEquations();
-        QFile sample((kvtest::SourceDir() + QStringLiteral("/samples/weather.csv")));
+        QFile sample(kvtest::SamplesDir() + QStringLiteral("/weather.csv"));
         ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
         Weather = sample.readAll();
     }
@@ -44,7 +45,7 @@ protected:
     TBlocks Run(const QByteArray& data, bool project)
     {
         kvtest::TempDir dir;
-        EXPECT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx")),
+        EXPECT_TRUE(QFile::copy(kvtest::SamplesDir() + QStringLiteral("/sample.kvx"),
                                 dir.File(QStringLiteral("sample.kvx"))));
         const QString weather = dir.Write(QStringLiteral("weather.csv"), data);
         DialogSeam::Reset();

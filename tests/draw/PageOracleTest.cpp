@@ -8,6 +8,7 @@
 
 #include "model/AxisTable.h"
 
+#include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -561,7 +562,7 @@ TEST(PageOracle, CrampedPagesKeepTheirTextsOnTheSheetOrSaySo)
 // temperature, humidity and pressure, a row a column.
 std::vector<std::vector<double>> NorthStation()
 {
-    QFile file(kvtest::SourceDir() + QStringLiteral("/samples/weather.csv"));
+    QFile file(kvtest::SamplesDir() + QStringLiteral("/weather.csv"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     std::vector<std::vector<double>> columns(4);
     for (const QByteArray& line : file.readAll().split('\n')) {

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/Samples.h"
 #include "tests/support/AsUser.h"
 
 #include "platform/rtl/CodePage.h"
@@ -105,6 +106,12 @@ QString SourceDir()
     return env.isEmpty() ? DefaultSourceDir() : QString::fromLocal8Bit(env);
 }
 
+QString SamplesDir()
+{
+    const QByteArray env = qgetenv("KURVEX_SAMPLES");
+    return env.isEmpty() ? DefaultSamplesDir() : QString::fromLocal8Bit(env);
+}
+
 QStringList ProductFolders()
 {
     return {QStringLiteral("app"),      QStringLiteral("assoc"),    QStringLiteral("common"),
@@ -144,7 +151,7 @@ QString FixturePath(const QString& folder, const QString& name)
 
 QString CopySamples(const TempDir& dir)
 {
-    const QDir samples(SourceDir() + QStringLiteral("/samples"));
+    const QDir samples(SamplesDir());
     const QStringList names = samples.entryList(QDir::Files);
     if (names.isEmpty())
         return {};
