@@ -365,7 +365,14 @@ void SetRowCommaText(TStringGridModel& grid, int row, const QString& text)
 
 QString RowCommaText(const TStringGridModel& grid, int row)
 {
-    return grid.Rows(row).CommaText();
+    // An empty cell is written as the blank it is read back as (a row set from comma text
+    // stores an empty field as a blank): a save of the file written writes it the same.
+    TStringList cells = grid.Rows(row);
+    for (int c = 0; c < cells.Count(); ++c) {
+        if (cells[c].isEmpty())
+            cells.SetStrings(c, QStringLiteral(" "));
+    }
+    return cells.CommaText();
 }
 
 namespace {

@@ -63,6 +63,47 @@ INSTANTIATE_TEST_SUITE_P(Samples, ProjectRoundTrip,
                          ::testing::Values(std::make_pair("sample.kvx", "weather.csv"),
                                            std::make_pair("sensors.kvx", "sensors.csv")));
 
+// What a save writes of a project it read is written again, byte for byte, by the save of the
+// file it wrote: no second round turns an empty field into a blank. Projects with no block
+// template of their own, one with empty fields, and the samples.
+TEST_F(HeadlessProjects, ASaveOfWhatWasReadIsWrittenAgainUnchanged)
+{
+    const struct
+    {
+        const char* Case;
+        QByteArray Text; // empty: the file of that name as shipped
+        const char* Name;
+    } cases[] = {
+        {"no block template", "[Kurvex]\r\nVersion=1\r\n", "bare.kvx"},
+        {"a template with empty fields",
+         "[Kurvex]\r\nVersion=1\r\n[Block History]\r\ndefault=on,,,2,3,4,100,20,20,100,3,255,default,default\r\n",
+         "empty fields.kvx"},
+        {"a template with blanks and empty fields after them",
+         "[Kurvex]\r\nVersion=1\r\n[Block History]\r\ndefault=on,\" \",\" \",0,0,0,120,40,40,150,7,0,default,"
+         "default,\" \",,\" \",,,\r\n",
+         "blanks.kvx"},
+        {"the weather sample", {}, "sample.kvx"},
+        {"the sensors sample", {}, "sensors.kvx"},
+    };
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unread>");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString name = QString::fromUtf8(c.Name);
+        if (!c.Text.isEmpty())
+            Dir.Write(name, c.Text);
+        const QString first = Dir.File(QStringLiteral("first ") + name);
+        const QString second = Dir.File(QStringLiteral("second ") + name);
+        ASSERT_TRUE(Open(name)->SaveAs(first));
+        ASSERT_TRUE(Open(QStringLiteral("first ") + name)->SaveAs(second));
+        const QByteArray written = bytes(first);
+        EXPECT_TRUE(written.contains("[Block History]")) << written.toStdString();
+        EXPECT_EQ(bytes(second), written);
+    }
+}
+
 // A project opened without reading its data (its re-open switch off) and saved, in place or
 // under another name in another folder, still lists its data files and its tab's block
 // switches; the saved file opened with the switch on reads and shows them. One whose data were

@@ -691,13 +691,14 @@ TEST(BlockTemplate, ResetWriteAndClear)
     EXPECT_TRUE(stored.startsWith(u"on,\" \",\" \",2,3,4,100,20,20,100,3,255,default,default"_qs))
         << stored.toStdString();
 
-    // Empty cells come back as single spaces, so the text settles after one round: from then
-    // on writing and reading give the same template.
+    // Empty cells are written as the single spaces they come back as, so the first text written
+    // is the one every later round writes.
     m.ResetBlockTemplate(out);
     TMemIniFile again;
     m.WriteBlockTemplate(again);
     const QString settled = again.ReadString(u"Block History"_qs, u"default"_qs, QString());
     EXPECT_TRUE(settled.startsWith(u"on,\" \",\" \",2,3,4,100,20,20,100,3,255,default,default,"_qs));
+    EXPECT_EQ(settled, stored);
     m.ResetBlockTemplate(again);
     TMemIniFile third;
     m.WriteBlockTemplate(third);
