@@ -6,8 +6,8 @@
 // A project that opened is saved under another name, and the saved file must read back with
 // the sections and keys the project held: no name or value it read (data files named with any
 // control character among them) may turn into lines of their own, and the saved file must
-// open again as the document that was saved: its titles, tabs, lists, axis titles and
-// annotations.
+// open again as the document that was saved: its titles, tabs, lists, axis titles,
+// annotations and block records; saved again, it is written byte for byte the same.
 
 #include "app/Main.h"
 #include "common/MessageDlg.h"
@@ -55,15 +55,26 @@ QStringList Names(const TStringList& list)
     return names;
 }
 
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Saves the open project under another name; a save that was made must read back with the
-// sections and keys the project holds (a save refused for its reason is no finding).
+// sections and keys the project holds (a save refused for its reason is no finding), and the
+// file it wrote, opened and saved again, is written the same.
 void ExpectSavedAsHeld()
 {
     const QString saved = Folder() + QStringLiteral("/saved.kvx");
+    const QString again = Folder() + QStringLiteral("/saved again.kvx");
     QFile::remove(saved);
-    const QStringList document = kvtest::ProjectDocument(Form->Project);
+    QFile::remove(again);
     if (!Form->Project.Save(saved, true))
         return;
+    // What was saved: the project read, with the records the save added for its blocks and the
+    // block template.
+    const QStringList document = kvtest::ProjectDocument(Form->Project);
     const TMemIniFile& held = Form->Project.File.Ini;
     const TMemIniFile back(saved);
     TStringList heldSections, backSections;
@@ -82,6 +93,8 @@ void ExpectSavedAsHeld()
     if (!Form->Project.Open(saved, true, false, TSaveQuestion::Refuse))
         std::abort();
     if (kvtest::ProjectDocument(Form->Project) != document)
+        std::abort();
+    if (!Form->Project.Save(again, true) || Bytes(again) != Bytes(saved))
         std::abort();
 }
 

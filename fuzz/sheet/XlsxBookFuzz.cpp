@@ -1,25 +1,20 @@
 // Arbitrary bytes as an .xlsx book: written to a file and opened in both modes, then every
 // sheet is read back the way the data reader reads it.
 
+#include "fuzz/ScratchFile.h"
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
 
 #include <QFile>
 #include <QString>
 
-#include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 QString BookPath()
 {
-    static const QString path = [] {
-        // The file goes when the fuzzer ends its run.
-        std::atexit([] { QFile::remove(QStringLiteral("/tmp/kurvex-fuzz-%1.xlsx").arg(getpid())); });
-        return QStringLiteral("/tmp/kurvex-fuzz-%1.xlsx").arg(getpid());
-    }();
+    static const QString path = kvfuzz::ScratchFile(QStringLiteral("book.xlsx"));
     return path;
 }
 

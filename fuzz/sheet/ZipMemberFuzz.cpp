@@ -5,22 +5,17 @@
 // extracted alone as must be a plain name inside the folder, whatever the name holds.
 
 #include "common/ZipFiles.h"
+#include "fuzz/ScratchFile.h"
 
 #include <QFile>
 
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString path = [] {
-        char name[] = "/tmp/kv-zip-member-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            ::close(fd);
-        return QString::fromLocal8Bit(name);
-    }();
+    static const QString path = kvfuzz::ScratchFile(QStringLiteral("archive.zip"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

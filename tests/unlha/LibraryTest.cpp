@@ -312,3 +312,39 @@ TEST_F(UnlhaLibrary, NamesTooLongForTheRecordAreLeftOut)
 }
 
 } // namespace
+
+// Archives another archiver wrote (the archive fuzz target's seeds): stored and -lh5-, -lh6-,
+// -lh7- members behind headers of levels 0, 1 and 2, and members in a folder. Every one lists
+// its two members and extracts them to the same bytes, those the stored archives hold as they
+// are.
+TEST_F(UnlhaLibrary, ArchivesOfEveryMethodAndHeaderLevelAnotherArchiverWroteExtractAlike)
+{
+    const QDir seeds(kvtest::SourceDir() + QStringLiteral("/fuzz/unlha/corpus/fuzz_unlha_archive"));
+    const QStringList archives = seeds.entryList({QStringLiteral("level*.lzh")}, QDir::Files);
+    ASSERT_EQ(archives.size(), 14);
+    QByteArray weather, sensors;
+    for (const QString& name : archives) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = seeds.filePath(name);
+        const QStringList members = lib.List(path);
+        ASSERT_EQ(members.size(), 2) << members.join(u' ').toStdString();
+        EXPECT_TRUE(members[0].endsWith(QStringLiteral("weather.csv"))) << members[0].toStdString();
+        EXPECT_EQ(members[1], QStringLiteral("sensors.csv"));
+        kvtest::TempDir out;
+        for (const QString& member : members)
+            ASSERT_EQ(lib.Extract(path, out.Path(), member), 0) << member.toStdString();
+        const QByteArray w = ReadAll(out.File(QStringLiteral("weather.csv")));
+        const QByteArray s = ReadAll(out.File(QStringLiteral("sensors.csv")));
+        if (name.contains(QStringLiteral("lh0"))) {
+            const QByteArray stored = ReadAll(path);
+            EXPECT_TRUE(stored.contains(w) && stored.contains(s));
+        }
+        EXPECT_TRUE(w.startsWith("Station,Time,") && w.count('\n') == 40) << w.left(40).toStdString();
+        EXPECT_TRUE(s.startsWith("Sensor,") && s.count('\n') == 20) << s.left(40).toStdString();
+        if (weather.isEmpty()) {
+            weather = w;
+            sensors = s;
+        }
+        EXPECT_TRUE(w == weather && s == sensors);
+    }
+}
