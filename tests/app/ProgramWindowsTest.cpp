@@ -359,6 +359,9 @@ TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
             QString hint = button->toolTip();
             EXPECT_FALSE(hint.remove(QStringLiteral("&&")).contains(u'&')) << hint.toStdString();
         }
+        // Nor with a bracketed key letter ("Select Form(L)").
+        EXPECT_EQ(main.ToolBar1->findChild<QToolButton*>(QStringLiteral("ToolButtonLegend"))->toolTip(),
+                  QStringLiteral("Text/Arrow/ImageFile Select Form"));
         // Every tool button lies within the bar at the window's width.
         for (QToolButton* button : main.ToolBar1->findChildren<QToolButton*>()) {
             if (button->defaultAction() != nullptr && button->defaultAction()->isVisible()) {
