@@ -4,6 +4,8 @@
 #include "platform/sys/SysInfo.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -13,11 +15,10 @@
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y)
+QLabel* MakeLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->move(x, y);
     // The version block's texts are shown as they stand: no "&" becomes an accelerator.
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -76,27 +77,29 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(IsJapaneseUI() ? QStringLiteral("\u30d0\u30fc\u30b8\u30e7\u30f3\u60c5\u5831")
                                   : QStringLiteral("About"));
-    setFixedSize(364, 233);
+    // The box is drawn for a 12-pixel text; at the desktop's own font every line is as far from
+    // the next as that font needs, and the titles keep their size beside the text.
+    const double scale = QFontInfo(font()).pixelSize() / 12.0;
+    const auto scaled = [scale](int pixels) { return std::max(pixels, int(std::lround(pixels * scale))); };
+
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setGeometry(8, 8, 348, 189);
 
-    ProgramIcon = MakeLabel(panel, "ProgramIcon", 10, 10);
+    ProgramIcon = MakeLabel(panel, "ProgramIcon");
     ProgramIcon->setPixmap(QApplication::windowIcon().pixmap(48, 48));
-    ProgramIcon->resize(48, 48);
-    LabelDescription = MakeLabel(panel, "LabelDescription", 64, 8);
-    SetTitleFont(LabelDescription, 11, false);
-    LabelProductName = MakeLabel(panel, "LabelProductName", 64, 23);
-    SetTitleFont(LabelProductName, 15, true);
-    Version = MakeLabel(panel, "Version", 64, 42);
-    Version->setFixedSize(209, 17);
+    ProgramIcon->setFixedSize(48, 48);
+    LabelDescription = MakeLabel(panel, "LabelDescription");
+    SetTitleFont(LabelDescription, scaled(11), false);
+    LabelProductName = MakeLabel(panel, "LabelProductName");
+    SetTitleFont(LabelProductName, scaled(15), true);
+    Version = MakeLabel(panel, "Version");
+    Version->setMinimumWidth(scaled(209));
     Version->setAlignment(Qt::AlignCenter);
-    SetTitleFont(Version, 11, false);
-    Copyright = MakeLabel(panel, "Copyright", 11, 64);
-    Company = MakeLabel(panel, "Company", 11, 77);
-    Comments = MakeLabel(panel, "Comments", 11, 92);
-    Comments->setFixedSize(329, 78);
+    SetTitleFont(Version, scaled(11), false);
+    Copyright = MakeLabel(panel, "Copyright");
+    Company = MakeLabel(panel, "Company");
+    Comments = MakeLabel(panel, "Comments");
     Comments->setWordWrap(true);
     Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -106,12 +109,43 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
     Company->setText(GetVersionInfoText(QStringLiteral("CompanyName")));
     Copyright->setText(GetVersionInfoText(QStringLiteral("LegalCopyright")));
     Comments->setText(GetVersionInfoText(QStringLiteral("Comments")));
-    for (QLabel* label : {LabelDescription, LabelProductName, Copyright, Company})
-        label->adjustSize();
+    // The comments take the width of the box and as many lines as their text needs.
+    const int commentsWidth = scaled(329);
+    Comments->setFixedWidth(commentsWidth);
+    Comments->setMinimumHeight(std::max(scaled(78), Comments->heightForWidth(commentsWidth)));
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    for (QLabel* label : {LabelDescription, LabelProductName, Version})
+        titles->addWidget(label, 0, Qt::AlignLeft);
+    titles->addStretch();
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(ProgramIcon, 0, Qt::AlignTop);
+    head->addLayout(titles, 1);
+    auto* lines = new QVBoxLayout(panel);
+    lines->setContentsMargins(10, 8, 8, 8);
+    lines->setSpacing(2);
+    lines->addLayout(head);
+    lines->addSpacing(4);
+    lines->addWidget(Copyright);
+    lines->addWidget(Company);
+    lines->addSpacing(2);
+    lines->addWidget(Comments);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(145, 203, 75, 25);
+    OKButton->setMinimumSize(75, 25);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(8, 8, 8, 5);
+    box->setSpacing(6);
+    box->addWidget(panel);
+    box->addWidget(OKButton, 0, Qt::AlignHCenter);
+    // As large as the font makes it, and no larger: the box is not resized by the user.
+    box->setSizeConstraint(QLayout::SetFixedSize);
+    // Sized now, so that it is centred on its owner at the size it is shown at.
+    box->activate();
 }

@@ -16,6 +16,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/MenuText.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -218,7 +219,8 @@ bool TFileCommands::ActionSaveAsKVXExecute()
     choice.FilterIndex = 1;
     choice.Folder = m_project.File.Format.DataDir;
     choice.FileName = m_project.File.Format.ProjectName;
-    choice.Title = m_actions.ActionSaveAsKVX->text();
+    // The command's caption as a title reads: a window title has no keys to mark.
+    choice.Title = StripHotkey(m_actions.ActionSaveAsKVX->text());
     choice.DefaultExt = QStringLiteral("kvx");
     choice.Save = true;
     // The file dialog does not ask before replacing: the path is judged first, as the save will

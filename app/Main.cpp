@@ -789,8 +789,9 @@ void TFormMain::FormShow()
     LoadFormBounds(ini, *this, QStringLiteral("main"), x(), y(), 520, 640);
     {
         const QSignalBlocker block(ComboBoxSize);
-        ComboBoxSize->setCurrentIndex(
-            std::max(0, ini.ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0)));
+        // A size the list does not hold (an edited settings file) is the first, "Fit Width".
+        const int size = ini.ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0);
+        ComboBoxSize->setCurrentIndex(size >= 0 && size < ComboBoxSize->count() ? size : 0);
         Actions.NSize[std::clamp(ComboBoxSize->currentIndex(), 0, 7)]->setChecked(true);
     }
     Project.File.BlockLeft = 1500;

@@ -1,5 +1,6 @@
 #include "app/MainActions.h"
 
+#include "platform/ui/MenuText.h"
 #include "select/ProjectServices.h"
 
 #include <QAction>
@@ -9,6 +10,10 @@ QAction* MakeAction(QObject& owner, const char* name, const QString& caption, in
 {
     auto* action = new QAction(caption, &owner);
     action->setObjectName(QString::fromLatin1(name));
+    // A tool button's hint reads as the words of its caption; the toolkit's own hint would keep
+    // a bracketed key letter ("Select Form(L)").
+    if (caption.contains(QStringLiteral("(&")))
+        action->setToolTip(StripHotkey(caption));
     action->setProperty("Tag", tag);
     return action;
 }

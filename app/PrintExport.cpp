@@ -19,6 +19,7 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/PainterDevice.h"
 #include "platform/gfx/Printer.h"
+#include "platform/ui/MenuText.h"
 #include "platform/rtl/FileUtils.h"
 #include "select/Select.h"
 
@@ -446,7 +447,7 @@ void TPrintExport::KMetaExecute(int tag)
     choice.FileName = info.suffix().isEmpty() ? name : info.completeBaseName();
     QAction* action = qobject_cast<QAction*>(sender());
     // The caption without its mnemonic marker (and the ellipsis): a window title has no keys.
-    choice.Title = (action ? action : m_actions.ActionFileOutput)->iconText();
+    choice.Title = StripHotkey((action ? action : m_actions.ActionFileOutput)->text());
     choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
     choice.TypeExtension = DefaultExportExtension;
     choice.Folder = QStringLiteral(".");

@@ -50,13 +50,6 @@ void SetBounds(QWidget& form, int left, int top, int width, int height)
     // position restored as a client one (or the other way round) moves the window by its
     // title bar at every start, and the frame is not known until the window manager has
     // framed the window.
-    // A settings file edited by hand can hold any number: a rectangle's far edge must still be
-    // a number (no screen is wider than a million pixels).
-    constexpr int Far = 1 << 20;
-    left = std::clamp(left, -Far, Far);
-    top = std::clamp(top, -Far, Far);
-    width = std::clamp(width, 0, Far);
-    height = std::clamp(height, 0, Far);
     if (form.isWindow())
         form.setGeometry(left, top, width, height);
     else {
@@ -183,22 +176,33 @@ int MonitorIndexAt(int x, int y)
     return -1;
 }
 
-QPoint FitRectToMonitor(const QRect& r)
+QRect FitRectToMonitor(const QRect& r)
 {
     const int left = r.left();
     const int top = r.top();
-    const int w = r.width();
-    const int h = r.height();
-    const qint64 cx = qint64(left) + w / 2;
-    const qint64 cy = qint64(top) + h / 2;
+    const qint64 cx = qint64(left) + r.width() / 2;
+    const qint64 cy = qint64(top) + r.height() / 2;
     const auto clampInt = [](qint64 v) {
         return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     };
+    const std::vector<TMonitorInfo> monitors = Monitors();
     const int i = MonitorIndexAt(clampInt(cx), clampInt(cy));
-    if (i < 0)
-        return QPoint(0, 0);
-    const TMonitorInfo m = Monitors()[std::size_t(i)];
+    if (i < 0) {
+        // Lost (its monitor has gone, or the settings file asks for a window far larger than
+        // any screen, whose centre lies beyond them all): to the screen's corner, and no larger
+        // than the monitor there.
+        const int corner = std::max(MonitorIndexAt(0, 0), 0);
+        QSize size = r.size();
+        if (!monitors.empty())
+            size = size.boundedTo(monitors[std::size_t(corner)].Bounds.size());
+        return QRect(QPoint(0, 0), size);
+    }
+    const TMonitorInfo& m = monitors[std::size_t(i)];
     const QRect& a = m.WorkArea;
+    // A window is never larger than its monitor: every pixel of it costs memory, and a side
+    // beyond the screen can never be seen.
+    const int w = std::min(r.width(), m.Bounds.width());
+    const int h = std::min(r.height(), m.Bounds.height());
     // QRect's right() and bottom() are the last pixel inside; the edges here are just outside.
     const qint64 aRight = qint64(a.left()) + a.width();
     const qint64 aBottom = qint64(a.top()) + a.height();
@@ -212,8 +216,45 @@ QPoint FitRectToMonitor(const QRect& r)
         newTop = m.Bounds.top();
     else if (qint64(top) + h > aBottom)
         newTop = int(aBottom - h);
-    return QPoint(newLeft, newTop);
+    return QRect(newLeft, newTop, w, h);
 }
+
+namespace {
+
+// The frame the window manager has put around a window so far (none before it framed it).
+QMargins FrameMargins(const QWidget& w)
+{
+    const QRect client = w.geometry();
+    const QRect frame = w.frameGeometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+// Where a window whose client area is `wanted` lands: its whole frame, title bar included, on
+// a monitor and no larger than it.
+QRect FittedClientRect(const QWidget& form, const QRect& wanted)
+{
+    if (!form.isWindow())
+        return FitRectToMonitor(wanted);
+    const QMargins margins = FrameMargins(form);
+    const QRect fitted = FitRectToMonitor(wanted.marginsAdded(margins));
+    return fitted.marginsRemoved(margins);
+}
+
+// Sets a window's place and size from stored values, fitted first: a window is never made
+// larger than the screen, not even for a moment.
+void PlaceFitted(QWidget& form, int left, int top, int width, int height)
+{
+    // A settings file edited by hand can hold any number: a rectangle's far edge must still be
+    // a number.
+    constexpr int Far = 1 << 20;
+    const QRect wanted(std::clamp(left, -Far, Far), std::clamp(top, -Far, Far), std::clamp(width, 0, Far),
+                       std::clamp(height, 0, Far));
+    const QRect fitted = FittedClientRect(form, wanted);
+    SetBounds(form, fitted.left(), fitted.top(), fitted.width(), fitted.height());
+}
+
+} // namespace
 
 void FitFormToMonitor(QWidget& form, int left, int top)
 {
@@ -222,21 +263,8 @@ void FitFormToMonitor(QWidget& form, int left, int top)
         left = pos.x();
         top = pos.y();
     }
-    if (!form.isWindow()) {
-        form.move(FitRectToMonitor(QRect(left, top, form.width(), form.height())));
-        return;
-    }
-    // The whole frame, title bar included, is what must land on a monitor; the frame's
-    // margins are those the window manager has reported so far (none before it framed the
-    // window).
-    const QRect client = form.geometry();
-    const QRect frame = form.frameGeometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
-    const QRect wanted = QRect(left, top, client.width(), client.height()).marginsAdded(margins);
-    const QPoint fitted = FitRectToMonitor(wanted);
-    form.setGeometry(fitted.x() + margins.left(), fitted.y() + margins.top(), client.width(),
-                     client.height());
+    const QRect fitted = FittedClientRect(form, QRect(QPoint(left, top), form.size()));
+    SetBounds(form, fitted.left(), fitted.top(), fitted.width(), fitted.height());
 }
 
 void FitAgainWhenFramed(QWidget& form)
@@ -310,14 +338,6 @@ private:
             w.resize(client.size().boundedTo(room).expandedTo(w.minimumSize()));
         FitFormToMonitor(w, w.geometry().left(), w.geometry().top());
         FitAgainWhenFramed(w);
-    }
-
-    static QMargins FrameMargins(const QWidget& w)
-    {
-        const QRect client = w.geometry();
-        const QRect frame = w.frameGeometry();
-        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                        frame.bottom() - client.bottom());
     }
 
     QWidget& m_dialog;
@@ -397,8 +417,7 @@ void LoadFormBounds(const TMemIniFile& ini, QWidget& form, const QString& sectio
         w = ini.ReadInteger(sec, kWidth, w);
         h = ini.ReadInteger(sec, kHeight, h);
     }
-    SetBounds(form, l, t, w, h);
-    FitFormToMonitor(form);
+    PlaceFitted(form, l, t, w, h);
     FitAgainWhenFramed(form);
 }
 
@@ -435,7 +454,7 @@ void LoadDockFormBounds(const TMemIniFile& ini, QDockWidget& form, const QString
     const int l = ini.ReadInteger(sec, kLeft, WindowPos(form).x());
     const int t = ini.ReadInteger(sec, kTop, WindowPos(form).y());
     if (!IsDocked(form))
-        SetBounds(form, l, t, w, h);
+        PlaceFitted(form, l, t, w, h);
     SetUndockWidth(form, ini.ReadInteger(sec, QStringLiteral("UndockWidth"), w));
     SetUndockHeight(form, ini.ReadInteger(sec, QStringLiteral("UndockHeight"), h));
     SetLRDockWidth(form, ini.ReadInteger(sec, QStringLiteral("LRDockWidth"), w));
@@ -461,8 +480,7 @@ void LoadDockFormBounds(const TMemIniFile& ini, QDockWidget& form, const QString
     }
     // Floats at its stored place, kept on a monitor.
     form.setFloating(true);
-    SetBounds(form, l, t, w, h);
-    FitFormToMonitor(form);
+    PlaceFitted(form, l, t, w, h);
 }
 
 void SaveDockLayout(TMemIniFile& ini, const TDockSiteServices& site, const QString& section,

@@ -84,17 +84,18 @@ void SetMonitorSource(TMonitorSource source);
 // Index of the first monitor whose bounds hold the point, or -1.
 int MonitorIndexAt(int x, int y);
 // Moves the window into the work area of the monitor under its centre (left and top both -1:
-// its current position). A window whose centre lies on no monitor goes to 0, 0; one wider or
-// taller than the work area, or starting before it, is aligned to the monitor's edge. A
-// top-level window's position is that of its client area, as the bounds helpers store it, and
-// its frame (title bar included, as far as the window manager has reported it) is what is
-// fitted.
+// its current position), and makes it no larger than that monitor. A window whose centre lies
+// on no monitor goes to 0, 0, no larger than the monitor there; one wider or taller than the
+// work area, or starting before it, is aligned to the monitor's edge. A top-level window's
+// position is that of its client area, as the bounds helpers store it, and its frame (title bar
+// included, as far as the window manager has reported it) is what is fitted.
 void FitFormToMonitor(QWidget& form, int left = -1, int top = -1);
 // Fits the window once more as soon as a window manager has given it a frame, when it has none
 // yet (LoadFormBounds does this after its own fitting).
 void FitAgainWhenFramed(QWidget& form);
-// Where a window of the rectangle's size, placed at its top-left, lands under the same rule.
-QPoint FitRectToMonitor(const QRect& r);
+// Where a window of the rectangle's size, placed at its top-left, lands under the same rule, and
+// the size it gets there.
+QRect FitRectToMonitor(const QRect& r);
 // Keeps a dialog on the screen it opens on: every time it is shown, a dialog larger than the
 // work area of that monitor is made smaller, as far as its layout lets it (a dialog whose pages
 // scroll lets it), and then moved into the work area, again once the window manager has framed

@@ -290,7 +290,7 @@ private:
             topLeft = QPoint(m_reference.left() + (m_reference.width() - w) / 2,
                              m_reference.top() + (m_reference.height() - h) / 2);
         }
-        move(FitRectToMonitor(QRect(topLeft, QSize(w, h))));
+        move(FitRectToMonitor(QRect(topLeft, QSize(w, h))).topLeft());
     }
 
     // One step of the countdown, once a second. The test uses the time taken at the previous

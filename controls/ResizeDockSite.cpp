@@ -123,7 +123,7 @@ void TResizeDockSite::ApplySize(int size)
     QList<QDockWidget*> docks(visible.begin(), visible.end());
     QList<int> sizes;
     for (int i = 0; i < docks.size(); ++i)
-        sizes << size;
+        sizes << m_size;
     m_owner->resizeDocks(docks, sizes, Horizontal() ? Qt::Vertical : Qt::Horizontal);
 }
 

@@ -547,8 +547,10 @@ void TSelectWindow::BuildMenu()
         }
         return a;
     };
-    CopyGrid = item(QStringLiteral("&Copy Grid"), {}, [this] { CopyGridClick(); });
-    PasteGrid = item(QStringLiteral("Paste Grid(&V)"), {}, [this] { PasteGridClick(); });
+    // Each letter picks one item in every state of the menu: C and V are the row's copy and
+    // paste (as their keys), so the whole grid's commands and Select Clear take other letters.
+    CopyGrid = item(QStringLiteral("Copy &Grid"), {}, [this] { CopyGridClick(); });
+    PasteGrid = item(QStringLiteral("&Paste Grid"), {}, [this] { PasteGridClick(); });
     KCopy = item(QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { KCopyClick(); });
     KPaste = item(QStringLiteral("Paste(&V)"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { KPasteClick(); });
     KNew = item(QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { KNewClick(); });
@@ -574,7 +576,7 @@ void TSelectWindow::BuildMenu()
         AxisItems[static_cast<size_t>(i)] = a;
     }
     AxisItems[static_cast<size_t>(TAxisId::Z)]->setVisible(false);
-    KAclear = item(QStringLiteral("Select &Clear"), {}, [this] {
+    KAclear = item(QStringLiteral("Select C&lear"), {}, [this] {
         // The row the commands act on is the current one, as for Space and Delete.
         Model.ClearAxisOfRow(StrGridAxis->Row());
         StrGridAxis->InvalidateGrid();

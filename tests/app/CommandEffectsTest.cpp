@@ -385,7 +385,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                   FileChooserSeam::PushAnswer({expectedProject});
               },
               [&](TFormMain& m) {
-                  const TFileChoice& c = ExpectOneChooser(QStringLiteral("Project Save &As..."));
+                  const TFileChoice& c = ExpectOneChooser(QStringLiteral("Project Save As"));
                   EXPECT_TRUE(c.Save);
                   EXPECT_TRUE(QFileInfo::exists(expectedProject));
                   expectOpened(m);

@@ -8,12 +8,17 @@
 #include "tests/app/MainFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -178,6 +183,47 @@ TEST(AboutBox, ShowsTheVersionBlockAsItStands)
     EXPECT_EQ(box.Version->text(),
               QStringLiteral("Version ") + GetVersionInfoText(QStringLiteral("FileVersion")));
     EXPECT_EQ(box.LabelProductName->textFormat(), Qt::PlainText);
+}
+
+// At the desktop's font, small or large, every line of the about box stands apart from the
+// others and shows its whole text: at 12 points the copyright and the company were drawn over
+// each other.
+TEST(AboutBox, LinesStandApartAndShowWholeAtAnyFontSize)
+{
+    kvtest::EnsureApp();
+    const auto restore = qScopeGuard([desktop = QApplication::font()] { QApplication::setFont(desktop); });
+    for (const int points : {9, 12, 16}) {
+        SCOPED_TRACE(testing::Message() << points << " points");
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
+        TAboutBox box(nullptr);
+        box.show();
+        QCoreApplication::processEvents();
+        const QRect inside = box.rect();
+        const auto placeOf = [&box](const QWidget* w) { return QRect(w->mapTo(&box, QPoint(0, 0)), w->size()); };
+        QList<QLabel*> labels = box.findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 7);
+        for (const QLabel* label : labels) {
+            const std::string name = label->objectName().toStdString();
+            const QRect at = placeOf(label);
+            EXPECT_TRUE(inside.contains(at)) << name;
+            EXPECT_TRUE(placeOf(box.findChild<QWidget*>(QStringLiteral("Panel1"))).contains(at)) << name;
+            const QFontMetrics metrics(label->font());
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+            } else if (label != box.ProgramIcon) {
+                EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text())) << name;
+                EXPECT_GE(label->height(), metrics.height()) << name;
+            }
+            for (const QLabel* other : labels)
+                if (other != label)
+                    EXPECT_FALSE(at.intersects(placeOf(other))) << name << " and " << other->objectName().toStdString();
+        }
+        // The titles follow the font with the text.
+        EXPECT_GT(QFontInfo(box.LabelProductName->font()).pixelSize(), QFontInfo(box.Copyright->font()).pixelSize());
+        EXPECT_TRUE(inside.contains(placeOf(box.OKButton)));
+        EXPECT_FALSE(placeOf(box.OKButton).intersects(placeOf(box.findChild<QWidget*>(QStringLiteral("Panel1")))));
+        EXPECT_GE(box.OKButton->width(), QFontMetrics(box.OKButton->font()).horizontalAdvance(box.OKButton->text()));
+    }
 }
 
 TEST(FitResults, CopyTakesTheSelectionOrAllAndDrawingsClearOnlyWhenTicked)

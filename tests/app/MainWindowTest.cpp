@@ -844,7 +844,7 @@ TEST_F(MainWindow, SaveAsKeepsTheOldNameWhenTheWriteFails)
     DialogSeam::PushAnswer(mrOk);
     EXPECT_FALSE(Form->Files.ActionSaveAsKVXExecute());
     ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
-    EXPECT_EQ(FileChooserSeam::Asked()[0].Title, QStringLiteral("Project Save &As..."));
+    EXPECT_EQ(FileChooserSeam::Asked()[0].Title, QStringLiteral("Project Save As"));
     EXPECT_EQ(FileChooserSeam::Asked()[0].FileName, QStringLiteral("a.kvx"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());

@@ -189,7 +189,7 @@ TEST_F(AtTheWindow, ExportAndSaveAsRefuseAnotherUsersFileBeforeAskingToReplace)
     } commands[] = {
         {"export", QStringLiteral("File Output..."), QStringLiteral("File Output"), QStringLiteral(".png"),
          [](const QString& path) { return !QImage(path).isNull(); }},
-        {"save as", QStringLiteral("Project Save As..."), QStringLiteral("Project Save &As..."),
+        {"save as", QStringLiteral("Project Save As..."), QStringLiteral("Project Save As"),
          QStringLiteral(".kvx"), [](const QString& path) { return Bytes(path).startsWith("[Kurvex]"); }},
     };
     for (const auto& c : commands) {

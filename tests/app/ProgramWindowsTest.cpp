@@ -14,17 +14,24 @@
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "select/Select.h"
+#include "dialogs/BlockTree.h"
+#include "controls/KvStrGrid.h"
 
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTreeView>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <QMenu>
 #include <QMenuBar>
@@ -172,15 +179,120 @@ QChar Mnemonic(const QString& text)
     return QChar();
 }
 
-// In each menu the underlined letters pick one item each.
+// A menu's items as it shows them, with the items of each submenu it shows, handed to `look`.
+void LookAtMenu(const QString& where, const QList<QAction*>& actions,
+                const std::function<void(const QString&, const QList<QAction*>&)>& look)
+{
+    look(where, actions);
+    for (QAction* a : actions)
+        if (a->menu() != nullptr && a->isVisible())
+            LookAtMenu(where + QStringLiteral(" > ") + a->text(), a->menu()->actions(), look);
+}
+
+// The selection window's menu as a right click on a row of the page's grid opens it, with the
+// grid in row selection or in cell editing.
+QList<QAction*> SelectionMenuAt(TSelectWindow& select, int page, int row, bool editing)
+{
+    select.PageControl1->setCurrentIndex(page);
+    select.FormActivate();
+    QApplication::processEvents();
+    TKvStrGrid* grid = page == 0 ? select.StrGridAxis : page == 1 ? select.StrGridBlock : select.StrGridPos;
+    grid->SetRow(row);
+    if (editing)
+        QTest::keyClick(grid, Qt::Key_E, Qt::AltModifier);
+    const TRect cell = grid->CellRect(0, row);
+    EXPECT_GT(cell.Bottom, cell.Top) << "row " << row << " of page " << page << " is not on screen";
+    const QPoint at((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    emit grid->customContextMenuRequested(at);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    EXPECT_TRUE(select.PopupMenu1->isVisible()) << "row " << row << " of page " << page;
+    const QList<QAction*> shown = select.PopupMenu1->actions();
+    select.PopupMenu1->hide();
+    return shown;
+}
+
+// Every menu the program shows, as the user opens it: the menu bar, its menus and the main
+// window's pop-ups; the selection window's pop-up on each page, over the rows and in the grid
+// states that change what it shows, and over the block tree; every other menu a window holds
+// and the menu a control offers of its own commands; the menu of every text field.
+void ForEachMenuShown(TFormMain& main, TSelectWindow& select,
+                      const std::function<void(const QString&, const QList<QAction*>&)>& look)
+{
+    look(QStringLiteral("menu bar"), main.menuBar()->actions());
+    for (const auto& [where, menu] : kvtest::ReachableMenus(main))
+        look(where, menu->actions());
+
+    select.show();
+    const struct
+    {
+        int Page;
+        int Row;
+        bool Editing;
+    } states[] = {
+        {0, 0, false}, {0, 0, true}, {0, 4, true}, {0, select.Model.RowX, false}, {0, 5, true},
+        {0, select.Model.RowY[0], true}, {1, 1, false}, {1, 1, true}, {2, 1, false}, {2, 1, true},
+    };
+    for (const auto& c : states)
+        LookAtMenu(QStringLiteral("selection pop-up, page %1, row %2%3")
+                       .arg(c.Page)
+                       .arg(c.Row)
+                       .arg(c.Editing ? QStringLiteral(", editing a cell") : QString()),
+                   SelectionMenuAt(select, c.Page, c.Row, c.Editing), look);
+    // Over the block tree: on a file's node and on a block's.
+    select.PageControl1->setCurrentIndex(1);
+    if (!select.TreeShown())
+        select.ToolButtonBlkStyleClick();
+    QApplication::processEvents();
+    TBlockTreeNode* file = select.TreeModel->Root(0);
+    EXPECT_NE(file, nullptr);
+    for (TBlockTreeNode* node : {file, file != nullptr && file->ChildCount() > 0 ? file->Child(0) : nullptr}) {
+        if (node == nullptr)
+            continue;
+        select.SetCurrentNode(node);
+        emit select.TreeView1->customContextMenuRequested(QPoint(5, 5));
+        LookAtMenu(QStringLiteral("block tree pop-up"), select.PopupMenu1->actions(), look);
+        select.PopupMenu1->hide();
+    }
+    select.ToolButtonBlkStyleClick();
+
+    // The parameter editor is made when it is first needed.
+    main.EditServices.Editor();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<QWidget*> widgets = top->findChildren<QWidget*>();
+        widgets.prepend(top);
+        for (QWidget* w : widgets) {
+            const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                            : w->objectName();
+            if (auto* menu = qobject_cast<QMenu*>(w)) {
+                emit menu->aboutToShow();
+                look(QStringLiteral("menu of ") + (menu->parentWidget() ? menu->parentWidget()->objectName() : name),
+                     menu->actions());
+            }
+            if (w->contextMenuPolicy() == Qt::ActionsContextMenu)
+                look(QStringLiteral("commands of ") + name, w->actions());
+            std::unique_ptr<QMenu> standard;
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                standard.reset(edit->createStandardContextMenu());
+            else if (auto* text = qobject_cast<QTextEdit*>(w))
+                standard.reset(text->createStandardContextMenu());
+            else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+                standard.reset(plain->createStandardContextMenu());
+            if (standard != nullptr)
+                look(QStringLiteral("text menu of ") + name, standard->actions());
+        }
+    }
+}
+
+// In every menu the underlined letters pick one item each: a letter two items share takes the
+// first only (on the selection pop-up's axis page C copied nothing, and in cell editing neither
+// C nor V reached the grid's own copy and paste).
 TEST_F(ProgramRun, MnemonicsAreUniqueInEachMenu)
 {
-    Run([](TFormMain& main) {
-        std::vector<std::pair<QString, QList<QAction*>>> menus;
-        menus.emplace_back(QStringLiteral("menu bar"), main.menuBar()->actions());
-        for (const auto& [where, menu] : kvtest::ReachableMenus(main))
-            menus.emplace_back(where, menu->actions());
-        for (const auto& [where, actions] : menus) {
+    Run([this](TFormMain& main) {
+        int menus = 0;
+        ForEachMenuShown(main, *SelectWindow, [&menus](const QString& where, const QList<QAction*>& actions) {
+            ++menus;
             std::map<QChar, QStringList> items;
             for (const QAction* a : actions)
                 if (!a->isSeparator() && a->isVisible() && !Mnemonic(a->text()).isNull())
@@ -188,7 +300,8 @@ TEST_F(ProgramRun, MnemonicsAreUniqueInEachMenu)
             for (const auto& [letter, texts] : items)
                 EXPECT_EQ(texts.size(), 1) << where.toStdString() << ": \"" << QString(letter).toStdString()
                                            << "\" in " << texts.join(QStringLiteral(" | ")).toStdString();
-        }
+        });
+        EXPECT_GT(menus, 30);
         // Help -> "C" is Contents.
         EXPECT_EQ(kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Help"), QStringLiteral("&Contents")})
                       ->objectName(),
@@ -246,6 +359,9 @@ TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
             QString hint = button->toolTip();
             EXPECT_FALSE(hint.remove(QStringLiteral("&&")).contains(u'&')) << hint.toStdString();
         }
+        // Nor with a bracketed key letter ("Select Form(L)").
+        EXPECT_EQ(main.ToolBar1->findChild<QToolButton*>(QStringLiteral("ToolButtonLegend"))->toolTip(),
+                  QStringLiteral("Text/Arrow/ImageFile Select Form"));
         // Every tool button lies within the bar at the window's width.
         for (QToolButton* button : main.ToolBar1->findChildren<QToolButton*>()) {
             if (button->defaultAction() != nullptr && button->defaultAction()->isVisible()) {

@@ -310,15 +310,23 @@ TEST_F(ProgramRun, ReopeningALoadedDataFileReadsItOnlyWhenItChanged)
     });
 }
 
-// The file-output dialog is titled with the command's caption as a title reads, without the
-// menu's key marker.
-TEST_F(ProgramRun, TheFileOutputDialogIsTitledWithoutTheKeyMarker)
+// The file dialogs a menu command opens are titled with the command's caption as a title reads,
+// without the menu's key marker ("Project Save &As..." showed its "&").
+TEST_F(ProgramRun, FileDialogsAreTitledWithoutTheKeyMarker)
 {
     Run([&](TFormMain& main) {
-        FileChooserSeam::PushAnswer({});
-        main.Actions.ActionFileOutput->trigger();
-        ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
-        EXPECT_EQ(FileChooserSeam::Asked().back().Title, QStringLiteral("File Output"));
+        const std::pair<QAction*, QString> cases[] = {
+            {main.Actions.ActionFileOutput, QStringLiteral("File Output")},
+            {main.Actions.ActionSaveAsKVX, QStringLiteral("Project Save As")},
+        };
+        for (const auto& [action, title] : cases) {
+            SCOPED_TRACE(title.toStdString());
+            FileChooserSeam::Reset();
+            FileChooserSeam::PushAnswer({});
+            action->trigger();
+            ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
+            EXPECT_EQ(FileChooserSeam::Asked().back().Title, title);
+        }
     });
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QResizeEvent>
 #include <QWidget>
 
 namespace {
@@ -64,6 +66,68 @@ TEST_F(PlacementTest, FitKeepsWindowOnItsMonitor)
         form.resize(c.stored.size());
         FitFormToMonitor(form, c.stored.left(), c.stored.top());
         EXPECT_EQ(form.pos(), c.expected);
+    }
+}
+
+// The largest size a widget was given while it was shown.
+class TLargestSize : public QObject
+{
+public:
+    explicit TLargestSize(QWidget& w) { w.installEventFilter(this); }
+    QSize Largest;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            Largest = Largest.expandedTo(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+};
+
+// A stored size larger than the screen (a settings file edited by hand, or written beside a
+// larger monitor) comes back no larger than the monitor the window lands on, and the window is
+// never given the stored size on the way there: a side of a million pixels would cost
+// gigabytes for its picture.
+TEST_F(PlacementTest, AStoredSizeLargerThanTheScreenIsFittedToIt)
+{
+    const struct
+    {
+        const char* name;
+        QRect stored;
+        QRect expected;
+    } cases[] = {
+        {"a million pixels each way", QRect(0, 0, 1048576, 1048576), QRect(0, 0, 1920, 1080)},
+        {"a million pixels high", QRect(100, 100, 400, 1000000), QRect(0, 0, 400, 1080)},
+        {"far to the left and huge", QRect(-1048576, -1048576, 1048576, 1048576), QRect(0, 0, 1920, 1080)},
+        {"wider than the second monitor", QRect(100, 100, 5000, 300), QRect(1920, 100, 1280, 300)},
+        {"taller than its monitor", QRect(2000, -500, 400, 2000), QRect(2000, 0, 400, 1024)},
+        {"wider than the work area, within the monitor", QRect(300, 100, 1900, 300), QRect(0, 100, 1900, 300)},
+        {"the monitor's own size", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FitRectToMonitor(c.stored), c.expected);
+
+        TMemIniFile ini;
+        ini.WriteInteger(u"main"_qs, u"Left"_qs, c.stored.left());
+        ini.WriteInteger(u"main"_qs, u"Top"_qs, c.stored.top());
+        ini.WriteInteger(u"main"_qs, u"Width"_qs, c.stored.width());
+        ini.WriteInteger(u"main"_qs, u"Height"_qs, c.stored.height());
+        QWidget form;
+        form.setGeometry(50, 50, 300, 200);
+        form.show();
+        const TLargestSize seen(form);
+        LoadFormBounds(ini, form, u"main"_qs, 0, 0, 520, 640);
+        QCoreApplication::processEvents();
+        // The whole window, its frame too, lies on the monitor the rectangle lands on.
+        const int monitor = MonitorIndexAt(c.expected.center().x(), c.expected.center().y());
+        ASSERT_GE(monitor, 0);
+        EXPECT_TRUE(TwoMonitors()[size_t(monitor)].Bounds.contains(form.frameGeometry()));
+        EXPECT_LE(form.width(), c.expected.width());
+        EXPECT_LE(form.height(), c.expected.height());
+        EXPECT_LE(seen.Largest.width(), c.expected.width());
+        EXPECT_LE(seen.Largest.height(), c.expected.height());
     }
 }
 
