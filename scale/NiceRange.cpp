@@ -152,6 +152,11 @@ TNiceRangeStatus LogRange(const TNiceRangeCells& cells, int flags, double lo, do
 
 } // namespace
 
+bool EndsReadAsOne(double lo, double hi)
+{
+    return lo == hi || OneValueInCells(lo, hi);
+}
+
 int TimeSearchTarget(int target)
 {
     return TruncToInt(static_cast<long double>(target) / X(1.8));

@@ -78,6 +78,11 @@ enum class TNiceRangeStatus
     OutOfCalendar   // a year or month end would fall outside the years 1 to 9999
 };
 
+// Whether two ends are one value to an axis: equal, or so close (a few units in the last place
+// of a double apart) that no step fits between them. A range over such ends is taken for a
+// single value and widened around it.
+bool EndsReadAsOne(double lo, double hi);
+
 // The interval count a time axis searches from: target / 1.8 truncated, in extended precision
 // with 1.8 held as a double (slightly above 1.8), so 9 gives 4, 18 gives 9 and 10 gives 5. It
 // may fall below 3; the search then starts at 3.

@@ -69,6 +69,12 @@ QString AxisEndsRefusal(const TStringList& before, const TStringList& after, TEv
     const bool fixedMax = !(flags & TAxisAuto::Max);
     if (fixedMin && fixedMax && value(TAxisRow::Min) == value(TAxisRow::Max))
         return axis + QStringLiteral(": Min and Max are both %1; an axis needs two ends apart.").arg(text(TAxisRow::Min));
+    // Ends a few units of a double's last place apart leave no room for a step: the range would
+    // take them for one value and draw another range around it.
+    if (fixedMin && fixedMax && EndsReadAsOne(value(TAxisRow::Min), value(TAxisRow::Max)))
+        return axis + QStringLiteral(": Min %1 and Max %2 lie too close together for the axis to tell them apart; "
+                                     "an axis needs two ends apart.")
+                          .arg(text(TAxisRow::Min), text(TAxisRow::Max));
     if (kind != akLog)
         return QString();
     const double pitch = value(TAxisRow::Pitch);

@@ -1941,6 +1941,9 @@ TEST_F(ChangesKept, TypedAxisEndsAreRefusedAtOkWithTheReason)
          "Axis \"x\" (column 1): Min and Max are both 300; an axis needs two ends apart."},
         {"Min = Max, time", akTimeAuto, "45000", "45000", nullptr,
          "Axis \"x\" (column 1): Min and Max are both 45000; an axis needs two ends apart."},
+        {"ends a double's least step apart", akNormalAuto, "0", "5e-324", nullptr,
+         "Axis \"x\" (column 1): Min 0 and Max 4.94065645841247E-324 lie too close together for the axis to tell "
+         "them apart; an axis needs two ends apart."},
         {"a pitch on a log axis", akLog, nullptr, nullptr, "2",
          "Axis \"x\" (column 1): a logarithmic axis steps by whole decades, so its Pitch is 1 (or Auto), not 2."},
         {"Log over a Min below 0", akLog, "-20", "100", nullptr,
@@ -1970,7 +1973,7 @@ TEST_F(ChangesKept, TypedAxisEndsAreRefusedAtOkWithTheReason)
             EXPECT_FALSE(closed) << "the editor stays open to mend the ends";
             const QStringList said = DialogSeam::ShownTexts();
             ASSERT_EQ(said.size(), 2) << said.join(u'|').toStdString();
-            EXPECT_EQ(said[1], QString::fromUtf8(c.Reason));
+            EXPECT_EQ(said[1].toStdString(), c.Reason);
             EXPECT_FALSE(main.Project.Modified()) << "nothing was changed";
             EXPECT_EQ(model.StrGridAxis->Rows(x).CommaText(), row);
             EXPECT_TRUE(ExportAnswers(main, Dir.File(QStringLiteral("typed.png"))));

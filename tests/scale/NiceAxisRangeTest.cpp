@@ -291,6 +291,17 @@ TEST(AxisEndsRefusal, NamesEndsTheRangeWouldReplace)
         {"Min = Max on a time axis", AxisRow(akTimeUser, fixed, "45000.5", "45000.5", "2", "5"),
          "Axis \"t\" (column ): Min and Max are both 45000.5; an axis needs two ends apart."},
         {"Min = Max, one automatic", AxisRow(akNormalAuto, TAxisAuto::Min, "300", "300", "2", "5"), ""},
+        // A double's least step apart, or two of its last places at 1e15: a range would take
+        // either for one value and draw other ends around it. Four last places hold a step.
+        {"ends a least step apart", AxisRow(akNormalAuto, fixed, "5e-324", "0", "2", "5"),
+         "Axis \"t\" (column ): Min 0 and Max 5e-324 lie too close together for the axis to tell them apart; an "
+         "axis needs two ends apart."},
+        {"ends two last places apart", AxisRow(akNormalAuto, fixed, "1000000000000000.25", "1e15", "2", "5"),
+         "Axis \"t\" (column ): Min 1e15 and Max 1000000000000000.25 lie too close together for the axis to tell "
+         "them apart; an axis needs two ends apart."},
+        {"ends four last places apart", AxisRow(akNormalAuto, fixed, "1000000000000000.5", "1e15", "2", "5"), ""},
+        {"ends a least step apart, one automatic", AxisRow(akNormalAuto, TAxisAuto::Max, "5e-324", "0", "2", "5"),
+         ""},
         {"a log pitch", AxisRow(akLog, TAxisAuto::Min | TAxisAuto::Max, "10", "0", "2", "5"),
          "Axis \"t\" (column ): a logarithmic axis steps by whole decades, so its Pitch is 1 (or Auto), not 2."},
         {"a log pitch of 1", AxisRow(akLog, TAxisAuto::Min | TAxisAuto::Max, "10", "0", "1", "5"), ""},
