@@ -130,9 +130,10 @@ protected:
         };
         // The X axis' title is on the page as written.
         const TDrawnAxis drawnX = drawn(x);
-        if (!drawnX.Title.isEmpty())
+        if (!drawnX.Title.isEmpty()) {
             EXPECT_EQ(device.Lines().filter(u'"' + drawnX.Title + u'"').size(), 1)
                 << drawnX.Title.toStdString();
+        }
         return {drawnX, drawn(y)};
     }
     // The file's one block.
@@ -266,22 +267,28 @@ TEST_F(WrittenElsewhere, DatesAreReadInTheOrderTheColumnIsWrittenIn)
     const TFormatSettings dayFirst =
         FormatSettingsForLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     ASSERT_TRUE(dayFirst.ShortDateFormat.startsWith(u'd', Qt::CaseInsensitive));
+    // The days after the 12th alone: no date of the file reads in the locale's order.
+    QList<QByteArray> lines = Fixture("daily_dayfirst.csv").split('\n');
+    lines.remove(1, 12);
+    const QByteArray late = lines.join('\n');
     const struct
     {
         const char* Name;
+        QByteArray Bytes;
         const TFormatSettings* Settings;
         bool Said;
+        int FirstDay;
     } cases[] = {
-        {"daily_dayfirst.csv", &monthFirst, true},
-        {"daily_monthfirst.csv", &dayFirst, true},
-        {"daily_dayfirst.csv", &dayFirst, false},
-        {"daily_monthfirst.csv", &monthFirst, false},
+        {"daily_dayfirst.csv", Fixture("daily_dayfirst.csv"), &monthFirst, true, 1},
+        {"daily_monthfirst.csv", Fixture("daily_monthfirst.csv"), &dayFirst, true, 1},
+        {"late_days.csv", late, &monthFirst, true, 13},
+        {"daily_dayfirst.csv", Fixture("daily_dayfirst.csv"), &dayFirst, false, 1},
+        {"daily_monthfirst.csv", Fixture("daily_monthfirst.csv"), &monthFirst, false, 1},
     };
-    const double first = EncodeDate(2024, 1, 1);
     const double last = EncodeDate(2024, 1, 31);
     for (const auto& c : cases) {
         const TScopedFormatSettings settings(*c.Settings);
-        NewProject(c.Name, Fixture(c.Name));
+        NewProject(c.Name, c.Bytes);
         const std::string what =
             std::string(c.Name) + (c.Settings == &dayFirst ? " day first" : " month first");
         EXPECT_EQ(Form->StatusText().contains(QStringLiteral("were read")), c.Said)
@@ -290,10 +297,12 @@ TEST_F(WrittenElsewhere, DatesAreReadInTheOrderTheColumnIsWrittenIn)
         ASSERT_NE(block, nullptr) << what;
         const int x = RowTitled(QStringLiteral("date"));
         const int y = RowTitled(QStringLiteral("level"));
-        ASSERT_EQ(block->GetRowCount(), 31) << what;
-        for (int row = 0; row < 31; ++row) {
+        const int rows = 32 - c.FirstDay;
+        const double first = EncodeDate(2024, 1, c.FirstDay);
+        ASSERT_EQ(block->GetRowCount(), rows) << what;
+        for (int row = 0; row < rows; ++row) {
             EXPECT_EQ(block->GetValue(row, x), first + row) << what << " row " << row;
-            EXPECT_EQ(block->GetValue(row, y), 10 + row) << what << " row " << row;
+            EXPECT_EQ(block->GetValue(row, y), 9 + c.FirstDay + row) << what << " row " << row;
         }
         ExpectSpan(Page(x, y).first, {first, last, last + 15}, what);
     }
