@@ -396,11 +396,10 @@ namespace {
 // holds a text: such a record names the columns, and is no record of data.
 bool RecordHoldsText(const TWorksheet& sheet, int record, bool reverse)
 {
+    // A record outside the sheet has no cells: no texts and no values.
     const int cells = reverse ? sheet.GetRowCount() : sheet.GetColCount();
-    if (record < 0 || record >= (reverse ? sheet.GetColCount() : sheet.GetRowCount()) || cells <= 0)
-        return false;
     QStringList texts;
-    std::vector<double> values(static_cast<std::size_t>(cells), SheetNoValue);
+    std::vector<double> values(static_cast<std::size_t>(std::max(cells, 0)), SheetNoValue);
     if (reverse) {
         sheet.GetColStrings(texts, record);
         sheet.GetColValues(values.data(), cells, record);
@@ -408,7 +407,8 @@ bool RecordHoldsText(const TWorksheet& sheet, int record, bool reverse)
         sheet.GetRowStrings(texts, record);
         sheet.GetRowValues(values.data(), cells, record);
     }
-    for (qsizetype k = 0; k < texts.size() && k < cells; ++k) {
+    const qsizetype shown = std::min<qsizetype>(texts.size(), cells);
+    for (qsizetype k = 0; k < shown; ++k) {
         if (values[static_cast<std::size_t>(k)] == SheetNoValue && !Trim(texts[k]).isEmpty())
             return true;
     }
@@ -433,7 +433,7 @@ bool OpenBookFormat(const TReadContext& context, TDataFileFormat& f, const QStri
     // A name row of the sheet shown (years among its names or not) is no row of data, nor is
     // the units row under it; a row of numbers alone stays data, as a sheet without names has.
     const TWorksheet* sheet = f.Workbook->GetCurrentSheet();
-    if (f.NameRow >= 1 && sheet != nullptr && RecordHoldsText(*sheet, f.NameRow - 1, f.ReverseCell)) {
+    if (sheet != nullptr && RecordHoldsText(*sheet, f.NameRow - 1, f.ReverseCell)) {
         const bool units = context.FormatDialog != nullptr && context.FormatDialog->FormatNextLineChecked();
         f.DummyLine = std::max(f.DummyLine, f.NameRow + (units ? 1 : 0));
     }
@@ -792,8 +792,8 @@ bool BuildColumnNames(const TReadContext& context, TDataFileFormat& f, const QSt
     QStringList names;
     FormatDialogServices* const dialog = context.FormatDialog;
     const TStringGridModel* grid = dialog != nullptr ? dialog->FormatPreviewGrid() : nullptr;
-    const bool fromLines = f.Lines && (f.Type == DataFileTypes::Comma || f.Type == DataFileTypes::Tab ||
-                                       f.Type == DataFileTypes::Space);
+    // Delimited text names its columns from its lines; a book from the sheet the dialog shows.
+    const bool fromLines = f.Type != DataFileTypes::Book && f.Lines;
     if (f.NameRow >= 1 && fromLines) {
         // The names as the name row holds them, without a comment mark in front.
         names = NameRowFields(f, f.NameRow - 1);
