@@ -14,7 +14,9 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -154,26 +156,52 @@ bool StartsWithYearAndSlash(QStringView text)
     return true;
 }
 
+// No zone written: the value the zone signs and the columns' rules hold then.
+constexpr int NoZone = INT_MIN;
+
+// What the cells converted since ResetColumnSigns have shown of columns that read better by a
+// rule of their own: the first zone met, whether another one was met, and whether a date met
+// is none in the locale's order but one in the other. A big file's cells are converted by
+// several threads at once.
+std::atomic<int> g_firstZone{NoZone};
+std::atomic<bool> g_zonesDiffer{false};
+std::atomic<bool> g_otherOrderDate{false};
+
+void NoteZone(int minutes)
+{
+    int first = g_firstZone.load(std::memory_order_relaxed);
+    if (first == NoZone && g_firstZone.compare_exchange_strong(first, minutes, std::memory_order_relaxed))
+        return;
+    if (first != minutes)
+        g_zonesDiffer.store(true, std::memory_order_relaxed);
+}
+
 // Passes over the zone of an ISO time at pos, when one is written there: "Z", or a sign with the
-// hours and, with or without ":", the minutes of the offset. False when a zone is begun but not
+// hours and, with or without ":", the minutes of the offset, which go to *zone (minutes east of
+// universal time; left alone when no zone is written). False when a zone is begun but not
 // whole or names no offset (hours over 23, minutes over 59).
-template <typename Ch> bool SkipZone(const TChars<Ch>& t, qsizetype& pos)
+template <typename Ch> bool SkipZone(const TChars<Ch>& t, qsizetype& pos, int* zone)
 {
     if (t.Is(pos, 'Z')) {
         ++pos;
+        *zone = 0;
         return true;
     }
     if (!t.Is(pos, '+') && !t.Is(pos, '-'))
         return true;
+    const int sign = t.Is(pos, '-') ? -1 : 1;
     ++pos;
     const int hours = ReadDigits(t, pos, 2);
     if (hours < 0 || hours > 23)
         return false;
     if (t.Is(pos, ':'))
         ++pos;
-    else if (!t.IsDigitAt(pos))
+    else if (!t.IsDigitAt(pos)) {
+        *zone = sign * hours * 60;
         return true;
+    }
     const int minutes = ReadDigits(t, pos, 2);
+    *zone = sign * (hours * 60 + minutes);
     return minutes >= 0 && minutes <= 59;
 }
 
@@ -181,14 +209,17 @@ template <typename Ch> bool SkipZone(const TChars<Ch>& t, qsizetype& pos)
 // "2024-03-15 13:30", "2024-03-15T13:30:00" and "2024-03-15 13:30:00.250" (a fraction of any
 // length, read to the millisecond), a time also with the zone it was written in ("Z" for
 // universal time, "+09:00", "-0500", "+01"). The zone is not applied: the time is the one
-// written, as for every other time in a file, so a column keeps the clock its logger showed.
+// written, as for every other time in a file, so a column keeps the clock its logger showed;
+// it goes to *zone when asked (left alone when none is written), and to the column signs.
 // Blanks around the text are allowed, as around any number.
 // With "/" as the separator the same forms are the year-first dates many loggers write
 // ("2024/03/15 13:30:00"): a four-digit year in front names no other order in any locale.
 // Nothing when the text is not in that form; the fallback when it is, but names no moment of
 // the calendar (2024-02-30).
-template <typename View> std::optional<double> IsoDateTime(View text, double fallback, char separator = '-')
+template <typename View>
+std::optional<double> IsoDateTime(View text, double fallback, char separator = '-', int* zoneWritten = nullptr)
 {
+    int zone = NoZone;
     const auto t = Chars(text.trimmed());
     qsizetype pos = 0;
     int year, month, day, hour = 0, minute = 0, second = 0;
@@ -216,13 +247,18 @@ template <typename View> std::optional<double> IsoDateTime(View text, double fal
                 fraction = FractionOfSecond(t.Data + first, pos - first);
             }
         }
-        if (!SkipZone(t, pos) || pos != t.Size)
+        if (!SkipZone(t, pos, &zone) || pos != t.Size)
             return std::nullopt;
     }
     TDateTime date = 0;
     TDateTime time = 0;
     if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
         return fallback;
+    if (zone != NoZone) {
+        NoteZone(zone);
+        if (zoneWritten != nullptr)
+            *zoneWritten = zone;
+    }
     time += fraction / SecsPerDay;
     return ComposeDateTime(date, time);
 }
@@ -323,7 +359,8 @@ bool ReadFixedDigits(const char* s, qsizetype n, TMomentParts& p)
 template <typename Ch> std::optional<double> FixedIsoDateTime(const Ch* s, qsizetype n, double fallback)
 {
     // A time in universal time is the same shape with its mark after it.
-    if (n > 16 && s[n - 1] == Ch('Z'))
+    const bool universal = n > 16 && s[n - 1] == Ch('Z');
+    if (universal)
         --n;
     if (n != 10 && n != 16 && n != 19 && n < 21)
         return std::nullopt;
@@ -357,6 +394,8 @@ template <typename Ch> std::optional<double> FixedIsoDateTime(const Ch* s, qsize
     const int before = year - 1;
     const int date = DayBeforeFirstYear + before * 365 + before / 4 - before / 100 + before / 400 +
                      DaysBeforeMonth[month] + (leap && month > 2 ? 1 : 0) + p.Day;
+    if (universal)
+        NoteZone(0);
     // The time of day as the general reading composes it, to the same bit.
     double time = (((p.Hour * 60 + p.Minute) * 60 + p.Second) * 1000) / double(MSecsPerDay);
     time += fraction / SecsPerDay;
@@ -382,6 +421,40 @@ bool IsSlashDate(QStringView text)
         }
     }
     return parts == 3 && digits;
+}
+
+// The user's settings with the day and the month the other way round; none where dates are
+// written year first.
+std::optional<TFormatSettings> OtherOrderSettings()
+{
+    const char order = ShortDateOrder(FormatSettings);
+    if (order == 'Y')
+        return std::nullopt;
+    TFormatSettings settings = FormatSettings;
+    settings.ShortDateFormat = order == 'D' ? QStringLiteral("m/d/yyyy") : QStringLiteral("d/m/yyyy");
+    settings.ShortDateFormat.replace(u'/', settings.DateSeparator);
+    return settings;
+}
+
+// A date of three numbers and the locale's date separator, a time after it or not, read in the
+// order of `settings`. False for any other text, a year-first date among them.
+bool SlashDateValue(QStringView text, const TFormatSettings& settings, double& value)
+{
+    const QStringView t = text.trimmed();
+    const qsizetype blank = t.indexOf(u' ');
+    const QStringView date = blank < 0 ? t : t.left(blank);
+    if (settings.DateSeparator != u'/' || !IsSlashDate(date) || StartsWithYearAndSlash(t))
+        return false;
+    return t.contains(u':') ? TryTimeValue(t, value, settings) : TryStrToDateTime(t, value, settings);
+}
+
+// A date the locale's order refuses is noted when it reads in the other order.
+void NoteOtherOrder(QStringView text)
+{
+    double value = 0;
+    const std::optional<TFormatSettings> other = OtherOrderSettings();
+    if (other && SlashDateValue(text, *other, value))
+        g_otherOrderDate.store(true, std::memory_order_relaxed);
 }
 
 // No one writes an equation this long into a cell; the library would parse a cell of millions
@@ -521,6 +594,7 @@ double ConvertText(QStringView text, double fallback, TEvaluateEquation evaluate
         // AM or PM) reads as it reads where the locale's dates are year-first.
         if (StartsWithYearAndSlash(text) && TryTimeValue(text, value, YearFirstSettings()))
             return value;
+        NoteOtherOrder(text);
         return fallback;
     }
     if (slash) {
@@ -531,8 +605,10 @@ double ConvertText(QStringView text, double fallback, TEvaluateEquation evaluate
             return value;
         // A date written in another order than the locale's ("1/31/2024" where dates read
         // year/month/day) is not a value here, and surely not 1 / 31 / 2024.
-        if (IsSlashDate(text))
+        if (IsSlashDate(text)) {
+            NoteOtherOrder(text);
             return fallback;
+        }
     }
     double number = 0;
     if (TryStrToFloat(text, number, FormatSettings.DecimalSeparator))
@@ -823,4 +899,54 @@ bool IsEmptyOrCommentLine(QAnyStringView line, const QString& skipChars)
             return text.isEmpty() || skipChars.contains(text.front());
         }
     });
+}
+
+void ResetColumnSigns()
+{
+    g_firstZone.store(NoZone, std::memory_order_relaxed);
+    g_zonesDiffer.store(false, std::memory_order_relaxed);
+    g_otherOrderDate.store(false, std::memory_order_relaxed);
+}
+
+bool ColumnSignsSeen()
+{
+    return g_zonesDiffer.load(std::memory_order_relaxed) || g_otherOrderDate.load(std::memory_order_relaxed);
+}
+
+TCellWriting CellWriting(QStringView cell)
+{
+    TCellWriting writing;
+    double value = 0;
+    writing.LocaleOrder = SlashDateValue(cell, FormatSettings, value);
+    const std::optional<TFormatSettings> other = OtherOrderSettings();
+    writing.OtherOrder = other && SlashDateValue(cell, *other, value);
+    const QStringView t = cell.trimmed();
+    const qsizetype blank = t.indexOf(u' ');
+    writing.SlashDate = FormatSettings.DateSeparator == u'/' && IsSlashDate(blank < 0 ? t : t.left(blank)) &&
+                        !StartsWithYearAndSlash(t);
+    int zone = NoZone;
+    if (!IsoDateTime(cell, MissingValue, '-', &zone))
+        IsoDateTime(cell, MissingValue, '/', &zone);
+    writing.Zone = zone == NoZone ? std::nullopt : std::optional<int>(zone);
+    return writing;
+}
+
+double RuledCellValue(QStringView cell, const TColumnRule& rule, TEvaluateEquation evaluate,
+                      TEvaluatedTexts* evaluated)
+{
+    if (rule.Zone) {
+        int zone = NoZone;
+        std::optional<double> written = IsoDateTime(cell, MissingValue, '-', &zone);
+        if (!written)
+            written = IsoDateTime(cell, MissingValue, '/', &zone);
+        if (written && zone != NoZone && *written != MissingValue)
+            return *written + double(*rule.Zone - zone) / MinsPerDay;
+    }
+    if (rule.OtherDateOrder) {
+        double value = 0;
+        if (const std::optional<TFormatSettings> other = OtherOrderSettings();
+            other && SlashDateValue(cell, *other, value))
+            return value;
+    }
+    return FileCellValue(cell, evaluate, evaluated);
 }

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <array>
+#include <optional>
 #include <string>
 
 class TStringList;
@@ -116,3 +117,40 @@ bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const i
 // The lines ParseFixedRow refuses before it cuts a field: an empty line and a comment line. They
 // hold no values, and the target keeps those of the line before.
 bool IsEmptyOrCommentLine(QAnyStringView line, const QString& skipChars);
+
+// How the cells of one column of a file are read where the column as a whole tells more than
+// any one cell: its dates in the order other than the locale's (a column that holds a date
+// that cannot be in the locale's order while every date of it reads in the other), its times
+// put on the clock of its first zone (a log written across a change of the clock, whose
+// instants then keep their order and spacing). A column without either reads as every cell.
+struct TColumnRule
+{
+    bool OtherDateOrder = false;
+    // Minutes east of universal time of the zone the column's times are put on.
+    std::optional<int> Zone;
+    bool IsPlain() const { return !OtherDateOrder && !Zone; }
+};
+
+// What the cells converted since the last reset have shown of a column that a rule would read
+// better: a date that is none in the locale's order but one in the other, or times written in
+// two different zones. Cheap to keep while a read converts its cells, on any thread; a read
+// that finds a sign looks at its columns one by one (CellWriting).
+void ResetColumnSigns();
+bool ColumnSignsSeen();
+
+// How one cell is written, for the look at a column: whether it is a date of three numbers
+// and "/" (not year first), whether it reads in the locale's order of dates and in the other,
+// and the zone its time is written in.
+struct TCellWriting
+{
+    bool SlashDate = false;
+    bool LocaleOrder = false;
+    bool OtherOrder = false;
+    std::optional<int> Zone;
+};
+TCellWriting CellWriting(QStringView cell);
+
+// The value of a cell of a column read by `rule`: as FileCellValue gives it, but a date in the
+// other order when the rule says so, and a time with a zone put on the rule's zone.
+double RuledCellValue(QStringView cell, const TColumnRule& rule, TEvaluateEquation evaluate,
+                      TEvaluatedTexts* evaluated = nullptr);

@@ -17,6 +17,7 @@
 #include "model/AxisTable.h"
 #include "model/OneLineTitle.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
@@ -246,6 +247,22 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
     }
 }
 
+// ParseFieldRow by the read's column rules.
+bool ParseRuledRow(TReadState& s, const TLineFields& fields)
+{
+    int valid = 0;
+    for (int k = 0; k < s.DataColumns; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        const int pick = s.SourceColumns[at];
+        double& value = s.ValueBuffer[at];
+        value = pick >= 0 && pick < fields.Count()
+                    ? RuledCellValue(fields.Field(pick).toString(), s.ColumnRules[at], s.Evaluate, &s.Evaluated)
+                    : MissingValue;
+        valid += IsValidValue(value, s.Limit) ? 1 : 0;
+    }
+    return valid > 1;
+}
+
 void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
 {
     const TDataFileFormat& format = *s.Format;
@@ -280,8 +297,11 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
             }
             return name;
         };
-        if (!ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.Limit,
-                           s.Evaluate, &s.Evaluated)) {
+        const bool row = s.ColumnRules.empty() ? ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns,
+                                                               s.SourceColumns.data(), s.Limit, s.Evaluate,
+                                                               &s.Evaluated)
+                                               : ParseRuledRow(s, fields);
+        if (!row) {
             NoteLeftOutRow(s, s.ValueBuffer.data(), rowName);
             continue;
         }
@@ -347,7 +367,8 @@ void ReadTextSource(TReadState& s)
 {
     // Most data files are plain ASCII and read straight from their bytes; an archive member is
     // whole once that read has ended.
-    const bool inPlace = ReadTextFileInPlace(s);
+    // Columns read by rules of their own are read the long way.
+    const bool inPlace = s.ColumnRules.empty() && ReadTextFileInPlace(s);
     // A take-up stands on the blocks of the read before it: the long way reads from the start.
     if (!inPlace && s.Resume)
         throw EReadError(FileChangedText());
@@ -441,6 +462,8 @@ QString ReadRuleText(const TReadState& s, SelectionServices* selection)
         rule += selection->AxisCell(TAxisRow::SourceCol, row) + u',' +
                 selection->AxisCell(TAxisRow::SourceEnd, row) + u';';
     }
+    for (const TColumnRule& column : s.ColumnRules)
+        rule += QStringLiteral("|%1,%2").arg(column.OtherDateOrder).arg(column.Zone ? *column.Zone : 0);
     return rule;
 }
 
@@ -744,10 +767,85 @@ private:
     MainWindowServices* m_main;
 };
 
-} // namespace
+// The cells of a delimited file's data columns, looked at one column at a time after a read
+// whose cells showed a sign that a column reads better by a rule of its own: a column of dates
+// one of which cannot be in the locale's order while every one reads in the other is read in
+// that other order, and a column of times written in more than one zone is put on the clock
+// of its first. Per data column, empty when no column takes a rule; `otherOrder` names the
+// columns read in the other order.
+std::vector<TColumnRule> LookAtColumns(TReadState& s, SelectionServices* selection, QStringList& otherOrder)
+{
+    TDataFileFormat& format = *s.Format;
+    LoadLines(s);
+    const TTextLines& lines = *format.Lines;
+    struct TColumnLook
+    {
+        bool OnlyOther = false; // a date reads in the other order alone
+        bool AllOther = true;   // every date reads in the other order
+        std::optional<int> First;
+        bool Differ = false;
+    };
+    std::vector<TColumnLook> looks(static_cast<std::size_t>(s.DataColumns));
+    TLineFields fields;
+    TStringList list;
+    const int usedFields = s.LargestSourceColumn < INT_MAX ? s.LargestSourceColumn + 1 : INT_MAX;
+    for (int i = FirstDataLine(format); i < lines.Count(); ++i) {
+        const QAnyStringView line = lines.Line(i);
+        if (!fields.Split(line, format.Type, usedFields)) {
+            SplitDataLine(format, line.toString(), list, usedFields);
+            fields.Adopt(list);
+        }
+        for (int k = 0; k < s.DataColumns; ++k) {
+            const int pick = s.SourceColumns[static_cast<std::size_t>(k)];
+            if (pick < 0 || pick >= fields.Count())
+                continue;
+            const QString cell = fields.Field(pick).toString();
+            if (!cell.contains(u'/') && !cell.contains(u':'))
+                continue;
+            const TCellWriting writing = CellWriting(cell);
+            TColumnLook& look = looks[static_cast<std::size_t>(k)];
+            if (writing.SlashDate) {
+                look.OnlyOther = look.OnlyOther || (!writing.LocaleOrder && writing.OtherOrder);
+                look.AllOther = look.AllOther && writing.OtherOrder;
+            }
+            if (writing.Zone && !look.First)
+                look.First = writing.Zone;
+            else if (writing.Zone && *writing.Zone != *look.First)
+                look.Differ = true;
+        }
+    }
+    std::vector<TColumnRule> rules(looks.size());
+    bool any = false;
+    for (std::size_t k = 0; k < looks.size(); ++k) {
+        rules[k].OtherDateOrder = looks[k].OnlyOther && looks[k].AllOther;
+        if (looks[k].Differ)
+            rules[k].Zone = looks[k].First;
+        if (rules[k].OtherDateOrder && selection != nullptr)
+            otherOrder.append(ColumnName(*selection, static_cast<int>(k)));
+        any = any || !rules[k].IsPlain();
+    }
+    if (!any)
+        rules.clear();
+    return rules;
+}
 
-void ReadDataSource(const TReadContext& context, int source, TStream* stream, int fileIndex,
-                    const QString& path, const QString& memberName)
+// What a read has to say when it has ended, said by its starter.
+struct TReadSaying
+{
+    bool Failed = false;
+    bool NoRowFailed = false;
+    QString Failure;
+    QString NoRow;
+    QString Shown;
+};
+
+// One read of the source by the column rules `rules` (none: every cell as it is written).
+// With `found`, a read whose cells showed a sign of a column that reads better by a rule
+// leaves the rules of the columns there, and the columns read in the other order of dates in
+// `otherOrder`.
+TReadSaying ReadSourceOnce(const TReadContext& context, int source, TStream* stream, int fileIndex,
+                           const QString& path, const QString& memberName, const std::vector<TColumnRule>& rules,
+                           std::vector<TColumnRule>* found, QStringList* otherOrder)
 {
     MainWindowServices* main = context.Main;
     SelectionServices* selection = context.Selection;
@@ -764,6 +862,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
              : source == DataSources::Message ? QLatin1String(DataSources::MessageName)
                                               : path;
     s.MemberName = memberName;
+    s.ColumnRules = rules;
 
     // The loaded-file entry of the file read, and the rule it is read by: the read may take it
     // up where the last read of it ended, and leaves where it ended itself for the next.
@@ -855,6 +954,10 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
                 ReadByType(s);
                 if (snapshot && snapshot->ChangedSince(s.Path))
                     throw EReadError(FileChangedText());
+                const TDataFileType type = format.Type;
+                if (found != nullptr && ColumnSignsSeen() && source == DataSources::File && memberName.isEmpty() &&
+                    (type == DataFileTypes::Comma || type == DataFileTypes::Tab || type == DataFileTypes::Space))
+                    *found = LookAtColumns(s, selection, *otherOrder);
                 // Values left out of blocks no row was kept for yet wait for a take-up that may
                 // meet one.
                 SettleLeftOut(s, s.BaseName, QString(), s.Renewed ? &s.Renewed->LeftOut : nullptr);
@@ -924,14 +1027,44 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             DeleteExtractedMember(s.Path);
     }
 
+    TReadSaying saying;
+    saying.Failed = failed;
+    saying.NoRowFailed = noRowFailed;
+    saying.Failure = failure;
+    saying.NoRow = noRow;
+    saying.Shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
+    return saying;
+}
+
+} // namespace
+
+void ReadDataSource(const TReadContext& context, int source, TStream* stream, int fileIndex,
+                    const QString& path, const QString& memberName)
+{
+    ResetColumnSigns();
+    std::vector<TColumnRule> rules;
+    QStringList otherOrder;
+    TReadSaying said = ReadSourceOnce(context, source, stream, fileIndex, path, memberName, {}, &rules, &otherOrder);
+    // Read again, whole, by the rules its columns take: the rows the first read gave are
+    // replaced, and the rows it dropped for a date it could not read come back.
+    if (!rules.empty())
+        said = ReadSourceOnce(context, source, stream, fileIndex, path, memberName, rules, nullptr, nullptr);
+
     // The user learns which file failed and why where the read's way says it: a box for a read
     // asked for, the status bar for a watched one, the answer for text another process sent.
-    const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
-    if (failed) {
-        context.FailRead(failure, ReadErrorText(shown, failure));
-        if (noRowFailed && context.Outcome != nullptr)
+    if (said.Failed) {
+        context.FailRead(said.Failure, ReadErrorText(said.Shown, said.Failure));
+        if (said.NoRowFailed && context.Outcome != nullptr)
             context.Outcome->NoRow = true;
-    } else if (!noRow.isEmpty()) {
-        context.SayNoRow(noRow, ReadErrorText(shown, noRow));
+    } else if (!said.NoRow.isEmpty()) {
+        context.SayNoRow(said.NoRow, ReadErrorText(said.Shown, said.NoRow));
+    } else if (!otherOrder.isEmpty() && context.Way == TReadWay::Asked && context.Main != nullptr) {
+        // Said once, when the user opens the file; the watched re-reads after it read the same.
+        const char order = ShortDateOrder(FormatSettings);
+        context.Main->SetStatusText(
+            QStringLiteral("%1: the dates of %2 cannot be %3 first, and were read %4 first.")
+                .arg(said.Shown, otherOrder.join(QStringLiteral(", ")),
+                     order == 'D' ? QStringLiteral("day") : QStringLiteral("month"),
+                     order == 'D' ? QStringLiteral("month") : QStringLiteral("day")));
     }
 }

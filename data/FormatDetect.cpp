@@ -21,6 +21,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "sheet/Workbook.h"
+#include "sheet/Worksheet.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -389,6 +390,33 @@ std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& n
     return columns;
 }
 
+namespace {
+
+// Whether record `record` of a sheet (a row, or a column when rows and columns are exchanged)
+// holds a text: such a record names the columns, and is no record of data.
+bool RecordHoldsText(const TWorksheet& sheet, int record, bool reverse)
+{
+    // A record outside the sheet has no cells: no texts and no values.
+    const int cells = reverse ? sheet.GetRowCount() : sheet.GetColCount();
+    QStringList texts;
+    std::vector<double> values(static_cast<std::size_t>(std::max(cells, 0)), SheetNoValue);
+    if (reverse) {
+        sheet.GetColStrings(texts, record);
+        sheet.GetColValues(values.data(), cells, record);
+    } else {
+        sheet.GetRowStrings(texts, record);
+        sheet.GetRowValues(values.data(), cells, record);
+    }
+    const qsizetype shown = std::min<qsizetype>(texts.size(), cells);
+    for (qsizetype k = 0; k < shown; ++k) {
+        if (values[static_cast<std::size_t>(k)] == SheetNoValue && !Trim(texts[k]).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool OpenBookFormat(const TReadContext& context, TDataFileFormat& f, const QString& path)
 {
     f.VisibleOnly = false;
@@ -402,6 +430,13 @@ bool OpenBookFormat(const TReadContext& context, TDataFileFormat& f, const QStri
     InitFileFormatFromPath(f, path);
     f.valueType->Add(QString());
     ShowFormatDialog(context);
+    // A name row of the sheet shown (years among its names or not) is no row of data, nor is
+    // the units row under it; a row of numbers alone stays data, as a sheet without names has.
+    const TWorksheet* sheet = f.Workbook->GetCurrentSheet();
+    if (sheet != nullptr && RecordHoldsText(*sheet, f.NameRow - 1, f.ReverseCell)) {
+        const bool units = context.FormatDialog != nullptr && context.FormatDialog->FormatNextLineChecked();
+        f.DummyLine = std::max(f.DummyLine, f.NameRow + (units ? 1 : 0));
+    }
     if (!ColumnsFit(context, path, f.valueType->Count()))
         return false;
     return BuildColumnNames(context, f, path);
@@ -505,6 +540,15 @@ bool IsTabTextWithCommas(const TDataFileFormat& f)
     return anyLine && tabInCell;
 }
 
+// Whether a field (blanks around it taken off) is a number; a date or a time counts.
+bool IsNumberField(QStringView field, double limit, TEvaluateEquation evaluate)
+{
+    double value = 0;
+    return TryStrToFloat(field, value, FormatSettings.DecimalSeparator) ||
+           ((field.contains(u':') || field.contains(u'/')) &&
+            IsValidValue(StrToValue(field.toString(), MissingValue, evaluate), limit));
+}
+
 // Whether every field of the line is a number (a date or a time counts; empty fields are
 // gaps): such a line is data, never the columns' names. A line without a number is not.
 bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, TEvaluateEquation evaluate)
@@ -518,11 +562,7 @@ bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, 
     const auto look = [&](QStringView raw) {
         const QStringView field = TrimView(raw);
         if (!field.isEmpty()) {
-            double value = 0;
-            const bool number = TryStrToFloat(field, value, FormatSettings.DecimalSeparator) ||
-                                ((field.contains(u':') || field.contains(u'/')) &&
-                                 IsValidValue(StrToValue(field.toString(), MissingValue, evaluate), limit));
-            if (!number) {
+            if (!IsNumberField(field, limit, evaluate)) {
                 allNumbers = false;
                 return false;
             }
@@ -534,32 +574,176 @@ bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, 
     return allNumbers && numbers > 0;
 }
 
+// The marks that begin a comment line in the data files plotting, logging and system programs
+// write ("# logger 7, room B", "! colour names").
+bool IsCommentMark(QChar c)
+{
+    return c == u'#' || c == u'!' || c == u'%' || c == u';';
+}
+
+// A line that holds neither data nor names: blank, or a comment.
+bool IsBlankOrComment(QStringView line)
+{
+    const QStringView text = TrimView(line);
+    return text.isEmpty() || IsCommentMark(text.front());
+}
+
+// The cells of a line that holds data (two numbers or more among them); 0 for any other line.
+int DataCells(const TDataFileFormat& f, const QString& line, double limit, TEvaluateEquation evaluate)
+{
+    int cells = 0;
+    int numbers = 0;
+    ForEachDataLineField(f, line, [&](QStringView raw) {
+        ++cells;
+        const QStringView field = TrimView(raw);
+        if (numbers < 2 && !field.isEmpty() && IsNumberField(field, limit, evaluate))
+            ++numbers;
+        return true;
+    });
+    return numbers >= 2 ? cells : 0;
+}
+
+// The widest of the lines from..to (of at most the examined many) that hold data when cut by
+// the record's type; 0 when none does. Comment and title lines, which may hold a comma or a tab
+// among their words, neither decide the delimiter nor widen the table this way.
+int WidestDataLine(const TDataFileFormat& f, int from, double limit, TEvaluateEquation evaluate)
+{
+    if (!f.Lines)
+        return 0;
+    const int to = static_cast<int>(std::min<qint64>(qint64(from) + CountedLines, f.Lines->Count()));
+    int most = 0;
+    for (int i = from; i < to; ++i)
+        most = std::max(most, DataCells(f, f.Lines->Strings(i), limit, evaluate));
+    return most;
+}
+
+// Where a delimited file's column names and its data begin. Data under comment lines (as
+// plotting and logging programs write it) takes its names from the last of them when, its mark
+// taken off, it holds as many fields as the first line below the comments and that line holds
+// data ("# x y type" over " 0  0  i"). Otherwise the first line that is no blank and no comment
+// names the columns, unless it is a line of numbers. The lines above the data are skipped.
+struct TNameRowGuess
+{
+    int NameRow = 1;
+    int Skipped = 0;
+};
+
+int FieldCount(const TDataFileFormat& f, QStringView line)
+{
+    int fields = 0;
+    ForEachDataLineField(f, line, [&fields](QStringView) {
+        ++fields;
+        return true;
+    });
+    return fields;
+}
+
+// The line without the comment mark it starts with.
+QString WithoutCommentMark(const QString& line)
+{
+    const QStringView text = TrimView(line);
+    return !text.isEmpty() && IsCommentMark(text.front()) ? text.mid(1).toString() : line;
+}
+
+TNameRowGuess GuessNameRow(const TDataFileFormat& f, double limit, TEvaluateEquation evaluate)
+{
+    TNameRowGuess guess;
+    if (!f.Lines)
+        return guess;
+    const int count = std::min(f.Lines->Count(), CountedLines);
+    int first = 0;
+    while (first < count && IsBlankOrComment(f.Lines->Strings(first)))
+        ++first;
+    if (first == count)
+        return guess; // nothing but comments: the first line as the names, as ever
+    const QString line = f.Lines->Strings(first);
+    int above = first - 1;
+    while (above >= 0 && TrimView(f.Lines->Strings(above)).isEmpty())
+        --above;
+    if (above >= 0 && DataCells(f, line, limit, evaluate) > 0 &&
+        FieldCount(f, WithoutCommentMark(f.Lines->Strings(above))) == FieldCount(f, line)) {
+        guess.NameRow = above + 1;
+        guess.Skipped = first;
+    } else if (IsNumbersLine(f, line, limit, evaluate)) {
+        guess.NameRow = 0;
+        guess.Skipped = first;
+    } else {
+        guess.NameRow = first + 1;
+        guess.Skipped = first + 1;
+    }
+    return guess;
+}
+
+// The names of a name row of delimited text, from the loaded lines: a comment mark in front
+// of them is none of them.
+QStringList NameRowFields(const TDataFileFormat& f, int index)
+{
+    QStringList names;
+    if (index < 0 || index >= f.Lines->Count())
+        return names;
+    ForEachDataLineField(f, WithoutCommentMark(f.Lines->Strings(index)), [&names](QStringView field) {
+        names.append(TrimView(field).toString());
+        return true;
+    });
+    return names;
+}
+
+// Whether a name row of `names` fields names a table with row names: every line of data of
+// the look holds one field more, the row names, which the name row leaves unnamed (as
+// statistics packages write a table with row names, and a data frame is printed with its
+// index).
+bool NamesLeaveRowNames(const TDataFileFormat& f, qsizetype names)
+{
+    const int from = FirstDataLine(f);
+    const int to = static_cast<int>(std::min<qint64>(qint64(from) + CountedLines, f.Lines->Count()));
+    int lines = 0;
+    for (int i = from; i < to; ++i) {
+        const QString line = f.Lines->Strings(i);
+        if (IsBlankOrComment(line))
+            continue;
+        if (FieldCount(f, line) != names + 1)
+            return false;
+        ++lines;
+    }
+    return lines > 0;
+}
+
 } // namespace
 
 bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QString& path)
 {
     const TDataFileType typeBefore = f.Type;
     const int dummyBefore = f.DummyLine;
+    const double limit = context.InvalidValueCheck();
+    const TEvaluateEquation evaluate = context.Evaluator();
+    // The delimiter is judged on the lines that hold data, when some line holds data by one of
+    // them; a file of names alone (a logger just started) by all its lines.
+    bool byData = false;
+    for (const TDataFileType type : {DataFileTypes::Comma, DataFileTypes::Tab, DataFileTypes::Space}) {
+        f.Type = type;
+        byData = byData || WidestDataLine(f, 0, limit, evaluate) >= 2;
+    }
+    const auto count = [&](TDataFileType type, const QString& delimiter) {
+        f.Type = type;
+        return byData ? WidestDataLine(f, 0, limit, evaluate) : CountColumns(f, delimiter);
+    };
     f.Type = DataFileTypes::Comma;
     int cells = 0;
+    // Tab text whose values hold decimal commas is told by its tabs and commas, whatever the
+    // locale reads of its numbers.
     if (IsTabTextWithCommas(f)) {
         f.Type = DataFileTypes::Tab;
         cells = CountColumns(f, QStringLiteral("\t"));
     }
+    if (cells < 2)
+        cells = count(DataFileTypes::Comma, QStringLiteral(","));
     if (cells < 2) {
-        f.Type = DataFileTypes::Comma;
-        cells = CountColumns(f, QStringLiteral(","));
-    }
-    if (cells < 2) {
-        f.Type = DataFileTypes::Tab;
-        cells = CountColumns(f, QStringLiteral("\t"));
-        if (cells >= 2 && HasDataLineWithoutTab(f, context.InvalidValueCheck(), context.Evaluator()))
+        cells = count(DataFileTypes::Tab, QStringLiteral("\t"));
+        if (cells >= 2 && HasDataLineWithoutTab(f, limit, evaluate))
             cells = 0;
     }
-    if (cells < 2) {
-        f.Type = DataFileTypes::Space;
-        cells = CountColumns(f, QStringLiteral(" "));
-    }
+    if (cells < 2)
+        cells = count(DataFileTypes::Space, QStringLiteral(" "));
     if (cells > MaxFormatListEntries) {
         f.Type = typeBefore;
         f.DummyLine = dummyBefore;
@@ -569,22 +753,29 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
         const TDataFileType found = f.Type;
         InitFileFormatFromPath(f, path);
         f.Type = found;
-        // A file that starts with data has no name row.
-        const bool startsWithData =
-            f.Lines && f.Lines->Count() > 0 &&
-            IsNumbersLine(f, f.Lines->Strings(0), context.InvalidValueCheck(), context.Evaluator());
-        if (startsWithData)
-            f.NameRow = 0;
+        // The name row and every line above it are no data: the dialog shows them skipped.
+        const TNameRowGuess guess = GuessNameRow(f, limit, evaluate);
+        f.NameRow = guess.NameRow;
+        f.DummyLine = guess.Skipped;
         f.valueType->Add(QString());
         ShowFormatDialog(context);
+        // Whichever row the user named, it (and the units row under it) stays out of the data.
+        if (f.NameRow >= 1) {
+            const bool units = context.FormatDialog != nullptr && context.FormatDialog->FormatNextLineChecked();
+            f.DummyLine = std::max(f.DummyLine, f.NameRow + (units ? 1 : 0));
+        }
+        // A comment line wider than the data widens the preview, not the table.
+        const int width = f.Lines ? WidestDataLine(f, FirstDataLine(f), limit, evaluate) : 0;
+        while (width >= 2 && f.valueType->Count() > width)
+            f.valueType->Delete(f.valueType->Count() - 1);
         if (!ColumnsFit(context, path, f.valueType->Count()))
             return false;
         if (!BuildColumnNames(context, f, path))
             return false;
-        // Delimited text uses the name row for the names above only; the record keeps it, and a
-        // fixed-column project read next would take its first line for a title line.
-        if (startsWithData && f.NameRow == 0)
-            f.NameRow = 1;
+        // Delimited text uses the name row for the names above only, and the skipped lines keep
+        // it out of the data; a fixed-column project read next would take its first line for a
+        // title line by any other.
+        f.NameRow = 1;
         return true;
     }
     f.Type = typeBefore;
@@ -601,7 +792,20 @@ bool BuildColumnNames(const TReadContext& context, TDataFileFormat& f, const QSt
     QStringList names;
     FormatDialogServices* const dialog = context.FormatDialog;
     const TStringGridModel* grid = dialog != nullptr ? dialog->FormatPreviewGrid() : nullptr;
-    if (f.NameRow >= 1 && grid) {
+    // Delimited text names its columns from its lines; a book from the sheet the dialog shows.
+    const bool fromLines = f.Type != DataFileTypes::Book && f.Lines;
+    if (f.NameRow >= 1 && fromLines) {
+        // The names as the name row holds them, without a comment mark in front.
+        names = NameRowFields(f, f.NameRow - 1);
+        if (dialog != nullptr && dialog->FormatNextLineChecked()) {
+            const QStringList units = NameRowFields(f, f.NameRow);
+            for (qsizetype c = 0; c < names.size(); ++c)
+                names[c] += QStringLiteral("\\n") + (c < units.size() ? units[c] : QString());
+        }
+        // A table with row names: its names belong to the columns right of them.
+        if (NamesLeaveRowNames(f, names.size()))
+            names.prepend(QString());
+    } else if (f.NameRow >= 1 && grid) {
         const bool nextLine = dialog->FormatNextLineChecked();
         const int row = f.NameRow + grid->FixedRows() - 1;
         for (int c = grid->FixedCols(); c < grid->ColCount(); ++c) {

@@ -2299,12 +2299,16 @@ bool ReadTextFileInPlace(TReadState& s)
         // A read that ended after a whole line of a file of its own can be taken up where it
         // ended, once the file has grown. A read that took a last line without its line end
         // (asked for, while a logger was writing it) cannot: that line may still grow.
+        // Only a file of its own is looked at again: an archive member read while it is inflated
+        // has let its last bytes go with its last block.
+        const bool ownFile = memory == nullptr && file.IsPlainFile() && s.MemberName.isEmpty() && allSkipped &&
+                             (rule.CodePage == 0 || ReadsInPlace(rule.CodePage));
         const qint64 end = file.Size();
-        const QByteArray tail = BytesAt(file, std::max<qint64>(0, end - ResumeSampleBytes),
-                                        std::min(end, ResumeSampleBytes));
+        const QByteArray tail = ownFile ? BytesAt(file, std::max<qint64>(0, end - ResumeSampleBytes),
+                                                  std::min(end, ResumeSampleBytes))
+                                        : QByteArray();
         const bool wholeLines = s.Context.HoldUnfinishedLine || tail.endsWith('\n') || tail.endsWith('\r');
-        if (memory == nullptr && file.IsPlainFile() && s.MemberName.isEmpty() && allSkipped && wholeLines &&
-            (rule.CodePage == 0 || ReadsInPlace(rule.CodePage))) {
+        if (ownFile && wholeLines) {
             auto renewed = std::make_shared<TReadResume>();
             renewed->Device = file.Device();
             renewed->Inode = file.Inode();

@@ -229,6 +229,9 @@ struct TReadState
     int LargestSourceColumn = 0;
     // Rows carry block names (fixed columns: BlockMax >= BlockMin; others: csvBlockCol set).
     bool BlockNaming = false;
+    // Per data column, how its cells are read when the column as a whole tells (its dates in
+    // the other order, its times on one zone's clock); empty when every cell reads as written.
+    std::vector<TColumnRule> ColumnRules;
     // Tables of this read's blocks left by a block switch and not yet recalculated (see
     // SwitchBlock); SettleTables does it, or the threads of a read in place once they have
     // written every row (TakeLeftTables).

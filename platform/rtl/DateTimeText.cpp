@@ -517,36 +517,7 @@ public:
     }
 
 private:
-    // 'D' day-month-year, 'M' month-day-year, 'Y' year-month-day: whichever element the short
-    // date format names first.
-    char DateOrder() const
-    {
-        const QString& f = m_fs.ShortDateFormat;
-        for (qsizetype i = 0; i < f.size(); ++i) {
-            const QChar c = f[i];
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                qsizetype j = i + 1;
-                while (j < f.size() && f[j] != c) {
-                    ++j;
-                }
-                i = j;
-                continue;
-            }
-            switch (UpperAscii(c.unicode())) {
-            case u'Y':
-            case u'E':
-            case u'G':
-                return 'Y';
-            case u'M':
-                return 'M';
-            case u'D':
-                return 'D';
-            default:
-                break;
-            }
-        }
-        return 'M';
-    }
+    char DateOrder() const { return ShortDateOrder(m_fs); }
 
     QStringView m_s;
     const TFormatSettings& m_fs;
@@ -752,4 +723,33 @@ TDateTime Date()
 void SetNowProvider(std::function<TDateTime()> provider)
 {
     g_nowProvider = std::move(provider);
+}
+
+char ShortDateOrder(const TFormatSettings& settings)
+{
+    const QString& f = settings.ShortDateFormat;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = i + 1;
+            while (j < f.size() && f[j] != c) {
+                ++j;
+            }
+            i = j;
+            continue;
+        }
+        switch (UpperAscii(c.unicode())) {
+        case u'Y':
+        case u'E':
+        case u'G':
+            return 'Y';
+        case u'M':
+            return 'M';
+        case u'D':
+            return 'D';
+        default:
+            break;
+        }
+    }
+    return 'M';
 }

@@ -60,6 +60,9 @@ QString FormatDateTime(const QString& format, TDateTime value, const TFormatSett
 //   time: hours, optionally ":" minutes, ":" seconds and decimal separator + milliseconds,
 //         with an optional AM/PM designator before or after.
 //   date and time: a date, then blanks, then a time; or a time alone.
+// The order of a date's elements: 'D' day-month-year, 'M' month-day-year, 'Y' year-month-day,
+// whichever element the short date format names first (month first when it names none).
+char ShortDateOrder(const TFormatSettings& settings);
 bool TryStrToDate(const QString& text, TDateTime& value);
 bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& settings);
 bool TryStrToTime(const QString& text, TDateTime& value);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -745,4 +746,118 @@ TEST(NoNumberMarks, TheTextNamesTheMarksBelowTheLimit)
     };
     for (const auto& c : cases)
         EXPECT_EQ(NoNumberMarksText(c.Limit), QString::fromUtf8(c.Text)) << "limit " << c.Limit;
+}
+
+// A cell as the look at its column sees it: a date of "/" in the locale's order and in the
+// other, and the zone its time is written in (minutes east of universal time).
+TEST(ColumnRules, CellsSayHowTheyAreWritten)
+{
+    TScopedFormatSettings settings(InvariantFormatSettings()); // month first
+    const struct
+    {
+        const char* Text;
+        bool SlashDate;
+        bool LocaleOrder;
+        bool OtherOrder;
+        std::optional<int> Zone;
+    } cases[] = {
+        {"05/01/2024", true, true, true, std::nullopt},
+        {"13/01/2024", true, false, true, std::nullopt},
+        {"01/13/2024", true, true, false, std::nullopt},
+        {"31/01/2024 10:30", true, false, true, std::nullopt},
+        {"2024/01/31", false, false, false, std::nullopt},
+        {"1/2", false, false, false, std::nullopt},
+        {"12.5", false, false, false, std::nullopt},
+        {"2024-10-27T02:00:00+02:00", false, false, false, 120},
+        {"2024-10-27T02:00:00+0100", false, false, false, 60},
+        {"2024-10-27T02:00:00-05", false, false, false, -300},
+        {"2024-10-27T02:00:00-03:30", false, false, false, -210},
+        {"2024-10-27T02:00:00Z", false, false, false, 0},
+        {"2024/10/27 02:00:00+01:00", false, false, false, 60},
+        {"2024-10-27T02:00:00", false, false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TCellWriting writing = CellWriting(QString::fromLatin1(c.Text));
+        EXPECT_EQ(writing.SlashDate, c.SlashDate);
+        EXPECT_EQ(writing.LocaleOrder, c.LocaleOrder);
+        EXPECT_EQ(writing.OtherOrder, c.OtherOrder);
+        EXPECT_EQ(writing.Zone, c.Zone);
+    }
+    // Where dates are written year first there is no other order of day and month.
+    TScopedFormatSettings japanese(Settings("ja_JP"));
+    EXPECT_FALSE(CellWriting(QStringLiteral("13/01/2024")).OtherOrder);
+}
+
+// A cell of a column read by a rule: a date in the other order, a time put on the clock of
+// the rule's zone; any other cell as it reads without a rule.
+TEST(ColumnRules, RuledCellsReadByTheirColumn)
+{
+    kvtest::TDataFakesScope services;
+    const TEvaluateEquation evaluate = kvtest::LoadEquationLibrary();
+    TColumnRule other;
+    other.OtherDateOrder = true;
+    TColumnRule summer;
+    summer.Zone = 120;
+    const double day = EncodeDate(2024, 10, 27);
+    for (const char* locale : {"C", "en_GB"}) {
+        SCOPED_TRACE(locale);
+        TScopedFormatSettings settings(std::string(locale) == "C" ? InvariantFormatSettings() : Settings(locale));
+        const bool dayFirst = ShortDateOrder(FormatSettings) == 'D';
+        const struct
+        {
+            const char* Text;
+            const TColumnRule* Rule;
+            double Expected;
+        } cases[] = {
+            {dayFirst ? "01/13/2024" : "13/01/2024", &other, EncodeDate(2024, 1, 13)},
+            {dayFirst ? "01/05/2024" : "05/01/2024", &other, EncodeDate(2024, 1, 5)},
+            {dayFirst ? "01/31/2024 10:30" : "31/01/2024 10:30", &other,
+             EncodeDate(2024, 1, 31) + EncodeTime(10, 30, 0, 0)},
+            {"2024/01/31", &other, EncodeDate(2024, 1, 31)},
+            {"12.5", &other, 12.5},
+            {"2024-10-27T02:00:00+02:00", &summer, day + EncodeTime(2, 0, 0, 0)},
+            {"2024-10-27T02:00:00+01:00", &summer, day + EncodeTime(3, 0, 0, 0)},
+            {"2024-10-27T00:30:00Z", &summer, day + EncodeTime(2, 30, 0, 0)},
+            {"2024-10-27T04:00:00+0530", &summer, day + EncodeTime(0, 30, 0, 0)},
+            {"2024-10-27T02:00:00", &summer, day + EncodeTime(2, 0, 0, 0)},
+            {"2024-10-27T02:00:00+01:00", &other, day + EncodeTime(2, 0, 0, 0)},
+            {"2024-02-30T02:00:00+01:00", &summer, MissingValue},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Text);
+            EXPECT_NEAR(RuledCellValue(QString::fromLatin1(c.Text), *c.Rule, evaluate), c.Expected, 1e-9);
+        }
+    }
+}
+
+// The signs a read keeps while it converts cells: a date that cannot be in the locale's order
+// but is one in the other, and a second zone among the times. A date that reads in neither
+// order, one that fits the locale's, and times of one zone leave none.
+TEST(ColumnRules, ConvertedCellsLeaveSigns)
+{
+    kvtest::TDataFakesScope services;
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    const struct
+    {
+        std::vector<const char*> Cells;
+        bool Signs;
+    } cases[] = {
+        {{"05/01/2024", "12/01/2024", "2024-10-27T02:00:00+02:00", "2024-10-27T03:00:00+02:00"}, false},
+        {{"13/01/2024"}, true},
+        {{"13/01/2024 10:00"}, true},
+        {{"31/31/2024", "01/32/2024"}, false},
+        {{"2024-10-27T02:00:00+02:00", "2024-10-27T02:00:00+01:00"}, true},
+        {{"2024-10-27T02:00:00Z", "2024-10-27T02:00:00Z"}, false},
+        {{"2024-10-27T02:00:00Z", "2024-10-27T02:00:00+01:00"}, true},
+    };
+    for (const auto& c : cases) {
+        ResetColumnSigns();
+        for (const char* cell : c.Cells) {
+            FileCellValue(QString::fromLatin1(cell), nullptr);
+            FileCellValue(QLatin1StringView(cell), nullptr);
+        }
+        EXPECT_EQ(ColumnSignsSeen(), c.Signs) << c.Cells.front();
+    }
+    ResetColumnSigns();
 }

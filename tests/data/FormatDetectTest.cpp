@@ -13,6 +13,8 @@
 #include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 
+#include "tests/sheet/XlsxTestBooks.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -943,4 +945,130 @@ TEST_F(FormatDetect, WideTextWithAFirstLineLongerThanAReadTakesIsRefusedWithThat
             "and the file is not read.");
         EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
     }
+}
+
+// Where a delimited file's names and data begin, and the columns they name: the name row (the
+// one the detection finds, or the one the user names in the dialog) and every line above it are
+// skipped, and with the units row ticked the row under it too; data under comment lines takes
+// its names from the last comment line when it fits the data; a name row one field short of
+// every data line names the columns right of the row names; comment lines wider than the data
+// widen the preview, not the table.
+TEST_F(FormatDetect, TheNameRowAndTheLinesAboveItAreNoData)
+{
+    const struct
+    {
+        const char* Name;
+        QByteArray Text;
+        int PreviewWidth; // the widest line of the preview, as the dialog leaves valueType
+        int UserNameRow;  // the name row the user sets in the dialog, 0 to leave the guess
+        bool Units;
+        TDataFileType Type;
+        int NameRowShown;
+        int DummyShown; // the lines skipped as the dialog shows them
+        int DummyLine;
+        QStringList Titles;
+    } cases[] = {
+        {"years.csv", "hour,1998,1999\r\n0,1,2\r\n", 3, 0, false, DataFileTypes::Comma, 1, 1, 1,
+         {"hour", "1998", "1999"}},
+        {"numbers.csv", "0,1,2\r\n3,4,5\r\n", 3, 0, false, DataFileTypes::Comma, 0, 0, 0, {"", "", ""}},
+        {"named.txt", "# logger 7, room B\n# time temperature\n0 21.5\n10 21.7\n", 5, 0, false,
+         DataFileTypes::Space, 2, 2, 2, {"time", "temperature"}},
+        {"unnamed.txt", "# logger 7, room B\n\n0 21.5\n10 21.7\n", 5, 0, false, DataFileTypes::Space, 0, 2, 2,
+         {"", ""}},
+        {"titled.txt", "# logger 7\ntime temp\n0 21.5\n", 2, 0, false, DataFileTypes::Space, 2, 2, 2,
+         {"time", "temp"}},
+        {"rows.txt", "\"AGE\" \"SPEND\"\n\"1\" 34 1898\n\"2\" 52 1250\n", 3, 0, false, DataFileTypes::Space, 1, 1, 1,
+         {"", "AGE", "SPEND"}},
+        {"ragged.txt", "a b\n1 2 3\n4 5\n", 3, 0, false, DataFileTypes::Space, 1, 1, 1, {"a", "b", ""}},
+        {"units.csv", "time,temp\r\ns,degC\r\n0,21\r\n1,22\r\n", 2, 0, true, DataFileTypes::Comma, 1, 1, 2,
+         {"time\\ns", "temp\\ndegC"}},
+        {"short units.csv", "time,temp\r\ns\r\n0,21\r\n", 2, 0, true, DataFileTypes::Comma, 1, 1, 2,
+         {"time\\ns", "temp\\n"}},
+        {"numbers units.csv", "0,1,2\r\n3,4,5\r\n", 3, 0, true, DataFileTypes::Comma, 0, 0, 0, {"", "", ""}},
+        {"names alone.csv", "time,volts\r\n", 2, 0, false, DataFileTypes::Comma, 1, 1, 1, {"time", "volts"}},
+        {"beyond.csv", "t,v\r\n0,1\r\n1,2\r\n", 2, 9, false, DataFileTypes::Comma, 1, 1, 9, {"", ""}},
+        {"moved.csv", "Run 7\r\n\r\ntime,temp\r\n0,21\r\n1,22\r\n", 2, 3, false, DataFileTypes::Comma, 1, 1, 3,
+         {"time", "temp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Format = TDataFileFormat();
+        int nameRowShown = -1;
+        int dummyShown = -1;
+        Host.NextLine = c.Units;
+        Host.OnDialog = [&] {
+            nameRowShown = Format.NameRow;
+            dummyShown = Format.DummyLine;
+            Format.valueType->SetCommaText(QStringList(c.PreviewWidth, QString()).join(u','));
+            if (c.UserNameRow > 0)
+                Format.NameRow = c.UserNameRow;
+        };
+        ASSERT_TRUE(OpenDataFileAuto(Context(), Format, Write(QString::fromLatin1(c.Name), c.Text)));
+        EXPECT_EQ(Format.Type, c.Type);
+        EXPECT_EQ(nameRowShown, c.NameRowShown);
+        EXPECT_EQ(dummyShown, c.DummyShown);
+        EXPECT_EQ(Format.DummyLine, c.DummyLine);
+        EXPECT_EQ(Format.NameRow, 1);
+        std::vector<TAxisColumn> columns;
+        for (int i = 0; i < c.Titles.size(); ++i)
+            columns.push_back({c.Titles[i], i, 0});
+        EXPECT_EQ(Host.DataColumns(), columns);
+    }
+    Host.OnDialog = nullptr;
+    Host.NextLine = false;
+}
+
+// A book's name row is no row of data either: the record the name row names (a row, or a column
+// when rows and columns are exchanged) is skipped with the units row under it when it holds a
+// text, years among its names or not; a record of numbers alone stays data, as in a sheet
+// without names.
+TEST_F(FormatDetect, ABooksNameRowIsNoRowOfData)
+{
+    const auto cell = [](const char* value) {
+        bool number = false;
+        QByteArray(value).toDouble(&number);
+        return number ? QStringLiteral("<c><v>%1</v></c>").arg(QLatin1String(value))
+                      : QStringLiteral("<c t=\"inlineStr\"><is><t>%1</t></is></c>").arg(QLatin1String(value));
+    };
+    const struct
+    {
+        const char* What;
+        std::vector<std::vector<const char*>> Rows;
+        bool Reverse;
+        int UserNameRow; // -1: the name row as the detection leaves it
+        bool Units;
+        int DummyLine;
+    } cases[] = {
+        {"years", {{"hour", "1998", "1999"}, {"0", "1.2", "1.4"}, {"1", "2.1", "2.3"}}, false, -1, false, 1},
+        {"numbers", {{"1998", "1999"}, {"0", "1.2"}, {"1", "2.1"}}, false, -1, false, 0},
+        {"units", {{"t", "v"}, {"s", "V"}, {"0", "1.2"}}, false, -1, true, 2},
+        {"a name down column A", {{"1", "0", "1"}, {"t", "1.2", "2.1"}}, false, -1, false, 0},
+        {"a name down column A, exchanged", {{"1", "0", "1"}, {"t", "1.2", "2.1"}}, true, -1, false, 1},
+        {"no name row", {{"hour", "1998"}, {"0", "1.2"}}, false, 0, false, 0},
+        {"the second row", {{"5", "6"}, {"x", "y"}, {"1", "2"}}, false, 2, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        QString rows;
+        for (const auto& row : c.Rows) {
+            rows += QStringLiteral("<row>");
+            for (const char* value : row)
+                rows += cell(value);
+            rows += QStringLiteral("</row>");
+        }
+        const QString path = xlsxtest::MakeBook({{QStringLiteral("Data"), xlsxtest::SheetXml(rows)}})
+                                 .Save(Dir, QStringLiteral("names.xlsx"));
+        Format = TDataFileFormat();
+        Host.NextLine = c.Units;
+        Host.OnDialog = [&] {
+            Format.ReverseCell = c.Reverse;
+            if (c.UserNameRow >= 0)
+                Format.NameRow = c.UserNameRow;
+        };
+        ASSERT_TRUE(OpenDataFileAuto(Context(), Format, path));
+        EXPECT_EQ(Format.Type, DataFileTypes::Book);
+        EXPECT_EQ(Format.DummyLine, c.DummyLine);
+    }
+    Host.OnDialog = nullptr;
+    Host.NextLine = false;
 }
