@@ -1,0 +1,89 @@
+// Books as a spreadsheet program writes them, opened as a new project (File > New Project, the
+// format dialog answered as it comes up): one with a stray value in the sheet's last cell draws
+// its rows as a book without it does.
+#include "tests/app/ProgramRun.h"
+
+#include "app/Main.h"
+#include "model/AxisTable.h"
+#include "platform/ui/GridModel.h"
+
+#include <cmath>
+
+namespace {
+
+using kvtest::ProgramRun;
+
+// A book of the kept test books (tests/fixtures/app/books/make_books.py), copied into the run's
+// folder.
+QString Book(const kvtest::TempDir& dir, const char* name)
+{
+    const QString fileName = QString::fromLatin1(name);
+    const QString copy = dir.File(fileName);
+    EXPECT_TRUE(QFile::copy(kvtest::FixturePath(QStringLiteral("app/books"), fileName), copy)) << name;
+    return copy;
+}
+
+// Opens `book` as a new project, the format dialog answered OK as it comes up, the project left
+// not saved.
+void OpenAsNewProject(TFormMain& main, const QString& book)
+{
+    FileChooserSeam::PushAnswer({book});
+    if (main.Project.Modified())
+        DialogSeam::PushAnswer(mrNo);
+    DialogSeam::PushAnswer(mrOk);
+    main.Actions.ActionNewKVX->trigger();
+}
+
+struct TAxisShown
+{
+    QString Title;
+    double Min = 0;
+    double Max = 0;
+};
+
+// An axis of the drawn page as its scale labels run: the range the drawing chose.
+TAxisShown AxisShown(TFormMain& main, int row)
+{
+    const TStringGridModel& axes = *main.Project.Model().StrGridAxis;
+    if (row < 0 || row >= axes.RowCount())
+        return {};
+    return {axes.Cells(TAxisRow::Title, row), axes.Cells(TAxisRow::Min, row).toDouble(),
+            axes.Cells(TAxisRow::Max, row).toDouble()};
+}
+
+// Whether an axis' range holds the data from `low` to `high` and is no more than about twice as
+// wide: the labels of an axis that also spans a value not on the page would lie far beyond.
+void ExpectRangeOf(const TAxisShown& axis, const char* title, double low, double high)
+{
+    SCOPED_TRACE(title);
+    EXPECT_EQ(axis.Title, QLatin1String(title));
+    EXPECT_LE(axis.Min, low);
+    EXPECT_GE(axis.Max, high);
+    EXPECT_LT(axis.Max - axis.Min, 2 * (high - low) + 1);
+}
+
+// A logger's run of 40 rows (t 1 .. 40, volts 0.75 .. 10.5) with one value in the sheet's very
+// last cell, XFD1048576 in an .xlsx book and IV65536 in an .xls one: the page is the run's, its
+// axes ranging over its rows, whatever lies a million rows down or sixteen thousand columns
+// across.
+TEST_F(ProgramRun, ABookWithAValueInItsLastCellDrawsItsRows)
+{
+    Run([&](TFormMain& main) {
+        for (const char* name : {"far_cell.xlsx", "far_cell.xls"}) {
+            SCOPED_TRACE(name);
+            const QString book = Book(Dir, name);
+            OpenAsNewProject(main, book);
+            ASSERT_EQ(main.windowTitle().toStdString(), "Kurvex - far_cell.kvx");
+            main.ActionDrawExecute(true);
+            ASSERT_TRUE(main.View.GraphValid) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            for (const TShownDialog& shown : DialogSeam::Shown())
+                EXPECT_NE(shown.Kind, mtError) << shown.Text.toStdString();
+            const auto& model = main.Project.Model();
+            ExpectRangeOf(AxisShown(main, model.RowX), "t", 1, 40);
+            ExpectRangeOf(AxisShown(main, model.RowY[0]), "volts", 0.75, 10.5);
+            DialogSeam::Reset();
+        }
+    });
+}
+
+} // namespace
