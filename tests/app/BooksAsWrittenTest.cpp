@@ -1,10 +1,12 @@
 // Books as a spreadsheet program writes them, opened as a new project (File > New Project, the
 // format dialog answered as it comes up): one with a stray value in the sheet's last cell draws
-// its rows as a book without it does.
+// its rows as a book without it does, and one whose relationships part was damaged in transit
+// is refused with the reason, never drawn from another of its sheets.
 #include "tests/app/ProgramRun.h"
 
 #include "app/Main.h"
 #include "model/AxisTable.h"
+#include "model/BlockTable.h"
 #include "platform/ui/GridModel.h"
 
 #include <cmath>
@@ -62,6 +64,20 @@ void ExpectRangeOf(const TAxisShown& axis, const char* title, double low, double
     EXPECT_LT(axis.Max - axis.Min, 2 * (high - low) + 1);
 }
 
+// Rows of the block table whose file is the book's.
+QStringList BlocksOf(TFormMain& main, const QString& baseName)
+{
+    const TStringGridModel& blocks = *main.Project.Model().StrGridBlock;
+    QStringList found;
+    for (int r = 1; r < blocks.RowCount(); ++r)
+        for (int c = 0; c < blocks.ColCount(); ++c)
+            if (blocks.Cells(c, r).contains(baseName)) {
+                found.append(blocks.Cells(c, r));
+                break;
+            }
+    return found;
+}
+
 // A logger's run of 40 rows (t 1 .. 40, volts 0.75 .. 10.5) with one value in the sheet's very
 // last cell, XFD1048576 in an .xlsx book and IV65536 in an .xls one: the page is the run's, its
 // axes ranging over its rows, whatever lies a million rows down or sixteen thousand columns
@@ -83,6 +99,28 @@ TEST_F(ProgramRun, ABookWithAValueInItsLastCellDrawsItsRows)
             ExpectRangeOf(AxisShown(main, model.RowY[0]), "volts", 0.75, 10.5);
             DialogSeam::Reset();
         }
+    });
+}
+
+// A book of two sheets, "Run" (volts 1 .. 10) and "Spare" (100 .. 1000), whose relationships
+// part came through with the two sheets' parts swapped and its checksum as written: the book is
+// refused, the message says which part and why, and no block of the book is drawn, least of
+// all the spare sheet's values under the run's name.
+TEST_F(ProgramRun, ABookWhoseRelationshipsAreDamagedIsRefusedWithTheReason)
+{
+    Run([&](TFormMain& main) {
+        const QString book = Book(Dir, "damaged_rels.xlsx");
+        OpenAsNewProject(main, book);
+        QString error;
+        for (const TShownDialog& shown : DialogSeam::Shown())
+            if (shown.Kind == mtError)
+                error += shown.Text;
+        EXPECT_TRUE(error.contains(QStringLiteral("\"xl/_rels/workbook.xml.rels\""))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("checksum"))) << error.toStdString();
+        EXPECT_NE(main.windowTitle().toStdString(), "Kurvex - damaged_rels.kvx");
+        const QStringList blocks = BlocksOf(main, QStringLiteral("damaged_rels"));
+        EXPECT_TRUE(blocks.isEmpty()) << blocks.join(u'|').toStdString();
+        DialogSeam::Reset();
     });
 }
 
