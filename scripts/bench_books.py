@@ -6,8 +6,8 @@
 The books are the kept test books tests/fixtures/app/books/far_cell.xlsx and far_cell.xls, as a
 spreadsheet program writes them (tests/fixtures/app/books/make_books.py): a title row and 40 rows
 of numbers, and one value in the sheet's last cell (XFD1048576 in .xlsx, IV65536 in .xls); beside
-them the same books without the stray value, written here the same way, when python3-openpyxl and
-python3-xlwt are installed. Each run opens a book as a user does who double-clicks it: Kurvex starts
+them the same books without the stray value, written here by the same script, when python3-openpyxl
+and python3-xlwt are installed. Each run opens a book as a user does who double-clicks it: Kurvex starts
 with the book on its command line on the X platform (the user's display, else an Xvfb of
 1366 x 768 of the run's own), its format dialog for the new project comes up and is answered with
 Enter (its OK; xdotool presses the key), the book is read and the page drawn, and a second process
@@ -28,45 +28,17 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_pages import Display, ask, private_home, proc_peak_mib, wait_child  # noqa: E402
+from bench_textcost import visible_window  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BOOKS = os.path.join(ROOT, "tests", "fixtures", "app", "books")
 
-NEAR_BOOKS = r'''
-import sys, openpyxl, xlwt
-rows = [(t, round(0.5 + 0.25 * t, 2)) for t in range(1, 41)]
-book = openpyxl.Workbook()
-sheet = book.active
-sheet.title = "Run"
-sheet.append(["t", "volts"])
-for row in rows:
-    sheet.append(list(row))
-book.save(sys.argv[1])
-book = xlwt.Workbook()
-sheet = book.add_sheet("Run")
-sheet.write(0, 0, "t")
-sheet.write(0, 1, "volts")
-for r, (t, volts) in enumerate(rows, start=1):
-    sheet.write(r, 0, t)
-    sheet.write(r, 1, volts)
-book.save(sys.argv[2])
-'''
-
-
 def near_books(work):
     """The same books without the stray value, written as the kept ones were; none without the
     writers."""
-    xlsx = os.path.join(work, "near_cell.xlsx")
-    xls = os.path.join(work, "near_cell.xls")
-    done = subprocess.run(["/usr/bin/python3", "-c", NEAR_BOOKS, xlsx, xls],
+    done = subprocess.run(["/usr/bin/python3", os.path.join(BOOKS, "make_books.py"), "--near", work],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-    return [xlsx, xls] if done else []
-
-
-def visible_window(title):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
-    return out[0] if out else None
+    return [os.path.join(work, "near_cell.xlsx"), os.path.join(work, "near_cell.xls")] if done else []
 
 
 def run_book(kurvex, book, work, limit):
