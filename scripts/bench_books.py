@@ -28,7 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench_pages import Display, ask, private_home, proc_peak_mib, wait_child  # noqa: E402
-from bench_textcost import visible_window  # noqa: E402
+from bench_textcost import answer_ok, dialog_window  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BOOKS = os.path.join(ROOT, "tests", "fixtures", "app", "books")
@@ -59,16 +59,7 @@ def run_book(kurvex, book, work, limit):
         # The export is asked at once: the program takes it once the book is read and drawn.
         thread = threading.Thread(target=exporter, daemon=True)
         thread.start()
-        window = None
-        while window is None and time.perf_counter() - start < limit and proc.poll() is None and thread.is_alive():
-            window = visible_window("Project File Edit")
-            if window is None:
-                time.sleep(0.01)
-        # Enter presses OK, the default button, once the dialog takes keys: after it has painted.
-        while window is not None and thread.is_alive() and time.perf_counter() - start < limit:
-            subprocess.run(["xdotool", "windowfocus", window, "key", "Return"],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            thread.join(0.05)
+        answer_ok(dialog_window(proc, thread, start, limit), thread, start, limit, pause=0.05)
         thread.join(max(0.0, limit - (time.perf_counter() - start)))
         exported = result.get("at", time.perf_counter()) - start
         peak = proc_peak_mib(proc.pid) if proc.poll() is None else float("nan")
