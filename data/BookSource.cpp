@@ -58,19 +58,26 @@ bool SheetHoldsData(const TWorksheet& sheet, bool reversed)
     if (sheet.GetRowCount() <= 0 || sheet.GetColCount() <= 0)
         return false;
     // Data below a thousand records of notes is not looked for: the look stays cheap on a
-    // book held whole.
-    const int records = std::min(reversed ? sheet.GetColCount() : sheet.GetRowCount(), 1000);
-    const int perRecord = reversed ? sheet.GetRowCount() : sheet.GetColCount();
-    std::vector<double> record(static_cast<std::size_t>(perRecord), SheetNoValue);
-    for (int r = 0; r < records; ++r) {
-        if (reversed)
-            sheet.GetColValues(record.data(), perRecord, r);
-        else
-            sheet.GetRowValues(record.data(), perRecord, r);
-        if (std::count_if(record.begin(), record.end(), [](double v) { return v != SheetNoValue; }) >= 2)
-            return true;
+    // book held whole. Only the cells are looked at, never the empty places between them.
+    constexpr int looked = 1000;
+    const auto isNumber = [](const TSheetCell& cell) { return TWorksheet::CellValue(cell) != SheetNoValue; };
+    if (!reversed) {
+        for (int r = sheet.NextRowWithCells(0); r >= 0 && r < looked; r = sheet.NextRowWithCells(r + 1)) {
+            int numbers = 0;
+            sheet.ForEachCellInRow(r,
+                                   [&](int, const TSheetCell& cell) { numbers += isNumber(cell) ? 1 : 0; });
+            if (numbers >= 2)
+                return true;
+        }
+        return false;
     }
-    return false;
+    std::vector<int> numbers(static_cast<std::size_t>(std::min(sheet.GetColCount(), looked)), 0);
+    bool found = false;
+    sheet.ForEachCell([&](int col, int, const TSheetCell& cell) {
+        if (col < looked && isNumber(cell) && ++numbers[static_cast<std::size_t>(col)] >= 2)
+            found = true;
+    });
+    return found;
 }
 
 int FirstDataSheet(const TWorkbook& book, bool reversed)
@@ -133,21 +140,58 @@ double BookValue(const TSheetCell& cell)
     return cell.Kind == TSheetCellKind::Number ? FileNumber(cell.Value) : TWorksheet::CellValue(cell);
 }
 
-// The same for the picked places of a record the sheet's getters gave: only a mark can be a
+// The same for the picked places of a column the sheet's getter gave: only a mark can be a
 // number cell's number equal to it, and the cell tells.
-void BoxBookNumbers(const TWorksheet& sheet, bool reversed, int record, double* values, int count,
-                    const std::vector<int>& picks)
+void BoxColumnNumbers(const TWorksheet& sheet, int col, double* values, int count,
+                      const std::vector<int>& picks)
 {
     for (const int p : picks) {
         if (p < 0 || p >= count || !IsNoNumber(values[p]))
             continue;
-        if (const TSheetCell* cell = reversed ? sheet.CellAt(record, p) : sheet.CellAt(p, record))
+        if (const TSheetCell* cell = sheet.CellAt(col, p))
             values[p] = BookValue(*cell);
     }
 }
 
+// The first `count` places of a sheet row as the read holds them, from the row's own cells.
+void ReadBookRow(const TWorksheet& sheet, int row, double* values, int count)
+{
+    std::fill(values, values + count, SheetNoValue);
+    sheet.ForEachCellInRow(row, [&](int col, const TSheetCell& cell) {
+        if (col < count)
+            values[col] = BookValue(cell);
+    });
+}
+
+// The records of a sheet that hold a cell, rows or, reversed, columns, in order: a record
+// without one gives no value, so it is never a row, names no block and counts for no step.
+// The walk costs what the sheet holds, whatever its extent.
+class TRecordsWithCells
+{
+public:
+    TRecordsWithCells(const TWorksheet& sheet, bool reversed)
+        : Sheet(sheet), Reversed(reversed), Columns(reversed ? sheet.ColumnsWithCells() : std::vector<int>())
+    {
+    }
+    int Count() const { return Reversed ? static_cast<int>(Columns.size()) : Sheet.RowsWithCells(); }
+    // From `record` on, the first record that holds a cell; -1 when none does.
+    int Next(int record) const
+    {
+        if (!Reversed)
+            return Sheet.NextRowWithCells(record);
+        const auto at = std::lower_bound(Columns.begin(), Columns.end(), record);
+        return at == Columns.end() ? -1 : *at;
+    }
+
+private:
+    const TWorksheet& Sheet;
+    const bool Reversed;
+    const std::vector<int> Columns;
+};
+
 // What a read does when a sheet begins: its block (unless cells name the blocks), and block
-// names and the line step start afresh.
+// names and the line step start afresh. `records` is how many records of the sheet hold cells
+// (0: not known yet), room the block is given at once.
 void BeginSheet(TReadState& s, const QString& sheetName, int records, int firstRecord)
 {
     s.SeenNames.clear();
@@ -185,10 +229,11 @@ bool ReadWholeBook(TReadState& s, TWorkbook& book)
 {
     const TDataFileFormat& format = *s.Format;
     const bool reverse = format.ReverseCell;
-    // One record of any sheet fits: a row is at most the widest sheet, a column at most the
-    // longest one.
+    // One record of any sheet fits: no more of it than the largest source column in use is
+    // ever picked.
     std::vector<double> record(
-        static_cast<std::size_t>(std::max(1, reverse ? book.MaxRowCount() : book.MaxColCount())),
+        static_cast<std::size_t>(std::max(
+            1, std::min(reverse ? book.MaxRowCount() : book.MaxColCount(), s.LargestSourceColumn + 1))),
         SheetNoValue);
     const std::vector<int> nameCells = s.BlockNaming ? BlockNameColumns(format) : std::vector<int>();
     const int firstRecord = std::max(format.DummyLine, 0);
@@ -201,20 +246,22 @@ bool ReadWholeBook(TReadState& s, TWorkbook& book)
             continue;
         const QString sheetName = sheet->GetName();
         const QString sheetKey = s.BaseName + u'[' + sheetName + u']';
-        const int records = reverse ? sheet->GetColCount() : sheet->GetRowCount();
+        const TRecordsWithCells records(*sheet, reverse);
         // Cells past the largest source column in use are never picked.
         const int perRecord =
             std::min(reverse ? sheet->GetRowCount() : sheet->GetColCount(), s.LargestSourceColumn + 1);
-        BeginSheet(s, sheetName, records, firstRecord);
+        BeginSheet(s, sheetName, records.Count(), firstRecord);
 
-        for (int r = firstRecord; r < records; ++r) {
-            if ((r & 4095) == 0)
+        int walked = 0;
+        for (int r = records.Next(firstRecord); r >= 0; r = records.Next(r + 1)) {
+            if ((++walked & 4095) == 0)
                 ReadProgress();
-            if (reverse)
+            if (reverse) {
                 sheet->GetColValues(record.data(), perRecord, r);
-            else
-                sheet->GetRowValues(record.data(), perRecord, r);
-            BoxBookNumbers(*sheet, reverse, r, record.data(), perRecord, s.SourceColumns);
+                BoxColumnNumbers(*sheet, r, record.data(), perRecord, s.SourceColumns);
+            } else {
+                ReadBookRow(*sheet, r, record.data(), perRecord);
+            }
             const auto recordName = [&]() -> const QString& {
                 name.clear();
                 for (const int k : nameCells) {

@@ -123,8 +123,9 @@ static_assert(sizeof(TDoubleTbl) <= 40);
 TDoubleTbl::TDoubleTbl(int colCount, TTableRules rules)
     : m_rules(AcquireRules(rules)), m_width(std::max(colCount, CalcColumns)), ColCount(colCount)
 {
-    // Every column starts as a rule of no value with no extremes: all zero.
-    m_columns = static_cast<TColumn*>(std::calloc(static_cast<std::size_t>(m_width), sizeof(TColumn)));
+    // Every column starts as a rule of no value with no extremes, and there are no units: all
+    // zero.
+    m_columns = static_cast<TColumn*>(std::calloc(HeadBytes(m_width), 1));
     if (m_columns == nullptr) {
         ReleaseRules(m_rules);
         throw std::bad_alloc();
@@ -186,6 +187,8 @@ void TDoubleTbl::ForgetRunsFrom(int col, int row) const
 
 int TDoubleTbl::UnitCount() const
 {
+    if (TallyOf(m_width) != 0)
+        return m_columns[m_width].Code;
     int count = 0;
     for (int c = 0; c < m_width; ++c)
         count += UnitsOf(m_columns[c].Code);
@@ -195,12 +198,15 @@ int TDoubleTbl::UnitCount() const
 void TDoubleTbl::InsertUnits(int at, int count) const
 {
     const int units = UnitCount();
-    const std::size_t bytes = static_cast<std::size_t>(m_width) * sizeof(TColumn) +
-                              static_cast<std::size_t>(units + count) * sizeof(double);
+    const std::size_t bytes = HeadBytes(m_width) + static_cast<std::size_t>(units + count) * sizeof(double);
     auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes));
     if (block == nullptr)
         throw std::bad_alloc();
     m_columns = block;
+    SetUnitCount(units + count);
+    // Room added at the end moves no column's room.
+    if (at == units)
+        return;
     double* room = Units();
     std::memmove(room + at + count, room + at, static_cast<std::size_t>(units - at) * sizeof(double));
     for (int c = 0; c < m_width; ++c) {
@@ -220,8 +226,8 @@ void TDoubleTbl::RemoveUnits(int at, int count) const
         if (code < 0 && UnitAt(code) > at)
             m_columns[c].Code = CodeOf(UnitAt(code) - count, KindOf(code));
     }
-    const std::size_t bytes = static_cast<std::size_t>(m_width) * sizeof(TColumn) +
-                              static_cast<std::size_t>(units - count) * sizeof(double);
+    SetUnitCount(units - count);
+    const std::size_t bytes = HeadBytes(m_width) + static_cast<std::size_t>(units - count) * sizeof(double);
     if (auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes)))
         m_columns = block;
 }
@@ -653,16 +659,17 @@ void TDoubleTbl::Widen(int width)
     if (width <= m_width)
         return;
     const int units = UnitCount();
-    const std::size_t bytes = static_cast<std::size_t>(width) * sizeof(TColumn) +
-                              static_cast<std::size_t>(units) * sizeof(double);
+    const std::size_t bytes = HeadBytes(width) + static_cast<std::size_t>(units) * sizeof(double);
     auto* block = static_cast<TColumn*>(std::realloc(m_columns, bytes));
     if (block == nullptr)
         throw std::bad_alloc();
-    std::memmove(static_cast<void*>(block + width), static_cast<const void*>(block + m_width),
+    std::memmove(static_cast<void*>(block + width + TallyOf(width)),
+                 static_cast<const void*>(block + m_width + TallyOf(m_width)),
                  static_cast<std::size_t>(units) * sizeof(double));
     std::fill(block + m_width, block + width, TColumn{});
     m_columns = block;
     m_width = width;
+    SetUnitCount(units);
 }
 
 const double* TDoubleTbl::ColumnCells(int col) const

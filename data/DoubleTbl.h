@@ -301,7 +301,10 @@ private:
     static void ReleaseRules(const TSharedRules* rules);
 
     // The room of the columns lies in the block of the columns, after them, one stretch of
-    // units for each column whose Code is below 0 and no more, one after another.
+    // units for each column whose Code is below 0 and no more, one after another. A wide table
+    // keeps the count of its units in one more column's place between the columns and the
+    // room: summed over the columns, a row that gives each of thousands of columns room of its
+    // own would cost their number squared. A narrow one sums them, and so stays small.
     static constexpr int Full = 0;
     static constexpr int FillExtremes = 1;
     static constexpr int FillNoExtremes = 2;
@@ -309,13 +312,25 @@ private:
     static int UnitAt(std::int32_t code) { return (-1 - code) >> 2; }
     static std::int32_t CodeOf(int unit, int kind) { return -1 - (unit * 4 + kind); }
     static int UnitsOf(std::int32_t code) { return code >= 0 ? 0 : KindOf(code) == Full ? 3 : 1; }
-    double* Units() const { return reinterpret_cast<double*>(m_columns + m_width); }
+    static constexpr int TalliedWidth = 64;
+    static int TallyOf(int width) { return width > TalliedWidth ? 1 : 0; }
+    // Bytes of the block before the units.
+    static std::size_t HeadBytes(int width)
+    {
+        return (static_cast<std::size_t>(width) + static_cast<std::size_t>(TallyOf(width))) * sizeof(TColumn);
+    }
+    double* Units() const { return reinterpret_cast<double*>(m_columns + m_width + TallyOf(m_width)); }
     double& UnitOf(std::int32_t code) const { return Units()[UnitAt(code)]; }
     TRecord& RecordOf(int col) const
     {
         return *reinterpret_cast<TRecord*>(Units() + UnitAt(m_columns[col].Code));
     }
     int UnitCount() const;
+    void SetUnitCount(int units) const
+    {
+        if (TallyOf(m_width) != 0)
+            m_columns[m_width].Code = units;
+    }
     // Makes room for `count` units at unit `at` (the end, or where a column's room grows), or
     // takes them back, moving the room after them and the codes that tell it. Moves the block.
     void InsertUnits(int at, int count) const;

@@ -118,6 +118,26 @@ def visible_window(title):
     return out[0] if out else None
 
 
+def dialog_window(proc, thread, start, limit):
+    """The format dialog's window once it is on the screen, while `thread` waits for the answer
+    of the command that brought it up; None when it did not come within `limit`."""
+    window = None
+    while window is None and time.perf_counter() - start < limit and proc.poll() is None and thread.is_alive():
+        window = visible_window("Project File Edit")
+        if window is None:
+            time.sleep(0.01)
+    return window
+
+
+def answer_ok(window, thread, start, limit, pause=0.5):
+    """Presses Enter, the dialog's OK (its default button), until `thread` has its answer: the
+    key is taken once the dialog takes keys, after it has painted."""
+    while window is not None and thread.is_alive() and time.perf_counter() - start < limit:
+        subprocess.run(["xdotool", "windowfocus", window, "key", "Return"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        thread.join(pause)
+
+
 def run_format(kurvex, csv, work, limit):
     """Seconds until the format dialog is on the screen and until it has been answered (OK) and
     the file read, with the peak MiB at each; None when either did not come within `limit`."""
@@ -132,18 +152,10 @@ def run_format(kurvex, csv, work, limit):
 
     thread = threading.Thread(target=opener, daemon=True)
     thread.start()
-    window = None
-    while window is None and time.perf_counter() - start < limit and proc.poll() is None and thread.is_alive():
-        window = visible_window("Project File Edit")
-        if window is None:
-            time.sleep(0.01)
+    window = dialog_window(proc, thread, start, limit)
     shown = time.perf_counter() - start
     shown_peak = proc_peak_mib(proc.pid) if proc.poll() is None else float("nan")
-    # Enter presses OK, the default button, once the dialog takes keys: after it has painted.
-    while window is not None and thread.is_alive() and time.perf_counter() - start < limit:
-        subprocess.run(["xdotool", "windowfocus", window, "key", "Return"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        thread.join(0.5)
+    answer_ok(window, thread, start, limit)
     thread.join(max(0.0, limit - (time.perf_counter() - start)))
     answered = result.get("at", time.perf_counter()) - start
     peak = proc_peak_mib(proc.pid) if proc.poll() is None else float("nan")

@@ -97,6 +97,10 @@ void TWorksheet::BuildCellIndex()
         FKeys.Swap(keys);
         FCells.Swap(cells);
     }
+    FRowsWithCells = 0;
+    for (size_t i = 0; i < FKeys.Size(); ++i)
+        if (i == 0 || (FKeys[i] >> 32) != (FKeys[i - 1] >> 32))
+            ++FRowsWithCells;
     FIndexed = true;
     if (FSink)
         FSink->SheetEnd(*this);
@@ -105,6 +109,7 @@ void TWorksheet::BuildCellIndex()
 void TWorksheet::FreeCellIndex()
 {
     FNextRowStart = 0;
+    FRowsWithCells = 0;
     FKeys.Clear();
     FCells.Clear();
 }
@@ -192,6 +197,27 @@ bool TWorksheet::GetRowValues(double* values, int count, int row) const
     }
     FNextRowStart = i;
     return true;
+}
+
+int TWorksheet::NextRowWithCells(int row) const
+{
+    if (!FIndexed || row >= FRowCount)
+        return -1;
+    const size_t i = RowStart(std::max(row, 0));
+    return i < FKeys.Size() ? int(FKeys[i] >> 32) : -1;
+}
+
+std::vector<int> TWorksheet::ColumnsWithCells() const
+{
+    std::vector<int> columns;
+    if (!FIndexed)
+        return columns;
+    columns.reserve(FKeys.Size());
+    for (size_t i = 0; i < FKeys.Size(); ++i)
+        columns.push_back(int(uint32_t(FKeys[i])));
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    return columns;
 }
 
 bool TWorksheet::GetColValues(double* values, int count, int col) const

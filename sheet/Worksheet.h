@@ -116,6 +116,33 @@ public:
     bool GetRowStrings(QStringList& list, int row) const;
     bool GetColStrings(QStringList& list, int col) const;
 
+    // The rows and columns that hold cells, for a walk that costs what the sheet holds rather
+    // than its extent: one value far out makes a sheet a million rows long, not a million rows
+    // of work. From `row` on, the first row that holds a cell; -1 when none does.
+    int NextRowWithCells(int row) const;
+    // The number of rows that hold a cell.
+    int RowsWithCells() const { return FRowsWithCells; }
+    // The columns that hold a cell, ascending.
+    std::vector<int> ColumnsWithCells() const;
+    // Each cell of the sheet, row by row, as f(col, row, cell).
+    template <typename F> void ForEachCell(F&& f) const
+    {
+        if (!FIndexed)
+            return;
+        for (size_t i = 0; i < FKeys.Size(); ++i)
+            f(int(uint32_t(FKeys[i])), int(FKeys[i] >> 32), FCells[i]);
+    }
+    // Each cell of a row, in column order, as f(col, cell).
+    template <typename F> void ForEachCellInRow(int row, F&& f) const
+    {
+        if (!FIndexed || row < 0 || row >= FRowCount)
+            return;
+        size_t i = RowStart(row);
+        for (; i < FKeys.Size() && int(FKeys[i] >> 32) == row; ++i)
+            f(int(uint32_t(FKeys[i])), FCells[i]);
+        FNextRowStart = i;
+    }
+
     // The display text of a number under a number-format id.
     QString FormatNumber(double value, int formatId) const;
     // What a cell shows, and its number (SheetNoValue for a text); `text` is a text cell's own
@@ -152,6 +179,7 @@ private:
     mutable size_t FNextRowStart = 0;
     int FRowCount = 0;
     int FColCount = 0;
+    int FRowsWithCells = 0;
     int FDefColWidth = 0;
     int FKeptRows = INT_MAX;
     TSheetCellSink* FSink = nullptr;

@@ -199,7 +199,9 @@ bool ReadPartsUnsaid(TWorkbook& book, TPartStore& store, bool optionalTables)
         [&](const TXlsxSource& workbookPart) {
             bool relsMissing = false;
             bool ok = false;
-            store.Read(
+            // The sheet list holds only when the relationships part read whole and sound: read
+            // from damaged bytes it may name another sheet's part under a sheet's name.
+            const bool relsSound = store.Read(
                 QStringLiteral("xl/_rels/workbook.xml.rels"),
                 [&](const TXlsxSource& relsPart) {
                     relsRead = true;
@@ -207,7 +209,7 @@ bool ReadPartsUnsaid(TWorkbook& book, TPartStore& store, bool optionalTables)
                     return ok;
                 },
                 relsMissing);
-            return ok;
+            return ok && relsSound;
         },
         missing);
     if (!listed || !relsRead)

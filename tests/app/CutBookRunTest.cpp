@@ -92,6 +92,12 @@ TEST(CutBookRun, ABookThatIsNotWholeSaysWhatIsWrongWithItWhenOpened)
          "The file is cut short: it begins as a zip archive"},
         {"no-sheet.xlsx", noSheet.Zip(), "The part \"xl/worksheets/sheet1.xml\" the book needs is missing"},
         {"changed.xlsx", BookWithAChangedDigit(), "its checksum does not agree"},
+        // Two sheets, their parts swapped in the relationships part, as a spreadsheet program
+        // wrote the book and a transfer damaged it: once read as the other sheet's data.
+        {"changed-relationships.xlsx",
+         kvtest::Bytes(kvtest::FixturePath(QStringLiteral("app/books"), QStringLiteral("damaged_rels.xlsx"))),
+         "\"xl/_rels/workbook.xml.rels\" of the book: The member's data is damaged (its checksum does not "
+         "agree)"},
         {"copy-broke-off.xls", XlsStreamCutAtARecord(200), "The book ends before its last sheet does"},
     };
     for (const auto& c : cases) {

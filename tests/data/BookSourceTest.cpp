@@ -347,6 +347,76 @@ TEST_F(BookSource, RowsReadAsTheWholeSheetHoldsThem)
     EXPECT_EQ(Sel.Column("base[S](2,)", 1), TValues({20}));
 }
 
+// A sheet with one value in its last cell, a million rows down and sixteen thousand columns
+// across, reads as the rows (or, reversed, the columns) that hold cells: rows as they stream
+// by or, out of order, from the whole sheet; the records before the first data record, the
+// line step and the empty records between them as the sheet's extent would count them.
+TEST_F(BookSource, ASheetReadsTheRecordsThatHoldCellsHoweverFarItReaches)
+{
+    const QString far = Row(1048576, Num("XFD1048576", 7));
+    struct TCase
+    {
+        const char* Name;
+        QString Rows;
+        bool Reverse;
+        int Dummy;
+        int Step;
+        TValues First, Second;
+    };
+    const TCase cases[] = {
+        {"rows in order", NumberRows(1, 3) + far, false, 0, 1, {1, 2, 3}, {10, 20, 30}},
+        {"rows out of order, with empty rows between them",
+         Row(9, Num("A9", 9) + Num("B9", 90)) + Row(2, Num("A2", 2) + Num("B2", 20)) +
+             Row(5, Num("A5", 5) + Num("B5", 50)) + Row(7, Num("A7", 7) + Num("B7", 70)) + far,
+         false,
+         0,
+         2,
+         {2, 7},
+         {20, 70}},
+        {"the first records skipped, empty or not",
+         Row(2, Num("A2", 2) + Num("B2", 20)) + Row(3, Num("A3", 3) + Num("B3", 30)) +
+             Row(4, Num("A4", 4) + Num("B4", 40)) + far,
+         false,
+         2,
+         1,
+         {3, 4},
+         {30, 40}},
+        {"reversed: each column that holds cells a record",
+         Row(1, Num("A1", 1) + Num("C1", 3) + Num("XFD1", 7)) + Row(2, Num("A2", 10) + Num("C2", 30)) +
+             Row(3, Num("XFD3", 70)) + far,
+         true,
+         0,
+         1,
+         {1, 3},
+         {10, 30}},
+        {"reversed, the first columns skipped",
+         Row(1, Num("B1", 2) + Num("D1", 4) + Num("E1", 5)) +
+             Row(2, Num("B2", 20) + Num("D2", 40) + Num("E2", 50)) + far,
+         true,
+         2,
+         2,
+         {4},
+         {40}},
+    };
+    int saved = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sel.ClearBlocks();
+        Format.ReverseCell = c.Reverse;
+        Format.DummyLine = c.Dummy;
+        Format.LineStep = c.Step;
+        // A book of a name of its own: the book held from the last read stands for an
+        // unchanged file of the same name.
+        const QString base = QStringLiteral("far%1").arg(++saved);
+        Read(Save({{"S", xlsxtest::SheetXml(c.Rows)}}, base + QStringLiteral(".xlsx")));
+        const QString key = base + QStringLiteral("[S]");
+        EXPECT_EQ(Sel.Keys(), QStringList({key}));
+        EXPECT_EQ(Sel.Column(key, 0), c.First);
+        EXPECT_EQ(Sel.Column(key, 1), c.Second);
+        EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    }
+}
+
 // A number cell that holds 1e308 or 1.343348e40 (either sign) is a number of the book, not the
 // mark a text or an empty place gives: no value, yet counted for its column, in rows kept and
 // left out, in an .xls book and in an .xlsx one read as it streams by or whole (rows out of

@@ -441,6 +441,56 @@ TEST_F(DoubleTbl, RowsOfOtherWidthsShareOneStorage)
     EXPECT_EQ(big.GetValue(100000, 7), 3);
 }
 
+// A table of thousands of columns, as a book with one value far across gives, holds each
+// column's values and extremes as a narrow one does, also when a row wider than the table
+// widens it: every column a rule of its first value, then laid out where the second row
+// differs.
+TEST_F(DoubleTbl, AWideTableKeepsEveryColumnsValuesAsANarrowOneDoes)
+{
+    const struct
+    {
+        const char* Name;
+        int First, Second; // values in the first and the second row
+    } cases[] = {
+        {"narrow", 8, 8},
+        {"wide", 3000, 3000},
+        {"widened by its second row", 20, 3000},
+        {"narrowed rows in a wide table", 3000, 40},
+    };
+    // Column k of the first row holds k / 2, of the second row the same for even k and -k for
+    // odd k; every seventh column of the second row holds no value.
+    const auto first = [](int k) { return k / 2.0; };
+    const auto second = [](int k) { return k % 7 == 3 ? M : k % 2 == 0 ? k / 2.0 : -k; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoubleTbl t(TDoubleTbl::CalcColumns + c.First, services.Rules());
+        std::vector<double> row(static_cast<std::size_t>(std::max(c.First, c.Second)));
+        for (int k = 0; k < c.First; ++k)
+            row[static_cast<std::size_t>(k)] = first(k);
+        t.AddRow(row.data(), c.First);
+        for (int k = 0; k < c.Second; ++k)
+            row[static_cast<std::size_t>(k)] = second(k);
+        t.AddRow(row.data(), c.Second);
+        t.Recalc(-1);
+        const int wide = std::max(c.First, c.Second);
+        for (int k = 0; k < wide; ++k) {
+            const int col = TDoubleTbl::CalcColumns + k;
+            const double a = k < c.First ? first(k) : M;
+            const double b = k < c.Second ? second(k) : M;
+            ASSERT_EQ(t.GetValue(0, col), a) << "column " << k;
+            ASSERT_EQ(t.GetValue(1, col), b) << "column " << k;
+            // Extremes are kept for the table's own columns, not for those a row brought
+            // beyond them.
+            const bool own = col < t.ColCount;
+            const double high = !own || a == M ? b == M || !own ? -M : b : b == M ? a : std::max(a, b);
+            const double low = !own ? M : a == M ? b : b == M ? a : std::min(a, b);
+            ASSERT_EQ(t.GetMax(col), high) << "column " << k;
+            ASSERT_EQ(t.GetMin(col), low) << "column " << k;
+        }
+        EXPECT_EQ(t.GetMax(0), 2.0);
+    }
+}
+
 // A column without an equation numbers the rows and a data column no row gave a value holds
 // nothing: neither costs cells, yet both read and draw as before.
 TEST_F(DoubleTbl, OnlyColumnsThatHoldValuesAreStored)

@@ -56,6 +56,20 @@ qsizetype MemberData(const QByteArray& zip, const QByteArray& name)
     return header + 30 + u16(header + 26) + u16(header + 28);
 }
 
+// The sound book with `part` stored and one letter of it changed: well-formed XML that reads
+// as before, whose checksum no longer agrees.
+QByteArray BookWithChangedPart(const QString& part)
+{
+    QByteArray bytes =
+        MakeBook({{QStringLiteral("Data"), SheetOfRows(20)}}, {QStringLiteral("t")}).ZipStoring(part);
+    const qsizetype data = MemberData(bytes, part.toUtf8());
+    const qsizetype letters = data < 0 ? -1 : bytes.indexOf("UTF-8", data);
+    if (letters < 0)
+        return QByteArray();
+    bytes.replace(letters, 5, "utf-8");
+    return bytes;
+}
+
 QByteArray Without(const QString& part)
 {
     TBook book = MakeBook({{QStringLiteral("Data"), SheetOfRows(20)}});
@@ -158,6 +172,18 @@ TEST(CutBook, AnXlsxBookThatIsNotWholeSaysWhatIsWrongWithIt)
              Without(QStringLiteral("xl/worksheets/sheet1.xml")),
              {"\"xl/worksheets/sheet1.xml\"", "missing"}},
             {"a stored part whose checksum disagrees", stored, {"\"xl/worksheets/sheet1.xml\"", "checksum"}},
+            {"the workbook part's checksum disagrees",
+             BookWithChangedPart(QStringLiteral("xl/workbook.xml")),
+             {"\"xl/workbook.xml\"", "checksum"}},
+            {"the relationships part's checksum disagrees",
+             BookWithChangedPart(QStringLiteral("xl/_rels/workbook.xml.rels")),
+             {"\"xl/_rels/workbook.xml.rels\"", "checksum"}},
+            {"the shared strings part's checksum disagrees",
+             BookWithChangedPart(QStringLiteral("xl/sharedStrings.xml")),
+             {"\"xl/sharedStrings.xml\"", "checksum"}},
+            {"the styles part's checksum disagrees",
+             BookWithChangedPart(QStringLiteral("xl/styles.xml")),
+             {"\"xl/styles.xml\"", "checksum"}},
             {"a compressed part whose data is damaged",
              deflated,
              {"\"xl/worksheets/sheet1.xml\"", "damaged"}},
