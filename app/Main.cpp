@@ -220,15 +220,15 @@ TFormMain::TFormMain(TMemIniFile* settings, QWidget* parent) : QMainWindow(paren
     BuildToolBar();
     BuildView();
     BuildStatusBar();
-    // What a save did that the user did not ask for (a replaced file of another group) is said
-    // on the status bar, and the error output keeps it; a save off the window's thread says it
-    // when the window comes to it.
+    // What a save did that the user did not ask for (a replaced file of another group, a new file
+    // with the mode its disk gives every file) is said on the status bar, and the error output
+    // keeps it; a save off the window's thread says it when the window comes to it.
     SetSaveNoticeSink([window = QPointer<TFormMain>(this)](const QString& text) {
         std::fprintf(stderr, "Kurvex: %s\n", qPrintable(text));
         std::fflush(stderr);
         QMetaObject::invokeMethod(qApp, [window, text] {
             if (window)
-                window->statusBar()->showMessage(text);
+                window->SetStatusText(text);
         });
     });
     Tabs.Build();

@@ -20,6 +20,7 @@
 #include <grp.h>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -231,6 +232,7 @@ int CreateSibling(int folder, const QByteArray& base, QByteArray& name)
 // entries of a 16-bit tag, 16-bit permissions and a 32-bit id, all little-endian.
 constexpr const char kAccessListAttribute[] = "system.posix_acl_access";
 constexpr quint32 kAccessListVersion = 2;
+constexpr quint16 kUserObjTag = 0x01;
 constexpr quint16 kUserTag = 0x02;
 constexpr quint16 kGroupOwnerTag = 0x04;
 constexpr quint16 kGroupTag = 0x08;
@@ -305,11 +307,13 @@ struct TListEntry
     quint32 Id = 0;
 };
 
-// The entries that decide for everyone but the owner; a file without a list has the two its
-// mode stands for.
+// The entries that decide for everyone but the owner, as the kernel reads them. A file without a
+// list has the two its mode stands for, and so has one whose list's mask (the mode's group bits)
+// grants nothing: the kernel then does not look at the list at all, and a named user or a member
+// of a named group is judged as all others are, by the mode alone.
 std::vector<TListEntry> EntriesOf(const TReaders& readers)
 {
-    if (readers.AccessList.isEmpty())
+    if (readers.AccessList.isEmpty() || (readers.Mode & S_IRWXG) == 0)
         return {{kGroupOwnerTag, quint16(readers.Mode >> 3 & 7), 0}, {kOtherTag, quint16(readers.Mode & 7), 0}};
     std::vector<TListEntry> entries;
     const QByteArray& list = readers.AccessList;
@@ -430,6 +434,72 @@ TReaders WithGroup(const TReaders& old, gid_t group, bool nothing)
     return readers;
 }
 
+// The old file's readers for a new file of another group, the old group named in its list: its
+// members keep what they had of the old file (less than all others, say, which they would get as
+// members of no named group), the new group gets the less of the old group's and all others' as
+// WithGroup gives it, and every other entry gives what it gave, as the kernel read the old file
+// (EntriesOf). The mask grants what the entries give; where they give nothing it still grants
+// read, which no entry has, as the kernel ignores a list whose mask is empty.
+TReaders WithGroupNamed(const TReaders& old, gid_t group)
+{
+    quint16 mask = 7, others = 0, oldGroup = 0;
+    std::vector<TListEntry> users, groups;
+    const std::vector<TListEntry> entries = EntriesOf(old);
+    for (const TListEntry& e : entries)
+        if (e.Tag == kMaskTag)
+            mask = e.Perm;
+    for (const TListEntry& e : entries) {
+        if (e.Tag == kOtherTag)
+            others = e.Perm;
+        else if (e.Tag == kGroupOwnerTag)
+            oldGroup = e.Perm & mask;
+        else if (e.Tag == kUserTag)
+            users.push_back({e.Tag, quint16(e.Perm & mask), e.Id});
+        else if (e.Tag == kGroupTag)
+            groups.push_back({e.Tag, quint16(e.Perm & mask), e.Id});
+    }
+    const auto named =
+        std::find_if(groups.begin(), groups.end(), [&](const TListEntry& e) { return e.Id == old.Group; });
+    if (named != groups.end())
+        named->Perm |= oldGroup;
+    else
+        groups.push_back({kGroupTag, oldGroup, old.Group});
+    const auto byId = [](const TListEntry& a, const TListEntry& b) { return a.Id < b.Id; };
+    std::sort(users.begin(), users.end(), byId);
+    std::sort(groups.begin(), groups.end(), byId);
+    const quint16 owner = quint16(old.Mode >> 6 & 7), groupEntry = oldGroup & others;
+    quint16 grants = groupEntry;
+    for (const std::vector<TListEntry>* list : {&users, &groups})
+        for (const TListEntry& e : *list)
+            grants |= e.Perm;
+    if (grants == 0)
+        grants = 4;
+
+    TReaders readers = old;
+    readers.Group = group;
+    readers.Mode =
+        (old.Mode & ~static_cast<mode_t>(S_ISGID | 0777)) | mode_t(owner) << 6 | mode_t(grants) << 3 | others;
+    QByteArray& list = readers.AccessList;
+    list.clear();
+    const auto put = [&list](quint16 tag, quint16 perm, quint32 id) {
+        for (const quint32 value : {quint32(tag) | quint32(perm) << 16, id})
+            for (int i = 0; i < 4; ++i)
+                list += char(value >> (8 * i) & 0xFF);
+    };
+    for (int i = 0; i < 4; ++i)
+        list += char(kAccessListVersion >> (8 * i) & 0xFF);
+    constexpr quint32 kNoId = 0xFFFFFFFFu;
+    put(kUserObjTag, owner, kNoId);
+    for (const TListEntry& e : users)
+        put(kUserTag, e.Perm, e.Id);
+    put(kGroupOwnerTag, groupEntry, kNoId);
+    for (const TListEntry& e : groups)
+        put(kGroupTag, e.Perm, e.Id);
+    put(kMaskTag, grants, kNoId);
+    put(kOtherTag, others, kNoId);
+    return readers;
+}
+
 // The first step that the file system refused, for the reason of a save that cannot go on.
 void NoteRefusal(bool done, int& refused)
 {
@@ -479,10 +549,21 @@ bool HandOnReaders(int fd, const TReaders& old, bool* groupChanged, QString* why
         NoteRefusal(::fchmod(fd, st.st_mode & 0700) == 0, refused);
     const bool groupGiven = st.st_gid == old.Group || ::fchown(fd, static_cast<uid_t>(-1), old.Group) == 0;
     // The mode after the change of group, which would drop its set-id bits. Where the group is
-    // another and its share of the old readers would still give someone more (an entry of a
-    // named group that gave its members less than all others had), that group gets nothing.
-    for (const bool nothing : {false, true}) {
-        const TReaders want = groupGiven ? old : WithGroup(old, st.st_gid, nothing);
+    // another, it gets its share of the old readers; where that would still give someone more
+    // (the old group's members read less than all others, or an entry of a named group gave its
+    // members less than all others had), the old group is named in the list with what its
+    // members had, or else the new group gets nothing. Only readers that give nobody more than
+    // the old file are ever given, and the file is closed again before the next are tried.
+    std::vector<TReaders> wants;
+    if (groupGiven) {
+        wants.push_back(old);
+    } else {
+        for (const TReaders& want : {WithGroup(old, st.st_gid, false), WithGroupNamed(old, st.st_gid),
+                                     WithGroup(old, st.st_gid, true)})
+            if (NobodyGetsMore(want, old))
+                wants.push_back(want);
+    }
+    for (const TReaders& want : wants) {
         SetListAndMode(fd, want, refused);
         TReaders made;
         if (!ReadReaders(fd, made)) {
@@ -493,8 +574,7 @@ bool HandOnReaders(int fd, const TReaders& old, bool* groupChanged, QString* why
             *groupChanged = made.Group != old.Group;
             return true;
         }
-        if (groupGiven)
-            break;
+        NoteRefusal(::fchmod(fd, st.st_mode & 0700) == 0, refused);
     }
     *why = refused != 0 ? QStringLiteral("The new file cannot be given who may read the old one (%1), and as the "
                                          "file system made it, others could do more with it than with the old one.")
@@ -543,6 +623,32 @@ void TellGroupChanged(const QString& fileName, int folder, const QByteArray& nam
     TellSaveNotice(QStringLiteral("\"%1\" now belongs to the group %2, not %3 (a group you are not in): %2 may do "
                                   "with it what both %3 and all others could.")
                        .arg(fileName, GroupName(st.st_gid), GroupName(oldGroup)));
+}
+
+std::set<QString> foldersTold;
+
+// Says, once for each folder while the program runs, that the files saved in it have the mode
+// `made` that its disk gives every file, where that lets other accounts (the file's group or all
+// others) read or change more than the mode `asked` the program gives such a file would.
+void TellFolderGivesMore(const QString& folder, mode_t made, mode_t asked)
+{
+    const mode_t gained = made & ~asked & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    if (gained == 0 || folder.isEmpty())
+        return;
+    {
+        const std::lock_guard<std::mutex> hold(saveNoticeLock);
+        if (!foldersTold.insert(folder).second)
+            return;
+    }
+    const bool read = (gained & (S_IRGRP | S_IROTH)) != 0, change = (gained & (S_IWGRP | S_IWOTH)) != 0;
+    const QString what = read && change ? QStringLiteral("read and change")
+                         : read         ? QStringLiteral("read")
+                                        : QStringLiteral("change");
+    TellSaveNotice(
+        QStringLiteral("Files saved in %1 get the mode %2 that its disk gives every file, not %3: other "
+                       "users can %4 them.")
+            .arg(folder, QString::number(made & 07777, 8).rightJustified(4, u'0'),
+                 QString::number(asked & 07777, 8).rightJustified(4, u'0'), what));
 }
 
 // The readers of the regular file of the name in the folder, opened to read them: for reading,
@@ -887,6 +993,22 @@ mode_t MaskedDocumentMode()
     return static_cast<mode_t>(0644);
 }
 
+// Why nothing can be saved under a name in a folder that does not let the user make a file in it:
+// a save makes its new file beside the old one, so the folder must, whatever the file itself
+// allows; the file there stays as it was.
+QString FolderRefusal(const TJudgedPath& at, int error)
+{
+    return QStringLiteral("The folder %1 does not let you make a new file in it (%2)%3")
+        .arg(at.FolderPath(), SystemReason(error),
+             at.Exists() ? QStringLiteral("; the file there was left as it was.") : QStringLiteral("."));
+}
+
+// Whether a folder refused to take a new file.
+bool FolderRefused(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 // The judgement of a save before anything is written: the path walked part by part, and what
 // the walk ends on fit to be replaced. False with the reason in *error.
 bool JudgeSaveTarget(const QString& fileName, TPathTrust trust, TJudgedPath& at, QString* error)
@@ -925,12 +1047,15 @@ bool JudgeSaveTarget(const QString& fileName, TPathTrust trust, TJudgedPath& at,
     // A file the user made read-only stays as it is, although the folder would allow the rename.
     if (exists && ::faccessat(at.Folder(), at.Name().constData(), W_OK, 0) != 0)
         return fail(SystemReason(errno));
+    const int folderError = ::faccessat(at.Folder(), ".", W_OK | X_OK, 0) == 0 ? 0 : errno;
+    if (FolderRefused(folderError))
+        return fail(FolderRefusal(at, folderError));
     return true;
 }
 
 } // namespace
 
-bool GiveNewFileMode(int fd, mode_t mode, QString* why)
+bool GiveNewFileMode(int fd, mode_t mode, QString* why, const QString& folder)
 {
     if (::fchmod(fd, mode & 07777) == 0)
         return true;
@@ -946,6 +1071,15 @@ bool GiveNewFileMode(int fd, mode_t mode, QString* why)
     const TReaders asked{::geteuid(), mode & 07777, made.Group, {}};
     if (NobodyGetsMore(made, asked))
         return true;
+    // It made the file with more than the program asked for (it was made the user's alone) and
+    // lets no mode be set: the mode is the one the disk gives every file there, the folder's
+    // rule as much as its owner's and mode are, which every other program's file there gets too.
+    // The file is the user's and sets no id; the user hears once for the folder what others may
+    // do with what is saved there.
+    if (made.Owner == ::geteuid() && made.AccessList.isEmpty() && (made.Mode & (S_ISUID | S_ISGID)) == 0) {
+        TellFolderGivesMore(folder, made.Mode, mode & 07777);
+        return true;
+    }
     if (why)
         *why = QStringLiteral("Its mode cannot be set to %1 (%2), and as the file system made it (%3), others could "
                               "do more with it.")
@@ -1009,11 +1143,15 @@ bool WriteJudged(const QString& fileName, const TJudgedPath& at, mode_t newMode,
     QByteArray temp;
     // A file that replaces another is the user's alone until it has the old one's readers.
     const int fd = CreateSibling(folder, name, temp);
-    if (fd < 0)
-        return fail(QStringLiteral("Cannot create file"), SystemReason(errno));
+    if (fd < 0) {
+        const int error = errno;
+        return FolderRefused(error) ? fail(QStringLiteral("Cannot write file"), FolderRefusal(at, error))
+                                    : fail(QStringLiteral("Cannot create file"), SystemReason(error));
+    }
     bool groupChanged = false;
     QString unfit;
-    if (exists ? !HandOnReaders(fd, readers, &groupChanged, &unfit) : !GiveNewFileMode(fd, newMode, &unfit)) {
+    if (exists ? !HandOnReaders(fd, readers, &groupChanged, &unfit)
+               : !GiveNewFileMode(fd, newMode, &unfit, at.FolderPath())) {
         ::close(fd);
         ::unlinkat(folder, temp.constData(), 0);
         return fail(QStringLiteral("Cannot write file"), unfit);

@@ -59,11 +59,14 @@ bool ForceTrustedDirectories(const QString& path, QString* problem = nullptr);
 inline constexpr mode_t kModeByTrust = static_cast<mode_t>(-1);
 mode_t NewFileMode(TPathTrust trust, mode_t mode = kModeByTrust);
 
-// Gives a file the program has just made (0600, nobody's but the user's) its mode `mode` on its
-// descriptor. A file system that refuses the change (FAT keeps no modes, or gives every file the
-// one of its mount) leaves the file as it made it, which is fine when it gives nobody but the user
-// more than `mode` would; otherwise false with the reason in *why.
-bool GiveNewFileMode(int fd, mode_t mode, QString* why = nullptr);
+// Gives a file the program has just made (0600, nobody's but the user's) in `folder` its mode
+// `mode` on its descriptor. A file system that refuses the change (FAT keeps no modes, or gives
+// every file the one of its mount) leaves the file as it made it: the mode its disk gives every
+// file there is the folder's rule, which every program's file there gets, and the file stays so
+// while it is the user's and sets no id (false with the reason in *why otherwise). Where that
+// mode lets other accounts read or change more than `mode` would, the user is told so, once for
+// each folder while the program runs (SetSaveNoticeSink).
+bool GiveNewFileMode(int fd, mode_t mode, QString* why = nullptr, const QString& folder = QString());
 // Where a save tells the user of what it did that they did not ask for (the group of a replaced
 // file changed, see SaveFileBytes): the main window shows it on its status bar. Without a sink,
 // or with an empty one, it goes to the error output.
@@ -85,15 +88,20 @@ void SetSaveNoticeSink(std::function<void(const QString&)> sink);
 // folder's default list is ever live on the new file. Where the user may not give the new file
 // the old one's group (a group the user is not in), the group the new file has instead gets what
 // its members had of the old file, who read it as all others did (the old group's bits and the
-// others' bits, whichever is less), and the save tells so (SetSaveNoticeSink). A file system
+// others' bits, whichever is less); where the old group's members would then gain (they read
+// less than all others), the list names the old group with what they had. Who may do what is
+// judged as the kernel judges it: a list whose mask grants nothing is not looked at, and the mode
+// alone decides. The save tells of the new group (SetSaveNoticeSink). A file system
 // without access lists keeps mode and group alone. Where the file system refuses a change of
 // mode, owner or list (FAT keeps none; its kernel driver allows only its mount's mode), the new
-// file as the file system made it is judged instead: the save goes on when it gives nobody more
-// than the old file gave (or, for a new file, than `newMode` would), and is refused with the
-// reason otherwise. A file of another user at the name is refused ("<path> belongs to another
-// user."), whatever its mode and the folder would allow. A new file gets `newMode`
-// (NewFileMode), given on its descriptor before a byte is written (GiveNewFileMode), so that no
-// default access list of the folder opens it further.
+// file as the file system made it is judged instead: a file in place of another goes on when it
+// gives nobody more than the old file gave, and is refused with the reason otherwise; a new file
+// keeps the mode the disk gives every file there (GiveNewFileMode). A file of another user at the
+// name is refused ("<path> belongs to another user."), whatever its mode and the folder would
+// allow. A new file gets `newMode` (NewFileMode), given on its descriptor before a byte is written
+// (GiveNewFileMode), so that no default access list of the folder opens it further. A folder that
+// does not let the user make a file in it is refused, named, before anything is written, the file
+// at the name (writable or not) left as it was: the save makes its new file beside it.
 // A path holding something else than a regular file (a folder, a named pipe, a device) is
 // refused. Temporary files that killed saves of the same file left behind are removed.
 bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr,

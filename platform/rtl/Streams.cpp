@@ -89,7 +89,8 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode) : m_fileName(fi
         // that a default access list of the folder does not open it further; a file that is
         // there keeps its own.
         m_fd = OpenJudgedFile(fileName, TPathTrust::Named, (flags & ~O_TRUNC) | O_EXCL, 0600, &refusal, &refused);
-        if (m_fd >= 0 && !GiveNewFileMode(m_fd, NewFileMode(TPathTrust::Named), &refusal)) {
+        if (m_fd >= 0 && !GiveNewFileMode(m_fd, NewFileMode(TPathTrust::Named), &refusal,
+                                          ExtractFileDir(ExpandFileName(fileName)))) {
             ::close(m_fd);
             RemoveJudgedFile(fileName, TPathTrust::Named);
             m_fd = -1;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -291,41 +292,76 @@ TEST_F(AtTheWindow, AnExportSaysItsFailureUntilOneSucceeds)
 } // namespace
 
 // At the window the user prints the page to a PDF file on their FAT stick, which keeps no modes
-// of its own and answers every change of one "not implemented": first as a new file, then over
-// the user's old file there (asked about, yes). Both are written as PDF; nothing says the file
-// could not be written.
+// of its own and answers every change of one "not implemented", mounted in three ways: with
+// fusefat's own mode (0700), for its owner alone (every file 0755) and open to all (0777). On each,
+// first as a new file, then over the user's old file there (asked about, yes). Both are written as
+// PDF with the disk's mode; nothing says the file could not be written. Where the disk lets others
+// change what is saved (0777), the status bar and the error output say so, once for the stick.
 TEST_F(AtTheWindow, PrintingToAFileOnAFatStickWritesIt)
 {
-    kvtest::TFatDisk stick(::geteuid(), ::getegid());
-    if (!stick.Mounted())
-        GTEST_SKIP() << stick.Reason().toStdString();
+    const mode_t umaskBefore = ::umask(022);
+    const auto umaskBack = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
     kvtest::TempDir dir;
     const QString sample = kvtest::CopySamples(dir);
     ASSERT_FALSE(sample.isEmpty());
-    Start(sample);
-    if (HasFatalFailure())
-        return;
-    const QString printedFile = stick.File(QStringLiteral("page.pdf"));
-    for (const bool over : {false, true}) {
-        SCOPED_TRACE(over ? "over the user's old file" : "a new file");
-        if (over) {
-            QFile old(printedFile);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            old.write("the old page");
+    const struct
+    {
+        const char* What;
+        int Umask;
+        mode_t Every;
+        bool Told;
+    } sticks[] = {
+        {"fusefat's own mode", -1, 0700, false},
+        {"a stick of mode 0755", 022, 0755, false},
+        {"a stick of mode 0777", 0, 0777, true},
+    };
+    bool started = false;
+    for (const auto& s : sticks) {
+        SCOPED_TRACE(s.What);
+        kvtest::TFatDisk stick(::geteuid(), ::getegid(), s.Umask);
+        if (!stick.Mounted())
+            GTEST_SKIP() << stick.Reason().toStdString();
+        if (!started) {
+            Start(sample);
+            if (HasFatalFailure())
+                return;
+            started = true;
         }
-        const QByteArray before = Bytes(printedFile);
-        ASSERT_TRUE(PressWhenThere(QString(), QStringLiteral("menu item"), QStringLiteral("Print...")));
-        ASSERT_TRUE(PressWhenThere(QStringLiteral("Printer Setting Dialog"), QStringLiteral("push button"),
-                                   QStringLiteral("Print")));
-        NameInFileDialog(PdfPrinterName, printedFile);
-        const auto printed = [&] {
-            const QByteArray bytes = Bytes(printedFile);
-            return bytes != before && bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF");
-        };
-        const auto refused = [&] { return Program.Stderr().contains(QStringLiteral("Cannot write")); };
-        AnswerBoxesUntil([&] { return printed() || refused(); });
-        CloseBoxes();
-        EXPECT_TRUE(printed()) << Program.Stderr().toStdString();
-        EXPECT_FALSE(refused()) << Program.Stderr().toStdString();
+        const QString printedFile = stick.File(QStringLiteral("page.pdf"));
+        const QString notice =
+            QStringLiteral("Files saved in %1 get the mode 0777 that its disk gives every file, not "
+                           "0644: other users can change them.")
+                .arg(stick.Root());
+        for (const bool over : {false, true}) {
+            SCOPED_TRACE(over ? "over the user's old file" : "a new file");
+            if (over) {
+                QFile old(printedFile);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                old.write("the old page");
+            }
+            const QByteArray before = Bytes(printedFile);
+            ASSERT_TRUE(PressWhenThere(QString(), QStringLiteral("menu item"), QStringLiteral("Print...")));
+            ASSERT_TRUE(PressWhenThere(QStringLiteral("Printer Setting Dialog"),
+                                       QStringLiteral("push button"), QStringLiteral("Print")));
+            NameInFileDialog(PdfPrinterName, printedFile);
+            const auto printed = [&] {
+                const QByteArray bytes = Bytes(printedFile);
+                return bytes != before && bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF");
+            };
+            const auto refused = [&] { return Program.Stderr().contains(QStringLiteral("Cannot write")); };
+            AnswerBoxesUntil([&] { return printed() || refused(); });
+            CloseBoxes();
+            EXPECT_TRUE(printed()) << Program.Stderr().toStdString();
+            EXPECT_FALSE(refused()) << Program.Stderr().toStdString();
+            struct stat st = {};
+            ASSERT_EQ(::stat(QFile::encodeName(printedFile).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, s.Every) << std::oct << (st.st_mode & 07777);
+            if (s.Told && !over) {
+                EXPECT_TRUE(kvtest::WaitUntil([&] {
+                    return Desktop.StatusBarTexts(Program.Pid()).join(u'|').contains(notice);
+                })) << Desktop.StatusBarTexts(Program.Pid()).join(u'|').toStdString();
+            }
+        }
+        EXPECT_EQ(Program.Stderr().count(notice), s.Told ? 1 : 0) << Program.Stderr().toStdString();
     }
 }

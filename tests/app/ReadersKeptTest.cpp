@@ -33,7 +33,8 @@ struct stat StatOf(const QString& path)
 
 // The access list of the old files as "setfacl -m" would leave it: the owner's entry, named
 // users, the group's entry, named groups, the mask, all others.
-std::vector<TAccessEntry> ListOf(std::vector<TAccessEntry> named, unsigned short group, unsigned short mask)
+std::vector<TAccessEntry> ListOf(std::vector<TAccessEntry> named, unsigned short group, unsigned short mask,
+                                 unsigned short others = 0)
 {
     std::vector<TAccessEntry> entries{{TAccessEntry::UserObj, 6}};
     for (const TAccessEntry& e : named)
@@ -44,7 +45,7 @@ std::vector<TAccessEntry> ListOf(std::vector<TAccessEntry> named, unsigned short
         if (e.Tag == TAccessEntry::Group)
             entries.push_back(e);
     entries.push_back({TAccessEntry::Mask, mask});
-    entries.push_back({TAccessEntry::Other, 0});
+    entries.push_back({TAccessEntry::Other, others});
     return entries;
 }
 
@@ -99,6 +100,7 @@ TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
         bool groupKept;                          // the user may give the new file the old one's group
         mode_t fileMode = 0640;                  // the old files'
         bool sameReaders = false;                // where the group is not kept, the same accounts read
+        const char* barred = nullptr;            // a reader who cannot read the old files
     };
     const std::vector<Case> cases = {
         {"an access list with a named user", usersGroup,
@@ -123,6 +125,19 @@ TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
         {"a file all may read of a group the user is not in", foreign, {}, usersGroup, 0755, {}, false, 0664, true},
         {"a file all may read of a group the user is not in, in a folder handing on its own group", foreign, {},
          folderGroup, 02755, {}, false, 0664, true},
+        // The mask grants nothing, so the kernel reads the mode alone: the members of the file's
+        // group, which the list names too, read nothing, all others read it. In a new file of the
+        // user's group they would be all others, and the list naming them, its mask as empty, would
+        // not be looked at either.
+        {"a file all others may read of a group the user is not in, which its list with an empty mask names, in a "
+         "folder whose default list names it",
+         foreign, ListOf({{TAccessEntry::Group, 4, foreign}}, 4, 0, 4), usersGroup, 0755,
+         {{TAccessEntry::UserObj, 7},
+          {TAccessEntry::GroupObj, 5},
+          {TAccessEntry::Group, 5, foreign},
+          {TAccessEntry::Mask, 7},
+          {TAccessEntry::Other, 5}},
+         false, 0604, false, "a member of the old file's foreign group"},
     };
     const QStringList pictures = {QStringLiteral("page.png"), QStringLiteral("page.jpg"), QStringLiteral("page.bmp"),
                                   QStringLiteral("page.emf"), QStringLiteral("page.wmf")};
@@ -183,6 +198,13 @@ TEST(ReadersKept, AnExportAndAProjectSaveKeepWhoMayReadTheFile)
             before.push_back(b);
         }
         EXPECT_EQ(before.front().list.isEmpty(), c.list.empty());
+        for (size_t i = 0; c.barred != nullptr && i < std::size(readers); ++i) {
+            if (QLatin1String(readers[i].who) != QLatin1String(c.barred))
+                continue;
+            for (const Before& b : before) {
+                ASSERT_FALSE(b.reads[i]) << c.barred << " reads " << b.path.toStdString();
+            }
+        }
 
         kvtest::TRunningKurvex program;
         program.Launcher = {setpriv, QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(usersGroup),

@@ -3,6 +3,7 @@
 // of them; and while it saves into a folder whose default access list names a colleague, the
 // colleague never opens the file being made.
 
+#include "tests/app/HostileRun.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
@@ -12,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -64,6 +67,16 @@ QString WriteUsersFile(const QString& path, const QByteArray& bytes, mode_t mode
     ::chown(QFile::encodeName(path).constData(), kUser, kUsersGroup);
     ::chmod(QFile::encodeName(path).constData(), mode);
     return path;
+}
+
+// The user's settings folder `config` with settings that ask for no update check at start: the
+// settings file's path, empty where it could not be made.
+QString MakeUsersSettings(const QString& config)
+{
+    MakeUsersFolder(config + QStringLiteral("/VESTRA"), 0700);
+    MakeUsersFolder(config, 0700);
+    return WriteUsersFile(config + QStringLiteral("/VESTRA/Kurvex.ini"),
+                          "[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n", 0600);
 }
 
 // The user's project: the sample with its data in `folder`, an old comment line that a save
@@ -155,10 +168,7 @@ TEST(SavesOnUsersDisks, AnExportAProjectSaveAndTheSettingsAreWrittenWhereModesCa
             ASSERT_NO_FATAL_FAILURE(MakeUsersFolder(disk, 0755));
         }
         const QString config = disk + QStringLiteral("/config");
-        ASSERT_NO_FATAL_FAILURE(MakeUsersFolder(config + QStringLiteral("/VESTRA"), 0700));
-        ASSERT_NO_FATAL_FAILURE(MakeUsersFolder(config, 0700));
-        const QString settings = WriteUsersFile(config + QStringLiteral("/VESTRA/Kurvex.ini"),
-                                                "[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n", 0600);
+        const QString settings = MakeUsersSettings(config);
         const QString project = WriteProject(disk);
         const QString picture = WriteUsersFile(disk + QStringLiteral("/page.png"), "the old picture");
         const QString fresh = disk + QStringLiteral("/fresh.png");
@@ -219,10 +229,7 @@ TEST(SavesOnUsersDisks, AColleagueOfTheFoldersDefaultListNeverOpensTheFileBeingM
     const QString work = dir.File(QStringLiteral("work"));
     ASSERT_NO_FATAL_FAILURE(MakeUsersFolder(work, 0755));
     const QString config = dir.File(QStringLiteral("home/.config"));
-    ASSERT_NO_FATAL_FAILURE(MakeUsersFolder(config + QStringLiteral("/VESTRA"), 0700));
-    ASSERT_FALSE(WriteUsersFile(config + QStringLiteral("/VESTRA/Kurvex.ini"),
-                                "[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n", 0600)
-                     .isEmpty());
+    ASSERT_FALSE(MakeUsersSettings(config).isEmpty());
     const QString project = WriteProject(work);
     const QString picture = WriteUsersFile(work + QStringLiteral("/page.png"), "the old picture");
     ASSERT_FALSE(project.isEmpty() || picture.isEmpty());
@@ -286,4 +293,168 @@ TEST(SavesOnUsersDisks, AColleagueOfTheFoldersDefaultListNeverOpensTheFileBeingM
     EXPECT_TRUE(BytesOf(picture).startsWith("\x89PNG")) << "the picture was not exported";
     for (const QString& path : {project, picture})
         EXPECT_FALSE(kvtest::MayRead(path, colleague)) << path.toStdString();
+}
+
+namespace {
+
+// Whether the bytes begin as a picture of the type the name's extension names.
+bool IsPictureOfItsType(const QString& name, const QByteArray& bytes)
+{
+    if (name.endsWith(QLatin1String(".png")))
+        return bytes.startsWith("\x89PNG");
+    if (name.endsWith(QLatin1String(".jpg")))
+        return bytes.startsWith("\xFF\xD8\xFF");
+    if (name.endsWith(QLatin1String(".bmp")))
+        return bytes.startsWith("BM");
+    if (name.endsWith(QLatin1String(".wmf")))
+        return bytes.startsWith("\xD7\xCD\xC6\x9A");
+    return bytes.startsWith(QByteArray("\x01\x00\x00\x00", 4)) && bytes.mid(40, 4) == " EMF";
+}
+
+// How often the error output tells that files saved in `folder` get the disk's mode.
+qsizetype ToldOf(const QString& said, const QString& folder)
+{
+    return said.count(QStringLiteral("Files saved in %1 get the mode ").arg(folder));
+}
+
+} // namespace
+
+// The user's stick as a desktop or an fstab line mounts it for its owner: every file shows one
+// mode the mount gives, 0755 (its owner alone named), or 0777 (a mask of 000). The program, run as
+// the user on the stick's data file, makes a new project of it, exports the page as a new picture
+// of every type and saves the project; the settings, gone from their folder meanwhile, are
+// written anew as it ends. Every file lands with the disk's mode, as every other program's file
+// there does. Where that mode lets others read or change more than the program gives such a file
+// (0644 a picture or a project, 0600 the settings), the error output says so once for the folder,
+// naming it; elsewhere it says nothing. On the disk open to all, the settings stay in the user's
+// home: the program keeps its own files only in folders that others cannot change.
+TEST(SavesOnUsersDisks, NewFilesLandOnAStickOfOneModeAndTheUserHearsWhereOthersCanDoMore)
+{
+    if (!CanBecomeTheUser())
+        GTEST_SKIP() << "running the program as another user needs the superuser's rights and setpriv";
+    const mode_t umaskBefore = ::umask(022);
+    const auto umaskBack = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+    const struct
+    {
+        const char* What;
+        int Umask;
+        bool SettingsOnStick;
+        bool ToldOfStick;    // others can change what is saved on it
+        bool ToldOfSettings; // others can read the settings
+    } disks[] = {
+        {"a stick of mode 0755", 022, true, false, true},
+        {"a stick of mode 0777", 0, false, true, false},
+    };
+    const QStringList pictures = {QStringLiteral("page.png"), QStringLiteral("page.jpg"),
+                                  QStringLiteral("page.bmp"), QStringLiteral("page.emf"),
+                                  QStringLiteral("page.wmf")};
+    for (const auto& d : disks) {
+        SCOPED_TRACE(d.What);
+        kvtest::TempDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+        kvtest::TFatDisk fat(kUser, kUsersGroup, d.Umask);
+        if (!fat.Mounted())
+            GTEST_SKIP() << fat.Reason().toStdString();
+        const QString stick = fat.Root();
+        const QString home = dir.File(QStringLiteral("home"));
+        const QString config =
+            d.SettingsOnStick ? stick + QStringLiteral("/config") : home + QStringLiteral("/.config");
+        const QString settingsFolder = config + QStringLiteral("/VESTRA");
+        const QString settings = MakeUsersSettings(config);
+        const QString data =
+            WriteUsersFile(stick + QStringLiteral("/run.csv"), "time,load\r\n1,2\r\n2,3\r\n3,5\r\n4,4\r\n");
+        ASSERT_FALSE(settings.isEmpty() || data.isEmpty());
+        const QString project = stick + QStringLiteral("/run.kvx");
+
+        kvtest::TRunningKurvex program;
+        ASSERT_NO_FATAL_FAILURE(StartAsUser(program, data, home, config));
+        ASSERT_TRUE(program.WaitForStderr(QStringLiteral("Project File Edit - ")))
+            << program.Stderr().toStdString();
+        for (const QString& name : pictures)
+            EXPECT_EQ(Send(program, home, 1100, kvtest::Utf16(stick + u'/' + name)), 1)
+                << name.toStdString() << "\n"
+                << program.Stderr().toStdString();
+        ASSERT_TRUE(QFile::remove(settings));
+        EXPECT_EQ(Send(program, home, 2, QByteArray()), 1) << program.Stderr().toStdString();
+        int status = 0;
+        ASSERT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status)) << program.Failure().toStdString();
+
+        const QString said = program.Stderr();
+        EXPECT_FALSE(said.contains(QStringLiteral("Cannot write"))) << said.toStdString();
+        for (const QString& name : pictures)
+            EXPECT_TRUE(IsPictureOfItsType(name, BytesOf(stick + u'/' + name)))
+                << name.toStdString() << " was not exported";
+        EXPECT_TRUE(BytesOf(project).contains("[Kurvex]")) << "the new project was not saved";
+        EXPECT_TRUE(BytesOf(settings).contains("KVX=" + QFile::encodeName(project)))
+            << "the settings were not written: " << BytesOf(settings).toStdString();
+        EXPECT_EQ(ToldOf(said, stick), d.ToldOfStick ? 1 : 0) << said.toStdString();
+        EXPECT_EQ(ToldOf(said, settingsFolder), d.ToldOfSettings ? 1 : 0) << said.toStdString();
+        if (d.ToldOfStick) {
+            EXPECT_TRUE(said.contains(
+                QStringLiteral("Files saved in %1 get the mode 0777 that its disk gives every file, "
+                               "not 0644: other users can change them.")
+                    .arg(stick)))
+                << said.toStdString();
+        }
+        if (d.ToldOfSettings) {
+            EXPECT_TRUE(said.contains(
+                QStringLiteral("Files saved in %1 get the mode 0755 that its disk gives every file, "
+                               "not 0600: other users can read them.")
+                    .arg(settingsFolder)))
+                << said.toStdString();
+        }
+    }
+}
+
+// The user's own picture in a folder of someone else's that the user may not add files to: an
+// export over it, and a new one beside it, are refused, each naming the folder that cannot take a
+// new file, and the picture keeps its bytes.
+TEST(SavesOnUsersDisks, AnExportIntoAFolderThatTakesNoNewFileNamesTheFolder)
+{
+    if (!CanBecomeTheUser())
+        GTEST_SKIP() << "running the program as another user needs the superuser's rights and setpriv";
+    kvtest::TempDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+    const QString work = dir.File(QStringLiteral("work"));
+    ASSERT_NO_FATAL_FAILURE(MakeUsersFolder(work, 0755));
+    const QString config = dir.File(QStringLiteral("home/.config"));
+    ASSERT_FALSE(MakeUsersSettings(config).isEmpty());
+    const QString project = WriteProject(work);
+    ASSERT_FALSE(project.isEmpty());
+    // The team's folder, root's, which the user may read but not add to.
+    const QString team = dir.File(QStringLiteral("team"));
+    ASSERT_TRUE(QDir().mkpath(team));
+    ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 0755), 0);
+    const QString picture = WriteUsersFile(team + QStringLiteral("/pic.png"), "the user's picture", 0644);
+    ASSERT_FALSE(picture.isEmpty());
+
+    kvtest::TRunningKurvex program;
+    const QString home = dir.File(QStringLiteral("home"));
+    ASSERT_NO_FATAL_FAILURE(StartAsUser(program, project, home, config));
+    const struct
+    {
+        const char* What;
+        QString Path;
+        QString Said;
+    } exports[] = {
+        {"over the user's picture", picture,
+         QStringLiteral(
+             "Cannot write file \"%1\". The folder %2 does not let you make a new file in it (%3); the file "
+             "there was left as it was.")
+             .arg(picture, team, QString::fromLocal8Bit(std::strerror(EACCES)))},
+        {"a new picture", team + QStringLiteral("/new.png"),
+         QStringLiteral(
+             "Cannot write file \"%1\". The folder %2 does not let you make a new file in it (%3).")
+             .arg(team + QStringLiteral("/new.png"), team, QString::fromLocal8Bit(std::strerror(EACCES)))},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.What);
+        EXPECT_EQ(Send(program, home, 1100, kvtest::Utf16(e.Path)), 0) << program.Stderr().toStdString();
+        EXPECT_TRUE(program.WaitForStderr(e.Said)) << program.Stderr().toStdString();
+    }
+    EXPECT_EQ(BytesOf(picture), QByteArray("the user's picture"));
+    EXPECT_EQ(kvtest::Entries(team), QStringList{QStringLiteral("pic.png")});
+    EXPECT_EQ(Send(program, home, 3, QByteArray()), 1) << program.Stderr().toStdString();
+    int status = 0;
+    EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status)) << program.Failure().toStdString();
 }
