@@ -416,6 +416,10 @@ private:
     // The template row as comma text. A read registers blocks by the thousand from one
     // template: its text is made again only after a cell of it changed.
     const QString& TemplateCommaText() const;
+    // The template row as a project or the settings keep it: without the empty cells after its
+    // last field, which read back empty as they are. Written, an empty field would come back as
+    // a blank, and the next save of the file written would no longer write what this one wrote.
+    QString StoredTemplateText() const;
     mutable std::vector<QString> m_templateCells;
     mutable QString m_templateText;
     // The texts a block's key and shown name start with, made from its file's name: the same

@@ -365,14 +365,7 @@ void SetRowCommaText(TStringGridModel& grid, int row, const QString& text)
 
 QString RowCommaText(const TStringGridModel& grid, int row)
 {
-    // An empty cell is written as the blank it is read back as (a row set from comma text
-    // stores an empty field as a blank): a save of the file written writes it the same.
-    TStringList cells = grid.Rows(row);
-    for (int c = 0; c < cells.Count(); ++c) {
-        if (cells[c].isEmpty())
-            cells.SetStrings(c, QStringLiteral(" "));
-    }
-    return cells.CommaText();
+    return grid.Rows(row).CommaText();
 }
 
 namespace {
@@ -856,6 +849,14 @@ void TGraphModel::ClearBlocks()
         Hooks.BlocksCleared();
 }
 
+QString TGraphModel::StoredTemplateText() const
+{
+    TStringList cells = m_block->Rows(TBlockRow::TemplateRow);
+    while (cells.Count() > 0 && cells[cells.Count() - 1].isEmpty())
+        cells.Delete(cells.Count() - 1);
+    return cells.CommaText();
+}
+
 void TGraphModel::ResetBlockTemplate(TMemIniFile& ini)
 {
     if (m_block->RowCount() > 1)
@@ -866,5 +867,5 @@ void TGraphModel::ResetBlockTemplate(TMemIniFile& ini)
 
 void TGraphModel::WriteBlockTemplate(TMemIniFile& ini)
 {
-    ini.WriteString(HistorySection, TemplateKey, RowCommaText(*m_block, TBlockRow::TemplateRow));
+    ini.WriteString(HistorySection, TemplateKey, StoredTemplateText());
 }

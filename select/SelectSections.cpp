@@ -42,10 +42,19 @@ constexpr std::array<int, 15> BlockStyleColumns = {
     TBlockRow::LnW,    TBlockRow::MkW,       TBlockRow::LnP,      TBlockRow::dSW,       TBlockRow::color,
     TBlockRow::Rcolor, TBlockRow::TagOrigin, TBlockRow::TagAngle, TBlockRow::RMarkCode, TBlockRow::RLineCode};
 
+// Two cells that read back alike: an empty cell and a blank one are both read back as a blank
+// (a block made from the template's text holds blanks where the template's own cells, past its
+// last field, are empty).
+bool SameCell(const QString& a, const QString& b)
+{
+    const auto empty = [](const QString& s) { return s.isEmpty() || s == u" "; };
+    return a == b || (empty(a) && empty(b));
+}
+
 bool BlockDiffersFromTemplate(const TStringGridModel& g, int row)
 {
     for (int c : BlockStyleColumns) {
-        if (g.Cells(c, row) != g.Cells(c, TBlockRow::TemplateRow))
+        if (!SameCell(g.Cells(c, row), g.Cells(c, TBlockRow::TemplateRow)))
             return true;
     }
     const QString& key = g.Cells(TBlockRow::defaultName, row);
@@ -124,8 +133,7 @@ void TGraphModel::WriteSelection(TMemIniFile& ini)
 
     // Blocks that are not loaded keep their records for the next time they are registered.
     const TStringGridModel& g = *m_block;
-    ini.WriteString(HistorySection, g.Cells(TBlockRow::defaultName, TBlockRow::TemplateRow),
-                    RowCommaText(g, TBlockRow::TemplateRow));
+    ini.WriteString(HistorySection, g.Cells(TBlockRow::defaultName, TBlockRow::TemplateRow), StoredTemplateText());
     // A record an older version kept for a name with "=" under the name without it goes with
     // the block's own record, unless that is a loaded block's own key.
     QSet<QString> loaded;

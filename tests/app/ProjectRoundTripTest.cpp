@@ -83,12 +83,21 @@ TEST_F(HeadlessProjects, ASaveOfWhatWasReadIsWrittenAgainUnchanged)
          "default,\" \",,\" \",,,\r\n",
          "blanks.kvx"},
         {"the weather sample", {}, "sample.kvx"},
+        {"the weather sample with no block template nor block records", {}, "bare sample.kvx"},
         {"the sensors sample", {}, "sensors.kvx"},
     };
     const auto bytes = [](const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unread>");
     };
+    // The weather sample's blocks made from the built-in template, as a project written by hand
+    // or by a program of its own gets them.
+    QByteArray bare = bytes(Dir.File(QStringLiteral("sample.kvx")));
+    const qsizetype history = bare.indexOf("[Block History]");
+    ASSERT_GE(history, 0);
+    const qsizetype next = bare.indexOf("\n[", history);
+    bare.remove(history, next < 0 ? bare.size() - history : next + 1 - history);
+    Dir.Write(QStringLiteral("bare sample.kvx"), bare);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
         const QString name = QString::fromUtf8(c.Name);

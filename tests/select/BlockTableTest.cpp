@@ -688,16 +688,14 @@ TEST(BlockTemplate, ResetWriteAndClear)
     TMemIniFile out;
     m.WriteBlockTemplate(out);
     const QString stored = out.ReadString(u"Block History"_qs, u"default"_qs, QString());
-    EXPECT_TRUE(stored.startsWith(u"on,\" \",\" \",2,3,4,100,20,20,100,3,255,default,default"_qs))
-        << stored.toStdString();
+    EXPECT_EQ(stored, u"on,\" \",\" \",2,3,4,100,20,20,100,3,255,default,default"_qs);
 
-    // Empty cells are written as the single spaces they come back as, so the first text written
-    // is the one every later round writes.
+    // The empty cells past the last field are not written: read back, they stay empty, so the
+    // first text written is the one every later round writes.
     m.ResetBlockTemplate(out);
     TMemIniFile again;
     m.WriteBlockTemplate(again);
     const QString settled = again.ReadString(u"Block History"_qs, u"default"_qs, QString());
-    EXPECT_TRUE(settled.startsWith(u"on,\" \",\" \",2,3,4,100,20,20,100,3,255,default,default,"_qs));
     EXPECT_EQ(settled, stored);
     m.ResetBlockTemplate(again);
     TMemIniFile third;

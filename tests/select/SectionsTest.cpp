@@ -300,10 +300,10 @@ TEST(SelectionSections, BlockRecordsOnlyForBlocksThatDifferFromTheTemplate)
         s.AddDataColumns(1);
         const QString source = QString::fromLatin1(c.source);
         s.Model.RegisterBlock(source, source, QString(), QString(), true);
-        // Registration leaves a blank in the cells the template's text does not reach; the
-        // comparison is exact, so these are made equal to the template's first.
-        for (int col : {TBlockRow::TagAngle, TBlockRow::Rcolor, TBlockRow::RMarkCode, TBlockRow::RLineCode})
-            kvtest::Writable(s.Model, TGraphTable::Block).SetCells(col, 1, kvtest::Writable(s.Model, TGraphTable::Block).Cells(col, 0));
+        // Registration leaves a blank in the cells the template's text does not reach, where the
+        // template's own cells are empty: both read back as a blank, and count as alike.
+        ASSERT_EQ(s.Model.StrGridBlock->Cells(TBlockRow::TagAngle, 1), u" "_qs);
+        ASSERT_EQ(s.Model.StrGridBlock->Cells(TBlockRow::TagAngle, 0), QString());
         if (c.col >= 0)
             kvtest::Writable(s.Model, TGraphTable::Block).SetCells(c.col, 1, QString::fromLatin1(c.value));
         TMemIniFile ini;
@@ -315,8 +315,9 @@ TEST(SelectionSections, BlockRecordsOnlyForBlocksThatDifferFromTheTemplate)
             EXPECT_EQ(ini.ReadString(u"Block History"_qs, QString::fromLatin1(c.key), QString()),
                       RowCommaText(*s.Model.StrGridBlock, 1));
         }
+        // The template without the empty cells past its last field, which read back as they are.
         EXPECT_EQ(ini.ReadString(u"Block History"_qs, u"default"_qs, QString()),
-                  RowCommaText(*s.Model.StrGridBlock, 0));
+                  u"on,\" \",\" \",0,0,0,120,40,40,150,7,0,default,default"_qs);
         EXPECT_EQ(ini.ReadString(u"Block History"_qs, u"notloaded"_qs, QString()), u"off"_qs);
     }
 }
