@@ -64,6 +64,8 @@ TProject::TProject()
     Tabs.OnChange = [this] { Notify(TProjectChange::Tabs); };
     // A tab the user adds, deletes, moves, renames or chooses is saved with the project.
     Tabs.Edit = [this](const TDocumentEdit& edit) { return Edit(edit); };
+    // A tab's record comes to hold the annotations' switches as they stand when it is left.
+    Tabs.ShownOnLists = [this] { return ShownOnLists(); };
     FollowOwnRows();
 }
 
@@ -73,6 +75,20 @@ void TProject::FollowOwnRows()
     // marks this project, and the tabs' snapshots follow the rows of the model's tables and of
     // the annotations as they move, come and go.
     m_annotations.Hooks.Edit = [this](const TDocumentEdit& edit) { return Edit(edit); };
+    // Every tab's record keeps a switch per annotation: a new one is taken only while each
+    // record still makes a line the save takes.
+    m_annotations.Hooks.MayAddRow = [this](TLegendKind kind, const QString& grown) {
+        TLegendOnLists shown = ShownOnLists();
+        shown[static_cast<size_t>(kind)] = grown;
+        const QString why = Tabs.RecordsRefusal(shown);
+        if (why.isEmpty())
+            return true;
+        const QString said = QStringLiteral("The annotation is not added: ") + why;
+        SetStatusText(said);
+        if (m_host != nullptr)
+            m_host->ShowError(said);
+        return false;
+    };
     m_annotations.Hooks.RowMoved = [this](TLegendKind kind, int from, int to) {
         const QString shown = m_annotations.LegendOnList(kind);
         for (int i = 0; i < Tabs.Count(); ++i) {
@@ -115,11 +131,14 @@ bool TProject::AddTab(int index, const QString& name)
     TSettingHis his;
     CaptureTab(his);
     // Added and chosen, the new tab is one change.
+    TFittedText fit;
     Edit(TDocumentEdit::Operation(QStringLiteral("tab added"), [&] {
-        Tabs.Insert(index, name, his);
+        fit = Tabs.Insert(index, name, his);
         Tabs.SetCurrent(index);
         return true;
     }));
+    if (const QString note = FittedTextNote(QStringLiteral("The tab name"), fit); !note.isEmpty())
+        SetStatusText(note);
     return true;
 }
 
@@ -328,6 +347,12 @@ TGraphView TProject::GraphView()
 // ---------------------------------------------------------------------------------------------
 // The graph tabs
 
+TLegendOnLists TProject::ShownOnLists() const
+{
+    return TLegendOnLists{m_annotations.LegendOnList(TLegendKind::Text), m_annotations.LegendOnList(TLegendKind::Arrow),
+                          m_annotations.LegendOnList(TLegendKind::File)};
+}
+
 void TProject::CaptureTab(TSettingHis& his) const
 {
     // Without data the block switches are the tab's as stored: no block is there to say
@@ -342,9 +367,10 @@ void TProject::CaptureTab(TSettingHis& his) const
     his.BlockLeft = File.BlockLeft;
     his.BlockTop = File.BlockTop;
     his.ShowBlock = Checked(TMainCheck::BlockShow) ? 1 : 0;
-    his.LegendOnText = m_annotations.LegendOnList(TLegendKind::Text);
-    his.LegendOnArrow = m_annotations.LegendOnList(TLegendKind::Arrow);
-    his.LegendOnFile = m_annotations.LegendOnList(TLegendKind::File);
+    const TLegendOnLists shown = ShownOnLists();
+    his.LegendOnText = shown[0];
+    his.LegendOnArrow = shown[1];
+    his.LegendOnFile = shown[2];
     his.TitleU = DrawOption.Title1;
     his.TitleL = DrawOption.Title2;
     his.splitRatio = File.SplitRatio;

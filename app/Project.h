@@ -364,6 +364,8 @@ private:
     // of a file that only grew. Goes with the file's entry and with the project.
     std::map<QString, std::shared_ptr<TReadResume>> m_resumes;
     void FollowOwnRows();
+    // The annotations' switches as a capture of the graph takes them into a tab.
+    TLegendOnLists ShownOnLists() const;
 
     void Notify(TProjectChange change, TMainCheck item = TMainCheck::BlockShow);
     // Only the project sets its mark: Edit sets it, a read or save whole clears it.

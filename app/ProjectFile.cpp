@@ -93,6 +93,9 @@ QString ProjectWriteFault(const TMemIniFile& ini)
                                   "surrogate pair, which no line of a project keeps.")
                 .arg(LeftCharacters(line.section(u'=', 0, 0), 40).replace(QChar(0), QStringLiteral("\\0")),
                      LeftCharacters(section, 40));
+        if (fault == TLineFault::LineBreak)
+            return QStringLiteral("the key \"%1\" of section [%2] holds a line break in its value.")
+                .arg(LeftCharacters(line.section(u'=', 0, 0), 40), LeftCharacters(section, 40));
         if (fault == TLineFault::TooLong)
             return QStringLiteral("the key \"%1\" of section [%2] would be a line of %3 characters, more "
                                   "than the %4 a line of a project may hold.")

@@ -1,7 +1,9 @@
 #include "app/ProjectTabs.h"
 
+#include "common/ProjectBounds.h"
 #include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "select/Select.h"
 
@@ -54,6 +56,13 @@ int StoredTabCount(const TMemIniFile& ini, const QString& section, int fallback)
     return std::min(fallback, TProjectTabs::Limit);
 }
 
+// A tab's name as a message names it: its start, where it is long.
+QString ShortTabName(const QString& name)
+{
+    const QString start = LeftCharacters(name, 40);
+    return start.size() < name.size() ? start + QStringLiteral("...") : name;
+}
+
 } // namespace
 
 void TProjectTabs::Changed()
@@ -88,17 +97,29 @@ QString TProjectTabs::Name(int index) const
     return m_tabs[static_cast<size_t>(index)].Name;
 }
 
-void TProjectTabs::Insert(int index, const QString& name, const TSettingHis& setting)
+TFittedText TProjectTabs::FitName(const TSettingHis& setting, const QString& name) const
+{
+    // Judged under the widest key the record may come to stand under (a tab moved further on
+    // keeps a name that fits), with the annotations' switches it comes to hold when it is left.
+    const TLegendOnLists shown = ShownOnLists ? ShownOnLists() : TLegendOnLists{};
+    return FitTypedText(name, [&](const QString& text) {
+        return SettingHisWidestHistoryLine(setting, Limit - 1, text, shown);
+    });
+}
+
+TFittedText TProjectTabs::Insert(int index, const QString& name, const TSettingHis& setting)
 {
     if (index < 0 || index > Count())
         index = Count();
+    const TFittedText fit = FitName(setting, name);
     Run(QStringLiteral("tab added"), [&] {
-        m_tabs.insert(m_tabs.begin() + index, TTab{name, std::make_unique<TSettingHis>(setting)});
+        m_tabs.insert(m_tabs.begin() + index, TTab{fit.Text, std::make_unique<TSettingHis>(setting)});
         if (m_current < 0)
             m_current = index;
         else if (index <= m_current)
             ++m_current;
     });
+    return fit;
 }
 
 void TProjectTabs::Remove(int index)
@@ -128,14 +149,25 @@ TFittedText TProjectTabs::Rename(int index, const QString& name)
 {
     if (index < 0 || index >= Count())
         return TFittedText{};
-    // Judged under the widest key the record may come to stand under: a tab moved further on
-    // keeps a name that fits.
-    const TSettingHis& setting = *m_tabs[static_cast<size_t>(index)].Setting;
-    const TFittedText fit = FitTypedText(
-        name, [&](const QString& text) { return SettingHisHistoryLine(setting, Limit - 1, text); });
+    const TFittedText fit = FitName(*m_tabs[static_cast<size_t>(index)].Setting, name);
     if (m_tabs[static_cast<size_t>(index)].Name != fit.Text)
         Run(QStringLiteral("tab renamed"), [&] { m_tabs[static_cast<size_t>(index)].Name = fit.Text; });
     return fit;
+}
+
+QString TProjectTabs::RecordsRefusal(const TLegendOnLists& shown) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const QString line = SettingHisWidestHistoryLine(*m_tabs[static_cast<size_t>(i)].Setting, Limit - 1, Name(i), shown);
+        if (ProjectLineFault(line) == TLineFault::TooLong)
+            return QStringLiteral("the record of the tab \"%1\", which keeps a switch for every annotation, would "
+                                  "become a line of %L2 characters in the project file, more than the %L3 a line "
+                                  "may hold. A shorter tab name makes room.")
+                .arg(ShortTabName(Name(i)))
+                .arg(line.size())
+                .arg(MaxProjectLineChars);
+    }
+    return QString();
 }
 
 void TProjectTabs::SetCurrent(int index)

@@ -37,17 +37,22 @@ public:
     int Current() const { return m_current; }
 
     // A tab with a copy of `setting` at `index` (an index outside the list appends). The
-    // current tab stays the same tab; the first tab of an empty list becomes current.
-    void Insert(int index, const QString& name, const TSettingHis& setting);
+    // current tab stays the same tab; the first tab of an empty list becomes current. The name
+    // is taken as Rename takes it: the answer says what was done to it.
+    TFittedText Insert(int index, const QString& name, const TSettingHis& setting);
     // The tab goes with its snapshot. When it was current, the tab that takes its place
     // becomes current, or the one before it when it was the last.
     void Remove(int index);
     // The tab goes to position `to`; the others close up. The current tab stays the same tab.
     void Move(int from, int to);
-    // The name is taken as the line of the tab's record that holds it can hold it (cut where
-    // it would make that line longer than a project's line may be): the answer says what was
-    // done to it.
+    // The name is taken as the line of the tab's record that holds it can hold it, judged at
+    // the widest that line may come to be while the annotations stand as they do (line breaks
+    // taken out, cut where it would make that line longer than a project's line may be): the
+    // answer says what was done to it.
     TFittedText Rename(int index, const QString& name);
+    // Why the tabs' records would be lines the save refuses were the annotation switches those
+    // of `shown` (a new annotation's entry among them); empty when every record holds them.
+    QString RecordsRefusal(const TLegendOnLists& shown) const;
     // Indexes outside the tabs are ignored.
     void SetCurrent(int index);
     void Clear();
@@ -78,6 +83,9 @@ public:
 
     // Called after every change of the list, its names or its current tab.
     std::function<void()> OnChange;
+    // The annotation switches a capture of the graph would give a tab now: every tab's record
+    // comes to hold them once the tab is left. Unset: none.
+    std::function<TLegendOnLists()> ShownOnLists;
     // The project's command, which makes a change the user makes to the tabs (a tab added,
     // deleted, moved, renamed or chosen), which the project keeps; not a read, a reset or a
     // clear.
@@ -90,6 +98,8 @@ private:
         std::unique_ptr<TSettingHis> Setting;
     };
     void Changed();
+    // The name as a record under `setting` can hold it.
+    TFittedText FitName(const TSettingHis& setting, const QString& name) const;
     // Makes a change of the user's through the project's command (when there is one and no
     // read holds the changes back), then tells OnChange.
     void Run(const QString& what, const std::function<void()>& change);

@@ -6,6 +6,7 @@
 #include "platform/ui/GridModel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 QString DocumentEditRefusal(const TDocumentEdit& edit)
@@ -75,6 +76,21 @@ TDocumentEdit FittedDocumentEdit(const TDocumentEdit& edit, const TSavedRows& ro
     if (edit.Table == nullptr || !rows || !DocumentEditRefusal(edit).isEmpty())
         return edit;
     const TStringGridModel& g = *edit.Table;
+    const auto widest = [&](int col) -> qsizetype { return rows.Widest ? rows.Widest(col) : 0; };
+    qsizetype room = 0;
+    for (int c = 0; c < g.ColCount(); ++c)
+        room += widest(c);
+    // The row as the program may yet write it: each of its own cells at its widest.
+    const auto roomy = [&](TStringList cells) {
+        for (int c = 0; c < cells.Count(); ++c) {
+            if (const qsizetype w = widest(c); cells[c].size() < w)
+                cells.SetStrings(c, QString(w, u'9'));
+        }
+        return cells;
+    };
+    const auto drawn = [&](size_t i) {
+        return std::find(edit.Drawn.begin(), edit.Drawn.end(), static_cast<int>(i)) != edit.Drawn.end();
+    };
     // The edit's cells by row, in the order given.
     std::map<int, std::vector<size_t>> byRow;
     for (size_t i = 0; i < edit.Cells.size(); ++i)
@@ -88,11 +104,11 @@ TDocumentEdit FittedDocumentEdit(const TDocumentEdit& edit, const TSavedRows& ro
             size += g.Cells(c, row).size();
         for (const size_t i : mine) {
             const QString& text = edit.Texts[static_cast<qsizetype>(i)];
-            if (ProjectLineFault(text) == TLineFault::Unwritable)
+            if (ProjectLineFault(text) != TLineFault::None)
                 return false;
             size += text.size();
         }
-        return 10 * size + 3 * qsizetype(g.ColCount()) + 64 <= MaxProjectLineChars;
+        return 10 * (size + room) + 3 * qsizetype(g.ColCount()) + 64 <= MaxProjectLineChars;
     };
     TDocumentEdit fitted = edit;
     for (auto& [row, mine] : byRow) {
@@ -102,24 +118,28 @@ TDocumentEdit FittedDocumentEdit(const TDocumentEdit& edit, const TSavedRows& ro
         for (const size_t i : mine)
             cells.SetStrings(fitted.Cells[i].X, fitted.Texts[static_cast<qsizetype>(i)]);
         const int r = row;
-        const auto fault = [&](const TStringList& c) { return ProjectLineFault(rows.Line(r, c)); };
+        const auto line = [&](const TStringList& c) { return rows.Line(r, roomy(c)); };
+        const auto fault = [&](const TStringList& c) { return ProjectLineFault(line(c)); };
         if (fault(cells) == TLineFault::None)
             continue;
-        // A row the save would refuse whatever the edit wrote is not the edit's doing.
+        // Only the user's texts are fitted: a number the drawing sets goes in whole.
+        std::vector<size_t> typed;
+        std::copy_if(mine.begin(), mine.end(), std::back_inserter(typed), [&](size_t i) { return !drawn(i); });
+        // A row the save would refuse whatever the edit's texts were is not the edit's doing.
         TStringList blank = cells;
-        for (const size_t i : mine)
+        for (const size_t i : typed)
             blank.SetStrings(fitted.Cells[i].X, QString());
         if (fault(blank) != TLineFault::None)
             continue;
-        std::stable_sort(mine.begin(), mine.end(), [&](size_t a, size_t b) {
+        std::stable_sort(typed.begin(), typed.end(), [&](size_t a, size_t b) {
             return fitted.Texts[static_cast<qsizetype>(a)].size() > fitted.Texts[static_cast<qsizetype>(b)].size();
         });
-        for (const size_t i : mine) {
+        for (const size_t i : typed) {
             const int col = fitted.Cells[i].X;
             const TFittedText fit = FitTypedText(fitted.Texts[static_cast<qsizetype>(i)], [&](const QString& text) {
                 TStringList c = cells;
                 c.SetStrings(col, text);
-                return rows.Line(r, c);
+                return line(c);
             });
             if (fit.Whole())
                 continue;

@@ -100,10 +100,17 @@ struct TSavedRows
     std::function<QString(int row, const TStringList& cells)> Line;
     // A column's name in a note, for a table whose caption row does not name it.
     std::function<QString(int col)> Column = {};
+    // The widest text the program itself writes into a column (a number it chooses, a place it
+    // draws: WidestNumberChars, WidestIntegerChars), 0 for a column only the user's texts go
+    // into. A typed text is fitted to its row's line with every such cell at its widest, so no
+    // later drawing, zoom or tab makes the row a line the save refuses.
+    std::function<qsizetype(int col)> Widest = {};
     explicit operator bool() const { return static_cast<bool>(Line); }
 };
-// The edit with its texts judged by the line their row is saved as: where the row's line would
-// be one the save refuses, the texts of the edit in that row are fitted to it (FitTypedText,
-// the longest first), and what was done to each is added to `notes`. A row whose line the save
-// would refuse whatever the edit wrote is the edit's to write as it stands.
+// The edit with its texts judged by the line their row is saved as: where the row's line (its
+// program's cells at their widest) would be one the save refuses, the texts of the edit in that
+// row are fitted to it (FitTypedText, the longest first), and what was done to each is added to
+// `notes`. A cell the drawing sets (SetDrawn) holds a number of the program's and is written
+// whole, never cut. A row whose line the save would refuse whatever the edit wrote is the
+// edit's to write as it stands.
 TDocumentEdit FittedDocumentEdit(const TDocumentEdit& edit, const TSavedRows& rows, QStringList& notes);

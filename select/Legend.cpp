@@ -186,10 +186,16 @@ TFont* TextRowFont(const TStringGridModel& grid, int row)
     return FontOf(grid, row);
 }
 
+bool TAnnotations::NewRowAdds(TLegendKind kind) const
+{
+    const TStringGridModel& grid = Grid(kind);
+    return grid.RowCount() > 2 || !grid.Cells(LegendIdentifyingCol(kind), 1).isEmpty();
+}
+
 int TAnnotations::NewRow(TLegendKind kind)
 {
     TStringGridModel& grid = Writable(kind);
-    if (grid.RowCount() > 2 || !grid.Cells(LegendIdentifyingCol(kind), 1).isEmpty())
+    if (NewRowAdds(kind))
         grid.SetRowCount(grid.RowCount() + 1);
     const int row = grid.RowCount() - 1;
     // A reused row may still hold cells of an earlier annotation (a stale rectangle above all).
@@ -201,13 +207,26 @@ int TAnnotations::NewRow(TLegendKind kind)
     return row;
 }
 
-bool TAnnotations::AddLegendText(int x, int y)
+bool TAnnotations::AddRow(TLegendKind kind, const std::function<void(TStringGridModel& grid, int row)>& fill)
 {
+    if (Hooks.MayAddRow) {
+        // The only, empty row is reused (NewRow): then the column keeps its length.
+        const QString list = LegendOnList(kind);
+        if (!Hooks.MayAddRow(kind, NewRowAdds(kind) ? list + QStringLiteral(",on") : list))
+            return false;
+    }
     // The row and its editing are one change: a cancelled addition leaves no trace, the
     // modified mark included.
     return Edit(TDocumentEdit::Operation(QStringLiteral("annotation added"), [&] {
-        TStringGridModel& g = *m_text;
-        const int row = NewRow(TLegendKind::Text);
+        const int row = NewRow(kind);
+        fill(Writable(kind), row);
+        return EditNewLegendRow(kind, row);
+    }));
+}
+
+bool TAnnotations::AddLegendText(int x, int y)
+{
+    return AddRow(TLegendKind::Text, [&](TStringGridModel& g, int row) {
         g.SetCells(TLegendTextRow::X1, row, QString::number(x));
         g.SetCells(TLegendTextRow::Y1, row, QString::number(y));
         TFont& font = TextFont(row);
@@ -223,17 +242,12 @@ bool TAnnotations::AddLegendText(int x, int y)
             CopyCells(g, TextStyleCols, row - 1, row);
             font.Assign(TextFont(row - 1));
         }
-        return EditNewLegendRow(TLegendKind::Text, row);
-    }));
+    });
 }
 
 bool TAnnotations::AddLegendArrow(int x0, int y0, int x1, int y1)
 {
-    // The row and its editing are one change: a cancelled addition leaves no trace, the
-    // modified mark included.
-    return Edit(TDocumentEdit::Operation(QStringLiteral("annotation added"), [&] {
-        TStringGridModel& g = *m_arrow;
-        const int row = NewRow(TLegendKind::Arrow);
+    return AddRow(TLegendKind::Arrow, [&](TStringGridModel& g, int row) {
         g.SetCells(TLegendArrowRow::X0, row, QString::number(x0));
         g.SetCells(TLegendArrowRow::Y0, row, QString::number(y0));
         g.SetCells(TLegendArrowRow::X1, row, QString::number(x1));
@@ -246,17 +260,12 @@ bool TAnnotations::AddLegendArrow(int x0, int y0, int x1, int y1)
         } else {
             CopyCells(g, ArrowStyleCols, row - 1, row);
         }
-        return EditNewLegendRow(TLegendKind::Arrow, row);
-    }));
+    });
 }
 
 bool TAnnotations::AddLegendFile(int x, int y, const QString& path)
 {
-    // The row and its editing are one change: a cancelled addition leaves no trace, the
-    // modified mark included.
-    return Edit(TDocumentEdit::Operation(QStringLiteral("annotation added"), [&] {
-        TStringGridModel& g = *m_file;
-        const int row = NewRow(TLegendKind::File);
+    return AddRow(TLegendKind::File, [&](TStringGridModel& g, int row) {
         g.SetCells(TLegendFileRow::path, row, path);
         g.SetCells(TLegendFileRow::X1, row, QString::number(x));
         g.SetCells(TLegendFileRow::Y1, row, QString::number(y));
@@ -267,8 +276,7 @@ bool TAnnotations::AddLegendFile(int x, int y, const QString& path)
         } else {
             CopyCells(g, FileStyleCols, row - 1, row);
         }
-        return EditNewLegendRow(TLegendKind::File, row);
-    }));
+    });
 }
 
 bool TAnnotations::EditNewLegendRow(TLegendKind kind, int row)

@@ -86,6 +86,11 @@ public:
         // The project's one command for a change of the document; unset, the change is made
         // and nothing is marked.
         std::function<bool(const TDocumentEdit& edit)> Edit;
+        // Whether a new row may go into the kind's table, which makes its column 0 (comma
+        // text, as LegendOnList) `grown`: whoever keeps lines that grow with the rows (each
+        // graph tab's record holds a switch per row) judges them and says why not. Unset: it
+        // may.
+        std::function<bool(TLegendKind kind, const QString& grown)> MayAddRow;
         // A row moved from one index to another: each graph tab's own on/off list follows it
         // (MoveOnListEntry).
         std::function<void(TLegendKind kind, int fromRow, int toRow)> RowMoved;
@@ -177,12 +182,17 @@ private:
     const std::unique_ptr<TStringGridModel> m_text, m_arrow, m_file;
     TStringGridModel& Writable(TLegendKind kind) const;
     bool EditNewLegendRow(TLegendKind kind, int row);
+    // The one way a row is added: asked of Hooks.MayAddRow first, then made (NewRow), filled by
+    // `fill` and edited, as one change.
+    bool AddRow(TLegendKind kind, const std::function<void(TStringGridModel& grid, int row)>& fill);
     // Runs a change as the project's one command: `apply` makes it and answers whether the
     // annotations differ now.
     bool Run(const QString& what, const std::function<bool()>& apply);
     void Erase(TLegendKind kind, int row);
-    // The row a new annotation goes into, made current.
+    // The row a new annotation goes into, made current: the only, empty row is reused, else a
+    // row is added (NewRowAdds).
     int NewRow(TLegendKind kind);
+    bool NewRowAdds(TLegendKind kind) const;
     void ReleaseFont(int row);
     void SetupGrid(TStringGridModel& grid, int colCount, std::initializer_list<const char*> headings);
 

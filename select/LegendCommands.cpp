@@ -2,6 +2,7 @@
 
 #include "common/GridHelpers.h"
 #include "common/IniLists.h"
+#include "common/ProjectLines.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,14 +40,31 @@ std::vector<int> StyleCols(TLegendKind kind)
 
 } // namespace
 
+namespace {
+
+// What the program writes into an annotation row itself: the switch ("off" at its widest), the
+// place a mouse moves it to and the rectangle each drawing leaves in it.
+qsizetype LegendCellWidest(TLegendKind kind, int col)
+{
+    if (col == 0)
+        return 3;
+    const bool rect = kind != TLegendKind::Arrow && col >= TLegendTextRow::RectTop && col < TLegendTextRow::RectTop + 4;
+    const bool place = kind == TLegendKind::Arrow ? col >= TLegendArrowRow::X0 && col <= TLegendArrowRow::Y1
+                                                  : col == TLegendTextRow::X1 || col == TLegendTextRow::Y1;
+    return rect || place ? WidestIntegerChars : 0;
+}
+
+} // namespace
+
 TSavedRows TAnnotations::SavedRows(const TStringGridModel& table) const
 {
-    if (&table == m_text.get())
-        return TSavedRows{QStringLiteral("annotation text table"), StoredRowLine};
-    if (&table == m_arrow.get())
-        return TSavedRows{QStringLiteral("annotation arrow table"), StoredRowLine};
-    if (&table == m_file.get())
-        return TSavedRows{QStringLiteral("annotation image table"), StoredRowLine};
+    for (const auto& [kind, name] : {std::pair{TLegendKind::Text, "annotation text table"},
+                                     std::pair{TLegendKind::Arrow, "annotation arrow table"},
+                                     std::pair{TLegendKind::File, "annotation image table"}}) {
+        if (&table == &Grid(kind))
+            return TSavedRows{QString::fromLatin1(name), StoredRowLine, {},
+                              [kind](int col) { return LegendCellWidest(kind, col); }};
+    }
     return TSavedRows{};
 }
 

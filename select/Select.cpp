@@ -125,12 +125,36 @@ bool TGraphModel::Edit(const TDocumentEdit& edit)
     return changed;
 }
 
+namespace {
+
+// What the program writes into an axis row itself: the axis' marker, the scale a drawing, a zoom
+// or a tab puts there (numbers), and the keys of the data column.
+qsizetype AxisCellWidest(int col)
+{
+    switch (col) {
+    case TAxisRow::AxisMark:
+        return 2;
+    case TAxisRow::Factor:
+    case TAxisRow::Offset:
+    case TAxisRow::Max:
+    case TAxisRow::Min:
+    case TAxisRow::Pitch:
+        return WidestNumberChars;
+    case TAxisRow::Title:
+        return 0;
+    default:
+        return WidestIntegerChars;
+    }
+}
+
+} // namespace
+
 TSavedRows TGraphModel::SavedRows(const TStringGridModel& table) const
 {
     if (&table == m_axis.get())
-        return TSavedRows{QStringLiteral("axis table"), StoredRowLine, [](int col) {
-                              return col == TAxisRow::Title ? QStringLiteral("Title") : QString();
-                          }};
+        return TSavedRows{QStringLiteral("axis table"), StoredRowLine,
+                          [](int col) { return col == TAxisRow::Title ? QStringLiteral("Title") : QString(); },
+                          AxisCellWidest};
     if (&table == m_pos.get())
         return TSavedRows{QStringLiteral("page layout table"), StoredRowLine};
     if (&table != m_block.get())

@@ -9,6 +9,7 @@
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -185,6 +186,47 @@ QString SettingHisTitleLine(bool upper, int n, const QString& title)
 QString SettingHisHistoryLine(const TSettingHis& his, int n, const QString& caption)
 {
     return Key("History", n) + u'=' + HistoryText(his, caption);
+}
+
+namespace {
+
+// Entry by entry the longer of two switch lists, each entry at least as wide as "off".
+QString WidestOnList(const QString& own, const QString& shown)
+{
+    TStringList a;
+    TStringList b;
+    a.SetCommaText(own);
+    b.SetCommaText(shown);
+    TStringList widest;
+    const QString off = QStringLiteral("off");
+    for (int i = 0; i < std::max(a.Count(), b.Count()); ++i) {
+        QString entry = i < a.Count() ? a[i] : QString();
+        if (i < b.Count() && b[i].size() > entry.size())
+            entry = b[i];
+        widest.Add(entry.size() < off.size() ? off : entry);
+    }
+    return widest.CommaText();
+}
+
+} // namespace
+
+QString SettingHisWidestHistoryLine(const TSettingHis& his, int n, const QString& caption,
+                                    const TLegendOnLists& shown)
+{
+    TSettingHis widest;
+    constexpr int wide = std::numeric_limits<int>::min();
+    widest.ScaleX.Row = wide;
+    for (int k = 0; k < PanelCount; ++k) {
+        widest.ScaleY[static_cast<size_t>(k)].Row = wide;
+        widest.ScaleR[static_cast<size_t>(k)].Row = wide;
+    }
+    widest.DrawFormat = wide;
+    widest.BlockLeft = wide;
+    widest.BlockTop = wide;
+    widest.LegendOnText = WidestOnList(his.LegendOnText, shown[0]);
+    widest.LegendOnArrow = WidestOnList(his.LegendOnArrow, shown[1]);
+    widest.LegendOnFile = WidestOnList(his.LegendOnFile, shown[2]);
+    return SettingHisHistoryLine(widest, n, caption);
 }
 
 void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& section, int n,

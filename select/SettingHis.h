@@ -86,6 +86,17 @@ void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& se
                      const QString& caption);
 // The line WriteSettingHis writes under the History key of tab n, which holds the caption.
 QString SettingHisHistoryLine(const TSettingHis& his, int n, const QString& caption);
+// The annotation switches as a tab keeps them: the comma texts of column 0 of the text, arrow
+// and image tables, in that order.
+using TLegendOnLists = std::array<QString, 3>;
+// The widest line the History key of tab n may come to hold under this caption while the
+// annotation tables stand as `shown` (what a capture of the graph would take): its numbers at
+// their widest, and each switch list, entry by entry, the longer of the tab's own and the
+// shown one, each entry at least as wide as "off". A tab takes the shown lists whenever it is
+// left, so a name that fits this line keeps its record savable through every toggle, move or
+// tab change; only a new annotation makes it longer.
+QString SettingHisWidestHistoryLine(const TSettingHis& his, int n, const QString& caption,
+                                    const TLegendOnLists& shown);
 // The line WriteSettingHis writes for tab n's upper or lower page title.
 QString SettingHisTitleLine(bool upper, int n, const QString& title);
 // What ReadSettingHis found besides the snapshot.

@@ -8,6 +8,7 @@
 
 #include "app/Main.h"
 #include "app/OptionDlg.h"
+#include "common/ProjectBounds.h"
 #include "controls/KvStrGrid.h"
 #include "controls/KvTabControl.h"
 #include "draw/RectCells.h"
@@ -22,6 +23,7 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "select/SettingHis.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FormatSettings.h"
@@ -1979,6 +1981,192 @@ TEST_F(ChangesKept, TypedAxisEndsAreRefusedAtOkWithTheReason)
             EXPECT_TRUE(ExportAnswers(main, Dir.File(QStringLiteral("typed.png"))));
             EXPECT_EQ(model.StrGridAxis->Rows(x).CommaText(), row);
         }
+    });
+}
+
+// As many characters as an edit field takes: a blank, which stores a value in quotes, then
+// double quotes, each doubled in its line.
+const QString FieldOfQuotes = u' ' + QString(32766, u'"');
+
+// The tab bar's own name editor (Rename Tab) given `name`, pasted from the clipboard as the
+// user pastes (Ctrl+V) or put there as typed, and taken with Enter.
+void NameTabInTheBar(TFormMain& main, const QString& name, bool paste)
+{
+    main.Actions.ActionRenameTab->trigger();
+    auto* editor = main.TabControl1->findChild<QLineEdit*>(QStringLiteral("EditWindow"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    if (paste) {
+        editor->selectAll();
+        QGuiApplication::clipboard()->setText(name);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        editor->setText(name);
+    }
+    ASSERT_EQ(editor->text(), name) << "the editor takes what was given";
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// A tab name pasted with a line break (the end of a line copied from another program) is
+// taken without it, said on the status bar, and the project saves and opens again with it.
+TEST_F(ChangesKept, ALineBreakPastedIntoATabNameIsTakenOutAndTheProjectSaves)
+{
+    const struct
+    {
+        const char* Name;
+        QString Pasted;
+        QString Kept;
+    } cases[] = {
+        {"LF at the end", QStringLiteral("Run 5\n"), QStringLiteral("Run 5")},
+        {"CR at the end", QStringLiteral("Run 6\r"), QStringLiteral("Run 6")},
+        {"CR LF between words", QStringLiteral("Run\r\n7"), QStringLiteral("Run 7")},
+    };
+    Run([&](TFormMain& main) {
+        ASSERT_NO_FATAL_FAILURE(NewProjectOn(Dir, main, QStringLiteral("pasted"), SpreadText()));
+        const QString path = main.Project.File.Path();
+        const int blockRows = main.Project.Model().BlockRowCount();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            ASSERT_NO_FATAL_FAILURE(NameTabInTheBar(main, c.Pasted, true));
+            EXPECT_EQ(main.Project.Tabs.Name(0), c.Kept);
+            EXPECT_EQ(main.TabControl1->tabText(0), c.Kept);
+            EXPECT_TRUE(main.StatusText().startsWith(QStringLiteral("The tab name held a line break")))
+                << main.StatusText().toStdString();
+            ASSERT_TRUE(main.Project.Modified());
+            DialogSeam::Reset();
+            PressInMainWindow(main, Qt::Key_S);
+            EXPECT_FALSE(main.Project.Modified()) << main.StatusText().toStdString();
+            EXPECT_TRUE(FileBytes(path).contains(c.Kept.toUtf8()));
+            ASSERT_NO_FATAL_FAILURE(ReopenThroughTheMenu(main, path, blockRows));
+            EXPECT_EQ(main.Project.Tabs.Name(0), c.Kept);
+            EXPECT_EQ(main.TabControl1->tabText(0), c.Kept);
+        }
+    });
+}
+
+// Annotations added through the view beside a tab whose name fills its record's line: every
+// tab's record keeps a switch per annotation, so one that would make the record longer than a
+// line may be is refused with the reason, and the project still saves and opens again with its
+// name and the annotation that fitted.
+TEST_F(ChangesKept, AnnotationsAddedBesideALongTabNameKeepTheProjectSavable)
+{
+    Run([&](TFormMain& main) {
+        ASSERT_NO_FATAL_FAILURE(NewProjectOn(Dir, main, QStringLiteral("long"), SpreadText()));
+        const QString path = main.Project.File.Path();
+        const int blockRows = main.Project.Model().BlockRowCount();
+        ASSERT_NO_FATAL_FAILURE(NameTabInTheBar(main, FieldOfQuotes, false));
+        const QString name = main.Project.Tabs.Name(0);
+        ASSERT_TRUE(FieldOfQuotes.startsWith(name));
+        ASSERT_LT(name.size(), FieldOfQuotes.size()) << "the name is cut to its record's line";
+
+        // Two texts placed with the mouse, the first typed in the annotation editor and taken
+        // with OK; the second is refused before an editor opens, and its box answered OK.
+        const TStringGridModel& texts = *main.Project.Annotations().StrGridText;
+        QStringList said;
+        for (const QString& typed : {QStringLiteral("first"), QStringLiteral("second")}) {
+            SCOPED_TRACE(typed.toStdString());
+            DialogSeam::Reset();
+            DialogSeam::PushAnswer(typed == QStringLiteral("first") ? DialogSeam::ShowForReal : mrOk);
+            QTimer::singleShot(0, &main, [&] {
+                auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+                if (dialog == nullptr)
+                    return;
+                dialog->JvComboEdit1->Edit->setText(typed);
+                dialog->OKBtn->click();
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            main.Actions.ActionAddText->trigger();
+            QTest::mouseClick(main.Image1, Qt::LeftButton, {}, QPoint(120, 90));
+            QApplication::processEvents();
+            said += DialogSeam::ShownTexts().filter(QStringLiteral("not added"));
+        }
+        // The first takes the table's one empty row, which the record held already; the second
+        // would have made it longer than a line may be.
+        ASSERT_EQ(texts.RowCount(), 2);
+        EXPECT_EQ(texts.Cells(TLegendTextRow::Text, 1), QStringLiteral("first"));
+        ASSERT_EQ(said.size(), 1) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("The annotation is not added: the record of the tab \"")))
+            << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("more than the %L1 a line may hold").arg(MaxProjectLineChars)))
+            << said[0].toStdString();
+
+        DialogSeam::Reset();
+        PressInMainWindow(main, Qt::Key_S);
+        EXPECT_FALSE(main.Project.Modified()) << main.StatusText().toStdString();
+        ASSERT_NO_FATAL_FAILURE(ReopenThroughTheMenu(main, path, blockRows));
+        EXPECT_EQ(main.Project.Tabs.Name(0), name);
+        EXPECT_EQ(main.Project.Annotations().StrGridText->Cells(TLegendTextRow::Text, 1), QStringLiteral("first"));
+    });
+}
+
+// An X axis title typed to fill its row's line is cut where it is typed, leaving room for the
+// ends, pitch and sub-divisions the drawings write beside it: a redraw and a band zoom write
+// them whole, the project saves, and opened again its axis holds the ends its page is drawn to,
+// as the axis editor shows them.
+TEST_F(ChangesKept, ACutAxisTitleLeavesTheDrawnEndsWholeThroughAZoomAndAReopen)
+{
+    Run([&](TFormMain& main) {
+        ASSERT_NO_FATAL_FAILURE(NewProjectOn(Dir, main, QStringLiteral("titled"), SpreadText()));
+        const QString path = main.Project.File.Path();
+        const int blockRows = main.Project.Model().BlockRowCount();
+        const TGraphModel& model = main.Project.Model();
+        const int x = model.RowX;
+        ASSERT_TRUE(EditAxisThroughTheMenu(main, QStringLiteral("&X Axis"), [](TEditDlg& dialog) {
+            dialog.JvComboEditTitle->Edit->setText(FieldOfQuotes);
+        }));
+        const QString title = model.StrGridAxis->Cells(TAxisRow::Title, x);
+        ASSERT_TRUE(FieldOfQuotes.startsWith(title));
+        ASSERT_LT(title.size(), FieldOfQuotes.size()) << "the title is cut to its row's line";
+        EXPECT_TRUE(main.StatusText().contains(QStringLiteral("\"Title\" in row %1 of the axis table was cut").arg(x)))
+            << main.StatusText().toStdString();
+
+        // The cells hold the very ends the page is drawn to.
+        const auto expectEndsDrawn = [&](const char* when) {
+            SCOPED_TRACE(when);
+            const TDrawAxis& drawn = main.View.Axes.AxisX;
+            for (const auto& [col, end] : {std::pair{int(TAxisRow::Max), drawn.Max}, std::pair{int(TAxisRow::Min), drawn.Min}}) {
+                bool number = false;
+                const double held = model.StrGridAxis->Cells(col, x).toDouble(&number);
+                EXPECT_TRUE(number) << model.StrGridAxis->Cells(col, x).toStdString();
+                EXPECT_EQ(held, end);
+            }
+        };
+        PressInMainWindow(main, Qt::Key_D);
+        ASSERT_TRUE(main.View.GraphValid);
+        expectEndsDrawn("redrawn");
+        const double max = main.View.Axes.AxisX.Max;
+        const double min = main.View.Axes.AxisX.Min;
+        ASSERT_NO_FATAL_FAILURE(DragBand(main, false, false));
+        ASSERT_LT(main.View.Axes.AxisX.Max, max) << "the page shows the band";
+        // What the zoomed drawing wrote beside the title is whole: numbers, none cut away.
+        for (const int col : {TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch, TAxisRow::SubCount}) {
+            bool number = false;
+            model.StrGridAxis->Cells(col, x).toDouble(&number);
+            EXPECT_TRUE(number) << "column " << col << ": " << model.StrGridAxis->Cells(col, x).toStdString();
+        }
+
+        DialogSeam::Reset();
+        PressInMainWindow(main, Qt::Key_S);
+        EXPECT_FALSE(main.Project.Modified()) << main.StatusText().toStdString();
+        ASSERT_NO_FATAL_FAILURE(ReopenThroughTheMenu(main, path, blockRows));
+        main.ActionDrawExecute(true);
+        ASSERT_TRUE(main.View.GraphValid);
+        EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Title, x), title);
+        EXPECT_EQ(main.View.Axes.AxisX.Max, max);
+        EXPECT_EQ(main.View.Axes.AxisX.Min, min);
+        expectEndsDrawn("reopened");
+        const TSettingHis* tab = main.Project.Tabs.Setting(main.Project.Tabs.Current());
+        ASSERT_NE(tab, nullptr);
+        EXPECT_NE(tab->ScaleX.Max, MissingValue) << "the tab's record holds the end";
+        QString shownMax;
+        QString shownMin;
+        EditAxisThroughTheMenu(main, QStringLiteral("&X Axis"), [&](TEditDlg& dialog) {
+            shownMax = dialog.MaskEditMax->text();
+            shownMin = dialog.MaskEditMin->text();
+        });
+        EXPECT_EQ(shownMax.toDouble(), max) << shownMax.toStdString();
+        EXPECT_EQ(shownMin.toDouble(), min) << shownMin.toStdString();
     });
 }
 

@@ -3,10 +3,14 @@
 #include "common/IniLists.h"
 #include "common/ProjectBounds.h"
 #include "common/ProjectLines.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -71,6 +75,72 @@ TEST(ProjectLines, ATypedTextIsCutToTheLongestStartItsLineHolds)
     }
 }
 
+// A line that holds a typed text as it stands (a value, an entry of a comma list) cannot keep
+// a line break: the text goes without it, its breaks at the ends dropped and each other one a
+// blank, and says so. A table's row writes a break as "\\n" and keeps it.
+TEST(ProjectLines, ALineBreakGoesWhereItsLineCannotKeepIt)
+{
+    const auto value = [](const QString& text) { return ValueKeyLine(QStringLiteral("Name"), text); };
+    const auto row = [](const QString& text) {
+        TStringList cells;
+        cells.Add(text);
+        return StoredRowLine(1, cells);
+    };
+    const struct
+    {
+        const char* Name;
+        std::function<QString(const QString&)> Line;
+        QString Typed;
+        QString Kept;
+    } cases[] = {
+        {"LF at the end", value, QStringLiteral("Run 5\n"), QStringLiteral("Run 5")},
+        {"CR at the end", value, QStringLiteral("Run 5\r"), QStringLiteral("Run 5")},
+        {"CR LF at both ends", value, QStringLiteral("\r\nRun 5\r\n"), QStringLiteral("Run 5")},
+        {"CR LF between words", value, QStringLiteral("Run\r\n5"), QStringLiteral("Run 5")},
+        {"LF CR between words: two breaks", value, QStringLiteral("Run\n\r5"), QStringLiteral("Run  5")},
+        {"breaks alone", value, QStringLiteral("\n\r\n"), QString()},
+        {"a table's row keeps it", row, QStringLiteral("Run\n5"), QStringLiteral("Run\n5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TFittedText fit = FitTypedText(c.Typed, c.Line);
+        EXPECT_EQ(fit.Text, c.Kept);
+        EXPECT_EQ(fit.BreaksTaken, c.Kept != c.Typed);
+        EXPECT_FALSE(fit.Cut());
+        EXPECT_EQ(ProjectLineFault(c.Line(fit.Text)), TLineFault::None);
+        const QString note = FittedTextNote(QStringLiteral("The tab name"), fit);
+        const QString refusal = FittedTextRefusal(QStringLiteral("The tab name"), fit);
+        if (fit.BreaksTaken) {
+            EXPECT_EQ(note, QStringLiteral("The tab name held a line break, which its line in the project file cannot "
+                                           "keep: it was taken without it."));
+            EXPECT_EQ(refusal,
+                      QStringLiteral("The tab name holds a line break, which its line in the project file cannot keep."));
+        } else {
+            EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        }
+    }
+    // Taken out first, then cut: the note says both, the count of characters held after the break.
+    const TFittedText both = FitTypedText(QString(MaxProjectLineChars, u'a') + u'\n', value);
+    EXPECT_TRUE(both.BreaksTaken);
+    EXPECT_TRUE(both.Cut());
+    EXPECT_EQ(both.Held, MaxProjectLineChars);
+    EXPECT_EQ(value(both.Text).size(), MaxProjectLineChars);
+}
+
+// The widest texts the program writes as numbers into cells are no wider than the room a typed
+// text leaves them.
+TEST(ProjectLines, NumbersTheProgramWritesFitTheRoomLeftForThem)
+{
+    for (const double v : {-2.2250738585072014e-308, -4.9406564584124654e-324, -1.7976931348623157e308,
+                           -0.00012345678901234568, -1.2345678901234567e16, -123456789012345.67, -1.0 / 3.0}) {
+        SCOPED_TRACE(v);
+        EXPECT_LE(FloatToStrExact(v).size(), WidestNumberChars) << FloatToStrExact(v).toStdString();
+        EXPECT_LE(FloatToStrF(v, ffGeneral, 17, 0).size(), WidestNumberChars);
+    }
+    EXPECT_EQ(QString::number(std::numeric_limits<int>::min()).size(), WidestIntegerChars);
+}
+
 TEST(ProjectLines, TheLineJudgementIsTheSaves)
 {
     EXPECT_EQ(ProjectLineFault(QString(MaxProjectLineChars, u'x')), TLineFault::None);
@@ -78,6 +148,10 @@ TEST(ProjectLines, TheLineJudgementIsTheSaves)
     EXPECT_EQ(ProjectLineFault(QStringLiteral("a=") + QChar(0)), TLineFault::Unwritable);
     EXPECT_EQ(ProjectLineFault(QStringLiteral("a=") + QChar(0xDC00)), TLineFault::Unwritable);
     EXPECT_EQ(ProjectLineFault(QStringLiteral("a=") + QString::fromUcs4(U"\U0001F600")), TLineFault::None);
+    EXPECT_EQ(ProjectLineFault(QStringLiteral("a=b\n")), TLineFault::LineBreak);
+    EXPECT_EQ(ProjectLineFault(QStringLiteral("a=\rb")), TLineFault::LineBreak);
+    EXPECT_EQ(ProjectLineFault(QStringLiteral("a=\n") + QChar(0)), TLineFault::Unwritable);
+    EXPECT_EQ(ProjectLineFault(QString(MaxProjectLineChars, u'x') + u'\n'), TLineFault::LineBreak);
 }
 
 } // namespace

@@ -155,6 +155,34 @@ TEST(SettingHis, HistoryListLengthDecidesTheAnnotationSwitches)
     EXPECT_EQ(his.LegendOnFile, u"sw"_qs);
 }
 
+// The widest line a tab's record may come to hold: every number at its widest and each switch
+// list, entry by entry, the longer of the tab's own and the tables' (at least "off"), so no
+// capture, toggle or move makes the record longer than this.
+TEST(SettingHis, TheWidestRecordLineHoldsEveryNumberAndSwitchAtItsWidest)
+{
+    TSettingHis his;
+    his.ScaleX.Row = 5;
+    his.DrawFormat = 1;
+    his.LegendOnText = u"sw,on,on,on"_qs;
+    his.LegendOnArrow = u"sw,on"_qs;
+    const QString line =
+        SettingHisWidestHistoryLine(his, 999, u"Run 5"_qs, {u"sw,on"_qs, u"sw,on,on,toggled"_qs, QString()});
+    ASSERT_TRUE(line.startsWith(u"History999="_qs));
+    TStringList items;
+    items.SetCommaText(line.mid(11));
+    QStringList expected{u"Run 5"_qs};
+    // The X row, the layout, five Y and R rows, the block list's place.
+    for (int i = 0; i < 14; ++i)
+        expected.append(u"-2147483648"_qs);
+    expected.append({u"off,off,off,off"_qs, u"off,off,off,toggled"_qs, QString(), u"eos"_qs});
+    ASSERT_EQ(items.Count(), expected.size()) << line.toStdString();
+    for (int i = 0; i < items.Count(); ++i)
+        EXPECT_EQ(items[i], expected[i]) << i;
+    // Without a list anywhere the record keeps none.
+    items.SetCommaText(SettingHisWidestHistoryLine(TSettingHis{}, 0, u"a"_qs, {}).mid(9));
+    EXPECT_EQ(items.Count(), 16);
+}
+
 TEST(SettingHis, OldProjectsShiftRowsAndStopAtABrokenList)
 {
     TModelScope s;
