@@ -939,7 +939,8 @@ double RuledCellValue(QStringView cell, const TColumnRule& rule, TEvaluateEquati
         std::optional<double> written = IsoDateTime(cell, MissingValue, '-', &zone);
         if (!written)
             written = IsoDateTime(cell, MissingValue, '/', &zone);
-        if (written && zone != NoZone && *written != MissingValue)
+        // A zone is taken only from a moment of the calendar.
+        if (written && zone != NoZone)
             return *written + double(*rule.Zone - zone) / MinsPerDay;
     }
     if (rule.OtherDateOrder) {

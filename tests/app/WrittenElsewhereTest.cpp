@@ -271,6 +271,14 @@ TEST_F(WrittenElsewhere, DatesAreReadInTheOrderTheColumnIsWrittenIn)
     QList<QByteArray> lines = Fixture("daily_dayfirst.csv").split('\n');
     lines.remove(1, 12);
     const QByteArray late = lines.join('\n');
+    // The same dates as R's write.csv writes a column of texts: quoted, the names too.
+    QByteArray quoted;
+    for (const QByteArray& line : Fixture("daily_dayfirst.csv").split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> cells = line.trimmed().split(',');
+        quoted += '"' + cells[0] + "\"," + (cells[1] == "level" ? QByteArray("\"level\"") : cells[1]) + '\n';
+    }
     const struct
     {
         const char* Name;
@@ -282,6 +290,7 @@ TEST_F(WrittenElsewhere, DatesAreReadInTheOrderTheColumnIsWrittenIn)
         {"daily_dayfirst.csv", Fixture("daily_dayfirst.csv"), &monthFirst, true, 1},
         {"daily_monthfirst.csv", Fixture("daily_monthfirst.csv"), &dayFirst, true, 1},
         {"late_days.csv", late, &monthFirst, true, 13},
+        {"quoted_days.csv", quoted, &monthFirst, true, 1},
         {"daily_dayfirst.csv", Fixture("daily_dayfirst.csv"), &dayFirst, false, 1},
         {"daily_monthfirst.csv", Fixture("daily_monthfirst.csv"), &monthFirst, false, 1},
     };

@@ -819,6 +819,7 @@ TEST(ColumnRules, RuledCellsReadByTheirColumn)
             {"2024-10-27T02:00:00+02:00", &summer, day + EncodeTime(2, 0, 0, 0)},
             {"2024-10-27T02:00:00+01:00", &summer, day + EncodeTime(3, 0, 0, 0)},
             {"2024-10-27T00:30:00Z", &summer, day + EncodeTime(2, 30, 0, 0)},
+            {"2024/10/27 02:00:00+01:00", &summer, day + EncodeTime(3, 0, 0, 0)},
             {"2024-10-27T04:00:00+0530", &summer, day + EncodeTime(0, 30, 0, 0)},
             {"2024-10-27T02:00:00", &summer, day + EncodeTime(2, 0, 0, 0)},
             {"2024-10-27T02:00:00+01:00", &other, day + EncodeTime(2, 0, 0, 0)},
