@@ -430,7 +430,10 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             // offered for saving.
             const bool quiet =
                 reload && SamePath(ExtractFileName(path), m_project.File.Format.ProjectName);
-            result = m_project.Open(path, quiet, false, mode);
+            // A reload asks for the project as its file holds it: a question nobody can answer
+            // lets the changes go, as the reload was asked to.
+            result = m_project.Open(path, quiet, false,
+                                    quiet && mode == TSaveQuestion::Ask ? TSaveQuestion::AskElseNo : mode);
         } else if (IsImageFileName(path)) {
             // A picture that is not there to show (missing, a folder, unreadable, no picture) is a
             // failed open like any other: said at once, with no editor opened on a row that

@@ -35,6 +35,17 @@ QString Latin1Name(const QByteArray& bytes)
     return QString::fromLatin1(bytes);
 }
 
+// The sample project, copied into `dir`, on a desktop of the test's own.
+void StartOnDesktop(const kvtest::TDesktopSession& desktop, const kvtest::TempDir& dir, kvtest::TRunningKurvex& program)
+{
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    QStringList env = desktop.Environment();
+    env << QStringLiteral("QT_LOGGING_RULES=*.warning=false");
+    ASSERT_TRUE(program.Start({sample}, "xcb", nullptr, env)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+}
+
 } // namespace
 
 // A save the file system refuses (mounted read-only, where no user may write) answers 0 and
@@ -181,13 +192,10 @@ TEST(RemoteRefusals, ACommandWhileAnotherWaitsInABoxSaysWhy)
     if (!kvtest::StartOrSkip(desktop))
         return;
     kvtest::TempDir dir;
-    const QString sample = kvtest::CopySamples(dir);
-    ASSERT_FALSE(sample.isEmpty());
     kvtest::TRunningKurvex program;
-    QStringList env = desktop.Environment();
-    env << QStringLiteral("QT_LOGGING_RULES=*.warning=false");
-    ASSERT_TRUE(program.Start({sample}, "xcb", nullptr, env)) << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    StartOnDesktop(desktop, dir, program);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, kRows), 1) << program.Stderr().toStdString();
 
     // The discard asks whether to save the changes, and waits.
@@ -381,13 +389,10 @@ TEST(RemoteRefusals, AtAWindowEveryZeroSaysWhyAndTheChangesStay)
     if (!kvtest::StartOrSkip(desktop))
         return;
     kvtest::TempDir dir;
-    const QString sample = kvtest::CopySamples(dir);
-    ASSERT_FALSE(sample.isEmpty());
     kvtest::TRunningKurvex program;
-    QStringList env = desktop.Environment();
-    env << QStringLiteral("QT_LOGGING_RULES=*.warning=false");
-    ASSERT_TRUE(program.Start({sample}, "xcb", nullptr, env)) << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    StartOnDesktop(desktop, dir, program);
+    if (::testing::Test::HasFatalFailure())
+        return;
     const QString more = dir.File(QStringLiteral("more.csv"));
     ASSERT_TRUE(QFile::copy(dir.File(QStringLiteral("weather.csv")), more));
     ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(more)), 1) << program.Stderr().toStdString();
