@@ -223,7 +223,8 @@ TFormMain::TFormMain(TMemIniFile* settings, QWidget* parent) : QMainWindow(paren
     // What a save did that the user did not ask for (a replaced file of another group, a new file
     // with the mode its disk gives every file) is said on the status bar, and the error output
     // keeps it; a save off the window's thread says it when the window comes to it.
-    SetSaveNoticeSink([window = QPointer<TFormMain>(this)](const QString& text) {
+    SetSaveNoticeSink([window = QPointer<TFormMain>(this)](const QString& said) {
+        const QString text = MessageText(said);
         std::fprintf(stderr, "Kurvex: %s\n", qPrintable(text));
         std::fflush(stderr);
         QMetaObject::invokeMethod(qApp, [window, text] {
@@ -977,7 +978,9 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 bool TFormMain::FormCloseQuery()
 {
-    if (!Project.OfferSave())
+    // Closing lets the changes go unless the user keeps them: a close nobody can answer (no
+    // screen) ends the program as it always has.
+    if (!Project.OfferSave(TSaveQuestion::AskElseNo))
         return false;
     TMemIniFile& ini = *Settings();
 
@@ -1470,7 +1473,18 @@ void TFormMain::DrawBlockImage()
 int TFormMain::Tell(const TUserMessage& message)
 {
     if (message.Way == TMessageWay::StatusBar) {
-        statusBar()->showMessage(message.Text);
+        statusBar()->showMessage(MessageText(message.Text));
+        return mrNone;
+    }
+    if (message.Way == TMessageWay::Said) {
+        // Work done for another process takes it as that process's answer says it; otherwise
+        // the error output keeps it for whoever started the program.
+        if (!TMessageRedirect::TakeSaid(message.Text)) {
+            const QString text = MessageText(message.Text);
+            std::fprintf(stderr, "Kurvex: %s\n", qPrintable(text.simplified()));
+            std::fflush(stderr);
+            SetStatusText(QString(text).replace(u'\n', u' '));
+        }
         return mrNone;
     }
     return ShowUserMessageBox(message, this);
@@ -1478,7 +1492,9 @@ int TFormMain::Tell(const TUserMessage& message)
 
 void TFormMain::SetStatusText(const QString& text)
 {
-    StatusPanels[0]->setText(text);
+    // A label lays out the whole of its text: a name of megabytes in it would hold the window
+    // for minutes. The panel shows a line of some hundred characters anyway.
+    StatusPanels[0]->setText(MessageText(text));
     // While a read runs, the window is painted at the read's turns: the text shows at its first
     // (as the hourglass does), and a read over before that neither shows it nor waits for a
     // paint of its own.

@@ -126,7 +126,11 @@ TSaveAnswer TMainProjectHost::AskSaveChanges(const QString& projectName)
     const int answer =
         m_main.Tell(TUserMessage{projectName + QStringLiteral(" is changed.\nSave?"), mtInformation,
                                  mbYesNoCancel, TMessageOwner::Active, TMessageWay::Box});
-    return answer == mrCancel ? TSaveAnswer::Cancel : answer == mrYes ? TSaveAnswer::Yes : TSaveAnswer::No;
+    // No answer at all comes only from a box nobody could see.
+    return answer == mrCancel ? TSaveAnswer::Cancel
+           : answer == mrYes  ? TSaveAnswer::Yes
+           : answer == mrNone ? TSaveAnswer::Unanswered
+                              : TSaveAnswer::No;
 }
 
 bool TMainProjectHost::AskReplaceByNewProject(const QString& path, const QString& freeName)

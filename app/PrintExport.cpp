@@ -399,7 +399,7 @@ QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
 void TPrintExport::SayWriteFailed(const QString& statusText)
 {
     // One line: the status bar shows one, and the error output keeps one a failure.
-    const QString text = QString(statusText).replace(u'\n', u' ');
+    const QString text = MessageText(statusText).replace(u'\n', u' ');
     m_status.SetStatusText(text);
     m_failureShown = text;
     std::fprintf(stderr, "Kurvex: %s\n", qPrintable(text));

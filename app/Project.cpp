@@ -512,13 +512,22 @@ bool TProject::OfferSave(TSaveQuestion mode)
         TakePendingEdits();
     const QString path = File.Path();
     if (m_modified && m_open) {
-        // A caller that may not ask leaves a modified project alone rather than lose its changes.
+        // A caller that may not ask, or a question nobody answered, leaves a modified project
+        // alone rather than lose its changes; whoever waits for the outcome learns why.
+        const auto kept = [this](const QString& why) {
+            Say(File.Format.ProjectName + QStringLiteral(" stays open with its changes not saved: ") + why);
+            return false;
+        };
         if (mode == TSaveQuestion::Refuse)
-            return false;
-        const TSaveAnswer answer =
+            return kept(QStringLiteral("nobody sees the window to be asked whether to save them."));
+        TSaveAnswer answer =
             m_host != nullptr ? m_host->AskSaveChanges(File.Format.ProjectName) : TSaveAnswer::No;
+        if (answer == TSaveAnswer::Unanswered && mode == TSaveQuestion::AskElseNo)
+            answer = TSaveAnswer::No;
+        if (answer == TSaveAnswer::Unanswered)
+            return kept(QStringLiteral("nobody answered whether to save them."));
         if (answer == TSaveAnswer::Cancel)
-            return false;
+            return kept(QStringLiteral("the question whether to save them was cancelled."));
         if (answer == TSaveAnswer::Yes) {
             AddRecentItem(ProjectHistory, path, RecentLimit);
             // A save that failed has shown why; the project stays open rather than be left.
@@ -1033,6 +1042,12 @@ TMemIniFile* TProject::SavedAxisRowsIni()
     // at every row. A project of that name made from another file has rows of other columns.
     TMemIniFile* own = NewProjectOwnFile(m_newProjectFolder + File.Format.ProjectName);
     return own != nullptr ? own : m_settings;
+}
+
+void TProject::Say(const QString& text)
+{
+    TellUser(m_host != nullptr ? m_host->Messages() : nullptr,
+             TUserMessage{text, mtWarning, mbOKOnly, TMessageOwner::Main, TMessageWay::Said});
 }
 
 void TProject::SetStatusText(const QString& text)

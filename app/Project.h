@@ -23,20 +23,25 @@
 
 class QWidget;
 
-// Whether an open may ask to save a modified project, or has to refuse instead (a remote
-// command that must not show a dialog).
+// Whether leaving a modified project may ask to save it. A question nobody can answer (no one
+// sees the screen) keeps the work, as a refusal does, unless the caller was told to let the
+// changes go (a close, a command that drops them): that takes it as No.
 enum class TSaveQuestion
 {
     Ask,
-    Refuse
+    // A remote command that must not show a dialog: a modified project stays.
+    Refuse,
+    // Asked; unanswered counts as No.
+    AskElseNo
 };
 
-// The user's answer to "... is changed. Save?".
+// The user's answer to "... is changed. Save?"; Unanswered when nobody could give one.
 enum class TSaveAnswer
 {
     Yes,
     No,
-    Cancel
+    Cancel,
+    Unanswered
 };
 
 // What changed among the project's plain values: the window puts the new value into the
@@ -246,7 +251,9 @@ public:
     bool IsProjectFile(const QString& path, bool quiet) override;
     QString ProjectRefusal(const QString& path) override;
     // Offers a modified open project for saving and remembers it among the recent ones; false
-    // when the user cancelled, a save failed, or mode refuses and there are changes.
+    // when the user cancelled, a save failed, or the changes would be left with nobody to
+    // answer (mode refuses, or the question went unanswered). A project kept so says why, on the
+    // status bar and the error output.
     bool OfferSave(TSaveQuestion mode = TSaveQuestion::Ask);
     // What the windows hold typed but not stored (an equation, a cell editor's text) goes into
     // the document; a save and the question whether to save take it first.
@@ -298,6 +305,9 @@ public:
     // short sentence each naming `file`; the counts start over.
     QStringList TakeKeptTextNotes(const QString& file);
     void SetStatusText(const QString& text) override;
+    // Why something asked for was not done, without a box: on the status bar and the error
+    // output (through the host's message sink; none says nothing).
+    void Say(const QString& text);
     void SetSplashPath(const QString& path) override;
     void BeginHourglass() override;
     void EndHourglass() override;

@@ -13,6 +13,7 @@
 #include "app/ViewState.h"
 
 #include "common/MessageDlg.h"
+#include "common/PathReferences.h"
 #include "common/unreferenced/HandOver.h"
 #include "data/DataFiles.h"
 #include "data/DataReader.h"
@@ -168,7 +169,7 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
     // whether to save) is still asked, and the sender waits for its answer.
     QString failure;
     const auto remoteFailure = [&failure](const QString& text) {
-        failure = text.simplified();
+        failure = MessageText(text).simplified();
         std::fprintf(stderr, "Kurvex: %s\n", qPrintable(failure));
         std::fflush(stderr);
     };
@@ -204,14 +205,34 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
             QString problem;
             done = ReadDataText(m_project, DataSources::Message, &payload, &problem);
             if (!problem.isEmpty())
-                m_status.SetStatusText(QStringLiteral("Remote data text: ") + problem.replace(u'\n', u' '));
+                remoteFailure(QStringLiteral("Remote data text: ") + problem);
             if (CursorIsFree())
                 m_view.RedrawGraph();
         }
     } else if (command == CmdSaveThen || command == CmdDiscardThen || command == CmdSaveWithoutListThen) {
         const QString next = RemotePayloadText(dwData, payload);
+        // Why the project named cannot be opened, as the open itself would say it: its name, what
+        // lies at the path, or which bound of a project the file breaks, before the plain "not a
+        // project"; empty when it is a project.
+        const auto notOpened = [this, &next]() -> QString {
+            if (const QString refusal = LineBreakRefusal(next); !refusal.isEmpty())
+                return ShownPath(next) + refusal;
+            if (m_project.IsProjectFile(next, true))
+                return QString();
+            const QString notFile = NotAFileReason(next);
+            const QString refusal = notFile.isEmpty() ? m_project.ProjectRefusal(next) : QString();
+            return next + (!notFile.isEmpty()   ? notFile
+                           : !refusal.isEmpty() ? refusal
+                                                : QStringLiteral(" is not Kurvex project file."));
+        };
         bool saved = true;
-        if (m_project.IsOpen()) {
+        // The changes are dropped only for a project that can be opened: a name that cannot be
+        // leaves the project, its changes and their mark as they were.
+        const QString cannotOpen = command == CmdDiscardThen && !next.isEmpty() ? notOpened() : QString();
+        if (!cannotOpen.isEmpty()) {
+            remoteFailure(cannotOpen);
+            saved = false;
+        } else if (m_project.IsOpen()) {
             // Either save clears the modified mark only once the file is written: a save that
             // is refused (a read-only folder, another user's file) keeps the changes marked,
             // so the next close still asks about them.
@@ -221,8 +242,9 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
                 saved = m_files.ActionSaveKVXExecute(false);
             } else {
                 // Unsaved work is dropped unasked only while nobody sees the window; a user at
-                // a visible window is asked first and may keep it.
-                saved = QuestionMode() == TSaveQuestion::Refuse || m_project.OfferSave(TSaveQuestion::Ask);
+                // a visible window is asked first and may keep it. Unanswered, the question
+                // leaves the drop the sender asked for.
+                saved = QuestionMode() == TSaveQuestion::Refuse || m_project.OfferSave(TSaveQuestion::AskElseNo);
                 if (saved)
                     m_project.DiscardChanges();
             }
@@ -237,13 +259,8 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
             done = m_project.IsProjectFile(next, true) &&
                    m_project.Open(next, true, false, TSaveQuestion::Refuse);
             if (!done && failure.isEmpty()) {
-                // The reason the open itself would give: what lies at the path, or which bound
-                // of a project the file breaks, before the plain "not a project".
-                const QString notFile = NotAFileReason(next);
-                const QString refusal = notFile.isEmpty() ? m_project.ProjectRefusal(next) : QString();
-                remoteFailure(next + (!notFile.isEmpty()   ? notFile
-                                      : !refusal.isEmpty() ? refusal
-                                                           : QStringLiteral(" is not Kurvex project file.")));
+                const QString why = notOpened();
+                remoteFailure(why.isEmpty() ? next + QStringLiteral(" was not opened.") : why);
             }
         }
     } else if (command >= CmdExportFirst && command <= CmdExportLast) {
@@ -399,6 +416,8 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
     // project takes one member, the open project any number. Nothing chosen is no open.
     if (const QStringList chosen = m_files.ArchiveMembersChosen(path, !m_project.IsOpen());
         chosen != QStringList{path}) {
+        if (chosen.isEmpty())
+            m_project.Say(path + QStringLiteral(" is not opened: no member of it was chosen in the archive dialog."));
         bool all = !chosen.isEmpty();
         for (const QString& reference : chosen)
             all = OpenAnyFile(reference, reload, mode, forSender) && all;
@@ -411,7 +430,10 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             // offered for saving.
             const bool quiet =
                 reload && SamePath(ExtractFileName(path), m_project.File.Format.ProjectName);
-            result = m_project.Open(path, quiet, false, mode);
+            // A reload asks for the project as its file holds it: a question nobody can answer
+            // lets the changes go, as the reload was asked to.
+            result = m_project.Open(path, quiet, false,
+                                    quiet && mode == TSaveQuestion::Ask ? TSaveQuestion::AskElseNo : mode);
         } else if (IsImageFileName(path)) {
             // A picture that is not there to show (missing, a folder, unreadable, no picture) is a
             // failed open like any other: said at once, with no editor opened on a row that

@@ -1,6 +1,7 @@
 #include "app/RemoteServer.h"
 #include "app/RemoteMessage.h"
 
+#include "common/MessageDlg.h"
 #include "common/unreferenced/HandOver.h"
 #include "platform/rtl/FolderTrust.h"
 
@@ -319,10 +320,11 @@ void TRemoteCommandServer::Refuse(TConnection* c, const QString& why)
 {
     // The sender learns only the 0; whoever started the program, and a user at its window,
     // learn why.
-    std::fprintf(stderr, "Kurvex: %s\n", qPrintable(why));
+    const QString said = MessageText(why);
+    std::fprintf(stderr, "Kurvex: %s\n", qPrintable(said));
     std::fflush(stderr);
     if (Refused)
-        Refused(why);
+        Refused(said);
     Finish(c, false, true);
 }
 

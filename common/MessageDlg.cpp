@@ -341,6 +341,13 @@ QRect ReferenceRect(QWidget* owner)
 
 } // namespace
 
+QString MessageText(const QString& text)
+{
+    if (text.size() <= MessageUnits)
+        return text;
+    return ElideMiddle(text, MessageUnits, [](const QString& part) { return int(part.size()); });
+}
+
 int ModalResultOfButton(int button)
 {
     if (button < 0 || button >= kButtonCount)
@@ -411,7 +418,9 @@ int ShowMessageDlgAtCursorDef(const QString& text, TMsgDlgType kind, TMsgDlgButt
 int ShowTimedMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
                         int defaultButton, QWidget* owner, unsigned seconds, bool atCursor)
 {
-    QString message = text;
+    // What the box shows, and what its sink or the error output takes in its place.
+    const QString shown = MessageText(text);
+    QString message = shown;
     if (seconds > 0)
         message += AutoCloseNote(seconds, IsJapaneseUI());
     // Only buttons the box shows can be the default: a countdown must never answer with a
@@ -421,7 +430,7 @@ int ShowTimedMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons bu
                                 : InitialButton(buttons, defaultButton);
 
     if (g_redirect != nullptr && g_redirect->Takes(buttons))
-        return g_redirect->Take(text, FirstShownButton(buttons));
+        return g_redirect->Take(shown, FirstShownButton(buttons));
 
     TShownDialog record;
     record.Caption = KindCaption(kind);
@@ -463,6 +472,14 @@ int TMessageRedirect::Take(const QString& text, int button)
     if (m_sink)
         m_sink(text);
     return ModalResultOfButton(button);
+}
+
+bool TMessageRedirect::TakeSaid(const QString& text)
+{
+    if (g_redirect == nullptr)
+        return false;
+    g_redirect->Take(MessageText(text), mbOK);
+    return true;
 }
 
 int ExecModalDialog(QDialog& dialog)

@@ -77,6 +77,14 @@ constexpr int mrAll = 12;
 constexpr int mrNoToAll = 13;
 constexpr int mrYesToAll = 14;
 
+// The most UTF-16 units a message (a box, the status bar, the error output) shows of a text:
+// every path the system can name fits whole.
+constexpr int MessageUnits = 8192;
+// The text as a message shows it: whole up to MessageUnits units, else cut in its middle between
+// whole characters, its start and its end kept around an ellipsis, at a cost bounded by what is
+// kept. A name of millions of characters in a message costs what is shown of it.
+QString MessageText(const QString& text);
+
 // The modal result a button gives; mrNone for a code that is no button.
 int ModalResultOfButton(int button);
 
@@ -130,6 +138,9 @@ public:
     static bool Takes(TMsgDlgButtons buttons);
     // Hands the text to the sink; the answer of `button`.
     int Take(const QString& text, int button);
+    // Hands a text said without a box to the innermost redirect living now; false when none
+    // lives, and the caller says it itself.
+    static bool TakeSaid(const QString& text);
 
 private:
     std::function<void(const QString&)> m_sink;

@@ -23,6 +23,10 @@ enum class TMessageWay : std::uint8_t
 {
     Box,       // a modal message box
     StatusBar, // the main window's status bar, nothing asked
+    // Why something the user or another process asked for was not done, where a box would
+    // hold up whoever waits for the outcome (the user has just answered the question it
+    // follows, or nobody can): the status bar and the error output, nothing asked.
+    Said,
 };
 
 struct TUserMessage

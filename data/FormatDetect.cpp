@@ -784,6 +784,10 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
                                     mbYesNo, TMessageOwner::Active);
     if (answer == mrYes)
         return SetBinaryFormat(context, f, path);
+    // The question said what failed; whoever waits for the outcome (another process) learns why.
+    context.Say(QStringLiteral("Can't create Project file: ") + path +
+                QStringLiteral(" has no line that a comma, tab or blank parts into two columns or more (an empty or "
+                               "blank file has none), and it was not read as binary records."));
     return false;
 }
 

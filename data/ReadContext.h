@@ -92,4 +92,10 @@ struct TReadContext
     {
         return TellUser(Messages, TUserMessage{text, kind, buttons, owner, TMessageWay::Box});
     }
+    // Why something was not done, said without a box (the user has just answered the question
+    // that decided it, or nobody could).
+    void Say(const QString& text) const
+    {
+        TellUser(Messages, TUserMessage{text, mtWarning, mbOKOnly, TMessageOwner::Main, TMessageWay::Said});
+    }
 };

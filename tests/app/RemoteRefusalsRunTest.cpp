@@ -9,6 +9,7 @@
 #include "tests/support/RemoteClient.h"
 #include "tests/support/Samples.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,17 @@ const QByteArray kRows = "t,v\n1,2\n2,3\n3,5\n";
 QString Latin1Name(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes);
+}
+
+// The sample project, copied into `dir`, on a desktop of the test's own.
+void StartOnDesktop(const kvtest::TDesktopSession& desktop, const kvtest::TempDir& dir, kvtest::TRunningKurvex& program)
+{
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    QStringList env = desktop.Environment();
+    env << QStringLiteral("QT_LOGGING_RULES=*.warning=false");
+    ASSERT_TRUE(program.Start({sample}, "xcb", nullptr, env)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
 }
 
 } // namespace
@@ -181,13 +193,10 @@ TEST(RemoteRefusals, ACommandWhileAnotherWaitsInABoxSaysWhy)
     if (!kvtest::StartOrSkip(desktop))
         return;
     kvtest::TempDir dir;
-    const QString sample = kvtest::CopySamples(dir);
-    ASSERT_FALSE(sample.isEmpty());
     kvtest::TRunningKurvex program;
-    QStringList env = desktop.Environment();
-    env << QStringLiteral("QT_LOGGING_RULES=*.warning=false");
-    ASSERT_TRUE(program.Start({sample}, "xcb", nullptr, env)) << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    StartOnDesktop(desktop, dir, program);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, kRows), 1) << program.Stderr().toStdString();
 
     // The discard asks whether to save the changes, and waits.
@@ -213,4 +222,226 @@ TEST(RemoteRefusals, ACommandWhileAnotherWaitsInABoxSaysWhy)
     if (asked) {
         EXPECT_EQ(discarded, 0);
     }
+}
+
+namespace {
+
+// The sample project started offscreen, with a change of its own: another data file read into
+// it, which its next save lists. Path of that file.
+QString StartChanged(kvtest::TRunningKurvex& program, const kvtest::TempDir& dir)
+{
+    const QString more = dir.File(QStringLiteral("more.csv"));
+    if (!QFile::copy(dir.File(QStringLiteral("weather.csv")), more))
+        return QString();
+    kvtest::StartOn(program, {dir.File(QStringLiteral("sample.kvx"))});
+    if (kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(more)) != 1)
+        return QString();
+    return more;
+}
+
+// The error output from `from` on.
+QString SaidSince(const kvtest::TRunningKurvex& program, qsizetype from)
+{
+    return program.Stderr().mid(from);
+}
+
+} // namespace
+
+// Where nobody sees the window, the open of another project over unsaved changes has nobody to
+// answer "... is changed. Save?": it answers 0, says why, and the project stays with its changes,
+// which the save that ends the script then writes, as it always did.
+TEST(RemoteRefusals, AnOpenNobodyCanAnswerKeepsTheChanges)
+{
+    kvtest::TempDir dir;
+    ASSERT_FALSE(kvtest::CopySamples(dir).isEmpty());
+    kvtest::TRunningKurvex program;
+    ASSERT_FALSE(StartChanged(program, dir).isEmpty()) << program.Stderr().toStdString();
+    const QString sample = dir.File(QStringLiteral("sample.kvx"));
+    const QString other = dir.File(QStringLiteral("sensors.kvx"));
+    const QByteArray otherBefore = kvtest::Bytes(other);
+
+    const qsizetype from = program.Stderr().size();
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(other)), 0) << program.Stderr().toStdString();
+    const QString said = SaidSince(program, from);
+    EXPECT_TRUE(said.contains(QStringLiteral("sample.kvx is changed."))) << said.toStdString();
+    EXPECT_TRUE(said.contains(
+        QStringLiteral("sample.kvx stays open with its changes not saved: nobody answered whether to save them.")))
+        << said.toStdString();
+
+    // The save the script ends with writes the project that stayed, with its change.
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray()), 1) << program.Stderr().toStdString();
+    int status = 0;
+    EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status)) << program.Failure().toStdString();
+    EXPECT_TRUE(kvtest::Bytes(sample).contains("more.csv")) << kvtest::Bytes(sample).toStdString();
+    EXPECT_EQ(kvtest::Bytes(other), otherBefore);
+}
+
+// Command 3 named with a project that cannot be opened (missing, a folder, a data file, a name
+// holding a line break) answers 0 with the reason and drops nothing: the changes stay marked, so
+// the close that follows asks about them.
+TEST(RemoteRefusals, ADropThatCannotOpenTheProjectNamedKeepsTheChangesMarked)
+{
+    kvtest::TempDir dir;
+    ASSERT_FALSE(kvtest::CopySamples(dir).isEmpty());
+    ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("folder.kvx"))));
+    const struct
+    {
+        QString Name;
+        QString Says;
+    } cases[] = {
+        {dir.File(QStringLiteral("none.kvx")), dir.File(QStringLiteral("none.kvx")) + QStringLiteral(" is not exist.")},
+        {dir.File(QStringLiteral("folder.kvx")),
+         dir.File(QStringLiteral("folder.kvx")) + QStringLiteral(" is a folder, not a file.")},
+        {dir.File(QStringLiteral("weather.csv")),
+         dir.File(QStringLiteral("weather.csv")) + QStringLiteral(" is not Kurvex project file.")},
+        {dir.File(QStringLiteral("line\nbreak.kvx")), QStringLiteral("its name holds a line break")},
+    };
+    kvtest::TRunningKurvex program;
+    ASSERT_FALSE(StartChanged(program, dir).isEmpty()) << program.Stderr().toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        const qsizetype from = program.Stderr().size();
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1003, Utf16(c.Name)), 0);
+        EXPECT_TRUE(program.WaitForStderr(c.Says)) << program.Failure().toStdString();
+        // Refused before anything was asked or dropped.
+        EXPECT_FALSE(SaidSince(program, from).contains(QStringLiteral("is changed."))) << program.Stderr().toStdString();
+    }
+    const qsizetype from = program.Stderr().size();
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1) << program.Stderr().toStdString();
+    EXPECT_TRUE(SaidSince(program, from).contains(QStringLiteral("sample.kvx is changed.")))
+        << program.Stderr().toStdString();
+    int status = 0;
+    EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status)) << program.Failure().toStdString();
+}
+
+// Every 0 of an open says why on the error output: a new project from an empty or blank file
+// (no columns, and not taken as binary records), an archive named without a member and no member
+// chosen, data text that gives no row.
+TEST(RemoteRefusals, EveryFailedOpenSaysWhy)
+{
+    kvtest::TempDir dir;
+    ASSERT_FALSE(kvtest::CopySamples(dir).isEmpty());
+    kvtest::TZipWriter zip;
+    zip.Add(QStringLiteral("station.csv"), kvtest::Bytes(dir.File(QStringLiteral("weather.csv"))));
+    const QString pack = dir.File(QStringLiteral("pack.zip"));
+    ASSERT_TRUE(zip.Save(pack));
+    const QString empty = dir.Write(QStringLiteral("empty.csv"), QByteArray());
+    const QString blank = dir.Write(QStringLiteral("blank.txt"), "  \n\n \n");
+    const QString noColumns = QStringLiteral(" has no line that a comma, tab or blank parts into two columns or more");
+    const struct
+    {
+        const char* What;
+        quint32 DwData;
+        QByteArray Payload;
+        QString Says;
+    } cases[] = {
+        {"an empty file", 1001, Utf16(empty), empty + noColumns},
+        {"a blank file", 1001, Utf16(blank), blank + noColumns},
+        {"an archive with no member chosen", 1001, Utf16(pack),
+         pack + QStringLiteral(" is not opened: no member of it was chosen in the archive dialog.")},
+        {"data text of no row", 4, QByteArray("t,v\n"), QStringLiteral("Remote data text: ")},
+    };
+    kvtest::TRunningKurvex program;
+    // No project: a file opened makes one.
+    kvtest::StartOn(program, {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const qsizetype from = program.Stderr().size();
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), c.DwData, c.Payload), 0);
+        EXPECT_TRUE(program.WaitForStderr(c.Says)) << program.Failure().toStdString();
+        EXPECT_TRUE(SaidSince(program, from).contains(c.Says)) << program.Stderr().toStdString();
+    }
+}
+
+// A file named with millions of characters is answered at once, and the next command is served:
+// every message the name goes into shows a bounded part of it, its start and its end.
+TEST(RemoteRefusals, ANameOfMillionsOfCharactersCostsWhatIsShown)
+{
+    kvtest::TempDir dir;
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
+    kvtest::TRunningKurvex program;
+    kvtest::StartOn(program, {sample});
+    const QString start = dir.File(QStringLiteral("begins-"));
+    const QString end = QStringLiteral("-ends.csv");
+    const QString name = start + QString(qsizetype(32) << 20, u'x') + end;
+    const qsizetype from = program.Stderr().size();
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1, name.toUtf8()), 0);
+    const QString said = SaidSince(program, from);
+    EXPECT_LT(said.size(), 64 * 1024) << "the error output took " << said.size() << " characters";
+    EXPECT_TRUE(said.contains(start)) << said.left(512).toStdString();
+    // No file can bear such a name: the system says so.
+    EXPECT_TRUE(said.contains(end + QStringLiteral(" cannot be opened: File name too long.")))
+        << said.right(512).toStdString();
+    // The next command is served: the page is exported.
+    const QString png = dir.File(QStringLiteral("next.png"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png)), 1);
+    EXPECT_TRUE(QFile::exists(png));
+}
+
+// At a window on a desktop of the test's own: a drop named with a project that cannot be opened
+// asks nothing and keeps the changes; Cancel at the question whether to save them before another
+// project opens answers 0 and says why; a name of millions of characters is said on the status
+// bar as a bounded part of it, both ends shown; and the close at the end still asks about the
+// changes kept all along.
+TEST(RemoteRefusals, AtAWindowEveryZeroSaysWhyAndTheChangesStay)
+{
+    kvtest::TDesktopSession desktop;
+    if (!kvtest::StartOrSkip(desktop))
+        return;
+    kvtest::TempDir dir;
+    kvtest::TRunningKurvex program;
+    StartOnDesktop(desktop, dir, program);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const QString more = dir.File(QStringLiteral("more.csv"));
+    ASSERT_TRUE(QFile::copy(dir.File(QStringLiteral("weather.csv")), more));
+    ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(more)), 1) << program.Stderr().toStdString();
+    const auto statusSays = [&](const QString& text) {
+        return kvtest::PollUntil([&] { return desktop.StatusBarTexts(program.Pid()).join(u'|').contains(text); });
+    };
+
+    // No question for a project that is not there: the answer comes at once.
+    const QString missing = dir.File(QStringLiteral("none.kvx"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1003, Utf16(missing)), 0);
+    EXPECT_TRUE(program.WaitForStderr(missing + QStringLiteral(" is not exist."))) << program.Failure().toStdString();
+    EXPECT_TRUE(statusSays(missing + QStringLiteral(" is not exist.")));
+    EXPECT_TRUE(desktop.BoxNames(program.Pid()).isEmpty());
+
+    // Cancel at the question keeps the project, and the sender learns why.
+    std::atomic<int> opened{-2};
+    std::thread sender([&] {
+        opened = kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(dir.File(QStringLiteral("sensors.kvx"))));
+    });
+    EXPECT_TRUE(desktop.AnswerBoxesUntil(program.Pid(), {QStringLiteral("Cancel")}, [&] { return opened != -2; }));
+    sender.join();
+    EXPECT_EQ(opened, 0);
+    const QString cancelled =
+        QStringLiteral("sample.kvx stays open with its changes not saved: the question whether to save them was cancelled.");
+    EXPECT_TRUE(program.WaitForStderr(cancelled)) << program.Failure().toStdString();
+    EXPECT_TRUE(statusSays(cancelled));
+
+    // A name of millions of characters: the status bar shows its start and its end.
+    const QString start = dir.File(QStringLiteral("begins-"));
+    const QString end = QStringLiteral("-ends.csv cannot be opened: File name too long.");
+    const QString name = start + QString(qsizetype(32) << 20, u'x') + QStringLiteral("-ends.csv");
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1, name.toUtf8()), 0);
+    QString panel;
+    EXPECT_TRUE(kvtest::PollUntil([&] {
+        const QStringList panels = desktop.StatusBarTexts(program.Pid());
+        panel = panels.isEmpty() ? QString() : panels.first();
+        return panel.contains(end);
+    })) << panel.left(512).toStdString();
+    EXPECT_TRUE(panel.contains(start)) << panel.left(512).toStdString();
+    EXPECT_LT(panel.size(), 64 * 1024);
+
+    // The close asks about the changes kept; No lets them go and ends the program.
+    std::atomic<int> ended{-2};
+    std::thread closer([&] { ended = kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()); });
+    QStringList asked;
+    EXPECT_TRUE(desktop.AnswerBoxesUntil(program.Pid(), {QStringLiteral("No")}, [&] { return ended != -2; }, &asked));
+    closer.join();
+    EXPECT_TRUE(asked.join(u' ').contains(QStringLiteral("sample.kvx is changed."))) << asked.join(u'|').toStdString();
+    int status = 0;
+    EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
 }

@@ -19,7 +19,8 @@ public:
     QStringList StatusTexts;
     int Tell(const TUserMessage& message) override
     {
-        if (message.Way == TMessageWay::StatusBar) {
+        // Said without a box, as the window says it: on the status bar.
+        if (message.Way == TMessageWay::StatusBar || message.Way == TMessageWay::Said) {
             StatusTexts.append(message.Text);
             return mrNone;
         }
